@@ -1,0 +1,17 @@
+#include "common/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace vx {
+
+Millis SystemClock::Now() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemClock::Sleep(Millis ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace vx

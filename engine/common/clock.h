@@ -1,0 +1,40 @@
+#pragma once
+// The clock seam: every timed rule of the engine reads time and sleeps
+// through this, so tests drive time by hand and never sleep for real.
+#include <atomic>
+#include <cstdint>
+
+namespace vx {
+
+using Millis = int64_t;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic milliseconds.
+    virtual Millis Now() = 0;
+    virtual void Sleep(Millis ms) = 0;
+};
+
+// steady_clock based; safe to share between threads.
+class SystemClock final : public Clock {
+public:
+    Millis Now() override;
+    void Sleep(Millis ms) override;
+};
+
+// Time that only moves when told to (or when someone sleeps on it).
+// Thread-safe so the I/O thread tests may share one.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(Millis start = 1000000) : now_(start) {}
+    Millis Now() override { return now_.load(std::memory_order_acquire); }
+    void Sleep(Millis ms) override { Advance(ms); }
+    void Advance(Millis ms) { now_.fetch_add(ms, std::memory_order_acq_rel); }
+    void Set(Millis t) { now_.store(t, std::memory_order_release); }
+
+private:
+    std::atomic<Millis> now_;
+};
+
+}  // namespace vx

@@ -1,0 +1,44 @@
+#pragma once
+// The host seam: what the engine asks of the user interface. The Qt window
+// implements it; tests use a scripted fake that records what was shown.
+// Every method has a harmless default so a host implements only what it has.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+enum class PromptAnswer { Abort, Retry, Ignore };
+
+struct FileDialogSpec {
+    std::string title;           // e.g. "XModem LOAD"
+    std::string filter;          // e.g. "BASIC files (*.bas)|*.bas|all files|*.*"
+    std::string defaultExt;      // e.g. "bas"
+    bool confirmOverwrite = false;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // A modal information box with OK.
+    virtual void ShowMessage(std::string_view /*text*/) {}
+    // An error dialog with OK (port open failures).
+    virtual void ShowError(std::string_view /*text*/) {}
+    // A warning with Abort / Retry / Ignore; closing it counts as Abort.
+    virtual PromptAnswer AskAbortRetryIgnore(std::string_view /*text*/) { return PromptAnswer::Abort; }
+
+    // File choosers: the chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> ChooseOpenFile(const FileDialogSpec&) { return std::nullopt; }
+    virtual std::optional<std::string> ChooseSaveFile(const FileDialogSpec&) { return std::nullopt; }
+
+    virtual std::string ClipboardText() { return {}; }
+    virtual void SetClipboardText(std::string_view /*text*/) {}
+
+    // Window caption and application title (the task bar text).
+    virtual void SetCaption(std::string_view /*caption*/, std::string_view /*title*/) {}
+    // Keeps the window alive while the engine waits on the GUI thread.
+    virtual void ProcessEvents() {}
+};
+
+}  // namespace vx

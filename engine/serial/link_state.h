@@ -1,0 +1,86 @@
+#pragma once
+// The link fields shared between the GUI thread and the I/O thread. Each is
+// a single value made atomic; a posted error's companions are written before
+// its code.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+
+namespace vx {
+
+enum : int32_t { kOffline = 0, kOnline = 2 };
+
+// BusyFunction codes: the port call in progress.
+enum : int32_t { kBusyNone = 0, kBusyClose = 1, kBusyRead = 6, kBusyWrite = 7, kBusyQueueCount = 8 };
+
+struct LinkStatus {
+    std::atomic<int32_t> LinkState{kOffline};
+
+    // GUI thread only.
+    std::string PortName;
+    int32_t PortBaud = 0;
+    std::string LastPort;
+    int32_t LastBaud = 0;
+    std::string LastFormat = "8-N-1";
+    Millis ConnectStamp = 0;
+
+    // Written by the I/O thread, read by the GUI thread.
+    std::atomic<int32_t> BusyFunction{kBusyNone};
+    std::atomic<bool> RxBusy{false};
+    std::atomic<bool> TxBusy{false};
+    std::atomic<Millis> CycleStamp{0};
+    std::atomic<Millis> RxStamp{0};
+    std::atomic<Millis> TxStamp{0};
+
+    // Pause handshake: the GUI thread sets, the I/O thread counts down.
+    std::atomic<bool> IoPause{false};
+    std::atomic<uint8_t> IoAckCount{0};
+
+    // Lines the paste engine still waits for; the I/O thread counts the
+    // device's LFs down.
+    std::atomic<int32_t> PendingLines{0};
+
+    bool Online() const { return LinkState.load(std::memory_order_acquire) == kOnline; }
+
+    // Returns once the I/O thread has completed three idle cycles, or after
+    // 300 ms.
+    void PauseIo(Clock& clock);
+    void ResumeIo() { IoPause.store(false, std::memory_order_release); }
+    // Waits (polling) until IoAckCount reaches 0 or 300 ms have passed.
+    void WaitForAck(Clock& clock);
+};
+
+// The one deferred error slot, shown later by the error timer.
+struct ErrorSlot {
+    std::atomic<int32_t> ErrorCode{0};
+    std::atomic<int32_t> ErrorData[4]{};
+    // Fixed storage so the I/O thread can fill it without allocating; it
+    // is published by the release store of ErrorCode.
+    char ErrorPortName[96]{};
+
+    void Post(int32_t code, int32_t d1 = 0, int32_t d2 = 0, int32_t d3 = 0, int32_t d4 = 0,
+              std::string_view portName = {});
+    // Takes the pending code (0 if none) and clears the slot.
+    int32_t Take() { return ErrorCode.exchange(0, std::memory_order_acq_rel); }
+};
+
+// The port calls other parts make on the open port. Each returns false on
+// failure; callers ignore the result. Implemented by the port layer.
+struct ModemLines {
+    bool dtr = false, rts = false, cts = false, dsr = false;
+};
+
+class PortControl {
+public:
+    virtual ~PortControl() = default;
+    virtual bool SetBreak(bool on) = 0;
+    virtual bool SetDtr(bool on) = 0;
+    virtual bool SetRts(bool on) = 0;
+    // False when the lines cannot be read (a pty has none).
+    virtual bool ReadModemLines(ModemLines& out) = 0;
+};
+
+}  // namespace vx

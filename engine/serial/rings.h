@@ -1,0 +1,66 @@
+#pragma once
+// The two lock-free byte rings between the GUI thread and the I/O thread.
+// Each index has exactly one writing thread; a writer stores the data before
+// the index that publishes it (release), a reader loads the index first
+// (acquire).
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/clock.h"
+
+namespace vx {
+
+class ByteRings {
+public:
+    static constexpr int32_t kRxSize = 262144;
+    static constexpr int32_t kTxSize = 16384;
+    static constexpr int kSendWaitMs = 200;
+    static constexpr int kSendPollMs = 20;
+    static constexpr int kSendSlack = 16;
+
+    explicit ByteRings(Clock& clock) : clock_(clock) {}
+
+    // GUI thread. Queues all of s (0..255 bytes) once fewer than n + 16
+    // bytes wait; waits up to 200 ms for that, then gives up queueing nothing.
+    bool SendText(std::span<const uint8_t> s);
+    bool SendText(std::string_view s) {
+        return SendText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+    }
+
+    // I/O thread. Drops b when the ring is full (one slot always stays free).
+    void RxPut(uint8_t b);
+    // I/O thread: how many bytes RxPut can still store.
+    int32_t RxFree() const { return kRxSize - 1 - RxLevel(); }
+
+    // GUI thread.
+    bool RxGet(uint8_t& b);
+    int32_t RxLevel() const;
+    void DiscardRx();
+    void DiscardTx();
+    int32_t TxLevel() const;
+
+    // I/O thread.
+    bool TxGet(uint8_t& b);
+
+    // Index views for tests and diagnostics.
+    int32_t RxHead() const { return rxHead_.load(std::memory_order_acquire); }
+    int32_t RxTail() const { return rxTail_.load(std::memory_order_acquire); }
+    int32_t TxHead() const { return txHead_.load(std::memory_order_acquire); }
+    int32_t TxTail() const { return txTail_.load(std::memory_order_acquire); }
+    // Test helper: place all four indices (rings empty) at the given spot.
+    void ResetIndicesForTest(int32_t rx, int32_t tx);
+
+private:
+    Clock& clock_;
+    std::array<uint8_t, kRxSize> rxBuffer_{};
+    std::array<uint8_t, kTxSize> txBuffer_{};
+    std::atomic<int32_t> rxHead_{0};  // I/O thread
+    std::atomic<int32_t> rxTail_{0};  // GUI thread
+    std::atomic<int32_t> txHead_{0};  // GUI thread
+    std::atomic<int32_t> txTail_{0};  // I/O thread
+};
+
+}  // namespace vx

@@ -1,0 +1,179 @@
+#include "terminal/receive_pump.h"
+
+#include <algorithm>
+
+#include "terminal/terminal.h"
+
+namespace vx {
+
+namespace {
+constexpr uint8_t kEnq = 5;
+constexpr uint8_t kAck = 6;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kDle = 0x10;
+constexpr uint8_t kLf = 10;
+// Reading the clock costs more than routing a byte; the budget is checked
+// once per this many bytes, which moves the stop by well under a millisecond.
+constexpr size_t kBudgetCheckEvery = 64;
+}  // namespace
+
+std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
+    std::string s(port);
+    s += ':';
+    s += std::to_string(baud);
+    s += "   Graphical VT Terminal (win32)   (build: 4-october-2021)  test";
+    return s;
+}
+
+void ReceivePump::Timer1Timer(PumpWindow* window) {
+    Clock& clock = term_.clock;
+    // 1. Under load only every second tick works.
+    TickParity = !TickParity;
+    if (clock.Now() - IdleStamp > 100 && TickParity) return;
+    // 2.
+    const Millis tickStart = clock.Now();
+    // 3. Fade-in: six ticks of delay, then fifteen steps to opaque.
+    if (FadeActive) {
+        if (FadeDelay < 0) {
+            FadeDelay += kTickMs;
+        } else {
+            FadeAlpha = std::min(FadeAlpha + 17, 255);
+            if (window) window->SetWindowAlpha(FadeAlpha);
+            if (FadeAlpha == 255) FadeActive = false;
+        }
+    }
+    // 4.
+    LinkStalled = tickStart - term_.link.CycleStamp.load(std::memory_order_acquire) > 300;
+    // 5.
+    if (window) window->UpdateCursorColour();
+    CursorBlinkStep(window, tickStart);
+    // 6.
+    CaptionStep(window);
+    // 7. Status line and the backlog relief.
+    const int fill = std::min(static_cast<int>(int64_t{term_.rings.RxLevel()} * 100 / ByteRings::kRxSize), 99);
+    if (fill > 98) term_.text.DrawSuspended = true;
+    if (fill < 95) term_.text.DrawSuspended = false;
+    if (window) window->UpdateStatusLine(fill, LinkStalled);
+    // 8. Pop-up panel countdown.
+    if (PopupPanelTag != 0) {
+        PopupPanelTag = std::max(PopupPanelTag - kTickMs, 0);
+        if (PopupPanelTag == 0 && window) window->HidePopupPanel();
+    }
+    // 9.
+    if (window) window->UpdateFocusPicture();
+    // 10.
+    BreakStep();
+    // 11. Announcement window.
+    if (XmodemWindow != 0) {
+        XmodemWindow = std::max(XmodemWindow - kTickMs, 0);
+        if (XmodemWindow == 0) AnnounceBuffer.clear();
+    }
+    // 12.
+    ScrollUpStep(tickStart);
+    // 13.
+    if (!RxHold && !XmodemSendRequest && !XmodemReceiveRequest) Drain(tickStart, kDrainBudgetMs);
+    // 14.
+    Cursor.row = std::clamp(term_.text.CursorRow, 1, 24);
+    Cursor.col = std::clamp(term_.text.CursorCol, 1, 80);
+    if (window) window->PlaceCursorBlock();
+}
+
+void ReceivePump::CursorBlinkStep(PumpWindow* window, Millis now) {
+    TextLayer& t = term_.text;
+    const int phase = static_cast<int>((now / 250) % 4);
+    if (phase == Cursor.phase && !t.CursorMoved) return;
+    Cursor.visible = (phase < 2 || t.CursorMoved) && t.CursorEnabled && !term_.Pasting();
+    t.CursorMoved = false;
+    Cursor.phase = phase;
+    if (window) {
+        const bool busy = LinkStalled || XmodemSendRequest || XmodemReceiveRequest;
+        window->BlinkEvaluated(busy, RxHold && phase % 2 == 0);
+    }
+}
+
+void ReceivePump::CaptionStep(PumpWindow* window) {
+    const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
+    if (state == LastLinkState) return;
+    if (state == kOffline) {
+        if (window) window->SetCaption(OfflineCaption(), "offline");
+    } else if (state == kOnline) {
+        const std::string title = term_.link.PortName + ":" + std::to_string(term_.link.PortBaud);
+        if (window) window->SetCaption(OnlineCaption(term_.link.PortName, term_.link.PortBaud), title);
+    }
+    LastLinkState = state;
+}
+
+void ReceivePump::BreakStep() {
+    if (BreakTimer == -1) return;
+    if (BreakTimer == 0 && term_.Online() && term_.port) term_.port->SetBreak(true);
+    BreakTimer += kTickMs;
+    if (BreakTimer > 200) {
+        if (term_.Online() && term_.port) term_.port->SetBreak(false);
+        BreakTimer = -1;
+    }
+}
+
+void ReceivePump::ScrollUpStep(Millis now) {
+    if (!ScrollUpRequest) return;
+    TextLayer& t = term_.text;
+    if (t.CursorRow > 1) {
+        t.AreaScroll(1, 1, 80, 24, +1);
+        --t.CursorRow;
+        t.CursorMoved = true;
+    }
+    ScrollUpRequest = t.CursorRow > 1 && now - LastKeyTime < 1000;
+}
+
+size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
+    ByteRings& rings = term_.rings;
+    size_t taken = 0;
+    uint8_t b = 0;
+    for (;;) {
+        if (budgetMs >= 0 && taken % kBudgetCheckEvery == 0 && term_.clock.Now() - tickStart >= budgetMs) break;
+        if (!rings.RxGet(b)) break;
+        ++taken;
+        Receive(b);
+        if (XmodemWindow != 0 && WatchAnnouncements(b)) break;
+    }
+    return taken;
+}
+
+void ReceivePump::Receive(uint8_t b) {
+    if (b != kEnq) {
+        RouteByte(b);
+    } else if (term_.CanReply()) {
+        const uint8_t ack = kAck;
+        term_.rings.SendText(std::span<const uint8_t>(&ack, 1));
+    }
+}
+
+void ReceivePump::RouteByte(uint8_t b) {
+    VtInterpreter& vt = term_.vt;
+    GraphicsInterpreter& gfx = term_.gfx;
+    TextLayer& text = term_.text;
+    // Plain text outside any sequence or command goes straight to the screen;
+    // the stages would hand it on unchanged.
+    if (!vt.EscActive && b != kEsc && !gfx.GfxActive && b != kDle && !(gfx.SkipLf && b == kLf)) {
+        gfx.SkipLf = false;
+        text.PutChar(b);
+        return;
+    }
+    for (uint8_t s1 : vt.VtProcess(b)) {
+        for (uint8_t s2 : gfx.FeedGraphicsByte(s1)) text.PutChar(s2);
+    }
+}
+
+bool ReceivePump::WatchAnnouncements(uint8_t b) {
+    if (b == '\n' || b == '\r' || (b >= 0x20 && b <= 0x7E)) {
+        if (AnnounceBuffer.size() >= kAnnounceMax) AnnounceBuffer.erase(0, 1);
+        AnnounceBuffer.push_back(static_cast<char>(b));
+    }
+    if (AnnounceBuffer.find("XMODEM RECEIVE\r\n") != std::string::npos) XmodemSendRequest = true;
+    if (AnnounceBuffer.find("XMODEM SEND\r\n") != std::string::npos) XmodemReceiveRequest = true;
+    XmodemPending = XmodemSendRequest || XmodemReceiveRequest;
+    if (!XmodemPending) return false;
+    AnnounceBuffer.clear();
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,102 @@
+#pragma once
+// The 15 ms receive tick: drains RxBuffer through the interpreters within a
+// 30 ms budget, answers ENQ, watches for the XMODEM announcements and runs
+// the short timed effects the hot keys start. The window-side steps
+// (caption, fade, status line, cursor block, focus picture) plug in through
+// PumpWindow.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+
+namespace vx {
+
+class Terminal;
+
+// What a tick asks of the window. All optional.
+class PumpWindow {
+public:
+    virtual ~PumpWindow() = default;
+    // Fade-in: the new alpha value (0..255); blending is off at 255.
+    virtual void SetWindowAlpha(int /*alpha*/) {}
+    // Cursor block colour (step 5, before the blink).
+    virtual void UpdateCursorColour() {}
+    // The blink was re-evaluated: pointer shape and online-lamp colour.
+    virtual void BlinkEvaluated(bool /*busyPointer*/, bool /*onlineLampYellow*/) {}
+    virtual void SetCaption(std::string_view /*caption*/, std::string_view /*title*/) {}
+    // Status line; the fill percentage is already computed.
+    virtual void UpdateStatusLine(int /*fillPercent*/, bool /*linkStalled*/) {}
+    virtual void HidePopupPanel() {}
+    virtual void UpdateFocusPicture() {}
+    // Cursor block placement (step 14).
+    virtual void PlaceCursorBlock() {}
+};
+
+// Cursor block state the window shows.
+struct CursorBlock {
+    bool visible = true;
+    int phase = -1;  // last blink phase seen
+    int col = 1;     // 1..80
+    int row = 1;     // 1..24
+};
+
+class ReceivePump {
+public:
+    static constexpr int kTickMs = 15;
+    static constexpr int kDrainBudgetMs = 30;
+    static constexpr int kAnnounceMax = 31;
+
+    explicit ReceivePump(Terminal& term) : term_(term) {}
+
+    // One tick of Timer1.
+    void Timer1Timer(PumpWindow* window = nullptr);
+
+    // The drain alone (step 13): at most budgetMs since tickStart, or no
+    // limit when budgetMs < 0. Returns the number of bytes taken.
+    size_t Drain(Millis tickStart, int budgetMs);
+
+    // One received byte as the drain takes it: ENQ is answered, everything
+    // else is routed.
+    void Receive(uint8_t b);
+    // Routes one byte through the VT and graphics interpreters to the text.
+    void RouteByte(uint8_t b);
+
+    static std::string OfflineCaption() { return "Graphical VT Terminal (win32)   (build: 4-october-2021)  test"; }
+    static std::string OnlineCaption(std::string_view port, int32_t baud);
+
+    // --- state between ticks ---
+    bool TickParity = false;
+    Millis IdleStamp = 0;
+    bool FadeActive = true;
+    int32_t FadeDelay = -90;
+    int FadeAlpha = 0;
+    int32_t LastLinkState = -1;
+    int32_t XmodemWindow = 0;
+    std::string AnnounceBuffer;
+    bool XmodemSendRequest = false;
+    bool XmodemReceiveRequest = false;
+    bool XmodemPending = false;
+    bool XmodemCancel = false;
+    bool RxHold = false;
+    int32_t BreakTimer = -1;
+    bool ScrollUpRequest = false;
+    Millis LastKeyTime = 0;
+    int32_t PopupPanelTag = 0;  // Panel2's Tag
+    bool LampTest = false;
+    int32_t BellVolume = 50;
+    bool LinkStalled = false;
+    CursorBlock Cursor;
+
+private:
+    void CursorBlinkStep(PumpWindow* window, Millis now);
+    void CaptionStep(PumpWindow* window);
+    void BreakStep();
+    void ScrollUpStep(Millis now);
+    // True when the drain must stop for a transfer request.
+    bool WatchAnnouncements(uint8_t b);
+
+    Terminal& term_;
+};
+
+}  // namespace vx

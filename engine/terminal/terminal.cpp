@@ -1,0 +1,53 @@
+#include "terminal/terminal.h"
+
+namespace vx {
+
+Terminal::Terminal(Clock& c, Host& h, int cellWidth, int cellHeight)
+    : clock(c),
+      host(h),
+      rings(c),
+      text(surface, palette),
+      graphics(80 * cellWidth, 24 * cellHeight),
+      vt(text, *this, c),
+      gfx(graphics, *this),
+      pump(*this),
+      cellWidth_(cellWidth),
+      cellHeight_(cellHeight) {
+    text.SetLog(&log);
+    text.SetMessageSink([this](std::string_view m) { host.ShowMessage(m); });
+}
+
+void Terminal::SetCellSize(int width, int height) {
+    cellWidth_ = width;
+    cellHeight_ = height;
+    graphics.Resize(ScreenWidth(), ScreenHeight());
+    surface.DamageAll();
+}
+
+void Terminal::ResetTerminal(bool keepState) {
+    if (!keepState) {
+        if (log.LogActive()) log.StopAndClose();
+        link.PauseIo(clock);
+        rings.DiscardRx();
+        rings.DiscardTx();
+        link.ResumeIo();
+        paste.Cancel();
+        text.ResetAttributesAndModes();
+        graphics.SetInk(255, 0, 0, 1);
+        vt.MouseModes = 0;
+    }
+    text.ClearRect(1, 1, 80, 24);
+    graphics.ClearGraphicsRect(0, 0, ScreenWidth(), ScreenHeight());
+    graphics.HideGraphicsLayer();
+    text.SetCursor(1, 1);
+}
+
+void Terminal::ClearScreenAtStart() {
+    text.ClearRect(1, 1, 80, 24);
+    graphics.SetInk(255, 0, 0, 1);
+    graphics.ClearGraphicsRect(0, 0, ScreenWidth(), ScreenHeight());
+    graphics.HideGraphicsLayer();
+    text.SetCursor(1, 1);
+}
+
+}  // namespace vx

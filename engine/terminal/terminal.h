@@ -1,0 +1,79 @@
+#pragma once
+// One terminal: every subsystem's state, owned together so that a test
+// builds a fresh terminal in one line and nothing leaks between tests.
+#include <memory>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/host.h"
+#include "graphics/graphics_interpreter.h"
+#include "graphics/graphics_layer.h"
+#include "graphics/palette.h"
+#include "serial/link_state.h"
+#include "serial/rings.h"
+#include "terminal/receive_pump.h"
+#include "terminal/reply_channel.h"
+#include "terminal/text_layer.h"
+#include "terminal/text_surface.h"
+#include "terminal/vt_interpreter.h"
+#include "transfer/paste_state.h"
+#include "transfer/receive_log.h"
+
+namespace vx {
+
+class Terminal final : public ReplyChannel {
+public:
+    static constexpr int kDefaultCellWidth = 8;
+    static constexpr int kDefaultCellHeight = 16;
+
+    Terminal(Clock& clock, Host& host, int cellWidth = kDefaultCellWidth, int cellHeight = kDefaultCellHeight);
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // The cell size follows the screen font; the graphics layer is resized
+    // (and cleared) with it.
+    void SetCellSize(int width, int height);
+    int CellWidth() const { return cellWidth_; }
+    int CellHeight() const { return cellHeight_; }
+    int ScreenWidth() const { return 80 * cellWidth_; }
+    int ScreenHeight() const { return 24 * cellHeight_; }
+
+    // Clears both layers and homes the cursor; keepState false also resets
+    // attributes and modes, stops the log, empties the rings and cancels a
+    // paste.
+    void ResetTerminal(bool keepState);
+    // The start-up screen: cleared, red ink, hidden graphics, cursor home.
+    void ClearScreenAtStart();
+
+    bool Online() const { return link.Online(); }
+    bool Pasting() const { return paste.Active(); }
+
+    // ReplyChannel
+    bool CanReply() const override { return !Pasting() && Online(); }
+    void Reply(std::string_view s) override { rings.SendText(s); }
+
+    Clock& clock;
+    Host& host;
+    // The open port's extra calls (break, modem lines); null when none.
+    PortControl* port = nullptr;
+
+    ByteRings rings;
+    LinkStatus link;
+    ErrorSlot errors;
+    Palette palette;
+    bool SwapBW = false;
+    TextSurface surface;
+    TextLayer text;
+    GraphicsLayer graphics;
+    VtInterpreter vt;
+    GraphicsInterpreter gfx;
+    ReceiveLog log;
+    PasteState paste;
+    ReceivePump pump;
+
+private:
+    int cellWidth_;
+    int cellHeight_;
+};
+
+}  // namespace vx

@@ -1,0 +1,182 @@
+#include "terminal/text_layer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "transfer/receive_log.h"
+
+namespace vx {
+
+namespace {
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+}  // namespace
+
+void TextLayer::LineFeed() {
+    ++CursorRow;
+    if (CursorRow == ScrollBottom + 1) {
+        AreaScroll(1, ScrollTop, kCols, ScrollBottom, +1);
+        CursorRow = ScrollBottom;
+    }
+    if (CursorRow > kRows) CursorRow = kRows;
+}
+
+void TextLayer::PutChar(uint8_t ch) {
+    LastChar = ch;
+    const int32_t oldCol = CursorCol;
+    const int32_t oldRow = CursorRow;
+    bool logMark = false;
+
+    if (ch >= 32) {
+        if (CursorCol > kCols) {
+            CursorCol = 1;
+            LineFeed();
+        }
+        if (InsertMode && CursorCol < kCols) LineScroll(CursorCol, kCols, CursorRow, +1);
+        WriteCell(CursorCol, CursorRow, ch);
+        ++CursorCol;
+        logMark = ch < 0x7F;
+    } else {
+        switch (ch) {
+            case 7:  // BEL
+                if (BellCount.load(std::memory_order_relaxed) < 16) BellCount.fetch_add(1, std::memory_order_relaxed);
+                break;
+            case 8:  // BS
+                if (CursorCol != 1) --CursorCol;
+                break;
+            case 9:  // TAB: at least one space, up to the next multiple of 8 plus one
+                if (CursorCol > kCols) {
+                    CursorCol = 1;
+                    LineFeed();
+                }
+                do {
+                    WriteCell(CursorCol, CursorRow, ' ');
+                    ++CursorCol;
+                } while ((CursorCol - 1) % 8 != 0);
+                logMark = true;
+                break;
+            case 10:  // LF
+            case 11:  // VT
+            case 12:  // FF
+                LineFeed();
+                logMark = ch == 10;
+                break;
+            case 13:  // CR
+                CursorCol = 1;
+                logMark = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
+    if (logMark && log_ && log_->LogActive()) log_->Write(ch);
+#if VX_CHECK_INVARIANTS
+    CheckInvariants();
+#endif
+}
+
+void TextLayer::WriteCell(int col, int row, uint8_t ch) {
+    int fgBright = 8;
+    int bgBright = 0;
+    if (BrightMode == 0) {
+        fgBright = DimText ? 0 : 8;
+    } else if (BrightMode != 1) {
+        bgBright = BgIndex != 0 ? 8 : 0;
+    }
+    Rgb font = palette_.RgbAt(FgIndex + fgBright);
+    Rgb brush = palette_.RgbAt(BgIndex + bgBright);
+    if (ReverseVideo) std::swap(font, brush);
+
+    const bool inside = col >= 1 && col <= kCols && row >= 1 && row <= kRows;
+    if (!inside) return;
+    if (!DrawSuspended) surface_.Put(col - 1, row - 1, SurfaceCell{ch, TextStyle, font, brush});
+    CellGrid[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? static_cast<char>(ch) : '?';
+}
+
+void TextLayer::SetCursor(int col, int row) {
+    if (col != -1) CursorCol = Clamp(col, 1, kCols);
+    if (row != -1) CursorRow = Clamp(row, 1, kRows);
+    CursorMoved = true;
+}
+
+void TextLayer::ClearRect(int x1, int y1, int x2, int y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x1 = Clamp(x1, 1, kCols);
+    x2 = Clamp(x2, 1, kCols);
+    y1 = Clamp(y1, 1, kRows);
+    y2 = Clamp(y2, 1, kRows);
+    surface_.Fill(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
+    for (int r = y1; r <= y2; ++r) std::fill(&CellGrid[r - 1][x1 - 1], &CellGrid[r - 1][x2 - 1] + 1, ' ');
+}
+
+void TextLayer::AreaScroll(int x1, int y1, int x2, int y2, int dir) {
+    if (dir != 1 && dir != -1) {
+        if (message_) message_("\r      invalid area scroll value (+1,-1 required)      \r");
+        return;
+    }
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x1 = Clamp(x1, 1, kCols);
+    x2 = Clamp(x2, 1, kCols);
+    y1 = Clamp(y1, 1, kRows);
+    y2 = Clamp(y2, 1, kRows);
+    const int n = x2 - x1 + 1;
+    if (dir == 1) {
+        surface_.ScrollUp(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
+        for (int r = y1; r < y2; ++r) std::copy_n(&CellGrid[r][x1 - 1], n, &CellGrid[r - 1][x1 - 1]);
+        std::fill_n(&CellGrid[y2 - 1][x1 - 1], n, ' ');
+    } else {
+        surface_.ScrollDown(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
+        for (int r = y2; r > y1; --r) std::copy_n(&CellGrid[r - 2][x1 - 1], n, &CellGrid[r - 1][x1 - 1]);
+        std::fill_n(&CellGrid[y1 - 1][x1 - 1], n, ' ');
+    }
+}
+
+void TextLayer::LineScroll(int x1, int x2, int row, int dir) {
+    if (dir != 1 && dir != -1) {
+        if (message_) message_("\r      invalid line scroll value (+1,-1 required)      \r");
+        return;
+    }
+    if (x1 > x2) std::swap(x1, x2);
+    x1 = Clamp(x1, 1, kCols);
+    x2 = Clamp(x2, 1, kCols);
+    row = Clamp(row, 1, kRows);
+    auto& cells = CellGrid[row - 1];
+    if (dir == -1) {
+        surface_.ShiftLeft(x1 - 1, x2 - 1, row - 1, ClearBrush());
+        std::copy(cells.begin() + x1, cells.begin() + x2, cells.begin() + x1 - 1);
+        cells[x2 - 1] = ' ';
+    } else {
+        surface_.ShiftRight(x1 - 1, x2 - 1, row - 1, ClearBrush());
+        std::copy_backward(cells.begin() + x1 - 1, cells.begin() + x2 - 1, cells.begin() + x2);
+        cells[x1 - 1] = ' ';
+    }
+}
+
+void TextLayer::ResetAttributesAndModes() {
+    DimText = false;
+    ReverseVideo = false;
+    TextStyle = 0;
+    FgIndex = DefaultFg;
+    BgIndex = DefaultBg;
+    CursorEnabled = true;
+    InsertMode = false;
+    ScrollTop = 1;
+    ScrollBottom = kRows;
+}
+
+void TextLayer::CheckInvariants() const {
+    const bool ok = CursorCol >= 1 && CursorCol <= kCols + 1 && CursorRow >= 1 && CursorRow <= kRows &&
+                    ScrollTop >= 1 && ScrollTop < ScrollBottom && ScrollBottom <= kRows && FgIndex >= 0 &&
+                    FgIndex <= 7 && BgIndex >= 0 && BgIndex <= 7;
+    if (!ok) {
+        std::fprintf(stderr, "TextLayer invariant broken: col=%d row=%d region=%d..%d fg=%d bg=%d\n", CursorCol,
+                     CursorRow, ScrollTop, ScrollBottom, FgIndex, BgIndex);
+        std::abort();
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,86 @@
+#pragma once
+// The character side of the screen: cursor, scroll region, attributes and
+// the operations that put characters on the surface. Coordinates are 1-based
+// (column 1..80, row 1..24) and clamped, never refused.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "graphics/palette.h"
+#include "terminal/text_surface.h"
+
+namespace vx {
+
+class ReceiveLog;
+
+class TextLayer {
+public:
+    static constexpr int kCols = 80;
+    static constexpr int kRows = 24;
+
+    TextLayer(TextSurface& surface, const Palette& palette) : surface_(surface), palette_(palette) {
+        for (auto& row : CellGrid) row.fill(' ');
+    }
+
+    // Where the receive log is written; may stay null.
+    void SetLog(ReceiveLog* log) { log_ = log; }
+    // Shows a modal message (the invalid-scroll texts); may stay empty.
+    void SetMessageSink(std::function<void(std::string_view)> sink) { message_ = std::move(sink); }
+
+    void PutChar(uint8_t ch);
+    void PutText(std::string_view s) {
+        for (char c : s) PutChar(static_cast<uint8_t>(c));
+    }
+    void WriteCell(int col, int row, uint8_t ch);
+    void SetCursor(int col, int row);
+    void ClearRect(int x1, int y1, int x2, int y2);
+    void AreaScroll(int x1, int y1, int x2, int y2, int dir);
+    void LineScroll(int x1, int x2, int row, int dir);
+
+    // The attribute and mode part of a full reset (the rest of the reset
+    // touches other subsystems; the terminal runs it).
+    void ResetAttributesAndModes();
+
+    // The character of a cell as CellGrid keeps it.
+    char GridChar(int col, int row) const { return CellGrid[row - 1][col - 1]; }
+    // One row of CellGrid as text (80 characters).
+    std::string_view GridRow(int row) const { return {CellGrid[row - 1].data(), kCols}; }
+
+    // --- state, under the names the rest of the program uses ---
+    std::array<std::array<char, kCols>, kRows> CellGrid{};
+    int32_t CursorCol = 1;
+    int32_t CursorRow = 1;
+    bool CursorMoved = false;
+    int32_t ScrollTop = 1;
+    int32_t ScrollBottom = kRows;
+    bool InsertMode = false;
+    bool CursorEnabled = true;
+    int32_t FgIndex = 7;
+    int32_t BgIndex = 0;
+    int32_t DefaultFg = 7;
+    int32_t DefaultBg = 0;
+    uint8_t TextStyle = 0;  // GlyphStyle bits
+    bool DimText = false;
+    bool ReverseVideo = false;
+    int32_t BrightMode = 0;
+    bool DrawSuspended = false;
+    std::atomic<uint8_t> BellCount{0};
+    uint8_t LastChar = 0;
+    uint8_t LastKey = 0;
+
+    // Debug builds stop loudly when the cursor or region leaves its range.
+    void CheckInvariants() const;
+
+private:
+    void LineFeed();
+    Rgb ClearBrush() const { return palette_.RgbAt(BgIndex); }
+
+    TextSurface& surface_;
+    const Palette& palette_;
+    ReceiveLog* log_ = nullptr;
+    std::function<void(std::string_view)> message_;
+};
+
+}  // namespace vx

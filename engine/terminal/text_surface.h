@@ -1,0 +1,71 @@
+#pragma once
+// The retained text surface: what each of the 80 × 24 cells shows, with its
+// colours resolved when it was written (a later palette change leaves old
+// text as it was). Rows are reached through a row map, so a full-width
+// scroll moves 24 indices instead of copying cells. Damage is kept per row
+// for the renderer.
+#include <array>
+#include <cstdint>
+
+#include "graphics/colour.h"
+
+namespace vx {
+
+enum GlyphStyle : uint8_t { kStyleBold = 1, kStyleUnderline = 2 };
+
+struct SurfaceCell {
+    uint8_t glyph = ' ';
+    uint8_t style = 0;
+    Rgb fg = 0;
+    Rgb bg = 0;
+    bool operator==(const SurfaceCell&) const = default;
+};
+
+class TextSurface {
+public:
+    static constexpr int kCols = 80;
+    static constexpr int kRows = 24;
+    using Row = std::array<SurfaceCell, kCols>;
+
+    TextSurface();
+
+    // 0-based coordinates throughout; callers clamp.
+    const SurfaceCell& At(int col, int row) const { return rows_[map_[row]][col]; }
+    const Row& RowAt(int row) const { return rows_[map_[row]]; }
+    void Put(int col, int row, const SurfaceCell& c) {
+        rows_[map_[row]][col] = c;
+        Touch(row);
+    }
+    // Blanks the inclusive cell rectangle in the brush colour.
+    void Fill(int c1, int r1, int c2, int r2, Rgb brush);
+    // Moves rows r1+1..r2 up onto r1..r2-1 (columns c1..c2), blanks row r2.
+    void ScrollUp(int c1, int r1, int c2, int r2, Rgb brush);
+    // Moves rows r1..r2-1 down onto r1+1..r2, blanks row r1.
+    void ScrollDown(int c1, int r1, int c2, int r2, Rgb brush);
+    // Moves cells c1+1..c2 left onto c1..c2-1, blanks c2.
+    void ShiftLeft(int c1, int c2, int row, Rgb brush);
+    // Moves cells c1..c2-1 right onto c1+1..c2, blanks c1.
+    void ShiftRight(int c1, int c2, int row, Rgb brush);
+
+    // Rows changed since the last call (bit r for row r), then clears them.
+    uint32_t TakeDamage() {
+        uint32_t d = damage_;
+        damage_ = 0;
+        return d;
+    }
+    uint32_t Damage() const { return damage_; }
+    void DamageAll() { damage_ = kAllRows; }
+
+    static SurfaceCell Blank(Rgb brush) { return SurfaceCell{' ', 0, brush, brush}; }
+
+private:
+    static constexpr uint32_t kAllRows = (1u << kRows) - 1;
+    void Touch(int row) { damage_ |= 1u << row; }
+    void TouchRange(int r1, int r2) { damage_ |= ((2u << r2) - 1) & ~((1u << r1) - 1); }
+
+    std::array<Row, kRows> rows_{};
+    std::array<uint8_t, kRows> map_{};
+    uint32_t damage_ = kAllRows;
+};
+
+}  // namespace vx

@@ -1,0 +1,332 @@
+#include "terminal/vt_interpreter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vx {
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+bool IsParamByte(uint8_t b) { return (b >= '0' && b <= '9') || b == ';' || b == '?'; }
+
+// A decimal field: empty or out of range gives nothing.
+bool ParseInt(std::string_view s, int32_t& out) {
+    if (s.empty()) return false;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size();
+}
+
+// single(P): empty gives 0; ';', '?' or overflow fail.
+bool Single(std::string_view p, int32_t& out) {
+    if (p.empty()) {
+        out = 0;
+        return true;
+    }
+    return ParseInt(p, out);
+}
+
+// count(P): 0 for empty, fields for digits and ';' only, -1 otherwise.
+int Count(std::string_view p) {
+    if (p.empty()) return 0;
+    if (p.find('?') != std::string_view::npos) return -1;
+    return static_cast<int>(std::count(p.begin(), p.end(), ';')) + 1;
+}
+
+// field(P, i), 1-based; empty, missing or out of range gives 0.
+int32_t Field(std::string_view p, int i) {
+    size_t start = 0;
+    for (int k = 1; k < i; ++k) {
+        size_t semi = p.find(';', start);
+        if (semi == std::string_view::npos) return 0;
+        start = semi + 1;
+    }
+    size_t end = p.find(';', start);
+    std::string_view f = p.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    int32_t v = 0;
+    return ParseInt(f, v) ? v : 0;
+}
+
+int32_t OneIfZero(int32_t n) { return n == 0 ? 1 : n; }
+
+}  // namespace
+
+std::span<const uint8_t> VtInterpreter::VtProcess(uint8_t b) {
+    if (b == kEsc) EscActive = true;
+    if (!EscActive) {
+        single_ = b;
+        return {&single_, 1};
+    }
+    buffer_[length_++] = b;
+    if (length_ == 1) return {};
+    if (length_ > kMaxSequence) return Finish(Outcome::Reject);
+
+    if (buffer_[1] == '[') {
+        if (length_ == 2) return {};
+        if (IsParamByte(b)) return {};
+        std::string_view p(reinterpret_cast<const char*>(buffer_.data()) + 2, length_ - 3);
+        return Finish(ControlSequence(b, p));
+    }
+    // length_ == 2 here: ESC and one byte.
+    return Finish(EscSequence(b));
+}
+
+std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
+    if (o == Outcome::Collecting) return {};
+    const size_t n = length_;
+    length_ = 0;
+    EscActive = false;
+    if (o == Outcome::Accept) {
+        EscStamp = clock_.Now();
+        return {};
+    }
+    std::memcpy(released_.data(), buffer_.data(), n);
+    return {released_.data(), n};
+}
+
+VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string_view p) {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    switch (final) {
+        case 'A': {  // cursor up, stopping at the top margin from inside the region
+            if (!Single(p, v)) return Outcome::Reject;
+            const int64_t n = OneIfZero(v);
+            const int64_t target = int64_t{t.CursorRow} - n;
+            const int64_t row = t.CursorRow < t.ScrollTop ? target : std::max<int64_t>(target, t.ScrollTop);
+            t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
+            return Outcome::Accept;
+        }
+        case 'B': {  // cursor down, stopping at the bottom margin from inside the region
+            if (!Single(p, v)) return Outcome::Reject;
+            const int64_t n = OneIfZero(v);
+            const int64_t target = int64_t{t.CursorRow} + n;
+            const int64_t row = t.CursorRow > t.ScrollBottom ? target : std::min<int64_t>(target, t.ScrollBottom);
+            t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
+            return Outcome::Accept;
+        }
+        case 'C':  // cursor forward
+        case 'D': {  // cursor back
+            if (!Single(p, v)) return Outcome::Reject;
+            const int64_t n = OneIfZero(v);
+            const int64_t col = final == 'C' ? int64_t{t.CursorCol} + n : int64_t{t.CursorCol} - n;
+            t.SetCursor(static_cast<int>(std::clamp<int64_t>(col, 1, 80)), -1);
+            return Outcome::Accept;
+        }
+        case 'H':
+        case 'f': {  // cursor position
+            const int count = Count(p);
+            if (count < 0 || count > 2) return Outcome::Reject;
+            if (count == 0) {
+                t.SetCursor(1, 1);
+            } else if (count == 1) {
+                t.SetCursor(1, OneIfZero(Field(p, 1)));
+            } else {
+                t.SetCursor(OneIfZero(Field(p, 2)), OneIfZero(Field(p, 1)));
+            }
+            return Outcome::Accept;
+        }
+        case 'J':  // erase in display
+            if (!Single(p, v)) return Outcome::Reject;
+            if (v == 0) {
+                t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
+                if (t.CursorRow < 24) t.ClearRect(1, t.CursorRow + 1, 80, 24);
+            } else if (v == 1) {
+                if (t.CursorRow > 1) t.ClearRect(1, 1, 80, t.CursorRow - 1);
+                t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
+            } else if (v == 2) {
+                t.ClearRect(1, 1, 80, 24);
+            } else {
+                return Outcome::Reject;
+            }
+            return Outcome::Accept;
+        case 'K':  // erase in line
+            if (!Single(p, v)) return Outcome::Reject;
+            if (v == 0) {
+                t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
+            } else if (v == 1) {
+                t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
+            } else if (v == 2) {
+                t.ClearRect(1, t.CursorRow, 80, t.CursorRow);
+            } else {
+                return Outcome::Reject;
+            }
+            return Outcome::Accept;
+        case 'L':  // insert lines
+        case 'M': {  // delete lines
+            if (!Single(p, v)) return Outcome::Reject;
+            if (t.CursorRow >= t.ScrollTop && t.CursorRow <= t.ScrollBottom) {
+                // More repetitions than rows below the cursor give the same screen.
+                const int64_t limit = t.ScrollBottom - t.CursorRow + 1;
+                const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
+                const int dir = final == 'L' ? -1 : +1;
+                for (int64_t i = 0; i < n; ++i) t.AreaScroll(1, t.CursorRow, 80, t.ScrollBottom, dir);
+            }
+            return Outcome::Accept;
+        }
+        case 'P':  // delete characters
+        case '@': {  // insert characters
+            if (!Single(p, v)) return Outcome::Reject;
+            const int64_t limit = 80 - std::min(t.CursorCol, 80) + 1;
+            const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
+            const int dir = final == 'P' ? -1 : +1;
+            for (int64_t i = 0; i < n; ++i) t.LineScroll(t.CursorCol, 80, t.CursorRow, dir);
+            return Outcome::Accept;
+        }
+        case 'X': {  // erase characters
+            if (!Single(p, v)) return Outcome::Reject;
+            const int64_t last = int64_t{t.CursorCol} + OneIfZero(v) - 1;
+            t.ClearRect(t.CursorCol, t.CursorRow, static_cast<int>(std::clamp<int64_t>(last, -1, 81)), t.CursorRow);
+            return Outcome::Accept;
+        }
+        case 'm':
+            return SelectGraphicRendition(p);
+        case 'n': {  // device status report: only the cursor position
+            if (!Single(p, v) || v != 6) return Outcome::Reject;
+            if (replies_.CanReply()) {
+                char reply[32];
+                auto* end = std::to_chars(reply + 2, reply + 16, t.CursorRow).ptr;
+                reply[0] = '\x1b';
+                reply[1] = '[';
+                *end++ = ';';
+                end = std::to_chars(end, reply + 30, t.CursorCol).ptr;
+                *end++ = 'R';
+                replies_.Reply(std::string_view(reply, static_cast<size_t>(end - reply)));
+            }
+            return Outcome::Accept;
+        }
+        case 'r': {  // scroll region
+            const int count = Count(p);
+            if (count == 0) {
+                t.ScrollTop = 1;
+                t.ScrollBottom = 24;
+            } else if (count == 2) {
+                const int32_t top = std::max(Field(p, 1), 1);
+                const int32_t bottom = std::min(Field(p, 2), 24);
+                if (bottom > top) {
+                    t.ScrollTop = top;
+                    t.ScrollBottom = bottom;
+                }
+            } else {
+                return Outcome::Reject;
+            }
+            t.SetCursor(1, 1);
+            return Outcome::Accept;
+        }
+        case 'h':
+            return SetMode(p, true);
+        case 'l':
+            return SetMode(p, false);
+        default:
+            return Outcome::Reject;
+    }
+}
+
+VtInterpreter::Outcome VtInterpreter::SelectGraphicRendition(std::string_view p) {
+    if (p.empty()) p = "0";
+    const int count = Count(p);
+    if (count < 0) return Outcome::Reject;
+    TextLayer& t = text_;
+    for (int i = 1; i <= count; ++i) {
+        const int32_t v = Field(p, i);
+        if (v == 0) {
+            t.DimText = false;
+            t.ReverseVideo = false;
+            t.TextStyle = 0;
+            t.FgIndex = t.DefaultFg;
+            t.BgIndex = t.DefaultBg;
+        } else if (v == 1) {
+            t.TextStyle |= kStyleBold;
+        } else if (v == 2) {
+            t.DimText = true;
+        } else if (v == 4) {
+            t.TextStyle |= kStyleUnderline;
+        } else if (v == 7) {
+            t.ReverseVideo = true;
+        } else if (v >= 30 && v <= 37) {
+            t.FgIndex = v - 30;
+        } else if (v == 39) {
+            t.FgIndex = t.DefaultFg;
+        } else if (v >= 40 && v <= 47) {
+            t.BgIndex = v - 40;
+        } else if (v == 49) {
+            t.BgIndex = t.DefaultBg;
+        }
+    }
+    return Outcome::Accept;
+}
+
+VtInterpreter::Outcome VtInterpreter::SetMode(std::string_view p, bool on) {
+    // Low byte: one reporting mode (?9, ?1000); high byte: one encoding (?1006, ?1015).
+    struct Mode {
+        std::string_view name;
+        uint16_t keep;
+        uint16_t bit;
+    };
+    static constexpr Mode kMouse[] = {
+        {"?9", 0xFF00, 0x0001}, {"?1000", 0xFF00, 0x0010}, {"?1006", 0x00FF, 0x0100}, {"?1015", 0x00FF, 0x1000}};
+    if (p == "4") {
+        text_.InsertMode = on;
+        return Outcome::Accept;
+    }
+    if (p == "?25") {
+        text_.CursorEnabled = on;
+        return Outcome::Accept;
+    }
+    for (const Mode& m : kMouse) {
+        if (p != m.name) continue;
+        const uint16_t nibble = static_cast<uint16_t>(m.bit * 0xF);
+        MouseModes = on ? static_cast<uint16_t>((MouseModes & m.keep) | m.bit)
+                        : static_cast<uint16_t>(MouseModes & ~nibble);
+        return Outcome::Accept;
+    }
+    return Outcome::Reject;
+}
+
+VtInterpreter::Outcome VtInterpreter::EscSequence(uint8_t b) {
+    TextLayer& t = text_;
+    switch (b) {
+        case '7':  // save cursor
+            SavedCursor = {t.CursorCol, t.CursorRow, t.FgIndex, t.BgIndex, t.TextStyle, t.DimText, t.ReverseVideo};
+            return Outcome::Accept;
+        case '8':  // restore cursor, once
+            if (SavedCursor.col > 0 && SavedCursor.row > 0) {
+                t.SetCursor(SavedCursor.col, SavedCursor.row);
+                t.FgIndex = SavedCursor.fg;
+                t.BgIndex = SavedCursor.bg;
+                t.TextStyle = SavedCursor.style;
+                t.DimText = SavedCursor.dim;
+                t.ReverseVideo = SavedCursor.reverse;
+                SavedCursor.col = -1;
+                SavedCursor.row = -1;
+            }
+            return Outcome::Accept;
+        case 'D':  // index
+            if (t.CursorRow < t.ScrollBottom) {
+                t.SetCursor(-1, t.CursorRow + 1);
+            } else {
+                t.AreaScroll(1, t.ScrollTop, 80, t.ScrollBottom, +1);
+            }
+            return Outcome::Accept;
+        case 'E':  // next line
+            if (t.CursorRow < t.ScrollBottom) {
+                t.SetCursor(1, t.CursorRow + 1);
+            } else {
+                t.AreaScroll(1, t.ScrollTop, 80, t.ScrollBottom, +1);
+                t.SetCursor(1, -1);
+            }
+            return Outcome::Accept;
+        case 'M':  // reverse index
+            if (t.CursorRow > t.ScrollTop) {
+                t.SetCursor(-1, t.CursorRow - 1);
+            } else {
+                t.AreaScroll(1, t.ScrollTop, 80, t.ScrollBottom, -1);
+            }
+            return Outcome::Accept;
+        default:
+            return Outcome::Reject;
+    }
+}
+
+}  // namespace vx

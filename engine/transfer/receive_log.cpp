@@ -1,0 +1,27 @@
+#include "transfer/receive_log.h"
+
+namespace vx {
+
+bool ReceiveLog::Open(const std::string& path, bool append) {
+    CloseQuietly();
+    file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+    if (!file_) return false;
+    path_ = path;
+    return true;
+}
+
+void ReceiveLog::Write(uint8_t ch) {
+    if (!active_ || !file_) return;
+    bool ok = std::fputc(ch, file_) != EOF;
+    if (ok && ch == '\r') ok = std::fflush(file_) == 0;
+    if (!ok) StopAndClose();
+}
+
+void ReceiveLog::CloseQuietly() {
+    if (!file_) return;
+    std::fflush(file_);
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+}  // namespace vx

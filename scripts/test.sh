@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests, the same under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the thread tests under
+# ThreadSanitizer, a short smoke run of each fuzz target, and the
+# end-to-end tests against the real program under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=$(nproc)
+
+scripts/deps.sh
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$JOBS"
+
+step "unit tests"
+ctest --test-dir build --output-on-failure -j "$JOBS"
+
+step "unit tests under ASan+UBSan (debug build, invariant checks on)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+
+step "thread and ring tests under TSan"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_TSAN=ON -DVX_APP=OFF -DVX_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$JOBS" --target engine_tests
+TSAN_OPTIONS="halt_on_error=1" build-tsan/engine_tests --gtest_filter='*Serial*:*Ring*:*Thread*'
+
+step "fuzz smoke runs"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_APP=OFF -DVX_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$JOBS"
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+for src in fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  corpus="build-fuzz/corpus-$name"
+  mkdir -p "$corpus"
+  [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
+  echo "--- $name (${FUZZ_SECONDS}s)"
+  build-fuzz/"$name" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" 2>&1 | tail -n 4
+done
+
+step "end-to-end tests"
+shopt -s nullglob
+for t in tests/e2e/*.sh; do
+  echo "--- $t"
+  BUILD_DIR="$ROOT/build" bash "$t"
+done
+
+step "all tests passed"

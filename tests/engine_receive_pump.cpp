@@ -1,0 +1,287 @@
+#include <vector>
+
+#include "support/terminal_fixture.h"
+
+namespace vx::test {
+namespace {
+
+// A clock whose time moves by a fixed step every time it is read, so a
+// drain sees time pass while it works.
+class SteppingClock final : public Clock {
+public:
+    Millis Now() override { return now_ += step; }
+    void Sleep(Millis ms) override { now_ += ms; }
+    Millis step = 0;
+
+private:
+    Millis now_ = 1000000;
+};
+
+class RecordingWindow : public PumpWindow {
+public:
+    void SetWindowAlpha(int alpha) override { alphas.push_back(alpha); }
+    void SetCaption(std::string_view caption, std::string_view t) override {
+        captions.emplace_back(caption);
+        title = t;
+    }
+    void BlinkEvaluated(bool busy, bool yellow) override {
+        busyPointer = busy;
+        lampYellow = yellow;
+    }
+    std::vector<int> alphas;
+    std::vector<std::string> captions;
+    std::string title;
+    bool busyPointer = false;
+    bool lampYellow = false;
+};
+
+class PumpTest : public TerminalTest {
+protected:
+    void Receive(std::string_view bytes) {
+        for (char c : bytes) term.rings.RxPut(static_cast<uint8_t>(c));
+    }
+    // One tick of a GUI thread that is not under load.
+    void Tick(PumpWindow* w = nullptr) {
+        term.link.CycleStamp = clock.Now();
+        term.pump.IdleStamp = clock.Now();
+        term.pump.Timer1Timer(w);
+        clock.Advance(ReceivePump::kTickMs);
+    }
+};
+
+TEST_F(PumpTest, DrainShowsTextAndAnswersEnqOnlyOnline) {
+    Receive("he\x05llo");
+    Tick();
+    EXPECT_EQ(RowText(1), "hello");
+    EXPECT_EQ(Sent(), "");
+    GoOnline();
+    Receive("\x05\x05");
+    Tick();
+    EXPECT_EQ(Sent(), "\x06\x06");
+}
+
+TEST_F(PumpTest, HoldKeepsBytesUntilReleasedInOrder) {
+    term.pump.RxHold = true;
+    Receive("first ");
+    Tick();
+    EXPECT_EQ(term.rings.RxLevel(), 6);
+    EXPECT_EQ(RowText(1), "");
+    Receive("second");
+    term.pump.RxHold = false;
+    Tick();
+    EXPECT_EQ(RowText(1), "first second");
+}
+
+TEST_F(PumpTest, BudgetSpreadsBurstOverTicksWithSameResult) {
+    SteppingClock slow;
+    RecordingHost h;
+    Terminal t(slow, h);
+    std::string burst;
+    for (int i = 0; i < 2000; ++i) burst += "line " + std::to_string(i) + " \x1b[1;3" + std::to_string(i % 8) + "m\r\n";
+    for (char c : burst) t.rings.RxPut(static_cast<uint8_t>(c));
+    slow.step = 1;  // every clock read costs a millisecond
+    int ticks = 0;
+    while (t.rings.RxLevel() > 0 && ticks < 100000) {
+        const Millis before = slow.Now();
+        t.pump.IdleStamp = before;
+        t.link.CycleStamp = before;
+        const size_t taken = t.pump.Drain(before, ReceivePump::kDrainBudgetMs);
+        EXPECT_LE(taken, 30u * 64u);
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 1);
+    Feed(burst);
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(std::string(t.text.GridRow(r)), Row(r));
+    EXPECT_EQ(t.text.CursorRow, term.text.CursorRow);
+    EXPECT_EQ(t.text.FgIndex, term.text.FgIndex);
+}
+
+TEST_F(PumpTest, AnnouncementInsideWindowStopsDrainInThatTick) {
+    term.pump.XmodemWindow = 250;
+    Receive("XMODEM SEND\r\n\x15rest");
+    Tick();
+    EXPECT_TRUE(term.pump.XmodemReceiveRequest);
+    EXPECT_FALSE(term.pump.XmodemSendRequest);
+    EXPECT_TRUE(term.pump.XmodemPending);
+    EXPECT_EQ(term.rings.RxLevel(), 5);
+    EXPECT_EQ(RowText(1), "XMODEM SEND");  // the announcement is shown
+    EXPECT_TRUE(term.pump.AnnounceBuffer.empty());
+    Tick();
+    EXPECT_EQ(term.rings.RxLevel(), 5);  // the drain stays off
+}
+
+TEST_F(PumpTest, AnnouncementSplitAcrossTicksIsFound) {
+    term.pump.XmodemWindow = 250;
+    Receive("ok\r\nXMODEM REC");
+    Tick();
+    Receive("EIVE\r\n");
+    Tick();
+    EXPECT_TRUE(term.pump.XmodemSendRequest);
+}
+
+TEST_F(PumpTest, AnnouncementWithoutWindowIsJustText) {
+    Receive("XMODEM SEND\r\nmore");
+    Tick();
+    EXPECT_FALSE(term.pump.XmodemPending);
+    EXPECT_EQ(RowText(2), "more");
+}
+
+TEST_F(PumpTest, AnnouncementWindowClosesAfter250ms) {
+    term.pump.XmodemWindow = 250;
+    Receive("XMODEM ");
+    for (int i = 0; i < 17; ++i) Tick();
+    EXPECT_EQ(term.pump.XmodemWindow, 0);
+    EXPECT_TRUE(term.pump.AnnounceBuffer.empty());
+    Receive("SEND\r\n");
+    Tick();
+    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+}
+
+TEST_F(PumpTest, DrawSuspendedHysteresis) {
+    const int32_t perCent = ByteRings::kRxSize / 100;
+    auto fillTo = [&](int32_t level) {
+        term.rings.DiscardRx();
+        for (int32_t i = 0; i < level; ++i) term.rings.RxPut('x');
+    };
+    term.pump.RxHold = true;
+    fillTo(perCent * 99 + 100);
+    Tick();
+    EXPECT_TRUE(term.text.DrawSuspended);
+    fillTo(perCent * 96);
+    Tick();
+    EXPECT_TRUE(term.text.DrawSuspended);
+    fillTo(perCent * 94);
+    Tick();
+    EXPECT_FALSE(term.text.DrawSuspended);
+}
+
+class FakePort : public PortControl {
+public:
+    bool SetBreak(bool on) override {
+        events.push_back(on ? "break on" : "break off");
+        return true;
+    }
+    bool SetDtr(bool) override { return true; }
+    bool SetRts(bool) override { return true; }
+    bool ReadModemLines(ModemLines&) override { return false; }
+    std::vector<std::string> events;
+};
+
+TEST_F(PumpTest, BreakHeldForThirteenTicks) {
+    FakePort port;
+    term.port = &port;
+    GoOnline();
+    term.pump.BreakTimer = 0;
+    int ticks = 0;
+    while (term.pump.BreakTimer != -1 && ticks < 100) {
+        Tick();
+        ++ticks;
+        if (ticks == 1) {
+            EXPECT_EQ(port.events, (std::vector<std::string>{"break on"}));
+        }
+    }
+    EXPECT_EQ(ticks, 14);  // set on the first tick, cleared on the 13th after it
+    EXPECT_EQ(port.events, (std::vector<std::string>{"break on", "break off"}));
+    // Offline it only counts down.
+    term.link.LinkState = kOffline;
+    term.pump.BreakTimer = 0;
+    for (int i = 0; i < 20; ++i) Tick();
+    EXPECT_EQ(port.events.size(), 2u);
+    EXPECT_EQ(term.pump.BreakTimer, -1);
+}
+
+TEST_F(PumpTest, ScrollUpUntilCursorOnTopOrKeyReleasedLong) {
+    Feed("a\r\nb\r\nc\r\nd");
+    term.pump.LastKeyTime = clock.Now();
+    term.pump.ScrollUpRequest = true;
+    Tick();
+    EXPECT_EQ(RowText(1), "b");
+    EXPECT_EQ(term.text.CursorRow, 3);
+    Tick();
+    Tick();
+    EXPECT_EQ(RowText(1), "d");
+    EXPECT_EQ(term.text.CursorRow, 1);
+    EXPECT_FALSE(term.pump.ScrollUpRequest);
+
+    Feed("\r\n\r\n\r\n\r\n\r\n");
+    term.pump.LastKeyTime = clock.Now() - 2000;
+    term.pump.ScrollUpRequest = true;
+    Tick();
+    EXPECT_FALSE(term.pump.ScrollUpRequest);
+    EXPECT_EQ(term.text.CursorRow, 5);
+}
+
+TEST_F(PumpTest, CaptionFollowsLinkState) {
+    RecordingWindow w;
+    Tick(&w);
+    ASSERT_EQ(w.captions.size(), 1u);
+    EXPECT_EQ(w.captions[0], "Graphical VT Terminal (win32)   (build: 4-october-2021)  test");
+    EXPECT_EQ(w.title, "offline");
+    term.link.PortName = "COM3";
+    term.link.PortBaud = 38400;
+    GoOnline();
+    Tick(&w);
+    ASSERT_EQ(w.captions.size(), 2u);
+    EXPECT_EQ(w.captions[1], "COM3:38400   Graphical VT Terminal (win32)   (build: 4-october-2021)  test");
+    EXPECT_EQ(w.title, "COM3:38400");
+    Tick(&w);
+    EXPECT_EQ(w.captions.size(), 2u);  // unchanged state, no new caption
+}
+
+TEST_F(PumpTest, FadeInAfterSixTicksInFifteenSteps) {
+    RecordingWindow w;
+    for (int i = 0; i < 30; ++i) Tick(&w);
+    ASSERT_EQ(w.alphas.size(), 15u);
+    EXPECT_EQ(w.alphas.front(), 17);
+    EXPECT_EQ(w.alphas.back(), 255);
+    EXPECT_FALSE(term.pump.FadeActive);
+}
+
+TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
+    term.link.CycleStamp = clock.Now();
+    term.pump.IdleStamp = clock.Now() - 500;  // no idle moment for half a second
+    Receive("x");
+    term.pump.Timer1Timer(nullptr);
+    EXPECT_EQ(term.rings.RxLevel(), 1);
+    term.pump.Timer1Timer(nullptr);
+    EXPECT_EQ(term.rings.RxLevel(), 0);
+    Receive("y");
+    term.pump.Timer1Timer(nullptr);
+    EXPECT_EQ(term.rings.RxLevel(), 1);
+    term.pump.IdleStamp = clock.Now();  // idle again: every tick works
+    term.pump.Timer1Timer(nullptr);
+    Receive("z");
+    term.pump.Timer1Timer(nullptr);
+    EXPECT_EQ(RowText(1), "xyz");
+}
+
+TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
+    clock.Set(1000000);  // phase 0
+    Tick();
+    EXPECT_TRUE(term.pump.Cursor.visible);
+    clock.Set(1000000 + 600);  // phase 2: off
+    Tick();
+    EXPECT_FALSE(term.pump.Cursor.visible);
+    Feed("x");
+    Tick();
+    EXPECT_TRUE(term.pump.Cursor.visible);
+    EXPECT_EQ(term.pump.Cursor.col, 2);
+    term.paste.PastePos = 1;
+    Feed("y");
+    Tick();
+    EXPECT_FALSE(term.pump.Cursor.visible);
+}
+
+TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
+    RecordingWindow w;
+    term.pump.RxHold = true;
+    clock.Set(1000000);  // phase 0: even → yellow
+    Tick(&w);
+    EXPECT_TRUE(w.lampYellow);
+    clock.Set(1000000 + 250);
+    Tick(&w);
+    EXPECT_FALSE(w.lampYellow);
+}
+
+}  // namespace
+}  // namespace vx::test

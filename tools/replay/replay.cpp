@@ -1,0 +1,250 @@
+#include "replay.h"
+
+#include <QImage>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "common/clock.h"
+#include "common/host.h"
+#include "graphics/palette_file.h"
+#include "screen_font.h"
+#include "screen_renderer.h"
+#include "terminal/terminal.h"
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vexilon64-replay [--text FILE] [--png FILE] [--tx FILE] [--state FILE] [--offline] [--pasting]\n"
+    "                        [--font NAME:SIZE] [--bright-mode 0..2] [--font-colour 1..8] [--palette FILE] [INPUT]\n";
+
+struct Options {
+    std::string input = "-";
+    std::string textOut, pngOut, txOut, stateOut, paletteFile;
+    bool offline = false;
+    bool pasting = false;
+    ScreenFontSpec font;
+    int brightMode = 0;
+    int fontColour = 7;
+};
+
+// Messages go to standard error: the replay has no window.
+class ConsoleHost final : public Host {
+public:
+    void ShowMessage(std::string_view text) override { Print(text); }
+    void ShowError(std::string_view text) override { Print(text); }
+
+private:
+    static void Print(std::string_view text) {
+        std::string s(text);
+        for (char& c : s)
+            if (c == '\r') c = ' ';
+        const auto first = s.find_first_not_of(' ');
+        const auto last = s.find_last_not_of(' ');
+        std::cerr << (first == std::string::npos ? std::string() : s.substr(first, last - first + 1)) << "\n";
+    }
+};
+
+bool ParseInt(const std::string& s, int lo, int hi, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+std::optional<Options> ParseArgs(const std::vector<std::string>& args) {
+    Options o;
+    bool haveInput = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return !out.empty();
+        };
+        std::string v;
+        if (a == "--text") {
+            if (!value(o.textOut)) return std::nullopt;
+        } else if (a == "--png") {
+            if (!value(o.pngOut)) return std::nullopt;
+        } else if (a == "--tx") {
+            if (!value(o.txOut)) return std::nullopt;
+        } else if (a == "--state") {
+            if (!value(o.stateOut)) return std::nullopt;
+        } else if (a == "--palette") {
+            if (!value(o.paletteFile)) return std::nullopt;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--pasting") {
+            o.pasting = true;
+        } else if (a == "--font") {
+            if (!value(v)) return std::nullopt;
+            const auto colon = v.rfind(':');
+            if (colon == std::string::npos || colon == 0) return std::nullopt;
+            o.font.name = v.substr(0, colon);
+            if (!ParseInt(v.substr(colon + 1), 1, 200, o.font.size)) return std::nullopt;
+        } else if (a == "--bright-mode") {
+            if (!value(v) || !ParseInt(v, 0, 2, o.brightMode)) return std::nullopt;
+        } else if (a == "--font-colour") {
+            if (!value(v) || !ParseInt(v, 1, 8, o.fontColour)) return std::nullopt;
+        } else if (a == "-" || a.rfind("--", 0) != 0) {
+            if (haveInput) return std::nullopt;
+            o.input = a;
+            haveInput = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+bool ReadInput(const std::string& path, std::string& out) {
+    if (path == "-") {
+        std::ostringstream ss;
+        ss << std::cin.rdbuf();
+        out = ss.str();
+        return !std::cin.bad();
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::string ScreenText(const Terminal& t) {
+    std::string s;
+    for (int r = 1; r <= 24; ++r) {
+        s.append(t.text.GridRow(r));
+        s.push_back('\n');
+    }
+    return s;
+}
+
+std::string StateJson(const Terminal& t) {
+    const TextLayer& x = t.text;
+    const GraphicsLayer& g = t.graphics;
+    std::ostringstream j;
+    auto b = [](bool v) { return v ? "true" : "false"; };
+    std::string style = "[";
+    if (x.TextStyle & kStyleBold) style += "\"bold\"";
+    if (x.TextStyle & kStyleUnderline) style += std::string(style.size() > 1 ? "," : "") + "\"underline\"";
+    style += "]";
+    j << "{\n"
+      << "  \"cursorCol\": " << x.CursorCol << ",\n"
+      << "  \"cursorRow\": " << x.CursorRow << ",\n"
+      << "  \"scrollTop\": " << x.ScrollTop << ",\n"
+      << "  \"scrollBottom\": " << x.ScrollBottom << ",\n"
+      << "  \"fgIndex\": " << x.FgIndex << ",\n"
+      << "  \"bgIndex\": " << x.BgIndex << ",\n"
+      << "  \"defaultFg\": " << x.DefaultFg << ",\n"
+      << "  \"textStyle\": " << style << ",\n"
+      << "  \"dimText\": " << b(x.DimText) << ",\n"
+      << "  \"reverseVideo\": " << b(x.ReverseVideo) << ",\n"
+      << "  \"insertMode\": " << b(x.InsertMode) << ",\n"
+      << "  \"cursorEnabled\": " << b(x.CursorEnabled) << ",\n"
+      << "  \"mouseModes\": " << t.vt.MouseModes << ",\n"
+      << "  \"bellCount\": " << static_cast<int>(x.BellCount.load()) << ",\n"
+      << "  \"lastChar\": " << static_cast<int>(x.LastChar) << ",\n"
+      << "  \"inkColour\": " << ToColourNumber(g.InkColour) << ",\n"
+      << "  \"inkWidth\": " << g.InkWidth << ",\n"
+      << "  \"penX\": " << g.PenX << ",\n"
+      << "  \"penY\": " << g.PenY << ",\n"
+      << "  \"graphicsVisible\": " << b(g.Visible) << ",\n"
+      << "  \"cellWidth\": " << t.CellWidth() << ",\n"
+      << "  \"cellHeight\": " << t.CellHeight() << ",\n"
+      << "  \"screenWidth\": " << t.ScreenWidth() << ",\n"
+      << "  \"screenHeight\": " << t.ScreenHeight() << ",\n"
+      << "  \"escActive\": " << b(t.vt.EscActive) << ",\n"
+      << "  \"gfxActive\": " << b(t.gfx.GfxActive) << "\n"
+      << "}\n";
+    return j.str();
+}
+
+}  // namespace
+
+int RunReplay(const std::vector<std::string>& args) {
+    const auto parsed = ParseArgs(args);
+    if (!parsed) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const Options& o = *parsed;
+
+    std::string input;
+    if (!ReadInput(o.input, input)) {
+        std::cerr << "vexilon64-replay: cannot read " << (o.input == "-" ? "standard input" : o.input) << "\n";
+        return 1;
+    }
+
+    const QFont font = ResolveScreenFont(o.font);
+    const QSize cell = MeasureCell(font);
+    ManualClock clock;
+    ConsoleHost host;
+    Terminal term(clock, host, cell.width(), cell.height());
+
+    if (!o.paletteFile.empty()) {
+        std::error_code ec;
+        if (std::filesystem::exists(o.paletteFile, ec) &&
+            !LoadPaletteFile(o.paletteFile, term.palette, term.SwapBW)) {
+            host.ShowMessage(kPaletteFileError);
+        }
+    }
+    if (o.fontColour != 7) ApplyFontColourChoice(o.fontColour, term.palette, term.SwapBW, term.text);
+    term.text.BrightMode = o.brightMode;
+    term.ClearScreenAtStart();
+    term.link.LinkState = o.offline ? kOffline : kOnline;
+    term.link.PortBaud = 38400;
+    if (o.pasting) {
+        term.paste.PastePos = 1;
+        term.paste.PasteSize = 1;
+    }
+
+    // The device takes every byte at once, so replies are never refused.
+    std::string sent;
+    auto collectSent = [&] {
+        uint8_t b;
+        while (term.rings.TxGet(b)) sent.push_back(static_cast<char>(b));
+    };
+    for (size_t pos = 0; pos < input.size();) {
+        const size_t chunk = std::min<size_t>(input.size() - pos, 4096);
+        for (size_t i = 0; i < chunk; ++i) term.rings.RxPut(static_cast<uint8_t>(input[pos + i]));
+        pos += chunk;
+        while (term.rings.RxLevel() > 0) {
+            uint8_t b;
+            term.rings.RxGet(b);
+            term.pump.Receive(b);
+            collectSent();
+        }
+    }
+
+    bool ok = true;
+    auto fail = [&](const std::string& what) {
+        std::cerr << "vexilon64-replay: cannot write " << what << "\n";
+        ok = false;
+    };
+    if (!o.textOut.empty() && !WriteFile(o.textOut, ScreenText(term))) fail(o.textOut);
+    if (!o.txOut.empty() && !WriteFile(o.txOut, sent)) fail(o.txOut);
+    if (!o.stateOut.empty() && !WriteFile(o.stateOut, StateJson(term))) fail(o.stateOut);
+    if (!o.pngOut.empty()) {
+        ScreenRenderer renderer(font, cell.width(), cell.height());
+        const QImage image = renderer.Compose(term.surface, term.graphics);
+        if (!image.save(QString::fromStdString(o.pngOut), "PNG")) fail(o.pngOut);
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace vx
