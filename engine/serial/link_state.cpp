@@ -16,6 +16,18 @@ void LinkStatus::PauseIo(Clock& clock) {
     WaitForAck(clock);
 }
 
+void LinkStatus::SetOnlinePortName(std::string_view name) {
+    const size_t n = std::min(name.size(), sizeof(onlinePortName_) - 1);
+    std::memcpy(onlinePortName_, name.data(), n);
+    onlinePortName_[n] = '\0';
+}
+
+void ErrorSlot::Clear() {
+    ErrorCode.store(0, std::memory_order_release);
+    ErrorPortName[0] = '\0';
+    for (auto& d : ErrorData) d.store(0, std::memory_order_relaxed);
+}
+
 void ErrorSlot::Post(int32_t code, int32_t d1, int32_t d2, int32_t d3, int32_t d4, std::string_view portName) {
     ErrorData[0].store(d1, std::memory_order_relaxed);
     ErrorData[1].store(d2, std::memory_order_relaxed);

@@ -43,6 +43,12 @@ struct LinkStatus {
     // device's LFs down.
     std::atomic<int32_t> PendingLines{0};
 
+    // The open port's name as the I/O thread reports it: written by OpenPort
+    // before it publishes LinkState online, read by the thread only after
+    // it saw that (fixed storage, so the thread never allocates).
+    void SetOnlinePortName(std::string_view name);
+    std::string_view OnlinePortName() const { return onlinePortName_; }
+
     bool Online() const { return LinkState.load(std::memory_order_acquire) == kOnline; }
 
     // Returns once the I/O thread has completed three idle cycles, or after
@@ -51,6 +57,9 @@ struct LinkStatus {
     void ResumeIo() { IoPause.store(false, std::memory_order_release); }
     // Waits (polling) until IoAckCount reaches 0 or 300 ms have passed.
     void WaitForAck(Clock& clock);
+
+private:
+    char onlinePortName_[96]{};
 };
 
 // The one deferred error slot, shown later by the error timer.
@@ -65,6 +74,8 @@ struct ErrorSlot {
               std::string_view portName = {});
     // Takes the pending code (0 if none) and clears the slot.
     int32_t Take() { return ErrorCode.exchange(0, std::memory_order_acq_rel); }
+    // Empties the slot: code, companions and port name.
+    void Clear();
 };
 
 // The port calls other parts make on the open port. Each returns false on

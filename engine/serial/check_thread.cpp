@@ -1,0 +1,33 @@
+#include "serial/check_thread.h"
+
+namespace vx {
+
+void TCheckThread::Execute() {
+    while (!Stopping()) RunCycle();
+}
+
+void TCheckThread::RunCycle() {
+    CapPending();
+    if (bellCount_.load(std::memory_order_acquire) == 0) {
+        clock_.Sleep(kIdleMs);
+        return;
+    }
+    if (ring_) ring_();
+    clock_.Sleep(kBellMs);
+    TakeOne();
+}
+
+// The GUI thread keeps counting BELs meanwhile, so both steps re-check.
+void TCheckThread::CapPending() {
+    uint8_t v = bellCount_.load(std::memory_order_acquire);
+    while (v > kMaxPending && !bellCount_.compare_exchange_weak(v, kMaxPending, std::memory_order_acq_rel)) {
+    }
+}
+
+void TCheckThread::TakeOne() {
+    uint8_t v = bellCount_.load(std::memory_order_acquire);
+    while (v > 0 && !bellCount_.compare_exchange_weak(v, static_cast<uint8_t>(v - 1), std::memory_order_acq_rel)) {
+    }
+}
+
+}  // namespace vx

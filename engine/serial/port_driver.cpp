@@ -1,0 +1,118 @@
+#include "serial/port_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vx {
+
+namespace {
+
+void CloseQuietly(SerialPort& port) {
+    try {
+        port.CancelIo();
+        port.Close();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+std::string LineFormatText(int32_t dataBits, int32_t parity, int32_t stopBits) {
+    std::string letter;
+    if (parity == kParityNone) letter = "N";
+    if (parity == kParityOdd) letter = "O";
+    if (parity == kParityEven) letter = "E";
+    std::string text = std::to_string(dataBits) + "-" + letter + "-" + std::to_string(stopBits);
+    return text.substr(0, 5);
+}
+
+std::string PortDriver::FailureText(const char* step, int error) const {
+    std::string text = std::string("Serial I/O error: ") + step + " failed" + "\r" + "(" + std::to_string(error) +
+                       ")  \"" + port_.MessageText(error) + "\"";
+    const std::string advice = port_.Advice(path_, error);
+    if (!advice.empty()) text += "\r" + advice;
+    return text;
+}
+
+// One configuration step with the retry prompt: Retry repeats the call,
+// Ignore goes on as if it had worked, Abort closes the port.
+template <typename Call>
+bool PortDriver::RunStep(const char* step, Call call) {
+    for (;;) {
+        const int error = call();
+        if (error == 0) return true;
+        const PromptAnswer answer = host_.AskAbortRetryIgnore(FailureText(step, error));
+        if (answer == PromptAnswer::Retry) continue;
+        if (answer == PromptAnswer::Ignore) return true;
+        CloseQuietly(port_);
+        return false;
+    }
+}
+
+bool PortDriver::ConfigureSteps(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                                const char*& step) {
+    step = "SetupComm";
+    if (!RunStep(step, [&] { return port_.SetupQueues(kRxQueueBytes, kTxQueueBytes); })) return false;
+
+    const std::string definition = LineDefinition(baud, dataBits, parity, stopBits);
+    LineSettings settings;  // all zero, like a fresh DCB
+    step = "BuildCommDCB";
+    if (!RunStep(step, [&] { return port_.BuildLineSettings(definition, settings); })) return false;
+
+    step = "SetCommState";
+    if (!RunStep(step, [&] { return port_.ApplyLineSettings(settings); })) return false;
+
+    step = "SetCommTimeouts";
+    return RunStep(step, [&] { return port_.SetTimeouts(); });
+}
+
+void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity,
+                          int32_t stopBits) {
+    const Millis now = clock_.Now();
+    link_.RxStamp.store(now, std::memory_order_relaxed);
+    link_.TxStamp.store(now, std::memory_order_relaxed);
+    link_.ConnectStamp = now;
+    link_.PortName = std::string(name);
+    link_.PortBaud = baud;
+    link_.LastPort = std::string(name);
+    link_.LastBaud = baud;
+    link_.LastFormat = LineFormatText(dataBits, parity, stopBits);
+    link_.SetOnlinePortName(name);
+    link_.LinkState.store(kOnline, std::memory_order_release);
+}
+
+bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) {
+    link_.LinkState.store(kOffline, std::memory_order_release);
+    CloseQuietly(port_);
+    const char* step = "CreateFile";
+    try {
+        path_ = port_.DevicePath(name).substr(0, kMaxPathLength);
+        const int error = port_.Open(path_);
+        if (error != 0) {
+            host_.ShowError(FailureText(step, error));
+            return false;
+        }
+        if (!ConfigureSteps(baud, dataBits, parity, stopBits, step)) return false;
+        GoOnline(name, baud, dataBits, parity, stopBits);
+        return true;
+    } catch (...) {
+        CloseQuietly(port_);
+        host_.ShowError(std::string("Serial I/O error: ") + step + " exception");
+        return false;
+    }
+}
+
+void PortDriver::ClosePort() {
+    link_.LinkState.store(kOffline, std::memory_order_release);
+    // A write held up by a device that stopped reading gives up now.
+    port_.CancelIo();
+    link_.IoAckCount.store(3, std::memory_order_release);
+    link_.WaitForAck(clock_);
+    link_.BusyFunction.store(kBusyClose, std::memory_order_release);
+    CloseQuietly(port_);
+    link_.BusyFunction.store(kBusyNone, std::memory_order_release);
+    link_.PortName.clear();
+    link_.PortBaud = 0;
+}
+
+}  // namespace vx

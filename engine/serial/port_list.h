@@ -1,0 +1,23 @@
+#pragma once
+// Which serial ports exist now: the names OpenPort accepts, for the connect
+// dialog's list, and the yes-or-no test its Ctrl+OK wait polls.
+#include <string>
+#include <vector>
+
+namespace vx {
+
+struct PortEntry {
+    std::string path;     // what OpenPort is given, e.g. /dev/ttyACM0
+    std::string product;  // the USB product name when the system knows it
+};
+
+// The serial devices present: ttys with a driver behind them, without the
+// legacy ttyS slots that have no UART. Sorted by path, ignoring case.
+// The roots are parameters so tests can lay out a tree of their own.
+std::vector<PortEntry> ListPorts(const std::string& sysClassTty = "/sys/class/tty",
+                                 const std::string& devDir = "/dev");
+
+// The port exists: its path names something that is not a directory.
+bool PortExists(const std::string& path);
+
+}  // namespace vx

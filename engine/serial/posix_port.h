@@ -1,0 +1,54 @@
+#pragma once
+// The port layer on Linux: a tty device (real UART, USB adapter, CDC-ACM
+// board or pseudo-terminal) opened exclusively and driven raw, without flow
+// control, through termios2 so that any rate the driver takes can be set.
+#include <atomic>
+
+#include "serial/serial_port.h"
+
+namespace vx {
+
+class PosixSerialPort final : public SerialPort {
+public:
+    PosixSerialPort() = default;
+    ~PosixSerialPort() override { Close(); }
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    int Open(const std::string& path) override;
+    int SetupQueues(int32_t rxBytes, int32_t txBytes) override;
+    int BuildLineSettings(std::string_view definition, LineSettings& out) override;
+    int ApplyLineSettings(const LineSettings& settings) override;
+    int SetTimeouts() override;
+
+    int QueuedCount(int32_t& count) override;
+    int Read(uint8_t* buf, int32_t n, int32_t& got) override;
+    int Write(const uint8_t* buf, int32_t n) override;
+
+    void CancelIo() override { cancel_.store(true, std::memory_order_release); }
+    void Close() override;
+
+    std::string MessageText(int error) const override;
+    std::string Advice(const std::string& path, int error) const override;
+
+    // PortControl
+    bool SetBreak(bool on) override;
+    bool SetDtr(bool on) override;
+    bool SetRts(bool on) override;
+    bool ReadModemLines(ModemLines& out) override;
+
+    // What the driver holds now (rate, data bits, parity, stop bits).
+    int ReadLineSettings(LineSettings& out) const;
+    bool IsOpen() const { return fd_.load(std::memory_order_acquire) >= 0; }
+
+    // How long a blocked write waits before it looks for a cancel again.
+    static constexpr int kWriteSliceMs = 10;
+
+private:
+    bool SetModemBit(int bit, bool on);
+
+    std::atomic<int> fd_{-1};
+    std::atomic<bool> cancel_{false};
+};
+
+}  // namespace vx

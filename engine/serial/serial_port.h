@@ -1,0 +1,61 @@
+#pragma once
+// The port layer: every call the link makes on a serial port, behind one
+// interface so each platform maps them onto its own API and tests can put a
+// scripted port in its place. Calls return 0 on success or the platform's
+// error number; none of them throws (a port that does is treated as broken).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "serial/link_state.h"
+
+namespace vx {
+
+enum : int32_t { kParityNone = 0, kParityOdd = 1, kParityEven = 2 };
+
+// What the line definition text names; zero where it names nothing.
+struct LineSettings {
+    int32_t baud = 0;
+    int32_t dataBits = 0;
+    int32_t parity = kParityNone;
+    int32_t stopBits = 0;
+};
+
+// "baud=38400 parity=n data=8 stop=1"; a parity outside 0..2 adds no clause.
+std::string LineDefinition(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
+// Reads a definition as LineDefinition writes it. Unknown words or values
+// that are not decimal numbers make it fail; missing clauses stay as they are.
+bool ParseLineDefinition(std::string_view definition, LineSettings& out);
+
+class SerialPort : public PortControl {
+public:
+    // The path the platform opens for a port name ("COM3" -> "\\.\COM3").
+    virtual std::string DevicePath(std::string_view name) const { return std::string(name); }
+
+    // The opening steps, in order. Each is one step of the open dialogs.
+    virtual int Open(const std::string& path) = 0;                                  // "CreateFile"
+    virtual int SetupQueues(int32_t rxBytes, int32_t txBytes) = 0;                  // "SetupComm"
+    virtual int BuildLineSettings(std::string_view definition, LineSettings& out) = 0;  // "BuildCommDCB"
+    virtual int ApplyLineSettings(const LineSettings& settings) = 0;                // "SetCommState"
+    virtual int SetTimeouts() = 0;                                                  // "SetCommTimeouts"
+
+    // I/O thread. Bytes waiting in the driver's receive queue.
+    virtual int QueuedCount(int32_t& count) = 0;
+    // Reads up to n bytes that are already queued; never waits.
+    virtual int Read(uint8_t* buf, int32_t n, int32_t& got) = 0;
+    // Returns once all n bytes are written (or the port failed or was
+    // cancelled); a partial write is continued, never dropped.
+    virtual int Write(const uint8_t* buf, int32_t n) = 0;
+
+    // Makes a Write in progress give up soon; the next Open clears it.
+    virtual void CancelIo() {}
+    // Closes the port; does nothing harmful when none is open.
+    virtual void Close() = 0;
+
+    // The platform's message for an error number.
+    virtual std::string MessageText(int error) const = 0;
+    // One sentence that tells the user how to overcome the error, or empty.
+    virtual std::string Advice(const std::string& /*path*/, int /*error*/) const { return {}; }
+};
+
+}  // namespace vx
