@@ -13,9 +13,12 @@ struct PasteState {
     std::string PasteText;
     Millis PasteStart = 0;
     Millis PasteLastSend = 0;
+    bool PasteCrPending = false;  // slow mode's last byte was CR
     Millis PasteCrTime = 0;
 
     bool Active() const { return PastePos != 0; }
+    // Bytes still to send, as Label7 shows them; 0 with no paste.
+    int32_t Remaining() const { return Active() ? PasteSize - PastePos + 1 : 0; }
     void Cancel() {
         PastePos = 0;
         PasteSize = 0;

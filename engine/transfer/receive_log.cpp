@@ -4,10 +4,9 @@ namespace vx {
 
 bool ReceiveLog::Open(const std::string& path, bool append) {
     CloseQuietly();
+    path_ = path;  // the name stays even when opening fails: the error shows it
     file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!file_) return false;
-    path_ = path;
-    return true;
+    return file_ != nullptr;
 }
 
 void ReceiveLog::Write(uint8_t ch) {

@@ -18,6 +18,7 @@ public:
     const std::string& Path() const { return path_; }
 
     // Opens path for writing (truncating) or appending; false when it fails.
+    // Path() is the given name either way.
     bool Open(const std::string& path, bool append);
     // Turns logging on or off without touching the file.
     void SetActive(bool on) { active_ = on && file_ != nullptr; }

@@ -1,0 +1,34 @@
+#pragma once
+// The receive log's commands: "LOG to file", "STOP logging" and the Alt+L
+// toggle that resumes the last log by appending to it.
+#include <cstdint>
+
+#include "common/host.h"
+
+namespace vx {
+
+class Terminal;
+
+// SaveDialog1.
+FileDialogSpec LogSaveDialog();
+
+// Error codes of the deferred slot.
+inline constexpr int32_t kErrorLogAppend = 6;
+inline constexpr int32_t kErrorLogCreate = 7;
+
+class LogCommands {
+public:
+    explicit LogCommands(Terminal& term) : term_(term) {}
+
+    // "LOG to file" (MenuItem2A): a new log in a chosen file.
+    void MenuItem2AClick();
+    // "STOP logging" (MenuItem2B).
+    void MenuItem2BClick();
+    // Alt+L: stops a running log, or resumes the last file by appending.
+    void ToggleLog();
+
+private:
+    Terminal& term_;
+};
+
+}  // namespace vx

@@ -1,0 +1,52 @@
+#pragma once
+// The paced paste: started from the clipboard or a text file, sent by the
+// Timer3 tick one byte at a time while the device has lately sent escape
+// sequences, and in line-sized chunks that wait for the device's LFs
+// otherwise.
+#include <cstdint>
+
+#include "common/clock.h"
+#include "common/host.h"
+
+namespace vx {
+
+class Terminal;
+
+// OpenDialog1.
+FileDialogSpec PasteOpenDialog();
+
+class PasteEngine {
+public:
+    static constexpr int kIdleIntervalMs = 300;
+    static constexpr int kPasteIntervalMs = 15;
+    static constexpr Millis kSlowModeAfterEscMs = 1000;
+    static constexpr Millis kCrHoldMs = 300;
+    static constexpr Millis kLineSilenceMs = 180;
+    static constexpr int kChunkMax = 80;
+    static constexpr int kFastLinkChunkMax = 40;
+    static constexpr int32_t kFastLinkBaud = 120000;
+
+    explicit PasteEngine(Terminal& term) : term_(term) {}
+
+    // "from clipboard" (MenuItem4A1, Alt+P) and "from text file" (MenuItem4A2).
+    void PasteFromClipboard();
+    void PasteFromFile();
+    // "CANCEL paste" (MenuItem4B, Alt+Z).
+    void CancelPaste();
+
+    // The paste branch of Timer3Timer.
+    void PasteTick();
+    // The interval Timer3 should have after the last tick.
+    int Interval() const { return interval_; }
+
+private:
+    void Begin(std::string_view raw);
+    void FastModeStep(Millis now);
+    void SlowModeStep(Millis now);
+    void EndPaste();
+
+    Terminal& term_;
+    int interval_ = kIdleIntervalMs;
+};
+
+}  // namespace vx

@@ -1,0 +1,28 @@
+#pragma once
+// Timer3: one timer drives the paste and the XMODEM transfers. A tick runs
+// the transfer while one is pending or running, the paste otherwise.
+#include "transfer/paste_engine.h"
+#include "transfer/xmodem_engine.h"
+
+namespace vx {
+
+class Terminal;
+
+class TransferTimer {
+public:
+    explicit TransferTimer(Terminal& term) : paste(term), xmodem(term) {}
+
+    void Timer3Timer() {
+        if (xmodem.Due())
+            xmodem.TransferTick();
+        else
+            paste.PasteTick();
+    }
+    // The interval Timer3 should run at after this tick.
+    int Interval() const { return xmodem.Busy() ? XmodemEngine::kStepIntervalMs : paste.Interval(); }
+
+    PasteEngine paste;
+    XmodemEngine xmodem;
+};
+
+}  // namespace vx
