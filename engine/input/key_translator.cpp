@@ -1,0 +1,248 @@
+#include "input/key_translator.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "input/hot_key_texts.h"
+#include "terminal/terminal.h"
+
+namespace vx {
+
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCtrlC = 3;
+// LastKey's mark for "CR LF was sent".
+constexpr uint8_t kCrLfKey = 255;
+constexpr size_t kMaxSend = 255;
+
+struct DownKey {
+    int vk;
+    std::string_view bytes;  // empty: consumed, nothing sent
+    std::optional<uint8_t> lastKey;
+};
+
+// Keys without a character, looked up while Alt is not held.
+constexpr DownKey kDownKeys[] = {
+    {vk::kTab, "\t", 9},       {vk::kPrior, "\x1b[5~", {}}, {vk::kNext, "\x1b[6~", {}},
+    {vk::kEnd, "\x1b[4~", {}}, {vk::kHome, "\x1b[1~", {}},  {vk::kLeft, "\x1b[D", {}},
+    {vk::kUp, "\x1b[A", {}},   {vk::kRight, "\x1b[C", {}},  {vk::kDown, "\x1b[B", {}},
+    {vk::kInsert, "\x1b[2~", {}}, {vk::kDelete, "\x7f", 127}, {vk::kF10, "", {}},
+    {vk::kScroll, "", {}},
+};
+
+struct FunctionKey {
+    std::string_view plain;
+    std::string_view shifted;  // empty: nothing
+};
+
+// F1..F12 on release, neither Alt nor Ctrl held.
+constexpr std::array<FunctionKey, 12> kFunctionKeys = {{
+    {"\x1b[11~", ""},
+    {"\x1b[12~", ""},
+    {"\x1b[13~", "\x1b[25~"},
+    {"\x1b[14~", "\x1b[26~"},
+    {"\x1b[15~", "\x1b[28~"},
+    {"\x1b[17~", "\x1b[29~"},
+    {"\x1b[18~", "\x1b[31~"},
+    {"\x1b[19~", "\x1b[32~"},
+    {"\x1b[20~", "\x1b[33~"},
+    {"\x1b[21~", "\x1b[34~"},
+    {"\x1b[23~", ""},
+    {"\x1b[24~", ""},
+}};
+
+bool IsLetter(int vk) { return vk >= vk::kA && vk <= vk::kZ; }
+bool IsMainDigit(int vk) { return vk >= vk::k0 && vk <= vk::k9; }
+}  // namespace
+
+bool KeyTranslator::TransferRequested() const { return term_.pump.XmodemSendRequest || term_.pump.XmodemReceiveRequest; }
+
+bool KeyTranslator::FormKeyDown(int vk, Modifiers mods) {
+    term_.pump.LastKeyTime = term_.clock.Now();
+    if (actions_.SelectViewShown()) return false;
+
+    std::string_view s;
+    bool tableHit = false;
+    if (!mods.alt) {
+        for (const DownKey& k : kDownKeys) {
+            if (k.vk != vk) continue;
+            s = k.bytes;
+            tableHit = true;
+            if (k.lastKey) term_.text.LastKey = *k.lastKey;
+        }
+    }
+    if (vk == vk::kReturn && mods.ctrl) {
+        s = "\n";
+        term_.text.LastKey = 10;
+    }
+    if (vk == vk::kReturn && mods.alt) {
+        s = "\r\n";
+        term_.text.LastKey = kCrLfKey;
+    }
+    if (vk == vk::k0 && (mods.ctrl || mods.alt)) {
+        s = std::string_view("\0", 1);
+        term_.text.LastKey = 0;
+    }
+
+    bool consumed = !s.empty() || tableHit;
+    // Alt with Space, a digit or a letter types nothing; its command comes on release.
+    if (mods.alt && (vk == vk::kSpace || IsMainDigit(vk) || IsLetter(vk))) consumed = true;
+    KeyOutput(s, true);
+    return consumed;
+}
+
+void KeyTranslator::FormKeyPress(uint8_t ch) {
+    if (actions_.SelectViewShown()) return;
+    term_.text.LastKey = ch;
+    if (ch == kCtrlC) term_.pump.XmodemCancel = true;
+    if (term_.Pasting()) return;
+
+    const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
+    if (state == kOffline) {
+        if (ch <= 6 || (ch >= 14 && ch <= 31)) {
+            const char shown[] = {'<', static_cast<char>('0' + ch / 10), static_cast<char>('0' + ch % 10), '>'};
+            Echo(std::string_view(shown, sizeof shown));
+        } else {
+            term_.text.PutChar(ch);
+        }
+        const Millis now = term_.clock.Now();
+        term_.link.RxStamp.store(now, std::memory_order_release);
+        term_.link.TxStamp.store(now, std::memory_order_release);
+    } else if (state == kOnline && !TransferRequested()) {
+        term_.rings.SendText(std::span<const uint8_t>(&ch, 1));
+    }
+}
+
+void KeyTranslator::FormKeyUp(int vk, Modifiers mods) {
+    term_.pump.LastKeyTime = term_.clock.Now();
+    if (actions_.SelectViewShown()) {
+        if (vk == vk::kReturn || vk == vk::kEscape) actions_.CloseSelectView();
+        return;
+    }
+
+    std::string s;
+    if (vk == vk::kScroll) term_.pump.RxHold = !term_.pump.RxHold;
+    if (!mods.alt && !mods.ctrl && vk >= vk::kF1 && vk < vk::kF1 + static_cast<int>(kFunctionKeys.size())) {
+        const FunctionKey& f = kFunctionKeys[vk - vk::kF1];
+        s = mods.shift ? f.shifted : f.plain;
+        if (!mods.shift && (vk == vk::kF11 || vk == vk::kF12)) term_.pump.XmodemWindow = kXmodemWindowMs;
+    }
+    if (mods.AltAlone()) s = AltHotKey(vk);
+    if (mods.CtrlAlone()) CtrlHotKey(vk);
+    KeyOutput(s, false);
+}
+
+std::string KeyTranslator::AltHotKey(int vk) {
+    ReceivePump& pump = term_.pump;
+    // The modem lines are switched only on an open port; failures are ignored.
+    const auto modemLine = [this](bool dtr, bool on) {
+        if (!term_.Online() || !term_.port) return;
+        if (dtr) {
+            term_.port->SetDtr(on);
+        } else {
+            term_.port->SetRts(on);
+        }
+    };
+    switch (vk) {
+        case vk::kUp:
+        case '6':
+            if (!pump.RxHold) pump.ScrollUpRequest = true;
+            break;
+        case '1': modemLine(true, true); break;
+        case '2': modemLine(true, false); break;
+        case '3': modemLine(false, true); break;
+        case '4': modemLine(false, false); break;
+        case '7': {
+            const std::optional<std::string> typed = actions_.AskControlString(kControlStringCaption, kControlStringPrompt);
+            return typed ? ParseControlString(*typed, term_.errors) : std::string();
+        }
+        case '8': pump.RxHold = !pump.RxHold; break;
+        case 'A': term_.rings.DiscardRx(); break;
+        case 'B': pump.BreakTimer = 0; break;
+        case 'C':
+            term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
+            term_.graphics.HideGraphicsLayer();
+            break;
+        case 'D': term_.text.ClearRect(1, 1, 80, 24); break;
+        case 'L': actions_.ToggleReceiveLog(); break;
+        case 'M': actions_.OpenPopupMenuAtPointer(); break;
+        case 'P': actions_.PasteFromClipboard(); break;
+        case 'R': term_.ResetTerminal(false); break;
+        case 'U': term_.text.CursorEnabled = !term_.text.CursorEnabled; break;
+        case 'Z': actions_.CancelPaste(); break;
+        case vk::kOemComma: StepBellVolume(-kBellVolumeStep); break;
+        case vk::kOemPeriod: StepBellVolume(+kBellVolumeStep); break;
+        default: break;
+    }
+    return {};
+}
+
+void KeyTranslator::CtrlHotKey(int vk) {
+    switch (vk) {
+        case vk::kSpace:
+            if (term_.Online()) {
+                actions_.Disconnect();
+            } else {
+                actions_.Connect();
+            }
+            break;
+        case '1':
+            DoubleBuffered = !DoubleBuffered;
+            actions_.SetDoubleBuffered(DoubleBuffered);
+            term_.host.ShowMessage(DoubleBufferingMessage(DoubleBuffered));
+            break;
+        case '2':
+            term_.pump.LampTest = !term_.pump.LampTest;
+            term_.host.ShowMessage(LampTestMessage(term_.pump.LampTest));
+            break;
+        case '8': ShowInfoBox(); break;
+        default: break;
+    }
+}
+
+void KeyTranslator::StepBellVolume(int32_t delta) {
+    ReceivePump& pump = term_.pump;
+    pump.BellVolume = std::clamp(pump.BellVolume + delta, 0, 100);
+    actions_.ShowBellVolumePanel(BellGaugeText(pump.BellVolume));
+    pump.PopupPanelTag = kBellPanelMs;
+    term_.text.BellCount.store(1, std::memory_order_relaxed);
+}
+
+void KeyTranslator::ShowInfoBox() {
+    const LinkStatus& link = term_.link;
+    InfoBoxFacts f;
+    f.fontName = actions_.ScreenFontName();
+    f.cellWidth = term_.CellWidth();
+    f.cellHeight = term_.CellHeight();
+    f.portOpen = link.LinkState.load(std::memory_order_acquire) != kOffline;
+    f.now = term_.clock.Now();
+    f.connectStamp = link.ConnectStamp;
+    f.rxStamp = link.RxStamp.load(std::memory_order_acquire);
+    f.txStamp = link.TxStamp.load(std::memory_order_acquire);
+    f.pasteStart = term_.paste.PasteStart;
+    f.pasteLastSend = term_.paste.PasteLastSend;
+    term_.host.ShowMessage(InfoBoxText(f));
+}
+
+void KeyTranslator::KeyOutput(std::string_view s, bool markNul) {
+    if (s.empty() || term_.Pasting()) return;
+    const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
+    if (state == kOffline) {
+        if (static_cast<uint8_t>(s.front()) == kEsc) {
+            Echo(" esc\"");
+            Echo(s);
+            Echo("\" ");
+        } else if (markNul && s.front() == '\0') {
+            Echo("<00>");
+        } else {
+            Echo(s);
+        }
+    } else if (state == kOnline && !TransferRequested()) {
+        term_.rings.SendText(s.substr(0, kMaxSend));
+    }
+}
+
+void KeyTranslator::Echo(std::string_view s) { term_.text.PutText(s); }
+
+}  // namespace vx

@@ -1,0 +1,53 @@
+#pragma once
+// Keys to device bytes, in the three stages a key press arrives in:
+// key down (keys without a character, can consume the press), the
+// character, key up (function keys and the hot keys). Offline, what would
+// be sent is echoed on the screen in a form that shows control bytes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "input/hot_key_actions.h"
+#include "input/key_codes.h"
+
+namespace vx {
+
+class Terminal;
+
+class KeyTranslator {
+public:
+    // How long after F11 / F12 the pump watches for the XMODEM announcements.
+    static constexpr int32_t kXmodemWindowMs = 250;
+    // How long the bell-volume panel stays up after the last volume key.
+    static constexpr int32_t kBellPanelMs = 3000;
+    static constexpr int32_t kBellVolumeStep = 5;
+
+    KeyTranslator(Terminal& term, HotKeyActions& actions) : term_(term), actions_(actions) {}
+
+    // True when the key press is consumed: no character stage may follow.
+    bool FormKeyDown(int vk, Modifiers mods);
+    void FormKeyPress(uint8_t ch);
+    void FormKeyUp(int vk, Modifiers mods);
+
+    // Sends s online (at most 255 bytes), echoes it offline. markNul shows a
+    // leading NUL as "<00>".
+    void KeyOutput(std::string_view s, bool markNul);
+
+    // Ctrl+1's setting; the screen panel starts double-buffered.
+    bool DoubleBuffered = true;
+
+private:
+    // The part of the key-up stage that belongs to the hot keys; returns
+    // what the stage sends (the control string of Alt+7).
+    std::string AltHotKey(int vk);
+    void CtrlHotKey(int vk);
+    void StepBellVolume(int32_t delta);
+    void ShowInfoBox();
+    bool TransferRequested() const;
+    void Echo(std::string_view s);
+
+    Terminal& term_;
+    HotKeyActions& actions_;
+};
+
+}  // namespace vx

@@ -1,0 +1,301 @@
+#include <optional>
+
+#include "engine_keys_support.h"
+
+namespace vx::test {
+namespace {
+
+using namespace std::string_literals;
+
+class KeyTest : public InputTest {};
+
+struct KeyCase {
+    const char* name;
+    int vk;
+    Modifiers mods;
+    std::optional<uint8_t> ch;  // the character the layout gives, if any
+    std::string sent;
+    std::optional<uint8_t> lastKey;  // nullopt: left as it was
+};
+
+// What a whole key press sends online, and what LastKey says afterwards.
+TEST_F(KeyTest, OnlineKeyPressesSendTheirBytes) {
+    const KeyCase cases[] = {
+        {"Enter", vk::kReturn, kNone, 13, "\r", 13},
+        {"Ctrl+Enter", vk::kReturn, kCtrl, 10, "\n", 10},
+        {"Alt+Enter", vk::kReturn, kAlt, 13, "\r\n", 255},
+        {"Ctrl+Alt+Enter", vk::kReturn, kCtrlAlt, 10, "\r\n", 255},
+        {"Tab goes once, not again as a character", vk::kTab, kNone, 9, "\t", 9},
+        {"Shift+Tab", vk::kTab, kShift, 9, "\t", 9},
+        {"Backspace by the character stage", vk::kBack, kNone, 8, "\b", 8},
+        {"Delete by the key-down stage", vk::kDelete, kNone, std::nullopt, "\x7f", 127},
+        {"Escape by the character stage", vk::kEscape, kNone, 27, "\x1b", 27},
+        {"Page Up", vk::kPrior, kNone, std::nullopt, "\x1b[5~", std::nullopt},
+        {"Page Down", vk::kNext, kNone, std::nullopt, "\x1b[6~", std::nullopt},
+        {"End", vk::kEnd, kNone, std::nullopt, "\x1b[4~", std::nullopt},
+        {"Home", vk::kHome, kNone, std::nullopt, "\x1b[1~", std::nullopt},
+        {"Left", vk::kLeft, kNone, std::nullopt, "\x1b[D", std::nullopt},
+        {"Up", vk::kUp, kNone, std::nullopt, "\x1b[A", std::nullopt},
+        {"Shift+Up", vk::kUp, kShift, std::nullopt, "\x1b[A", std::nullopt},
+        {"Ctrl+Up", vk::kUp, kCtrl, std::nullopt, "\x1b[A", std::nullopt},
+        {"Alt+Up is a hot key only", vk::kUp, kAlt, std::nullopt, "", std::nullopt},
+        {"Right", vk::kRight, kNone, std::nullopt, "\x1b[C", std::nullopt},
+        {"Down", vk::kDown, kNone, std::nullopt, "\x1b[B", std::nullopt},
+        {"Insert", vk::kInsert, kNone, std::nullopt, "\x1b[2~", std::nullopt},
+        {"Ctrl+0 on the main keyboard", vk::k0, kCtrl, std::nullopt, "\0"s, 0},
+        {"Alt+0 on the main keyboard", vk::k0, kAlt, '0', "\0"s, 0},
+        {"Ctrl with the keypad 0 is not NUL", vk::kNumpad0, kCtrl, std::nullopt, "", std::nullopt},
+        {"keypad 0 types its digit", vk::kNumpad0, kNone, '0', "0", '0'},
+        {"a letter", vk::kA, kNone, 'a', "a", 'a'},
+        {"Ctrl+A", vk::kA, kCtrl, 1, "\x01", 1},
+        {"Alt with a letter types nothing", 'Q', kAlt, 'q', "", std::nullopt},
+        {"Alt with a digit types nothing", '5', kAlt, '5', "", std::nullopt},
+        {"Alt+Space types nothing", vk::kSpace, kAlt, ' ', "", std::nullopt},
+        {"Alt+Shift+letter is consumed too", 'Q', kAltShift, 'Q', "", std::nullopt},
+        {"Scroll Lock sends nothing", vk::kScroll, kNone, std::nullopt, "", std::nullopt},
+        {"a byte above 7-bit ASCII", 0, kNone, 0xE9, "\xe9", 0xE9},
+    };
+    GoOnline();
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        term.text.LastKey = 0x55;
+        Type(c.vk, c.mods, c.ch);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(term.text.LastKey, c.lastKey.value_or(0x55));
+    }
+}
+
+TEST_F(KeyTest, KeyDownConsumesExactlyTheKeysWithoutCharacter) {
+    struct Case {
+        int vk;
+        Modifiers mods;
+        bool consumed;
+    } cases[] = {
+        {vk::kTab, kNone, true},     {vk::kDelete, kNone, true},  {vk::kF10, kNone, true},
+        {vk::kScroll, kShift, true}, {vk::kReturn, kCtrl, true},  {vk::kReturn, kAlt, true},
+        {vk::k0, kCtrl, true},       {'Z', kAlt, true},           {vk::kSpace, kAlt, true},
+        {vk::kReturn, kNone, false}, {vk::kBack, kNone, false},   {vk::kEscape, kNone, false},
+        {'A', kNone, false},         {'A', kCtrl, false},         {vk::kF1, kNone, false},
+        {vk::kF10, kAlt, false},     {vk::kOemComma, kAlt, false}, {vk::kNumpad0, kAlt, false},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vk);
+        EXPECT_EQ(keys.FormKeyDown(c.vk, c.mods), c.consumed);
+    }
+}
+
+TEST_F(KeyTest, FunctionKeysSendOnReleaseOnly) {
+    struct Case {
+        int vk;
+        const char* plain;
+        const char* shifted;
+    } cases[] = {
+        {vk::kF1, "\x1b[11~", ""},           {vk::kF1 + 1, "\x1b[12~", ""},
+        {vk::kF1 + 2, "\x1b[13~", "\x1b[25~"}, {vk::kF1 + 3, "\x1b[14~", "\x1b[26~"},
+        {vk::kF1 + 4, "\x1b[15~", "\x1b[28~"}, {vk::kF1 + 5, "\x1b[17~", "\x1b[29~"},
+        {vk::kF1 + 6, "\x1b[18~", "\x1b[31~"}, {vk::kF1 + 7, "\x1b[19~", "\x1b[32~"},
+        {vk::kF1 + 8, "\x1b[20~", "\x1b[33~"}, {vk::kF1 + 9, "\x1b[21~", "\x1b[34~"},
+        {vk::kF11, "\x1b[23~", ""},          {vk::kF12, "\x1b[24~", ""},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vk);
+        // Held down with autorepeat: key-down runs many times, sends nothing.
+        for (int i = 0; i < 3; ++i) keys.FormKeyDown(c.vk, kNone);
+        EXPECT_EQ(Sent(), "");
+        keys.FormKeyUp(c.vk, kNone);
+        EXPECT_EQ(Sent(), c.plain);
+        keys.FormKeyUp(c.vk, kShift);
+        EXPECT_EQ(Sent(), c.shifted);
+        keys.FormKeyUp(c.vk, kCtrl);
+        keys.FormKeyUp(c.vk, kAlt);
+        EXPECT_EQ(Sent(), "");
+    }
+    keys.FormKeyUp(vk::kF1 + 12, kNone);  // F13: not a table key
+    EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(KeyTest, OnlyPlainF11AndF12OpenTheAnnouncementWindow) {
+    GoOnline();
+    for (int vkey : {vk::kF11, vk::kF12}) {
+        term.pump.XmodemWindow = 0;
+        keys.FormKeyUp(vkey, kShift);
+        EXPECT_EQ(term.pump.XmodemWindow, 0);
+        keys.FormKeyUp(vkey, kCtrl);
+        EXPECT_EQ(term.pump.XmodemWindow, 0);
+        keys.FormKeyUp(vkey, kNone);
+        EXPECT_EQ(term.pump.XmodemWindow, 250);
+    }
+    term.pump.XmodemWindow = 0;
+    keys.FormKeyUp(vk::kF10, kNone);
+    EXPECT_EQ(term.pump.XmodemWindow, 0);
+}
+
+TEST_F(KeyTest, CtrlCSetsXmodemCancelEvenWhenNothingMaySend) {
+    GoOnline();
+    Type('C', kCtrl, 3);
+    EXPECT_EQ(Sent(), "\x03");
+    EXPECT_TRUE(term.pump.XmodemCancel);
+
+    term.pump.XmodemCancel = false;
+    term.pump.XmodemReceiveRequest = true;
+    Type('C', kCtrl, 3);
+    EXPECT_EQ(Sent(), "");
+    EXPECT_TRUE(term.pump.XmodemCancel);
+
+    term.pump.XmodemReceiveRequest = false;
+    term.pump.XmodemCancel = false;
+    StartPaste();
+    Type('C', kCtrl, 3);
+    EXPECT_EQ(Sent(), "");
+    EXPECT_TRUE(term.pump.XmodemCancel);
+}
+
+// Paste or transfer: every stage still runs, nothing goes to the device.
+TEST_F(KeyTest, PasteAndTransferRequestsSilenceEveryStage) {
+    GoOnline();
+    for (const char* gate : {"paste", "send request", "receive request"}) {
+        SCOPED_TRACE(gate);
+        term.paste.Cancel();
+        term.pump.XmodemSendRequest = std::string(gate) == "send request";
+        term.pump.XmodemReceiveRequest = std::string(gate) == "receive request";
+        if (std::string(gate) == "paste") StartPaste();
+
+        EXPECT_TRUE(keys.FormKeyDown(vk::kTab, kNone));
+        Type('x', kNone, 'x');
+        EXPECT_EQ(term.text.LastKey, 'x');
+        Type(vk::kUp, kNone);
+        Type(vk::kF1 + 4, kNone);
+        Type(vk::kReturn, kAlt, 13);
+        EXPECT_EQ(Sent(), "");
+        // Hot keys keep working (so a paste can be cancelled).
+        const bool hold = term.pump.RxHold;
+        Type('8', kAlt, '8');
+        EXPECT_NE(term.pump.RxHold, hold);
+    }
+    term.pump.XmodemSendRequest = false;
+    term.pump.XmodemReceiveRequest = false;
+    term.paste.Cancel();
+    Type(vk::kUp, kNone);
+    EXPECT_EQ(Sent(), "\x1b[A");
+}
+
+TEST_F(KeyTest, NothingIsEchoedDuringAPaste) {
+    StartPaste();
+    Type('a', kNone, 'a');
+    Type(vk::kUp, kNone);
+    Type(vk::kF1, kNone);
+    EXPECT_EQ(RowText(1), "");
+    EXPECT_EQ(Cursor(), std::make_pair(1, 1));
+}
+
+TEST_F(KeyTest, SelectViewTakesTheKeysAndClosesOnEnterOrEscape) {
+    GoOnline();
+    actions.selectView = true;
+    const bool hold = term.pump.RxHold;
+    term.text.LastKey = 0x55;
+    for (int vkey : {int{'A'}, vk::kTab, vk::kUp, vk::kF1, vk::kDelete, vk::kScroll}) {
+        SCOPED_TRACE(vkey);
+        clock.Advance(7);
+        EXPECT_FALSE(keys.FormKeyDown(vkey, kNone)) << "the view gets the key unchanged";
+        EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+        keys.FormKeyPress('a');
+        clock.Advance(7);
+        keys.FormKeyUp(vkey, kNone);
+        EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+    }
+    Type('8', kAlt, '8');
+    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(term.text.LastKey, 0x55);
+    EXPECT_EQ(term.pump.RxHold, hold) << "no hot key while the view is shown";
+    EXPECT_TRUE(actions.calls.empty());
+
+    for (int closer : {vk::kReturn, vk::kEscape}) {
+        actions.selectView = true;
+        actions.calls.clear();
+        Type(closer, kNone, static_cast<uint8_t>(closer));
+        EXPECT_EQ(actions.calls, std::vector<std::string>{"close view"});
+        EXPECT_EQ(Sent(), "") << "the closing key is not sent";
+    }
+    Type(vk::kReturn, kNone, 13);
+    EXPECT_EQ(Sent(), "\r") << "the next Enter goes to the device";
+}
+
+TEST_F(KeyTest, KeyDownAndKeyUpStampLastKeyTime) {
+    keys.FormKeyDown(vk::kShift, kNone);
+    EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+    clock.Advance(40);
+    keys.FormKeyPress('a');
+    EXPECT_NE(term.pump.LastKeyTime, clock.Now());
+    keys.FormKeyUp(vk::kShift, kShift);
+    EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+}
+
+TEST_F(KeyTest, LongKeyOutputIsCutTo255Bytes) {
+    GoOnline();
+    keys.KeyOutput(std::string(300, 'k'), false);
+    EXPECT_EQ(Sent(), std::string(255, 'k'));
+}
+
+// Offline, keys show on the screen in a form that makes controls visible.
+struct EchoCase {
+    const char* name;
+    std::vector<std::tuple<int, Modifiers, std::optional<uint8_t>>> keys;
+    std::string row1;
+    std::pair<int, int> cursor;
+};
+
+TEST_F(KeyTest, OfflineEchoShowsWhatWouldBeSent) {
+    const std::optional<uint8_t> none;
+    const EchoCase cases[] = {
+        {"Ctrl+A", {{'A', kCtrl, 1}}, "<01>", {5, 1}},
+        {"Escape", {{vk::kEscape, kNone, 27}}, "<27>", {5, 1}},
+        {"Ctrl+Z and Ctrl+N", {{'Z', kCtrl, 26}, {'N', kCtrl, 14}}, "<26><14>", {9, 1}},
+        {"Up: ESC itself is not shown", {{vk::kUp, kNone, none}}, " esc\"[A\" ", {10, 1}},
+        {"F1 on release", {{vk::kF1, kNone, none}}, " esc\"[11~\" ", {12, 1}},
+        {"Ctrl+0 marks its NUL", {{vk::k0, kCtrl, none}}, "<00>", {5, 1}},
+        {"Tab", {{'a', kNone, 'a'}, {vk::kTab, kNone, 9}}, "a", {9, 1}},
+        {"Enter returns without a line feed", {{'a', kNone, 'a'}, {vk::kReturn, kNone, 13}}, "a", {1, 1}},
+        {"Backspace steps back", {{'a', kNone, 'a'}, {'b', kNone, 'b'}, {vk::kBack, kNone, 8}}, "ab", {2, 1}},
+        {"printable text", {{'H', kShift, 'H'}, {'I', kShift, 'I'}}, "HI", {3, 1}},
+    };
+    for (const EchoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        term.text.ClearRect(1, 1, 80, 24);
+        term.text.SetCursor(1, 1);
+        for (const auto& [vkey, mods, ch] : c.keys) Type(vkey, mods, ch);
+        EXPECT_EQ(Row(1).substr(0, c.row1.size()), c.row1);
+        EXPECT_EQ(RowText(1).size(), c.row1.find_last_not_of(' ') + 1);
+        EXPECT_EQ(Cursor(), c.cursor);
+    }
+    EXPECT_EQ(Sent(), "") << "offline nothing is queued";
+}
+
+TEST_F(KeyTest, OfflineEchoOfLineControlsAndDelete) {
+    Type('a', kNone, 'a');
+    Type(vk::kReturn, kCtrl, 10);
+    EXPECT_EQ(Cursor(), std::make_pair(2, 2)) << "Ctrl+Enter moves down without returning";
+    Type(vk::kReturn, kAlt, 13);
+    EXPECT_EQ(Cursor(), std::make_pair(1, 3));
+    Type(vk::kDelete, kNone);
+    EXPECT_EQ(term.surface.At(0, 2).glyph, 0x7F) << "Delete shows the glyph of 127";
+    EXPECT_EQ(term.text.LastKey, 127);
+}
+
+TEST_F(KeyTest, OfflineCharacterRestartsTheRxAndTxTimes) {
+    term.link.RxStamp = 5;
+    term.link.TxStamp = 6;
+    Type(vk::kUp, kNone);
+    EXPECT_EQ(term.link.RxStamp.load(), 5) << "only the character stage restarts them";
+    Type('a', kNone, 'a');
+    EXPECT_EQ(term.link.RxStamp.load(), clock.Now());
+    EXPECT_EQ(term.link.TxStamp.load(), clock.Now());
+    GoOnline();
+    clock.Advance(100);
+    Type('a', kNone, 'a');
+    EXPECT_NE(term.link.RxStamp.load(), clock.Now()) << "online the port thread keeps them";
+}
+
+}  // namespace
+}  // namespace vx::test
