@@ -15,33 +15,46 @@ namespace vx {
 namespace {
 
 constexpr Rgb kBlack = 0;
-constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Direction of a screen offset, counter-clockwise as seen on the screen
-// (y grows downwards, so it is negated).
-double ScreenDirection(double dx, double dy) { return std::atan2(-dy, dx); }
+// Offsets from an ellipse's centre, with y turned upwards so that
+// counter-clockwise on the screen is the positive turn.
+struct Direction {
+    double x, y;
+};
+
+Direction ScreenDirection(double dx, double dy) { return {dx, -dy}; }
+
+double Cross(Direction a, Direction b) { return a.x * b.y - a.y * b.x; }
 
 // Directions swept counter-clockwise from `start` to `end`; equal
-// directions sweep the whole turn, as the radial arc does.
+// directions sweep the whole turn, as the radial arc does. Tested with
+// cross products, so no angle is ever computed.
 class DirectionRange {
 public:
-    DirectionRange(double start, double end) : start_(start), end_(end), span_(Turn(end - start)) {}
-    bool Full() const { return span_ == 0; }
-    bool Contains(double direction) const { return Full() || Turn(direction - start_) <= span_; }
-    double Start() const { return start_; }
-    double End() const { return end_; }
+    DirectionRange(Direction start, Direction end) : start_(start), end_(end) {
+        const double turn = Cross(start, end);
+        const double along = start.x * end.x + start.y * end.y;
+        full_ = turn == 0 && along > 0;
+        // Up to half a turn the range is the intersection of the two
+        // half-planes, beyond it their union.
+        wide_ = turn < 0;
+    }
+    bool Full() const { return full_; }
+    bool Contains(Direction v) const {
+        if (full_) return true;
+        const bool afterStart = Cross(start_, v) >= 0;
+        const bool beforeEnd = Cross(v, end_) >= 0;
+        return wide_ ? afterStart || beforeEnd : afterStart && beforeEnd;
+    }
+    Direction Start() const { return start_; }
+    Direction End() const { return end_; }
 
 private:
-    // Maps a difference of two atan2 results into [0, 2π).
-    static double Turn(double a) {
-        if (a < 0) a += kTwoPi;
-        if (a >= kTwoPi) a -= kTwoPi;
-        return a;
-    }
-    double start_;
-    double end_;
-    double span_;
+    Direction start_;
+    Direction end_;
+    bool full_ = false;
+    bool wide_ = false;
 };
 
 // Clamped conversions for pixel indices computed in floating point.
@@ -155,7 +168,7 @@ private:
     void Disc(double cx, double cy, double radius, Rgb c) { Capsule(cx, cy, cx, cy, radius, c); }
     void ThinArc(const Ellipse& e, const DirectionRange& range, Rgb c);
     void ThickArc(const Ellipse& e, double radius, const DirectionRange& range, Rgb c);
-    void ArcCap(const Ellipse& e, double direction, double radius, Rgb c);
+    void ArcCap(const Ellipse& e, Direction direction, double radius, Rgb c);
     // Paints [x0, x1) of row y, only where the direction from the centre
     // lies in the range.
     void ArcSpan(const Ellipse& e, int64_t y, int64_t x0, int64_t x1, const DirectionRange& range, Rgb c);
@@ -325,15 +338,23 @@ void GraphicsRaster::ArcSpan(const Ellipse& e, int64_t y, int64_t x0, int64_t x1
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, Width());
     const double dy = static_cast<double>(y) - e.cy;
+    int64_t run = -1;
     for (int64_t x = x0; x < x1; ++x) {
-        if (range.Contains(ScreenDirection(static_cast<double>(x) - e.cx, dy))) g_.SetPixel(x, y, c);
+        const bool inside = range.Contains(ScreenDirection(static_cast<double>(x) - e.cx, dy));
+        if (inside && run < 0) run = x;
+        if (!inside && run >= 0) {
+            g_.FillSpan(y, run, x, c);
+            run = -1;
+        }
     }
+    if (run >= 0) g_.FillSpan(y, run, x1, c);
 }
 
 // Round end of a thick arc where the ray in `direction` meets the ellipse.
-void GraphicsRaster::ArcCap(const Ellipse& e, double direction, double radius, Rgb c) {
-    const double ux = std::cos(direction);
-    const double uy = -std::sin(direction);
+void GraphicsRaster::ArcCap(const Ellipse& e, Direction d, double radius, Rgb c) {
+    const double length = std::hypot(d.x, d.y);
+    const double ux = d.x / length;
+    const double uy = -d.y / length;
     const double t = 1 / std::sqrt((ux / e.a) * (ux / e.a) + (uy / e.b) * (uy / e.b));
     Disc(e.cx + t * ux, e.cy + t * uy, radius, c);
 }
