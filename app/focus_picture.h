@@ -1,0 +1,15 @@
+#pragma once
+// The keyboard-inactive picture: a keyboard crossed out by a red
+// prohibition sign, shown over the screen while keys do not reach it.
+#include <QImage>
+
+namespace vx {
+
+inline constexpr int kFocusPictureSize = 150;
+
+// The artwork on black (RGB32), as drawn.
+QImage DrawKeyboardInactivePicture();
+// The same with every pure-black pixel transparent (ARGB32), for showing.
+QImage KeyboardInactivePicture();
+
+}  // namespace vx

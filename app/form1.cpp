@@ -1,0 +1,351 @@
+#include "form1.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QThread>
+
+#include "graphics/palette_file.h"
+#include "serial/deferred_errors.h"
+#include "screen_panel.h"
+
+namespace vx {
+
+namespace {
+
+const QColor kLime(0, 255, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kAqua(0, 255, 255);
+const QColor kRed(255, 0, 0);
+const QColor kSilver(192, 192, 192);
+
+}  // namespace
+
+TForm1::TForm1(Options options)
+    : options_(std::move(options)),
+      host_(this),
+      term_(clock_, host_),
+      portDriver_(clock_, host_, serialPort_, term_.link) {
+    setObjectName("Form1");
+    term_.port = &serialPort_;
+    host_.SetStartFolder(QCoreApplication::applicationDirPath());
+
+    Timer1.setInterval(ReceivePump::kTickMs);
+    Timer3.setInterval(300);
+    Timer4.setInterval(300);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+    connect(&Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive) {
+            ApplicationPropertiesActivate();
+        } else if (appActive_) {
+            ApplicationPropertiesDeactivate();
+        }
+    });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TForm1::ApplicationPropertiesIdle);
+    qApp->installEventFilter(this);
+
+    BuildWidgets();
+    BuildPopupMenu();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+    // The program ends with the threads still running (main leaves without
+    // destroying the window); only a test that started none gets here.
+    if (checkThread_) checkThread_->StopForTest();
+    if (serialThread_) serialThread_->StopForTest();
+}
+
+QString TForm1::DefaultPalettePath() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    return program.path() + "/" + program.completeBaseName() + ".pal";
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TForm1::FormCreate() {
+    SetCaption("Vexilon64", "Vexilon64");
+    screenFont_ = ScreenFontSpec{};
+    MeasureCell();
+    ReadPaletteFile();
+    LayoutWindow();
+    term_.ClearScreenAtStart();
+    setWindowOpacity(0.0);
+    if (options_.startThreads) StartWorkerThreads();
+}
+
+void TForm1::ReadPaletteFile() {
+    const QString& path = options_.palettePath;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    if (!LoadPaletteFile(path.toStdString(), term_.palette, term_.SwapBW)) host_.ShowMessage(kPaletteFileError);
+}
+
+void TForm1::StartWorkerThreads() {
+    checkThread_ = std::make_unique<TCheckThread>(clock_, term_.text.BellCount);
+    checkThread_->Start();
+    serialThread_ = std::make_unique<TSerialThread>(clock_, serialPort_, term_.rings, term_.link, term_.errors);
+    serialThread_->Start();
+}
+
+void TForm1::ApplicationPropertiesActivate() {
+    if (firstActivation_) {
+        firstActivation_ = false;
+        panel2_->hide();
+        memo_->lower();
+        StampAllAtFirstActivation();
+        Timer1.start();
+        Timer3.start();
+        Timer4.start();
+        if (options_.connect) {
+            // As the quick reconnect: the remembered connection, no dialog.
+            term_.link.LastPort = options_.connect->port;
+            term_.link.LastBaud = options_.connect->baud;
+            term_.link.LastFormat = options_.connect->format;
+            QTimer::singleShot(0, this, [this] { MenuItem1AClick(false); });
+        }
+    }
+    appActive_ = true;
+}
+
+void TForm1::StampAllAtFirstActivation() {
+    const Millis now = clock_.Now();
+    LinkStatus& link = term_.link;
+    link.RxStamp = now;
+    link.TxStamp = now;
+    link.ConnectStamp = now;
+    link.CycleStamp = now;
+    term_.vt.EscStamp = now;
+    term_.paste.PasteStart = now;
+    term_.paste.PasteLastSend = now;
+    term_.paste.PasteCrTime = now;
+    term_.pump.LastKeyTime = now;
+    term_.pump.IdleStamp = now;
+}
+
+void TForm1::ApplicationPropertiesDeactivate() { appActive_ = false; }
+
+void TForm1::ApplicationPropertiesIdle() { term_.pump.IdleStamp = clock_.Now(); }
+
+// --------------------------------------------------------------- shut-down
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (!destroyed_) FormDestroy();
+    e->accept();
+}
+
+void TForm1::FormDestroy() {
+    destroyed_ = true;
+    term_.log.SetActive(false);
+    term_.link.LinkState.store(kOffline, std::memory_order_release);
+    term_.log.StopAndClose();
+    portDriver_.ClosePort();
+    FadeOut();
+    QThread::msleep(100);
+}
+
+void TForm1::FadeOut() {
+    // The timers would go on drawing and fading in meanwhile.
+    Timer1.stop();
+    Timer3.stop();
+    Timer4.stop();
+    int alpha = static_cast<int>(windowOpacity() * 255.0 + 0.5);
+    while (alpha > 0) {
+        alpha = std::max(alpha - 12, 0);
+        setWindowOpacity(alpha / 255.0);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() <= 15) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ timers
+
+void TForm1::Timer1Timer() {
+    term_.pump.Timer1Timer(this);
+    if (panel1_->NeedsRepaint()) panel1_->update();
+}
+
+void TForm1::Timer3Timer() {}
+
+void TForm1::Timer4Timer() { ShowPendingError(term_.errors, host_, term_.log.Path()); }
+
+// ------------------------------------------------------------- pump hooks
+
+void TForm1::SetWindowAlpha(int alpha) { setWindowOpacity(alpha / 255.0); }
+
+void TForm1::UpdateCursorColour() {
+    const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    const bool caps = false;
+    const QColor colour = (shift != caps) ? kLime : kRed;
+    if (colour == cursorColour_) return;
+    cursorColour_ = colour;
+    QLabel* c = panel1_->VTcursor();
+    QPalette p = c->palette();
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::WindowText, colour);
+    c->setPalette(p);
+}
+
+void TForm1::BlinkEvaluated(bool busyPointer, bool onlineLampYellow) {
+    const Qt::CursorShape shape = busyPointer ? Qt::WaitCursor : Qt::ArrowCursor;
+    if (panel1_->cursor().shape() != shape) panel1_->setCursor(shape);
+    SetLabelColour(5, onlineLampYellow ? kYellow : kLime);
+}
+
+void TForm1::SetCaption(std::string_view caption, std::string_view title) { host_.SetCaption(caption, title); }
+
+void TForm1::HidePopupPanel() {
+    panel2_->hide();
+    panel2_->move(0, 0);
+}
+
+void TForm1::UpdateFocusPicture() {
+    QLabel* picture = panel1_->Image3();
+    if (appActive_ && !DialogOpen) {
+        if (picture->isVisible()) {
+            picture->hide();
+            picture->move(0, 0);
+        }
+    } else if (picture->isHidden()) {
+        picture->move(panel1_->width() - picture->width(), 0);
+        picture->show();
+        picture->raise();
+        panel1_->VTcursor()->raise();
+    }
+}
+
+void TForm1::PlaceCursorBlock() {
+    const CursorBlock& c = term_.pump.Cursor;
+    QLabel* block = panel1_->VTcursor();
+    const QPoint pos((c.col - 1) * term_.CellWidth(), (c.row - 1) * term_.CellHeight());
+    if (block->pos() != pos) block->move(pos);
+    if (block->isVisible() != c.visible) block->setVisible(c.visible);
+}
+
+// ------------------------------------------------------------ status line
+
+void TForm1::SetLabelText(int n, const QString& text) {
+    QLabel* l = labels_[static_cast<size_t>(n - 1)];
+    if (l->text() != text) l->setText(text);
+}
+
+void TForm1::SetLabelColour(int n, std::optional<QColor> colour) {
+    auto& current = labelColours_[static_cast<size_t>(n - 1)];
+    if (current == colour) return;
+    current = colour;
+    QLabel* l = labels_[static_cast<size_t>(n - 1)];
+    l->setAutoFillBackground(colour.has_value());
+    if (colour) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, *colour);
+        l->setPalette(p);
+    }
+    l->update();
+}
+
+void TForm1::SetLabelVisible(int n, bool visible) {
+    QLabel* l = labels_[static_cast<size_t>(n - 1)];
+    if (l->isVisible() != visible) l->setVisible(visible);
+}
+
+void TForm1::UpdateStatusLine(int fillPercent, bool linkStalled) {
+    const TextLayer& t = term_.text;
+    QString label1 = QString::asprintf("%.2X row=%.2d col=%.2d key=%.2X", t.LastChar, t.CursorRow, t.CursorCol,
+                                       t.LastKey);
+    if (label1.endsWith("FF")) label1 = label1.left(label1.size() - 2) + "\\n";
+    SetLabelText(1, label1);
+    SetLabelText(4, QString::asprintf("%.2d%%", fillPercent));
+    const bool online = term_.link.LinkState.load(std::memory_order_acquire) != kOffline;
+    const bool lamp = term_.pump.LampTest;
+    SetLabelVisible(2, online || linkStalled || lamp);
+    SetLabelVisible(3, online || linkStalled || lamp);
+    SetLabelVisible(4, online || lamp);
+    SetLabelVisible(5, online || lamp);
+    SetLabelVisible(6, term_.log.LogActive() || lamp);
+    SetLabelVisible(7, term_.Pasting() || lamp);
+    SetLabelVisible(8, online || lamp);
+}
+
+// ----------------------------------------------------------------- connect
+
+void TForm1::MenuItem1AClick(bool fromMenu) {
+    LinkStatus& link = term_.link;
+    if (clock_.Now() - link.CycleStamp.load(std::memory_order_acquire) > 300) {
+        const int32_t busy = link.BusyFunction.load(std::memory_order_acquire);
+        term_.errors.Post(10, busy, link.RxBusy ? 1 : 0, link.TxBusy ? 1 : 0);
+        return;
+    }
+    if (link.LastPort.empty() || link.LastBaud == 0) {
+        link.LastPort.clear();
+        link.LastBaud = 0;
+        link.LastFormat = "8-N-1";
+    }
+    std::string port = link.LastPort;
+    const int32_t baud = link.LastBaud;
+    const std::string format = link.LastFormat;
+    if (fromMenu || port.empty()) {
+        // The connect dialog is not part of this window yet.
+        return;
+    }
+    // The remembered values come back only if the open succeeds.
+    link.LastPort.clear();
+    link.LastBaud = 0;
+    link.LastFormat = "8-N-1";
+    OpenPort(port, baud, format);
+}
+
+void TForm1::OpenPort(const std::string& port, int32_t baud, const std::string& format) {
+    const std::string f = format + "     ";
+    const auto p = std::string_view("NOE").find(f[2]);
+    const int32_t parity = p == std::string_view::npos ? -1 : static_cast<int32_t>(p);
+    const int32_t dataBits = f[0] - 48;
+    const int32_t stopBits = f[4] - 48;
+    if (portDriver_.OpenPort(port, baud, dataBits, parity, stopBits)) {
+        term_.vt.EscStamp = term_.link.ConnectStamp;
+        term_.pump.RxHold = false;
+    }
+}
+
+void TForm1::MenuItem1BClick() {
+    if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
+}
+
+// -------------------------------------------------------------------- keys
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) return KeyEvent(watched, e);
+    return QWidget::eventFilter(watched, e);
+}
+
+bool TForm1::KeyEvent(QObject* watched, QEvent* e) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (SelectViewShown()) {
+        if (e->type() == QEvent::KeyRelease && !k->isAutoRepeat() &&
+            (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape)) {
+            CloseSelectView();
+            return true;
+        }
+        return false;
+    }
+    // Every key belongs to the terminal: none moves the focus.
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,168 @@
+#pragma once
+// TForm1, the main window: the status line, the framed screen, the popup
+// menu and the three timers, around one Terminal. It starts up and shuts
+// down in a fixed order and carries out what the receive pump asks of the
+// window.
+#include <QColor>
+#include <QFont>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "command_line.h"
+#include "common/clock.h"
+#include "qt_host.h"
+#include "screen_font.h"
+#include "serial/check_thread.h"
+#include "serial/port_driver.h"
+#include "serial/posix_port.h"
+#include "serial/serial_thread.h"
+#include "terminal/receive_pump.h"
+#include "terminal/terminal.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+
+namespace vx {
+
+class ScreenPanel;
+
+class TForm1 final : public QWidget, public PumpWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        // Opened at the first activation, as the quick reconnect does.
+        std::optional<PortArgument> connect;
+        // The palette file beside the program; empty: none is read.
+        QString palettePath;
+        // Tests run without the worker threads.
+        bool startThreads = true;
+    };
+
+    explicit TForm1(Options options);
+    ~TForm1() override;
+
+    Terminal& Term() { return term_; }
+    QtHost& HostSeam() { return host_; }
+    ScreenPanel* Panel1() const { return panel1_; }
+    QLabel* StatusLabel(int n) const { return labels_[static_cast<size_t>(n - 1)]; }
+    QMenu* PopupMenu1() const { return popup_; }
+    QPlainTextEdit* Memo1() const { return memo_; }
+    QWidget* Panel2() const { return panel2_; }
+    const ScreenFontSpec& ScreenFont() const { return screenFont_; }
+    bool AppActive() const { return appActive_; }
+    bool DialogOpen = false;
+
+    // The program's own path with its extension replaced by ".pal".
+    static QString DefaultPalettePath();
+
+    // --- start-up and shut-down ---
+    void FormCreate();
+    void ApplicationPropertiesActivate();
+    void ApplicationPropertiesDeactivate();
+    void ApplicationPropertiesIdle();
+    void FormDestroy();
+
+    // --- timers ---
+    void Timer1Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    QTimer Timer1, Timer3, Timer4;
+
+    // --- geometry ---
+    void MeasureCell();
+    void LayoutWindow();
+    void MenuItem5Click();
+    // The font change after the dialog; false when it was refused.
+    bool ApplyScreenFont(const ScreenFontSpec& font);
+
+    // --- popup menu ---
+    void PopupMenu1Popup();
+    void MenuItem1AClick(bool fromMenu);
+    void MenuItem1BClick();
+    void MenuItem3Click();
+    void MenuItem6MultiClick(int choice);
+    void MenuItem7MultiClick(int mode);
+    void MenuItem9MultiClick(int item);
+    void MenuItem10MultiClick(int item);
+    void MenuItem11Click();
+    void CloseSelectView();
+    bool SelectViewShown() const;
+
+    // --- PumpWindow ---
+    void SetWindowAlpha(int alpha) override;
+    void UpdateCursorColour() override;
+    void BlinkEvaluated(bool busyPointer, bool onlineLampYellow) override;
+    void SetCaption(std::string_view caption, std::string_view title) override;
+    void UpdateStatusLine(int fillPercent, bool linkStalled) override;
+    void HidePopupPanel() override;
+    void UpdateFocusPicture() override;
+    void PlaceCursorBlock() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildWidgets();
+    void BuildPopupMenu();
+    void StartWorkerThreads();
+    void ReadPaletteFile();
+    void FillShape1();
+    void CentreOnWorkArea();
+    void OpenPort(const std::string& port, int32_t baud, const std::string& format);
+    void SetLabelText(int n, const QString& text);
+    void SetLabelColour(int n, std::optional<QColor> colour);
+    void SetLabelVisible(int n, bool visible);
+    void StampAllAtFirstActivation();
+    void FadeOut();
+    bool KeyEvent(QObject* watched, QEvent* e);
+
+    Options options_;
+    SystemClock clock_;
+    QtHost host_;
+    Terminal term_;
+    PosixSerialPort serialPort_;
+    PortDriver portDriver_;
+    std::unique_ptr<TCheckThread> checkThread_;
+    std::unique_ptr<TSerialThread> serialThread_;
+
+    ScreenFontSpec screenFont_;
+    QFont labelFont_;
+    bool firstActivation_ = true;
+    bool appActive_ = false;
+    bool destroyed_ = false;
+    bool popupEnabled_ = true;
+    QColor cursorColour_;
+    std::array<std::optional<QColor>, 8> labelColours_{};
+
+    QWidget* shape1_ = nullptr;
+    ScreenPanel* panel1_ = nullptr;
+    std::array<QLabel*, 8> labels_{};
+    QWidget* panel2_ = nullptr;
+    QLabel* label9_ = nullptr;
+    QPlainTextEdit* memo_ = nullptr;
+    int bevelHeight_ = 0;
+
+    QMenu* popup_ = nullptr;
+    QAction* menuItem1A_ = nullptr;
+    QAction* menuItem1B_ = nullptr;
+    QAction* menuItem2A_ = nullptr;
+    QAction* menuItem2B_ = nullptr;
+    QAction* menuItem4A_ = nullptr;
+    QAction* menuItem4A1_ = nullptr;
+    QAction* menuItem4A2_ = nullptr;
+    QAction* menuItem4B_ = nullptr;
+    std::array<QAction*, 8> menuItem6_{};
+    std::array<QAction*, 3> menuItem7_{};
+    std::array<QAction*, 3> menuItem10_{};
+};
+
+}  // namespace vx

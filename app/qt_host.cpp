@@ -1,0 +1,94 @@
+#include "qt_host.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace vx {
+
+namespace {
+
+// The texts are the system's own, spaces and CRs included: shown as given.
+QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                   std::string_view text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton escape) {
+    QMessageBox box(icon, title, BytesToText(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setEscapeButton(escape);
+    const int result = box.exec();
+    if (box.clickedButton() == nullptr) return escape;
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
+}  // namespace
+
+QString BytesToText(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string TextToBytes(const QString& text) {
+    const QByteArray b = text.toLatin1();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+QString QtFileFilter(const std::string& pipeFilter) {
+    const QStringList parts = QString::fromStdString(pipeFilter).split('|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& name = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        out << (name.contains(patterns) ? name : name + " (" + patterns + ")");
+    }
+    return out.join(";;");
+}
+
+void QtHost::ShowMessage(std::string_view text) {
+    RunBox(window_, QMessageBox::Information, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtHost::ShowError(std::string_view text) {
+    RunBox(window_, QMessageBox::Critical, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
+    const auto b = RunBox(window_, QMessageBox::Warning, appTitle_, text,
+                          QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort);
+    if (b == QMessageBox::Retry) return PromptAnswer::Retry;
+    if (b == QMessageBox::Ignore) return PromptAnswer::Ignore;
+    return PromptAnswer::Abort;
+}
+
+std::optional<std::string> QtHost::ChooseOpenFile(const FileDialogSpec& spec) {
+    QFileDialog d(window_, QString::fromStdString(spec.title), startFolder_, QtFileFilter(spec.filter));
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    if (!spec.defaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return d.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtHost::ChooseSaveFile(const FileDialogSpec& spec) {
+    QFileDialog d(window_, QString::fromStdString(spec.title), startFolder_, QtFileFilter(spec.filter));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
+    if (!spec.defaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return d.selectedFiles().front().toStdString();
+}
+
+std::string QtHost::ClipboardText() { return TextToBytes(QGuiApplication::clipboard()->text()); }
+
+void QtHost::SetClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(BytesToText(text)); }
+
+void QtHost::SetCaption(std::string_view caption, std::string_view title) {
+    appTitle_ = BytesToText(title);
+    if (window_) window_->setWindowTitle(BytesToText(caption));
+}
+
+void QtHost::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+
+}  // namespace vx

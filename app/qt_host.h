@@ -1,0 +1,51 @@
+#pragma once
+// The host seam on Qt: message boxes, the Abort/Retry/Ignore prompt, file
+// choosers, the clipboard and the caption.
+#include <QString>
+#include <functional>
+
+#include "common/host.h"
+
+class QWidget;
+
+namespace vx {
+
+class QtHost final : public Host {
+public:
+    // Caption changes go to the window; dialogs are centred on it.
+    explicit QtHost(QWidget* window = nullptr) : window_(window) {}
+    void SetWindow(QWidget* window) { window_ = window; }
+    // Folder the file choosers start in.
+    void SetStartFolder(const QString& folder) { startFolder_ = folder; }
+
+    void ShowMessage(std::string_view text) override;
+    void ShowError(std::string_view text) override;
+    PromptAnswer AskAbortRetryIgnore(std::string_view text) override;
+
+    std::optional<std::string> ChooseOpenFile(const FileDialogSpec& spec) override;
+    std::optional<std::string> ChooseSaveFile(const FileDialogSpec& spec) override;
+
+    std::string ClipboardText() override;
+    void SetClipboardText(std::string_view text) override;
+
+    void SetCaption(std::string_view caption, std::string_view title) override;
+    void ProcessEvents() override;
+
+    // The application title ("offline", "COM3:38400"): the title of the
+    // message boxes.
+    const QString& ApplicationTitle() const { return appTitle_; }
+
+private:
+    QWidget* window_;
+    QString startFolder_;
+    QString appTitle_ = QStringLiteral("Vexilon64");
+};
+
+// "BASIC files (*.bas)|*.bas|all files|*.*" -> "BASIC files (*.bas);;all files (*.*)"
+QString QtFileFilter(const std::string& pipeFilter);
+
+// Bytes as the device sees them <-> text (one byte per character).
+QString BytesToText(std::string_view bytes);
+std::string TextToBytes(const QString& text);
+
+}  // namespace vx

@@ -1,0 +1,25 @@
+#include "window_geometry.h"
+
+namespace vx {
+
+ClientSize WindowClientSize(int labelHeight, int cellWidth, int cellHeight) {
+    const int frameTop = labelHeight + 4;
+    return {80 * cellWidth + 2 * kFrameMargin, frameTop + 24 * cellHeight + 2 * kFrameMargin};
+}
+
+ClientSize NeededClientSize(const FontChangeInput& in) {
+    return {in.client.width - in.screen.width + 80 * in.cellWidth,
+            in.client.height - in.screen.height + 24 * in.cellHeight};
+}
+
+std::optional<FontRefusal> CheckFontChange(const FontChangeInput& in) {
+    if (in.cellWidth < kMinCellWidth) return FontRefusal{8, {}};
+    const ClientSize need = NeededClientSize(in);
+    const int haveWidth = in.workArea.width - 2 * in.frameLeft;
+    const int haveHeight = in.workArea.height - (in.frameTop + in.frameLeft);
+    if (haveWidth < need.width || haveHeight < need.height)
+        return FontRefusal{9, {need.width, need.height, haveWidth, haveHeight}};
+    return std::nullopt;
+}
+
+}  // namespace vx

@@ -1,0 +1,45 @@
+#pragma once
+// The size rules of the main window: the status strip and the framed
+// screen below it, and the two limits a new screen font must pass.
+#include <cstdint>
+#include <optional>
+
+namespace vx {
+
+struct ClientSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const ClientSize&) const = default;
+};
+
+inline constexpr int kStatusStripWidth = 644;
+inline constexpr int kMinCellWidth = 8;
+inline constexpr int kFrameMargin = 2;  // Shape1 around the screen, each side
+
+// The window client size for a cell size below a status line of the
+// given label height: the frame is 4 pixels larger than the screen.
+ClientSize WindowClientSize(int labelHeight, int cellWidth, int cellHeight);
+
+// Why a new font is refused: code 8 (cells narrower than 8 pixels) or 9
+// (the window would not fit; data holds needed and available sizes).
+struct FontRefusal {
+    int32_t code = 0;
+    int32_t data[4]{};
+};
+
+struct FontChangeInput {
+    ClientSize client;     // the window's client area now
+    ClientSize screen;     // the text bitmap now (80 × 24 cells)
+    int cellWidth = 0;     // of the new font
+    int cellHeight = 0;
+    ClientSize workArea;   // of the window's monitor
+    int frameLeft = 0;     // fx: width of the left frame
+    int frameTop = 0;      // fy: title bar and top frame
+};
+
+// The client size the new font needs, keeping the margins as they are.
+ClientSize NeededClientSize(const FontChangeInput& in);
+// Nothing when the font is accepted.
+std::optional<FontRefusal> CheckFontChange(const FontChangeInput& in);
+
+}  // namespace vx
