@@ -1,0 +1,275 @@
+#include "settings/config_file.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "common/host.h"
+#include "terminal/terminal.h"
+
+namespace vx {
+
+namespace {
+
+constexpr ColourNumber kAllColourBits = 0xFFFFFF;
+// More than any real file holds; what lies beyond is not read.
+constexpr std::streamsize kMaxConfigBytes = 1 << 20;
+
+// Trimming takes blanks and control characters off both ends.
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && static_cast<uint8_t>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<uint8_t>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Optional sign, then decimal digits or hexadecimal after "0x" or "$".
+// Values beyond 32 bits are refused rather than wrapped.
+bool ParseInteger(std::string_view s, int64_t& out) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    } else if (!s.empty() && s[0] == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return false;
+    int64_t value = 0;
+    for (char c : s) {
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return false;
+        }
+        value = value * base + digit;
+        if (value > std::numeric_limits<uint32_t>::max()) return false;
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
+// A number line: leading blanks, the number, and whatever follows a blank
+// after it is skipped.
+bool ParseNumberLine(std::string_view line, int32_t& out) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return false;
+    line.remove_prefix(start);
+    line = line.substr(0, line.find_first_of(" \t"));
+    int64_t v = 0;
+    if (!ParseInteger(line, v)) return false;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool ParsePaletteLine(std::string_view line, ColourNumber& out) {
+    int64_t v = 0;
+    if (!ParseInteger(Trim(line), v)) return false;
+    out = static_cast<ColourNumber>(v) & kAllColourBits;
+    return true;
+}
+
+// The file's lines without their CR LF or LF; a last line without an end
+// counts when it holds anything.
+std::vector<std::string_view> SplitLines(std::string_view content) {
+    std::vector<std::string_view> lines;
+    while (!content.empty() && lines.size() < kConfigLineCount) {
+        size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        content.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// A text that must stay on one line of the file: cut at a line feed.
+std::string_view OneLine(std::string_view s) { return s.substr(0, s.find('\n')); }
+
+std::string PaletteHex(ColourNumber c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%06X", static_cast<unsigned>(c));
+    return buf;
+}
+
+Palette::Table WithoutSwap(const Palette& live, bool swapBW) {
+    Palette::Table t = live.All();
+    if (swapBW) {
+        t[0] = kAllColourBits - t[0];
+        t[15] = kAllColourBits - t[15];
+    }
+    return t;
+}
+
+}  // namespace
+
+std::string ConfigPath() {
+    namespace fs = std::filesystem;
+    fs::path base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* pw = getpwuid(getuid());
+            home = pw && pw->pw_dir ? pw->pw_dir : ".";
+        }
+        base = fs::path(home) / ".config";
+    }
+    return (base / "Vexilon64" / "Vexilon64.cfg").string();
+}
+
+bool ParseConfig(std::string_view content, ConfigSettings& s) {
+    const std::vector<std::string_view> lines = SplitLines(content);
+    auto line = [&](int n) -> std::string_view { return lines[static_cast<size_t>(n - 1)]; };
+    auto has = [&](int n) { return lines.size() >= static_cast<size_t>(n); };
+
+    if (!has(1) || line(1) != kConfigVersionTag) return false;
+
+    if (!has(2)) return false;
+    s.LastPort = std::string(Trim(line(2)));
+    if (!has(3) || !ParseNumberLine(line(3), s.LastBaud)) return false;
+    if (!has(4)) return false;
+    // Trimmed again after the cut, so that what is saved reads back alike.
+    s.LastFormat = std::string(Trim(Trim(line(4)).substr(0, 5)));
+    if (!has(5)) return false;
+    s.FontName = std::string(Trim(line(5)));
+    if (!has(6) || !ParseNumberLine(line(6), s.FontSize)) return false;
+
+    int32_t v = 0;
+    if (!has(7) || !ParseNumberLine(line(7), v)) return false;
+    s.FontColourChoice = (v >= 1 && v <= 8) ? v : 7;
+    if (!has(8) || !ParseNumberLine(line(8), v)) return false;
+    s.BrightMode = (v >= 0 && v <= 2) ? v : 0;
+    if (!has(9) || !ParseNumberLine(line(9), v)) return false;
+    s.BellVolume = v < 0 ? 0 : (v > 100 ? 100 : v);
+
+    for (int i = 0; i < Palette::kSize; ++i) {
+        const int n = 10 + i;
+        if (!has(n) || !ParsePaletteLine(line(n), s.PaletteValues[static_cast<size_t>(i)])) return false;
+    }
+    return true;
+}
+
+bool LoadConfig(const std::string& path, ConfigSettings& settings) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string content;
+    char chunk[4096];
+    while (in && static_cast<std::streamsize>(content.size()) < kMaxConfigBytes) {
+        in.read(chunk, sizeof chunk);
+        content.append(chunk, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) return false;
+    return ParseConfig(content, settings);
+}
+
+std::string FormatConfig(const ConfigSettings& s) {
+    std::string out;
+    auto put = [&](std::string_view line) {
+        out += line;
+        out += "\r\n";
+    };
+    put(kConfigVersionTag);
+    put(OneLine(s.LastPort));
+    put(std::to_string(s.LastBaud));
+    put(OneLine(s.LastFormat));
+    put(OneLine(s.FontName));
+    put(std::to_string(s.FontSize));
+    put(std::to_string(s.FontColourChoice));
+    put(std::to_string(s.BrightMode));
+    put(std::to_string(s.BellVolume));
+    for (ColourNumber c : s.PaletteValues) put(PaletteHex(c));
+    return out;
+}
+
+std::string ConfigDirectoryError(std::string_view directory) {
+    return "\r      Failed to create config directory:      \r      " + std::string(directory) + "      \r";
+}
+
+std::string ConfigWriteError(std::string_view path) {
+    return "\r      Failed to write to config file:      \r      " + std::string(path) + "      \r";
+}
+
+bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const fs::path dir = file.parent_path();
+    if (!dir.empty()) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (!fs::is_directory(dir, ec)) {
+            host.ShowMessage(ConfigDirectoryError(dir.string()));
+            return false;
+        }
+    }
+    // Written beside the old file and renamed over it, so a failed write
+    // leaves the previous settings in place.
+    const std::string temp = path + ".tmp";
+    const std::string content = FormatConfig(settings);
+    bool ok = false;
+    if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
+        ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        host.ShowMessage(ConfigWriteError(path));
+    }
+    return ok;
+}
+
+void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
+    term.link.LastPort = s.LastPort;
+    term.link.LastBaud = s.LastBaud;
+    term.link.LastFormat = s.LastFormat;
+
+    const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
+    term.SwapBW = choice == 8;
+    term.text.DefaultFg = choice == 8 ? 7 : choice;
+    term.text.FgIndex = term.text.DefaultFg;
+    term.text.BrightMode = (s.BrightMode >= 0 && s.BrightMode <= 2) ? s.BrightMode : 0;
+    term.pump.BellVolume = s.BellVolume < 0 ? 0 : (s.BellVolume > 100 ? 100 : s.BellVolume);
+
+    // A failed load keeps no palette values, but a swap it did read stays
+    // in force, so the default palette takes it too: the live palette and
+    // SwapBW must agree or the next save writes black and white inverted.
+    term.palette.SetAll(loaded ? s.PaletteValues : Palette::Defaults());
+    if (term.SwapBW) term.palette.InvertBlackWhite();
+}
+
+ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, int32_t fontSize) {
+    ConfigSettings s;
+    s.LastPort = term.link.LastPort;
+    s.LastBaud = term.link.LastBaud;
+    s.LastFormat = term.link.LastFormat;
+    s.FontName = std::string(fontName);
+    s.FontSize = fontSize;
+    s.FontColourChoice = term.SwapBW ? 8 : term.text.DefaultFg;
+    s.BrightMode = term.text.BrightMode;
+    s.BellVolume = term.pump.BellVolume;
+    s.PaletteValues = WithoutSwap(term.palette, term.SwapBW);
+    return s;
+}
+
+}  // namespace vx

@@ -1,0 +1,66 @@
+#pragma once
+// The configuration file: the user's choices kept between runs in 25 text
+// lines, read once at start-up and written once at exit.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "graphics/palette.h"
+
+namespace vx {
+
+class Host;
+class Terminal;
+
+inline constexpr std::string_view kConfigVersionTag = "v5";
+inline constexpr int kConfigLineCount = 25;
+
+// Everything the file holds, as plain values. The palette is kept without
+// the black/white swap; FontColourChoice 8 means the swap is on.
+struct ConfigSettings {
+    std::string LastPort;
+    int32_t LastBaud = 0;
+    std::string LastFormat = "8-N-1";
+    std::string FontName = "Terminal";
+    int32_t FontSize = 9;
+    int32_t FontColourChoice = 7;  // 1 "Red" .. 7 "WHITE", 8 "swap B/W"
+    int32_t BrightMode = 0;        // 0 "enabled", 1 "bright #1", 2 "bright #2"
+    int32_t BellVolume = 50;       // 0..100
+    Palette::Table PaletteValues = Palette::Defaults();
+
+    bool operator==(const ConfigSettings&) const = default;
+};
+
+// $XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg, or ~/.config/Vexilon64/... when
+// the variable is unset, empty or not an absolute path.
+std::string ConfigPath();
+
+// Reads path into settings line by line. True when all 25 lines were read
+// and applied; on false the values read before the bad line stay in
+// settings (a missing file or a wrong tag changes nothing). Lines may end
+// in CR LF or LF.
+bool LoadConfig(const std::string& path, ConfigSettings& settings);
+// The same rules over a file's bytes.
+bool ParseConfig(std::string_view content, ConfigSettings& settings);
+
+// The 25 lines, each ended by CR LF.
+std::string FormatConfig(const ConfigSettings& settings);
+// Creates the folder (with its parents) and writes the file; failures are
+// shown through host. Returns true when the file was written.
+bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host);
+
+// The message texts of SaveConfig.
+std::string ConfigDirectoryError(std::string_view directory);
+std::string ConfigWriteError(std::string_view path);
+
+// Puts loaded settings into the terminal: connection memory, colours,
+// dimmable text and bell volume. When loaded is false the palette becomes
+// the default one (the other values are whatever the failed load left).
+// The swap is applied to the live palette when the choice is 8. The font
+// stays with the caller.
+void ApplyConfig(const ConfigSettings& settings, bool loaded, Terminal& term);
+
+// The settings to save at exit from the terminal and the screen font.
+ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, int32_t fontSize);
+
+}  // namespace vx

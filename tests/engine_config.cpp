@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "settings/config_file.h"
+#include "support/terminal_fixture.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDefaultFile =
+    "v5\r\n"
+    "\r\n"
+    "0\r\n"
+    "8-N-1\r\n"
+    "Terminal\r\n"
+    "9\r\n"
+    "7\r\n"
+    "0\r\n"
+    "50\r\n"
+    "0x000000\r\n0x000080\r\n0x008000\r\n0x008080\r\n0x800000\r\n0x800080\r\n0x808000\r\n0xC0C0C0\r\n"
+    "0x808080\r\n0x0000FF\r\n0x00FF00\r\n0x00FFFF\r\n0xFF0000\r\n0xFF00FF\r\n0xFFFF00\r\n0xFFFFFF\r\n";
+
+// The default file with line n (1-based) replaced.
+std::string WithLine(int n, const std::string& text) {
+    std::vector<std::string> lines;
+    const std::string all = kDefaultFile;
+    for (size_t pos = 0; pos < all.size();) {
+        size_t end = all.find("\r\n", pos);
+        lines.push_back(all.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    lines[static_cast<size_t>(n - 1)] = text;
+    std::string out;
+    for (auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+ConfigSettings Unusual() {
+    ConfigSettings s;
+    s.LastPort = "/dev/ttyUSB0";
+    s.LastBaud = 115200;
+    s.LastFormat = "7-E-2";
+    s.FontName = "DejaVu Sans Mono";
+    s.FontSize = 12;
+    s.FontColourChoice = 3;
+    s.BrightMode = 2;
+    s.BellVolume = 0;
+    for (int i = 0; i < 16; ++i) s.PaletteValues[static_cast<size_t>(i)] = static_cast<ColourNumber>(0x010203 * i + 7);
+    return s;
+}
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    ConfigFileTest() {
+        dir = fs::path(::testing::TempDir()) / ("vx_config_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+    }
+    ~ConfigFileTest() override { fs::remove_all(dir); }
+    void Write(const fs::path& p, const std::string& bytes) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    fs::path dir;
+    test::RecordingHost host;
+};
+
+TEST(ConfigFormat, DefaultsGiveTheDocumentedFile) {
+    EXPECT_EQ(FormatConfig(ConfigSettings{}), kDefaultFile);
+    ConfigSettings s = Unusual();
+    ASSERT_TRUE(ParseConfig(kDefaultFile, s));
+    EXPECT_EQ(s, ConfigSettings{});
+}
+
+TEST(ConfigFormat, WrittenSettingsReadBackTheSame) {
+    const ConfigSettings s = Unusual();
+    const std::string crlf = FormatConfig(s);
+    ConfigSettings back;
+    ASSERT_TRUE(ParseConfig(crlf, back));
+    EXPECT_EQ(back, s);
+
+    // The same file with LF line ends, and without an end on the last line.
+    std::string lf;
+    for (char c : crlf)
+        if (c != '\r') lf += c;
+    ConfigSettings fromLf;
+    ASSERT_TRUE(ParseConfig(lf, fromLf));
+    EXPECT_EQ(fromLf, s);
+    lf.pop_back();
+    ConfigSettings unterminated;
+    ASSERT_TRUE(ParseConfig(lf, unterminated));
+    EXPECT_EQ(unterminated, s);
+}
+
+TEST(ConfigFormat, TextsThatCannotBeOneLineAreCutAtTheBreak) {
+    ConfigSettings s;
+    s.FontName = "Mono\nspace";
+    ConfigSettings back;
+    ASSERT_TRUE(ParseConfig(FormatConfig(s), back));
+    EXPECT_EQ(back.FontName, "Mono");
+    EXPECT_EQ(back.FontSize, 9);
+}
+
+TEST(ConfigRead, WrongVersionTagIgnoresTheWholeFile) {
+    for (const char* tag : {"v4", "v5 ", " v5", "V5", ""}) {
+        ConfigSettings s = Unusual();
+        EXPECT_FALSE(ParseConfig(WithLine(1, tag), s)) << '"' << tag << '"';
+        EXPECT_EQ(s, Unusual());
+    }
+    ConfigSettings s = Unusual();
+    EXPECT_FALSE(ParseConfig("", s));
+    EXPECT_EQ(s, Unusual());
+}
+
+struct LineCase {
+    int line;
+    const char* text;
+    bool ok;
+    std::function<bool(const ConfigSettings&)> holds;
+    const char* what;
+};
+
+TEST(ConfigRead, LineRulesAndFallbacks) {
+    const std::vector<LineCase> cases = {
+        {2, "  COM3 \t", true, [](auto& s) { return s.LastPort == "COM3"; }, "port trimmed"},
+        {2, "", true, [](auto& s) { return s.LastPort.empty(); }, "no port"},
+        {3, "115200", true, [](auto& s) { return s.LastBaud == 115200; }, "baud"},
+        {3, "  9600 baud", true, [](auto& s) { return s.LastBaud == 9600; }, "rest of a number line skipped"},
+        {3, "fast", false, nullptr, "baud not a number"},
+        {3, "9600baud", false, nullptr, "number glued to text"},
+        {3, "", false, nullptr, "empty number line"},
+        {3, "99999999999", false, nullptr, "beyond 32 bits"},
+        {4, " 8-N-1-extra ", true, [](auto& s) { return s.LastFormat == "8-N-1"; }, "format cut to 5"},
+        {4, "8-N \x01x", true, [](auto& s) { return s.LastFormat == "8-N"; }, "no blank left by the cut"},
+        {5, "  Liberation Mono ", true, [](auto& s) { return s.FontName == "Liberation Mono"; }, "font trimmed"},
+        {6, "14", true, [](auto& s) { return s.FontSize == 14; }, "font size"},
+        {6, "big", false, nullptr, "font size not a number"},
+        {7, "0", true, [](auto& s) { return s.FontColourChoice == 7; }, "colour 0 is white"},
+        {7, "9", true, [](auto& s) { return s.FontColourChoice == 7; }, "colour 9 is white"},
+        {7, "1", true, [](auto& s) { return s.FontColourChoice == 1; }, "red"},
+        {7, "8", true, [](auto& s) { return s.FontColourChoice == 8; }, "swap"},
+        {8, "2", true, [](auto& s) { return s.BrightMode == 2; }, "bright #2"},
+        {8, "3", true, [](auto& s) { return s.BrightMode == 0; }, "mode 3 is enabled"},
+        {8, "-1", true, [](auto& s) { return s.BrightMode == 0; }, "mode -1 is enabled"},
+        {9, "250", true, [](auto& s) { return s.BellVolume == 100; }, "volume above 100"},
+        {9, "-5", true, [](auto& s) { return s.BellVolume == 0; }, "negative volume"},
+        {9, "100", true, [](auto& s) { return s.BellVolume == 100; }, "full volume"},
+        {19, "255", true, [](auto& s) { return s.PaletteValues[9] == 255; }, "decimal palette value"},
+        {19, " 0x00FF00 ", true, [](auto& s) { return s.PaletteValues[9] == 0x00FF00; }, "hex palette value"},
+        {19, "$FF0000", true, [](auto& s) { return s.PaletteValues[9] == 0xFF0000; }, "dollar hex"},
+        {19, "red", false, nullptr, "word in the palette"},
+        {19, "0x", false, nullptr, "prefix without digits"},
+        {19, "255 red", false, nullptr, "palette line with a comment"},
+        {25, "", false, nullptr, "empty last palette line"},
+    };
+    for (const LineCase& c : cases) {
+        ConfigSettings s;
+        EXPECT_EQ(ParseConfig(WithLine(c.line, c.text), s), c.ok) << c.what;
+        if (c.holds) {
+            EXPECT_TRUE(c.holds(s)) << c.what;
+        }
+    }
+}
+
+TEST(ConfigRead, ValuesBeforeABadLineStayApplied) {
+    ConfigSettings written = Unusual();
+    std::string file = FormatConfig(written);
+    // Break line 9 (bell volume): lines 2..8 count, the palette does not.
+    const size_t at = file.find("\r\n0\r\n0x");
+    ASSERT_NE(at, std::string::npos);
+    file.replace(at + 2, 1, "loud");
+    ConfigSettings s;
+    EXPECT_FALSE(ParseConfig(file, s));
+    EXPECT_EQ(s.LastPort, written.LastPort);
+    EXPECT_EQ(s.BrightMode, written.BrightMode);
+    EXPECT_EQ(s.BellVolume, 50);
+    EXPECT_EQ(s.PaletteValues, Palette::Defaults());
+}
+
+TEST(ConfigRead, ShortFileFails) {
+    std::string file = kDefaultFile;
+    file.erase(file.rfind("0x"));  // 24 lines
+    ConfigSettings s;
+    EXPECT_FALSE(ParseConfig(file, s));
+}
+
+TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
+    ManualClock clock;
+    test::RecordingHost host;
+    Terminal term{clock, host};
+    ConfigSettings s;
+    s.FontColourChoice = 8;
+    s.LastPort = "/dev/ttyACM0";
+    s.LastBaud = 1152000;
+    s.BellVolume = 80;
+    s.BrightMode = 1;
+    ApplyConfig(s, true, term);
+    EXPECT_TRUE(term.SwapBW);
+    EXPECT_EQ(term.text.DefaultFg, 7);
+    EXPECT_EQ(term.text.FgIndex, 7);
+    EXPECT_EQ(term.text.BrightMode, 1);
+    EXPECT_EQ(term.pump.BellVolume, 80);
+    EXPECT_EQ(term.link.LastPort, "/dev/ttyACM0");
+    EXPECT_EQ(term.link.LastBaud, 1152000);
+    EXPECT_EQ(term.palette.Get(0), 0xFFFFFFu);
+    EXPECT_EQ(term.palette.Get(15), 0u);
+
+    const ConfigSettings captured = CaptureConfig(term, "Terminal", 9);
+    EXPECT_EQ(captured, s);
+    const std::string file = FormatConfig(captured);
+    EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 10), "0xFFFFFF\r\n");
+}
+
+TEST(ConfigApply, FailedLoadInstallsTheDefaultPaletteKeepingAReadSwap) {
+    ManualClock clock;
+    test::RecordingHost host;
+    Terminal term{clock, host};
+    ConfigSettings s;
+    // Line 7 says swap, then the last palette line is bad.
+    std::string file = WithLine(7, "8");
+    file.replace(file.rfind("0xFFFFFF"), 8, "white");
+    EXPECT_FALSE(ParseConfig(file, s));
+    EXPECT_EQ(s.FontColourChoice, 8);
+    s.PaletteValues[3] = 0x123456;  // whatever a partial read left
+    ApplyConfig(s, false, term);
+    EXPECT_TRUE(term.SwapBW);
+    EXPECT_EQ(term.palette.Get(3), Palette::Defaults()[3]);
+    EXPECT_EQ(term.palette.Get(0), 0xFFFFFFu);
+    // Saving now writes the plain defaults, not an inverted pair.
+    EXPECT_EQ(CaptureConfig(term, "Terminal", 9).PaletteValues, Palette::Defaults());
+}
+
+TEST_F(ConfigFileTest, SaveCreatesTheFolderAndLoadsBack) {
+    const fs::path path = dir / "a" / "Vexilon64" / "Vexilon64.cfg";
+    ConfigSettings s;
+    EXPECT_FALSE(LoadConfig(path.string(), s));
+    EXPECT_EQ(s, ConfigSettings{});
+
+    ASSERT_TRUE(SaveConfig(path.string(), Unusual(), host));
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_TRUE(LoadConfig(path.string(), s));
+    EXPECT_EQ(s, Unusual());
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+
+    // Replacing keeps one file with the new content.
+    ASSERT_TRUE(SaveConfig(path.string(), ConfigSettings{}, host));
+    ASSERT_TRUE(LoadConfig(path.string(), s));
+    EXPECT_EQ(s, ConfigSettings{});
+}
+
+TEST_F(ConfigFileTest, LoadsAFileWithLfLines) {
+    const fs::path path = dir / "Vexilon64.cfg";
+    std::string lf;
+    for (char c : FormatConfig(Unusual()))
+        if (c != '\r') lf += c;
+    Write(path, lf);
+    ConfigSettings s;
+    ASSERT_TRUE(LoadConfig(path.string(), s));
+    EXPECT_EQ(s, Unusual());
+}
+
+TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
+    // The folder cannot be made: a plain file stands where it should be.
+    Write(dir / "blocker", "x");
+    const fs::path badDir = dir / "blocker" / "Vexilon64";
+    EXPECT_FALSE(SaveConfig((badDir / "Vexilon64.cfg").string(), ConfigSettings{}, host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0],
+              "\r      Failed to create config directory:      \r      " + badDir.string() + "      \r");
+
+    // The file cannot be written: a folder has its name.
+    const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
+    fs::create_directories(path);
+    EXPECT_FALSE(SaveConfig(path.string(), ConfigSettings{}, host));
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1], "\r      Failed to write to config file:      \r      " + path.string() + "      \r");
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+}
+
+TEST(ConfigPathTest, FollowsXdgConfigHome) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(ConfigPath(), "/tmp/xdg/Vexilon64/Vexilon64.cfg");
+    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);
+    EXPECT_EQ(ConfigPath(), "/home/someone/.config/Vexilon64/Vexilon64.cfg");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ConfigPath(), "/home/someone/.config/Vexilon64/Vexilon64.cfg");
+
+    if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+    else ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace vx
