@@ -1,0 +1,150 @@
+#include "terminal/status_line.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "terminal/terminal.h"
+
+namespace vx {
+
+namespace {
+
+constexpr Millis kMinute = 60000;
+constexpr Millis kHour = 3600000;
+constexpr Millis kEscQuietMs = 500;
+constexpr int64_t kPasteShownMax = 999999;
+
+// Yellow for the direction the I/O thread is stuck in, lime for the other;
+// the default colour while the link is not stalled.
+std::optional<Rgb> StallColour(bool stalled, bool busyThisWay) {
+    if (!stalled) return std::nullopt;
+    return busyThisWay ? kStatusYellow : kStatusLime;
+}
+
+}  // namespace
+
+std::string CharKeyCaption(uint8_t lastChar, int row, int col, uint8_t lastKey) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2X row=%.2d col=%.2d key=%.2X", lastChar, row, col, lastKey);
+    std::string s = buf;
+    // Key FF stands for a CR LF pair sent by the key stages.
+    if (s.size() >= 2 && s.compare(s.size() - 2, 2, "FF") == 0) s.replace(s.size() - 2, 2, "\\n");
+    return s;
+}
+
+std::string ElapsedCaption(Millis t) {
+    // A stamp the I/O thread wrote after this tick read the clock gives a
+    // negative time; it is simply "just now".
+    t = std::max<Millis>(t, 0);
+    char buf[32];
+    if (t < kMinute) {
+        std::snprintf(buf, sizeof buf, "%.5d", static_cast<int>(t));
+        return std::string{buf[0], buf[1], '.', buf[2], 's'};
+    }
+    if (t < kHour) {
+        std::snprintf(buf, sizeof buf, "%.2d%.5d", static_cast<int>(t / kMinute), static_cast<int>(t % kMinute));
+        return std::string{buf[0], buf[1], ':', buf[2], buf[3]};
+    }
+    return " >1h ";
+}
+
+std::string FillCaption(int percent) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.2d%%", percent);
+    return buf;
+}
+
+Rgb FillColour(int percent) {
+    if (percent < 10) return kStatusGrey;
+    if (percent < 40) return kStatusAqua;
+    if (percent < 70) return kStatusYellow;
+    return kStatusRed;
+}
+
+std::string PasteCaption(bool pasting, int64_t remaining) {
+    if (!pasting) return "000000";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "[%.6d]", static_cast<int>(std::clamp<int64_t>(remaining, 0, kPasteShownMax)));
+    return buf;
+}
+
+std::string ModemLinesCaption(bool online, const std::optional<ModemLines>& lines) {
+    if (!online) return "## lamp test ##";
+    if (!lines) return "--- --- --- ---";
+    std::string s;
+    s += lines->dtr ? "DTR " : "dtr ";
+    s += lines->rts ? "RTS " : "rts ";
+    s += lines->cts ? "CTS " : "cts ";
+    s += lines->dsr ? "DSR" : "dsr";
+    return s;
+}
+
+StatusLineView DesignStatusLine() {
+    StatusLineView v;
+    v.Label(1).caption = "00 row=01 col=01 key=00";
+    v.Label(2).caption = "00000";
+    v.Label(3).caption = "00000";
+    v.Label(4).caption = "NN%";
+    v.Label(5) = {"online", kStatusLime, true};
+    v.Label(6) = {"logging", kStatusYellow, true};
+    v.Label(7) = {"[000000]", kStatusAqua, true};
+    v.Label(8).caption = "dtr rts cts dsr";
+    return v;
+}
+
+std::optional<ModemLines> ReadStatusModemLines(Terminal& term) {
+    if (!term.Online() || !term.port) return std::nullopt;
+    ModemLines lines;
+    if (!term.port->ReadModemLines(lines)) return std::nullopt;
+    return lines;
+}
+
+StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, const StatusLineView& shown) {
+    const LinkStatus& link = term.link;
+    const ReceivePump& pump = term.pump;
+    const int32_t linkState = link.LinkState.load(std::memory_order_acquire);
+    const bool online = linkState == kOnline;
+    const bool lampTest = pump.LampTest;
+    StatusLineView v = shown;
+
+    v.Label(1).caption = CharKeyCaption(term.text.LastChar, term.text.CursorRow, term.text.CursorCol, term.text.LastKey);
+    v.Label(1).visible = true;
+
+    const Millis cycle = link.CycleStamp.load(std::memory_order_acquire);
+    const Millis rxFrom = in.linkStalled ? cycle : link.RxStamp.load(std::memory_order_acquire);
+    const Millis txFrom = in.linkStalled ? cycle : link.TxStamp.load(std::memory_order_acquire);
+    const bool timesShown = linkState != kOffline || in.linkStalled || lampTest;
+    v.Label(2) = {ElapsedCaption(in.now - rxFrom), StallColour(in.linkStalled, link.RxBusy.load()), timesShown};
+    v.Label(3) = {ElapsedCaption(in.now - txFrom), StallColour(in.linkStalled, link.TxBusy.load()), timesShown};
+
+    const bool linkShown = linkState != kOffline || lampTest;
+    StatusLabel& fill = v.Label(4);
+    const std::string fillText = FillCaption(in.fillPercent);
+    if (fillText != fill.caption) {
+        fill.caption = fillText;
+        fill.colour = FillColour(in.fillPercent);
+    }
+    fill.visible = linkShown;
+
+    StatusLabel& lamp = v.Label(5);
+    if (in.blinkEvaluated) lamp.colour = pump.RxHold && in.blinkPhase % 2 == 0 ? kStatusYellow : kStatusLime;
+    lamp.visible = linkShown;
+
+    v.Label(6).visible = term.log.LogActive() || lampTest;
+
+    StatusLabel& paste = v.Label(7);
+    const bool pasting = term.Pasting();
+    const std::string pasteText =
+        PasteCaption(pasting, int64_t{term.paste.PasteSize} - int64_t{term.paste.PastePos} + 1);
+    if (pasteText != paste.caption) {
+        paste.caption = pasteText;
+        paste.colour = in.now - term.vt.EscStamp > kEscQuietMs ? kStatusLime : kStatusAqua;
+    }
+    paste.visible = pasting || lampTest;
+
+    v.Label(8).caption = ModemLinesCaption(online, in.modemLines);
+    v.Label(8).visible = linkShown;
+    return v;
+}
+
+}  // namespace vx

@@ -1,0 +1,83 @@
+#pragma once
+// The eight labels of the status line, worked out from the terminal's state.
+// The window keeps the last view it showed, asks for the next one every
+// working tick and writes only the labels that differ.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "graphics/colour.h"
+#include "serial/link_state.h"
+
+namespace vx {
+
+class Terminal;
+
+inline constexpr Rgb kStatusGrey = MakeRgb(128, 128, 128);
+inline constexpr Rgb kStatusAqua = MakeRgb(0, 255, 255);
+inline constexpr Rgb kStatusYellow = MakeRgb(255, 255, 0);
+inline constexpr Rgb kStatusRed = MakeRgb(255, 0, 0);
+inline constexpr Rgb kStatusLime = MakeRgb(0, 255, 0);
+
+struct StatusLabel {
+    std::string caption;
+    // Background colour; empty means the label's default (none).
+    std::optional<Rgb> colour;
+    bool visible = true;
+
+    bool operator==(const StatusLabel&) const = default;
+};
+
+// Label1..Label8 at index 0..7.
+struct StatusLineView {
+    static constexpr int kLabels = 8;
+    std::array<StatusLabel, kLabels> labels;
+
+    StatusLabel& Label(int n) { return labels[static_cast<size_t>(n - 1)]; }
+    const StatusLabel& Label(int n) const { return labels[static_cast<size_t>(n - 1)]; }
+    bool operator==(const StatusLineView&) const = default;
+};
+
+// Hints of Label1..Label8 (empty: none).
+inline constexpr std::array<std::string_view, StatusLineView::kLabels> kStatusHints = {
+    "", " time since last Rx ", " time since last Tx ", " Rx buffer usage ", "", "", " size of paste buffer ", ""};
+
+// What the labels show before the first tick: the design captions, with the
+// lamp colours that start-up sets.
+StatusLineView DesignStatusLine();
+
+// The tick's inputs that are not terminal state.
+struct StatusInputs {
+    Millis now = 0;
+    bool linkStalled = false;
+    int fillPercent = 0;  // RxBuffer fill, 0..99, as the pump computed it
+    // The pump re-evaluated the cursor blink this tick; only then does the
+    // online lamp take a new colour, from the blink phase.
+    bool blinkEvaluated = false;
+    int blinkPhase = 0;
+    // The port's modem lines; empty when they could not be read. Only
+    // looked at while online.
+    std::optional<ModemLines> modemLines = std::nullopt;
+};
+
+// The modem lines for the status line: read from the open port while
+// online, empty otherwise or when the port cannot tell.
+std::optional<ModemLines> ReadStatusModemLines(Terminal& term);
+
+// The next view from the shown one. Labels 4 and 7 take a new colour only
+// when their caption changes, the online lamp only when the blink was
+// evaluated; everything else follows the state every tick.
+StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, const StatusLineView& shown);
+
+// The single captions, exposed for the tests and the window's hints.
+std::string CharKeyCaption(uint8_t lastChar, int row, int col, uint8_t lastKey);
+std::string ElapsedCaption(Millis ms);
+std::string FillCaption(int percent);
+Rgb FillColour(int percent);
+std::string PasteCaption(bool pasting, int64_t remaining);
+std::string ModemLinesCaption(bool online, const std::optional<ModemLines>& lines);
+
+}  // namespace vx

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/terminal_fixture.h"
+#include "terminal/status_line.h"
+
+namespace vx {
+namespace {
+
+// A port whose modem lines the test sets; the outputs follow SetDtr/SetRts.
+class FakePort : public PortControl {
+public:
+    bool SetBreak(bool) override { return true; }
+    bool SetDtr(bool on) override {
+        lines.dtr = on;
+        return true;
+    }
+    bool SetRts(bool on) override {
+        lines.rts = on;
+        return true;
+    }
+    bool ReadModemLines(ModemLines& out) override {
+        out = lines;
+        return readable;
+    }
+    ModemLines lines{true, true, true, true};
+    bool readable = true;
+};
+
+class StatusLineTest : public test::TerminalTest {
+protected:
+    StatusLineView Tick(StatusInputs in) {
+        in.now = clock.Now();
+        if (!in.modemLines) in.modemLines = ReadStatusModemLines(term);
+        shown = ComputeStatusLine(term, in, shown);
+        return shown;
+    }
+    StatusLineView Tick() { return Tick(StatusInputs{}); }
+    std::vector<bool> Visible() const {
+        std::vector<bool> v;
+        for (const StatusLabel& l : shown.labels) v.push_back(l.visible);
+        return v;
+    }
+
+    StatusLineView shown = DesignStatusLine();
+    FakePort port;
+};
+
+TEST(StatusCaptions, CharacterCursorAndKey) {
+    struct Case {
+        uint8_t ch;
+        int row, col;
+        uint8_t key;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{0x41, 5, 12, 0x0D, "41 row=05 col=12 key=0D"},
+             Case{0x41, 5, 12, 0xFF, "41 row=05 col=12 key=\\n"},
+             Case{0x0A, 24, 81, 0x00, "0A row=24 col=81 key=00"},
+             Case{0xFF, 1, 1, 0xAB, "FF row=01 col=01 key=AB"},
+         }) {
+        EXPECT_EQ(CharKeyCaption(c.ch, c.row, c.col, c.key), c.text);
+    }
+}
+
+TEST(StatusCaptions, ElapsedTimeBoundaries) {
+    struct Case {
+        Millis ms;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{0, "00.0s"},
+             Case{1234, "01.2s"},
+             Case{59999, "59.9s"},
+             Case{60000, "01:00"},
+             Case{125000, "02:05"},
+             Case{3599999, "59:59"},
+             Case{3600000, " >1h "},
+             Case{Millis{1} << 40, " >1h "},
+             Case{-7, "00.0s"},
+         }) {
+        EXPECT_EQ(ElapsedCaption(c.ms), c.text) << c.ms;
+    }
+}
+
+TEST_F(StatusLineTest, Label1FollowsTheTextLayer) {
+    Feed("\x1b[5;11HA");
+    term.text.LastKey = 0x0D;
+    EXPECT_EQ(Tick().Label(1).caption, "41 row=05 col=12 key=0D");
+    term.text.LastKey = 0xFF;
+    EXPECT_EQ(Tick().Label(1).caption, "41 row=05 col=12 key=\\n");
+}
+
+TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
+    GoOnline();
+    const Millis now = clock.Now();
+    term.link.RxStamp = now - 1234;
+    term.link.TxStamp = now - 125000;
+    Tick();
+    EXPECT_EQ(shown.Label(2), (StatusLabel{"01.2s", std::nullopt, true}));
+    EXPECT_EQ(shown.Label(3), (StatusLabel{"02:05", std::nullopt, true}));
+
+    // Stuck in a write since 400 ms ago: both count from the cycle start.
+    term.link.CycleStamp = now - 400;
+    term.link.TxBusy = true;
+    Tick({.linkStalled = true});
+    EXPECT_EQ(shown.Label(2), (StatusLabel{"00.4s", kStatusLime, true}));
+    EXPECT_EQ(shown.Label(3), (StatusLabel{"00.4s", kStatusYellow, true}));
+
+    // Stalled while offline still shows the times.
+    term.link.LinkState = kOffline;
+    Tick({.linkStalled = true});
+    EXPECT_TRUE(shown.Label(2).visible);
+    EXPECT_TRUE(shown.Label(3).visible);
+    EXPECT_FALSE(shown.Label(4).visible);
+}
+
+// The window side of a tick: the status line as the pump hands it over.
+class StatusWindow : public PumpWindow {
+public:
+    StatusWindow(Terminal& t, StatusLineView& v) : term(t), view(v) {}
+    void BlinkEvaluated(bool, bool) override { blink = true; }
+    void UpdateStatusLine(int fill, bool stalled) override {
+        StatusInputs in{.now = term.clock.Now(), .linkStalled = stalled, .fillPercent = fill,
+                        .blinkEvaluated = blink, .blinkPhase = term.pump.Cursor.phase};
+        in.modemLines = ReadStatusModemLines(term);
+        view = ComputeStatusLine(term, in, view);
+        blink = false;
+    }
+    Terminal& term;
+    StatusLineView& view;
+    bool blink = false;
+};
+
+TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
+    GoOnline();
+    StatusWindow window(term, shown);
+    struct Case {
+        int32_t bytes;
+        const char* text;
+        Rgb colour;
+    };
+    for (const Case& c : {
+             Case{26214, "09%", kStatusGrey},   // one byte short of a tenth
+             Case{26215, "10%", kStatusAqua},
+             Case{104857, "39%", kStatusAqua},
+             Case{104858, "40%", kStatusYellow},
+             Case{183501, "70%", kStatusRed},
+             Case{262143, "99%", kStatusRed},
+         }) {
+        term.rings.DiscardRx();
+        for (int32_t i = 0; i < c.bytes; ++i) term.rings.RxPut('x');
+        term.pump.RxHold = true;  // keep the backlog where it is
+        term.pump.IdleStamp = clock.Now();
+        term.pump.Timer1Timer(&window);
+        EXPECT_EQ(shown.Label(4).caption, c.text);
+        EXPECT_EQ(shown.Label(4).colour, c.colour) << c.text;
+    }
+    EXPECT_TRUE(term.text.DrawSuspended);
+}
+
+TEST_F(StatusLineTest, FillAndPasteColoursChangeOnlyWithTheirCaption) {
+    GoOnline();
+    term.vt.EscStamp = clock.Now();
+    Tick({.fillPercent = 5});
+    EXPECT_EQ(shown.Label(4).colour, kStatusGrey);
+    shown.Label(4).colour = kStatusRed;
+    Tick({.fillPercent = 5});
+    EXPECT_EQ(shown.Label(4).colour, kStatusRed);
+
+    EXPECT_EQ(shown.Label(7).caption, "000000");
+    EXPECT_EQ(shown.Label(7).colour, kStatusAqua);
+    clock.Advance(2000);
+    Tick();
+    EXPECT_EQ(shown.Label(7).colour, kStatusAqua);
+    term.paste.PasteText = "x";
+    term.paste.PasteSize = 1;
+    term.paste.PastePos = 1;
+    Tick();
+    EXPECT_EQ(shown.Label(7).colour, kStatusLime);
+}
+
+TEST_F(StatusLineTest, PasteCounter) {
+    term.paste.PasteText = "abc";
+    term.paste.PasteSize = 3;
+    term.paste.PastePos = 3;
+    term.vt.EscStamp = clock.Now() - 501;
+    Tick();
+    EXPECT_EQ(shown.Label(7), (StatusLabel{"[000001]", kStatusLime, true}));
+
+    term.paste.PastePos = 1;
+    term.vt.EscStamp = clock.Now() - 500;
+    Tick();
+    EXPECT_EQ(shown.Label(7), (StatusLabel{"[000003]", kStatusAqua, true}));
+
+    EXPECT_EQ(PasteCaption(true, 5000000), "[999999]");
+    EXPECT_EQ(PasteCaption(true, -4), "[000000]");
+    EXPECT_EQ(PasteCaption(false, 12), "000000");
+}
+
+TEST_F(StatusLineTest, VisibilityOfflineOnlineAndLampTest) {
+    Tick();
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, false, false, false}));
+
+    term.pump.LampTest = true;
+    Tick();
+    EXPECT_EQ(Visible(), std::vector<bool>(8, true));
+    EXPECT_EQ(shown.Label(8).caption, "## lamp test ##");
+    term.pump.LampTest = false;
+
+    const auto logPath = std::filesystem::path(::testing::TempDir()) / "vx_status_log.txt";
+    ASSERT_TRUE(term.log.Open(logPath.string(), false));
+    term.log.SetActive(true);
+    term.paste.PasteSize = 10;
+    term.paste.PastePos = 1;
+    Tick();
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, true, true, false}));
+    term.log.StopAndClose();
+    std::filesystem::remove(logPath);
+    term.paste.Cancel();
+
+    GoOnline();
+    Tick();
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}));
+}
+
+TEST_F(StatusLineTest, ModemLinesFollowThePort) {
+    GoOnline();
+    EXPECT_EQ(Tick().Label(8).caption, "--- --- --- ---");  // no port to ask
+    term.port = &port;
+    EXPECT_EQ(Tick().Label(8).caption, "DTR RTS CTS DSR");
+    port.SetDtr(false);
+    EXPECT_EQ(Tick().Label(8).caption, "dtr RTS CTS DSR");
+    port.lines.cts = false;
+    port.SetRts(false);
+    EXPECT_EQ(Tick().Label(8).caption, "dtr rts cts DSR");
+    port.readable = false;
+    EXPECT_EQ(Tick().Label(8).caption, "--- --- --- ---");
+    port.readable = true;
+    EXPECT_EQ(Tick().Label(8).caption, "dtr rts cts DSR");
+}
+
+TEST_F(StatusLineTest, OnlineLampFlashesWhileHeldOnlyWhenTheBlinkIsEvaluated) {
+    GoOnline();
+    term.pump.RxHold = true;
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 0}).Label(5).colour, kStatusYellow);
+    EXPECT_EQ(Tick({.blinkEvaluated = false, .blinkPhase = 1}).Label(5).colour, kStatusYellow);
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 1}).Label(5).colour, kStatusLime);
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(5).colour, kStatusYellow);
+    term.pump.RxHold = false;
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(5).colour, kStatusLime);
+    EXPECT_EQ(shown.Label(5).caption, "online");
+    EXPECT_EQ(shown.Label(6), (StatusLabel{"logging", kStatusYellow, false}));
+}
+
+TEST_F(StatusLineTest, AnUnchangedStateGivesAnEqualView) {
+    GoOnline();
+    term.port = &port;
+    term.link.RxStamp = clock.Now();
+    term.link.TxStamp = clock.Now();
+    const StatusLineView first = Tick();
+    EXPECT_EQ(Tick(), first);
+    clock.Advance(100);
+    const StatusLineView later = Tick();
+    EXPECT_NE(later.Label(2), first.Label(2));
+    EXPECT_EQ(later.Label(4), first.Label(4));
+}
+
+}  // namespace
+}  // namespace vx
