@@ -1,0 +1,219 @@
+#pragma once
+// What the serial tests share: a pseudo-terminal as the device, a host that
+// answers prompts from a script, a port whose calls can be made to fail, and
+// a bounded wait for conditions that another thread brings about.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/host.h"
+#include "serial/serial_port.h"
+
+namespace vx::test {
+
+// Polls cond until it holds or the real-time limit passes.
+inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A pty pair: the slave is the port the program opens, the test plays the
+// device on the master side.
+class PtyDevice {
+public:
+    PtyDevice() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+        char name[128] = {};
+        if (ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+        slave_ = name;
+    }
+    ~PtyDevice() { CloseMaster(); }
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    const std::string& SlavePath() const { return slave_; }
+    int Master() const { return master_; }
+    void CloseMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+    // Blocking write of all bytes into the device's output.
+    bool WriteAll(const uint8_t* data, size_t n) const {
+        while (n > 0) {
+            const ssize_t w = ::write(master_, data, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            data += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    // Reads whatever the port sent within the wait.
+    std::vector<uint8_t> ReadSome(int waitMs) const {
+        std::vector<uint8_t> out;
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLIN)) return out;
+        uint8_t buf[65536];
+        const ssize_t r = ::read(master_, buf, sizeof buf);
+        if (r > 0) out.assign(buf, buf + r);
+        return out;
+    }
+
+private:
+    int master_ = -1;
+    std::string slave_;
+};
+
+// Deterministic bytes that repeat only after a long stretch, so a lost or
+// reordered byte shows up at the place it happened.
+inline std::vector<uint8_t> PatternBytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = seed;
+    for (auto& b : v) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return v;
+}
+
+// Records every dialog; answers the retry prompts from a script (Abort when
+// it runs out, as closing the dialog would).
+class ScriptedHost : public Host {
+public:
+    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void ShowError(std::string_view text) override { errors.emplace_back(text); }
+    PromptAnswer AskAbortRetryIgnore(std::string_view text) override {
+        prompts.emplace_back(text);
+        if (answers.empty()) return PromptAnswer::Abort;
+        const PromptAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<PromptAnswer> answers;
+    std::vector<std::string> messages, errors, prompts;
+};
+
+// A port whose every call can be scripted: fail with an error number, throw,
+// deliver received bytes, capture written ones.
+class FakePort : public SerialPort {
+public:
+    enum Call { kOpen, kSetup, kBuild, kApply, kTimeouts, kQueued, kRead, kWrite, kCallCount };
+
+    struct Script {
+        int failures = 0;  // how many calls fail before it works; -1: all
+        int error = 0;     // the error number of a failing call
+        bool throws = false;
+    };
+
+    int Open(const std::string& path) override {
+        openedPath = path;
+        const int e = Run(kOpen);
+        if (e == 0) open = true;
+        return e;
+    }
+    int SetupQueues(int32_t, int32_t) override { return Run(kSetup); }
+    int BuildLineSettings(std::string_view definition, LineSettings& out) override {
+        lastDefinition = std::string(definition);
+        if (int e = Run(kBuild)) return e;
+        return ParseLineDefinition(definition, out) ? 0 : 22;
+    }
+    int ApplyLineSettings(const LineSettings& s) override {
+        applied = s;
+        return Run(kApply);
+    }
+    int SetTimeouts() override { return Run(kTimeouts); }
+
+    int QueuedCount(int32_t& count) override {
+        if (int e = Run(kQueued)) return e;
+        std::lock_guard<std::mutex> lock(rxMutex_);
+        count = static_cast<int32_t>(rx_.size());
+        return 0;
+    }
+    int Read(uint8_t* buf, int32_t n, int32_t& got) override {
+        got = 0;
+        if (readHook) readHook();
+        if (int e = Run(kRead)) return e;
+        std::lock_guard<std::mutex> lock(rxMutex_);
+        while (got < n && !rx_.empty()) {
+            buf[got++] = rx_.front();
+            rx_.pop_front();
+        }
+        return 0;
+    }
+    int Write(const uint8_t* buf, int32_t n) override {
+        if (int e = Run(kWrite)) return e;
+        std::lock_guard<std::mutex> lock(rxMutex_);
+        written.insert(written.end(), buf, buf + n);
+        writeSizes.push_back(n);
+        return 0;
+    }
+    void Close() override {
+        open = false;
+        ++closes;
+    }
+
+    std::string MessageText(int error) const override { return "message " + std::to_string(error); }
+
+    bool SetBreak(bool) override { return false; }
+    bool SetDtr(bool) override { return false; }
+    bool SetRts(bool) override { return false; }
+    bool ReadModemLines(ModemLines&) override { return false; }
+
+    // Bytes the device has sent, waiting in the driver.
+    void Receive(std::string_view bytes) {
+        std::lock_guard<std::mutex> lock(rxMutex_);
+        rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+    }
+    size_t Queued() {
+        std::lock_guard<std::mutex> lock(rxMutex_);
+        return rx_.size();
+    }
+    std::string Written() {
+        std::lock_guard<std::mutex> lock(rxMutex_);
+        return std::string(written.begin(), written.end());
+    }
+    int Calls(Call c) const { return calls[c].load(); }
+
+    Script script[kCallCount];
+    std::atomic<int> calls[kCallCount]{};
+    std::atomic<bool> open{false};
+    std::atomic<int> closes{0};
+    std::function<void()> readHook;  // runs inside Read, on the I/O thread
+    std::string openedPath, lastDefinition;
+    LineSettings applied;
+    std::vector<uint8_t> written;
+    std::vector<int32_t> writeSizes;
+
+private:
+    int Run(Call c) {
+        ++calls[c];
+        Script& s = script[c];
+        if (s.failures == 0) return 0;
+        if (s.failures > 0) --s.failures;
+        if (s.throws) throw std::runtime_error("port call threw");
+        return s.error;
+    }
+
+    std::mutex rxMutex_;
+    std::deque<uint8_t> rx_;
+};
+
+}  // namespace vx::test
