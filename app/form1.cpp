@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QCursor>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -32,7 +34,9 @@ TForm1::TForm1(Options options)
     : options_(std::move(options)),
       host_(this),
       term_(clock_, host_),
-      portDriver_(clock_, host_, serialPort_, term_.link) {
+      portDriver_(clock_, host_, serialPort_, term_.link),
+      keys_(term_, *this),
+      mouse_(term_, *this) {
     setObjectName("Form1");
     term_.port = &serialPort_;
     host_.SetStartFolder(QCoreApplication::applicationDirPath());
@@ -57,6 +61,7 @@ TForm1::TForm1(Options options)
 
     BuildWidgets();
     BuildPopupMenu();
+    panel1_->onMouse = [this](QMouseEvent* e, bool onCursorBlock) { MouseEvent(e, onCursorBlock); };
     FormCreate();
 }
 
@@ -237,6 +242,36 @@ void TForm1::PlaceCursorBlock() {
     if (block->isVisible() != c.visible) block->setVisible(c.visible);
 }
 
+// --------------------------------------------------------------- hot keys
+
+// Qt's backing store always paints off-screen first; the setting has no
+// second way to draw here.
+void TForm1::SetDoubleBuffered(bool) {}
+
+void TForm1::ShowBellVolumePanel(std::string_view gauge) {
+    label9_->setText(BytesToText(gauge));
+    label9_->adjustSize();
+    panel2_->resize(label9_->width() + 16, label9_->height() + 12);
+    label9_->move(8, 6);
+    const QRect screen = panel1_->geometry();
+    panel2_->move(screen.x() + (screen.width() - panel2_->width()) / 2,
+                  screen.y() + (screen.height() - panel2_->height()) / 2);
+    panel2_->show();
+    panel2_->raise();
+}
+
+std::optional<std::string> TForm1::AskControlString(std::string_view caption, std::string_view prompt) {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(BytesToText(caption));
+    dialog.setLabelText(BytesToText(prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    DialogOpen = true;
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    DialogOpen = false;
+    if (!ok) return std::nullopt;
+    return TextToBytes(dialog.textValue());
+}
+
 // ------------------------------------------------------------ status line
 
 void TForm1::SetLabelText(int n, const QString& text) {
@@ -321,11 +356,66 @@ void TForm1::OpenPort(const std::string& port, int32_t baud, const std::string& 
     }
 }
 
+void TForm1::Connect() { MenuItem1AClick(false); }
+
+void TForm1::Disconnect() { MenuItem1BClick(); }
+
 void TForm1::MenuItem1BClick() {
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
 }
 
-// -------------------------------------------------------------------- keys
+// ------------------------------------------------------- keys and mouse
+
+namespace {
+
+Modifiers ModifiersOf(Qt::KeyboardModifiers m) {
+    return Modifiers{(m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0, (m & Qt::ControlModifier) != 0};
+}
+
+MouseButton ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::LeftButton:
+            return MouseButton::Left;
+        case Qt::RightButton:
+            return MouseButton::Right;
+        case Qt::MiddleButton:
+            return MouseButton::Middle;
+        default:
+            return MouseButton::Extra;
+    }
+}
+
+}  // namespace
+
+void TForm1::MouseEvent(QMouseEvent* e, bool onCursorBlock) {
+    const MouseSource source = onCursorBlock ? MouseSource::CursorBlock : MouseSource::Screen;
+    QPoint pos = e->position().toPoint();
+    if (onCursorBlock) pos = panel1_->VTcursor()->mapTo(panel1_, pos);
+    const Modifiers mods = ModifiersOf(e->modifiers());
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            mouse_.Panel1MouseDown(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
+            break;
+        case QEvent::MouseButtonRelease:
+            mouse_.Panel1MouseUp(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
+            break;
+        case QEvent::MouseMove:
+            mouse_.Panel1MouseMove(source, mods, pos.x(), pos.y());
+            break;
+        default:
+            break;
+    }
+}
+
+void TForm1::wheelEvent(QWheelEvent* e) {
+    const int delta = e->angleDelta().y();
+    if (delta == 0 || !mouse_.FormMouseWheel(ModifiersOf(e->modifiers()), delta)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) return KeyEvent(watched, e);

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "command_line.h"
+#include "input/hot_key_actions.h"
+#include "input/key_translator.h"
+#include "input/mouse_reporter.h"
 #include "common/clock.h"
 #include "qt_host.h"
 #include "screen_font.h"
@@ -33,7 +36,7 @@ namespace vx {
 
 class ScreenPanel;
 
-class TForm1 final : public QWidget, public PumpWindow {
+class TForm1 final : public QWidget, public PumpWindow, public HotKeyActions {
     Q_OBJECT
 public:
     struct Options {
@@ -92,8 +95,17 @@ public:
     void MenuItem9MultiClick(int item);
     void MenuItem10MultiClick(int item);
     void MenuItem11Click();
-    void CloseSelectView();
-    bool SelectViewShown() const;
+
+    // --- HotKeyActions ---
+    bool SelectViewShown() const override;
+    void CloseSelectView() override;
+    void OpenPopupMenuAtPointer() override;
+    void Connect() override;
+    void Disconnect() override;
+    void SetDoubleBuffered(bool on) override;
+    void ShowBellVolumePanel(std::string_view gauge) override;
+    std::optional<std::string> AskControlString(std::string_view caption, std::string_view prompt) override;
+    std::string ScreenFontName() const override { return screenFont_.name; }
 
     // --- PumpWindow ---
     void SetWindowAlpha(int alpha) override;
@@ -107,6 +119,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -124,6 +137,8 @@ private:
     void StampAllAtFirstActivation();
     void FadeOut();
     bool KeyEvent(QObject* watched, QEvent* e);
+    void MouseEvent(QMouseEvent* e, bool onCursorBlock);
+    void OpenPopupMenuAt(const QPoint& globalPos);
 
     Options options_;
     SystemClock clock_;
@@ -133,6 +148,8 @@ private:
     PortDriver portDriver_;
     std::unique_ptr<TCheckThread> checkThread_;
     std::unique_ptr<TSerialThread> serialThread_;
+    KeyTranslator keys_;
+    MouseReporter mouse_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;

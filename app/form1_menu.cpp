@@ -1,6 +1,7 @@
 // TForm1: the popup menu, its visibility rules and the view commands.
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QPlainTextEdit>
 
@@ -102,10 +103,18 @@ void TForm1::PopupMenu1Popup() {
     menuItem10_[2]->setEnabled(false);
 }
 
-void TForm1::contextMenuEvent(QContextMenuEvent* e) {
+void TForm1::OpenPopupMenuAt(const QPoint& globalPos) {
     if (!popupEnabled_) return;
     PopupMenu1Popup();
-    popup_->exec(e->globalPos());
+    popup_->exec(globalPos);
+}
+
+void TForm1::OpenPopupMenuAtPointer() { OpenPopupMenuAt(QCursor::pos()); }
+
+void TForm1::contextMenuEvent(QContextMenuEvent* e) {
+    // Over the screen the right button is the mouse handler's to take.
+    if (e->reason() == QContextMenuEvent::Mouse && panel1_->geometry().contains(e->pos())) return;
+    OpenPopupMenuAt(e->globalPos());
 }
 
 // --------------------------------------------------------- select/copy view

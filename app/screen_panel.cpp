@@ -23,12 +23,13 @@ ScreenPanel::ScreenPanel(Terminal& term, QWidget* parent)
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     picture_->hide();
 
-    // A solid block: glyph and background in the same colour. Mouse events
-    // fall through to the panel, so the block is part of the screen.
+    // A solid block: glyph and background in the same colour. Its mouse
+    // events are the screen's, at the cursor's cell.
     cursor_->setObjectName("VTcursor");
+    cursor_->setMouseTracking(true);
+    cursor_->installEventFilter(this);
     cursor_->setText("_");
     cursor_->setAutoFillBackground(true);
-    cursor_->setAttribute(Qt::WA_TransparentForMouseEvents);
     cursor_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     cursor_->setContentsMargins(0, 0, 0, 0);
     cursor_->raise();
@@ -93,17 +94,13 @@ void ScreenPanel::paintEvent(QPaintEvent* e) {
     p.drawImage(r, graphicsShown_ ? composed_ : text_, r);
 }
 
-void ScreenPanel::mousePressEvent(QMouseEvent* e) {
-    if (onMouseDown) onMouseDown(e);
-}
-void ScreenPanel::mouseReleaseEvent(QMouseEvent* e) {
-    if (onMouseUp) onMouseUp(e);
-}
-void ScreenPanel::mouseMoveEvent(QMouseEvent* e) {
-    if (onMouseMove) onMouseMove(e);
-}
-void ScreenPanel::wheelEvent(QWheelEvent* e) {
-    if (onWheel) onWheel(e);
+bool ScreenPanel::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == cursor_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+                               e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove)) {
+        Mouse(static_cast<QMouseEvent*>(e), true);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 }  // namespace vx

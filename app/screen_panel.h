@@ -34,19 +34,22 @@ public:
     QLabel* VTcursor() const { return cursor_; }
     QLabel* Image3() const { return picture_; }
 
-    // Mouse events over the screen and the cursor block.
-    std::function<void(QMouseEvent*)> onMouseDown, onMouseUp, onMouseMove;
-    std::function<void(QWheelEvent*)> onWheel;
+    // Mouse presses, releases and moves over the screen, and whether they
+    // were over the cursor block.
+    std::function<void(QMouseEvent*, bool onCursorBlock)> onMouse;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override { Mouse(e, false); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
+    void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, false); }
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ComposeRows(uint32_t rows);
+    void Mouse(QMouseEvent* e, bool onCursorBlock) {
+        if (onMouse) onMouse(e, onCursorBlock);
+    }
 
     Terminal& term_;
     QFont font_;

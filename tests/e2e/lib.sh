@@ -1,0 +1,143 @@
+# Shared by the end-to-end tests: a private X server, the program under
+# test, screenshots of its screen area, and clean-up of every process the
+# test started. Source it; BUILD_DIR names the build to test.
+set -euo pipefail
+
+: "${BUILD_DIR:?BUILD_DIR must name the build directory}"
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+APP=${APP:-$BUILD_DIR/vexilon64}
+REPLAY=$BUILD_DIR/vexilon64-replay
+WORK=$(mktemp -d /tmp/vx-e2e.XXXXXX)
+PIDS=()
+
+export XDG_CONFIG_HOME=$WORK/config
+export XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+cleanup() {
+  local i pid
+  # Newest first: the program before its device and the X server.
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${PIDS[$i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts a command in the background and remembers it for clean-up.
+spawn() {
+  "$@" &
+  PIDS+=($!)
+  LAST_PID=$!
+}
+
+# Polls a command until it succeeds; fails after $1 seconds.
+wait_until() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+start_x() {
+  local n
+  for n in $(seq 90 160); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
+  done
+  spawn Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp
+  export DISPLAY=":$n"
+  wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$n did not start"
+}
+
+# Starts the program with the given arguments; APP_PID is its process.
+start_app() {
+  spawn "$APP" "$@"
+  APP_PID=$LAST_PID
+}
+
+# The id of the visible window whose name matches the pattern.
+find_window() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+# Waits for the main window (caption containing the pattern); sets WIN.
+wait_window() {
+  local pattern=$1
+  wait_until 15 sh -c "xdotool search --onlyvisible --name '$pattern' >/dev/null 2>&1" ||
+    fail "no window named like '$pattern'"
+  WIN=$(find_window "$pattern")
+}
+
+window_name() { xdotool getwindowname "$WIN"; }
+
+# Window position and size: sets X, Y, WIDTH, HEIGHT.
+window_geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+}
+
+# Screenshot of the whole X screen.
+shot() { import -window root "$1"; }
+
+# The screen area (Panel1) of the main window in a screenshot: it sits 2
+# pixels inside the bottom-left corner of the frame, its size that of the
+# replay's picture.
+crop_screen() {
+  local full=$1 out=$2 w=$3 h=$4
+  window_geometry
+  convert "$full" -crop "${w}x${h}+$((X + 2))+$((Y + HEIGHT - 2 - h))" +repage "$out"
+}
+
+# Differing pixels between two images.
+pixel_difference() {
+  compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# The colour of one pixel of a screenshot as "r,g,b".
+pixel() {
+  convert "$1" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
+}
+
+# Waits until the screen area equals the replay's PNG of the same bytes.
+wait_screen_equals() {
+  local expected=$1 seconds=${2:-15}
+  local size w h diff=unknown
+  size=$(identify -format '%w %h' "$expected")
+  w=${size% *}
+  h=${size#* }
+  local end=$((SECONDS + seconds))
+  while :; do
+    shot "$WORK/full.png"
+    crop_screen "$WORK/full.png" "$WORK/screen.png" "$w" "$h"
+    diff=$(pixel_difference "$WORK/screen.png" "$expected")
+    if [ "$diff" = "0" ]; then
+      [ -z "${KEEP_SHOT:-}" ] || cp "$WORK/full.png" "$KEEP_SHOT"
+      return 0
+    fi
+    [ $SECONDS -lt $end ] || break
+    sleep 0.3
+  done
+  cp "$WORK/screen.png" "/tmp/vx-e2e-last-screen.png"
+  fail "screen differs from the replay in $diff pixels (kept /tmp/vx-e2e-last-screen.png)"
+}
+
+# Starts the fixed-bytes device with the given arguments; sets DEVICE (the
+# path of its pty) and FEEDER_PID.
+start_feeder() {
+  local out=$WORK/feeder.$RANDOM
+  python3 "$E2E_DIR/pty_feeder.py" "$@" >"$out" &
+  FEEDER_PID=$!
+  PIDS+=($FEEDER_PID)
+  wait_until 10 test -s "$out" || fail "the device did not start"
+  DEVICE=$(head -n 1 "$out")
+}
