@@ -1,0 +1,43 @@
+#include "terminal/popup_menu_model.h"
+
+#include "terminal/terminal.h"
+
+namespace vx {
+
+PopupMenuState PopupMenuRules(const Terminal& term) {
+    const bool offline = term.link.LinkState.load(std::memory_order_acquire) == kOffline;
+    const bool logging = term.log.LogActive();
+    const bool pasting = term.Pasting();
+    PopupMenuState m;
+    m.connectVisible = offline;
+    m.disconnectVisible = !offline;
+    m.logToFileVisible = !logging;
+    m.stopLoggingVisible = logging;
+    m.pasteVisible = !pasting;
+    m.cancelPasteVisible = pasting;
+    m.pasteSourcesEnabled = !offline;
+    m.diagnosticsChoicesEnabled = false;
+
+    const int fg = term.text.DefaultFg;
+    m.fontColourChecked = term.SwapBW ? 8 : (fg >= 1 && fg <= 7 ? fg : 0);
+    const int mode = term.text.BrightMode;
+    m.brightModeChecked = mode >= 0 && mode <= 2 ? mode : 0;
+    m.diagnosticsChecked = 1;
+    return m;
+}
+
+std::string CopyViewContent(const TextLayer& text) {
+    std::string out;
+    out.reserve(TextLayer::kRows * (TextLayer::kCols + 1));
+    for (int row = 1; row <= TextLayer::kRows; ++row) {
+        std::string line(text.GridRow(row));
+        for (char& c : line)
+            if (static_cast<uint8_t>(c) < 32) c = ' ';
+        while (!line.empty() && static_cast<uint8_t>(line.back()) <= 32) line.pop_back();
+        if (row > 1) out.push_back('\n');
+        out += line;
+    }
+    return out;
+}
+
+}  // namespace vx
