@@ -1,0 +1,150 @@
+#pragma once
+// Scripted devices for the XMODEM tests. They speak through the rings as the
+// I/O thread would: they read what the terminal queued with TxGet and answer
+// with RxPut. Blocks are built here on their own, not with the engine's code.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "serial/rings.h"
+
+namespace vx::test {
+
+inline constexpr char kSoh = 1, kEot = 4, kAck = 6, kNak = 21, kCan = 24;
+
+inline std::string Bytes(std::initializer_list<char> bytes) { return std::string(bytes); }
+
+inline std::string DeviceBlock(uint8_t number, std::string data) {
+    data.resize(128, '\0');
+    unsigned sum = 0;
+    for (char c : data) sum += static_cast<uint8_t>(c);
+    return std::string{kSoh, static_cast<char>(number), static_cast<char>(255 - number)} + data +
+           static_cast<char>(sum & 0xFF);
+}
+
+// The device receives a program: it answers the CAN with ACK, reads the
+// command line, asks with NAK and collects blocks.
+class ReceivingDevice {
+public:
+    explicit ReceivingDevice(ByteRings& rings) : rings_(rings) {}
+
+    bool answerCan = true;
+    bool answerCommand = true;
+    // The answer to a block (index from 0, attempt from 1); 0 = silence.
+    std::function<char(size_t index, int attempt)> answer = [](size_t, int) { return kAck; };
+
+    std::string fromTerminal;          // every byte the terminal sent
+    std::string commandLine;           // what came after the CAN, up to its CR
+    std::vector<std::string> blocks;   // every block as it arrived, resends too
+    std::string accepted;              // data of the blocks answered with ACK
+    char end = 0;                      // EOT or CAN after the blocks
+
+    void Poll() {
+        uint8_t b;
+        while (rings_.TxGet(b)) Take(static_cast<char>(b));
+    }
+
+private:
+    void Take(char c) {
+        fromTerminal.push_back(c);
+        switch (state_) {
+            case State::WaitCan:
+                if (c == kCan) {
+                    if (answerCan) rings_.RxPut(kAck);
+                    state_ = State::Command;
+                }
+                break;
+            case State::Command:
+                commandLine.push_back(c);
+                if (c == '\r') {
+                    if (answerCommand) rings_.RxPut(kNak);
+                    state_ = State::Blocks;
+                }
+                break;
+            case State::Blocks:
+                if (current_.empty() && (c == kEot || c == kCan)) {
+                    end = c;
+                    state_ = State::Done;
+                    break;
+                }
+                current_.push_back(c);
+                if (current_.size() == 132) BlockArrived();
+                break;
+            case State::Done: break;
+        }
+    }
+    void BlockArrived() {
+        blocks.push_back(current_);
+        const char a = answer(index_, ++attempt_);
+        if (a == kAck) {
+            accepted += current_.substr(3, 128);
+            ++index_;
+            attempt_ = 0;
+        }
+        if (a != 0) rings_.RxPut(static_cast<uint8_t>(a));
+        current_.clear();
+    }
+
+    enum class State { WaitCan, Command, Blocks, Done };
+    ByteRings& rings_;
+    State state_ = State::WaitCan;
+    std::string current_;
+    size_t index_ = 0;
+    int attempt_ = 0;
+};
+
+// The device sends a program: it waits for the NAK, sends the frames one by
+// one (again on NAK), then EOT.
+class SendingDevice {
+public:
+    SendingDevice(ByteRings& rings, std::vector<std::string> frames) : rings_(rings), frames_(std::move(frames)) {}
+
+    // What goes on the line for a frame (index from 0, attempt from 1);
+    // the frame itself unless a test damages it.
+    std::function<std::string(size_t index, int attempt, const std::string& frame)> onLine =
+        [](size_t, int, const std::string& frame) { return frame; };
+
+    std::string fromTerminal;
+    int framesSent = 0;
+    bool gotCan = false;
+    bool eotAcked = false;
+
+    void Poll() {
+        uint8_t b;
+        while (rings_.TxGet(b)) Answer(static_cast<char>(b));
+    }
+
+private:
+    void Answer(char c) {
+        fromTerminal.push_back(c);
+        if (c == kCan) {
+            gotCan = true;
+            return;
+        }
+        if (gotCan || eotAcked) return;
+        if (c == kAck && next_ > frames_.size()) {
+            eotAcked = true;
+            return;
+        }
+        if (c == kAck) attempt_ = 0;
+        if (c == kNak && next_ > 0) --next_;  // the same frame again
+        if (c != kAck && c != kNak) return;
+        if (next_ < frames_.size()) {
+            const std::string bytes = onLine(next_, ++attempt_, frames_[next_]);
+            for (char x : bytes) rings_.RxPut(static_cast<uint8_t>(x));
+            ++framesSent;
+        } else {
+            rings_.RxPut(kEot);
+        }
+        ++next_;
+    }
+
+    ByteRings& rings_;
+    std::vector<std::string> frames_;
+    size_t next_ = 0;
+    int attempt_ = 0;
+};
+
+}  // namespace vx::test

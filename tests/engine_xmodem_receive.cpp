@@ -1,0 +1,267 @@
+// XMODEM receive (the device sends a program) against a scripted device,
+// with damaged, short, repeated and missing blocks, time-outs and Ctrl+C.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_xmodem_device.h"
+#include "support/transfer_host.h"
+#include "transfer/transfer_timer.h"
+
+namespace vx::test {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> Frames(const std::string& text) {
+    std::vector<std::string> frames;
+    for (size_t i = 0; i * 128 < text.size(); ++i)
+        frames.push_back(DeviceBlock(static_cast<uint8_t>(i + 1), text.substr(i * 128, 128)));
+    return frames;
+}
+
+// A text of three blocks ending in CR LF and NUL padding.
+std::string ThreeBlockProgram() {
+    std::string text;
+    for (int n = 10; text.size() < 300; n += 10) text += std::to_string(n) + " PRINT \"LINE " + std::to_string(n) + "\"\r\n";
+    return text;
+}
+
+class XmodemReceiveTest : public TransferTest {
+protected:
+    XmodemReceiveTest() { host.saveAnswer = PathOf("got.bas"); }
+
+    // The pump's hand-over after "XMODEM SEND\r\n".
+    void Request() {
+        term.pump.XmodemReceiveRequest = true;
+        term.pump.XmodemPending = true;
+    }
+    // Steps Timer3 at the engine's interval until the transfer is over.
+    void Run(SendingDevice& device, Millis limit = 600000) {
+        for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
+            timer.Timer3Timer();
+            device.Poll();
+            if (!timer.xmodem.Due()) break;
+            clock.Advance(timer.Interval());
+        }
+    }
+    std::string Shown() const { return std::string(term.text.GridRow(term.text.CursorRow)); }
+
+    TransferTimer timer{term};
+};
+
+TEST_F(XmodemReceiveTest, SavesTheProgramUpToItsCrLf) {
+    const std::string program = ThreeBlockProgram();
+    ASSERT_GT(program.size(), 256u);
+    SendingDevice device(term.rings, Frames(program));
+    DeviceSends("junk left from the announcement");
+    Request();
+    Run(device);
+
+    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kAck, kAck, kAck}));
+    EXPECT_TRUE(device.eotAcked);
+    EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
+    ASSERT_EQ(host.saveDialogs.size(), 1u);
+    EXPECT_EQ(host.saveDialogs[0].title, "XModem SAVE");
+    EXPECT_EQ(host.saveDialogs[0].defaultExt, "bas");
+    EXPECT_TRUE(host.saveDialogs[0].confirmOverwrite);
+    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+    EXPECT_FALSE(term.pump.XmodemPending);
+    // The count was shown and then erased.
+    EXPECT_EQ(Shown(), std::string(80, ' '));
+    EXPECT_EQ(term.text.CursorCol, 1);
+}
+
+TEST_F(XmodemReceiveTest, ShowsTheGrowingCount) {
+    SendingDevice device(term.rings, Frames(ThreeBlockProgram()));
+    host.duringDialog = [&] { EXPECT_EQ(std::string(term.text.GridRow(1)).substr(0, 5), "     "); };
+    Request();
+    std::vector<std::string> counts;
+    for (int i = 0; i < 200 && timer.xmodem.Due(); ++i) {
+        timer.Timer3Timer();
+        const std::string row(term.text.GridRow(1));
+        if (counts.empty() || counts.back() != row.substr(0, 6)) counts.push_back(row.substr(0, 6));
+        device.Poll();
+        clock.Advance(5);
+    }
+    EXPECT_EQ(counts, (std::vector<std::string>{"      ", "  128 ", "  256 ", "  384 ", "      "}));
+}
+
+TEST_F(XmodemReceiveTest, EndOfTextRules) {
+    struct Case {
+        std::string sent;
+        std::string saved;
+    };
+    for (const Case& c : {Case{"", "\r\n"}, Case{"A\r", "A\r\r\n"}, Case{"A\r\n"s + "\0\0"s, "A\r\n"},
+                          Case{"A\r\n\x1a\x1a", "A\r\n\x1a\x1a\r\n"}, Case{"A\0B"s, "A\0B\r\n"s}}) {
+        EXPECT_EQ(FinishReceivedText(c.sent), c.saved) << ::testing::PrintToString(c.sent);
+    }
+    // EOT as the first block byte saves a file of CR LF only.
+    SendingDevice device(term.rings, {});
+    Request();
+    Run(device);
+    EXPECT_EQ(ReadFile(PathOf("got.bas")), "\r\n");
+}
+
+TEST_F(XmodemReceiveTest, DamagedBlocksAreAskedForAgain) {
+    const std::string program = ThreeBlockProgram();
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"checksum", [](const std::string& f) { std::string d = f; d[131] ^= 0x01; return d; }},
+        {"data byte", [](const std::string& f) { std::string d = f; d[40] ^= 0x20; return d; }},
+        {"complement", [](const std::string& f) { std::string d = f; d[2] ^= 0x01; return d; }},
+        {"bytes lost", [](const std::string& f) { return f.substr(0, 100); }},
+        {"byte added", [](const std::string& f) { return f.substr(0, 50) + "?" + f.substr(50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(PathOf("got.bas"));
+        SendingDevice device(term.rings, Frames(program));
+        device.onLine = [&](size_t index, int attempt, const std::string& frame) {
+            return index == 1 && attempt == 1 ? c.damage(frame) : frame;
+        };
+        Request();
+        Run(device);
+        EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kNak, kAck, kAck, kAck}));
+        EXPECT_EQ(device.framesSent, 4);
+        EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
+    }
+}
+
+TEST_F(XmodemReceiveTest, RepeatedBlockIsAcknowledgedAndKeptOnce) {
+    const std::string program = ThreeBlockProgram();
+    auto frames = Frames(program);
+    frames.insert(frames.begin() + 2, frames[1]);
+    SendingDevice device(term.rings, frames);
+    Request();
+    Run(device);
+    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kAck, kAck, kAck, kAck}));
+    EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
+}
+
+TEST_F(XmodemReceiveTest, OutOfOrderBlockCancelsAndSavesNothing) {
+    auto frames = Frames(ThreeBlockProgram());
+    frames.erase(frames.begin() + 1);  // block 2 never comes
+    SendingDevice device(term.rings, frames);
+    Request();
+    Run(device);
+    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kCan}));
+    EXPECT_TRUE(host.saveDialogs.empty());
+    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+}
+
+TEST_F(XmodemReceiveTest, GivesUpAfterTenBadTries) {
+    SendingDevice device(term.rings, Frames(ThreeBlockProgram()));
+    device.onLine = [](size_t, int, const std::string& f) {
+        std::string d = f;
+        d[131] ^= 0x01;
+        return d;
+    };
+    Request();
+    Run(device);
+    EXPECT_EQ(device.fromTerminal, std::string(1, kNak) + std::string(9, kNak) + kCan);
+    EXPECT_EQ(device.framesSent, 10);
+    EXPECT_TRUE(host.saveDialogs.empty());
+}
+
+TEST_F(XmodemReceiveTest, SilenceEndsTheReceiveQuietly) {
+    SendingDevice device(term.rings, Frames(ThreeBlockProgram()));
+    device.onLine = [](size_t index, int, const std::string& f) {
+        return index == 2 ? std::string() : f;  // the device stops after two blocks
+    };
+    Request();
+    const Millis start = clock.Now();
+    Run(device);
+    EXPECT_FALSE(timer.xmodem.Due());
+    EXPECT_GE(clock.Now() - start, 3000);
+    EXPECT_LT(clock.Now() - start, 3100);
+    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kAck}));
+    EXPECT_TRUE(host.saveDialogs.empty());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+}
+
+TEST_F(XmodemReceiveTest, CtrlCAnswersTheNextBlockWithCan) {
+    SendingDevice device(term.rings, Frames(ThreeBlockProgram()));
+    term.pump.XmodemCancel = true;  // typed before the transfer: does not count
+    Request();
+    for (int i = 0; i < 100 && device.fromTerminal.size() < 2; ++i) {
+        timer.Timer3Timer();
+        device.Poll();
+        clock.Advance(5);
+    }
+    term.pump.XmodemCancel = true;  // Ctrl+C while the second block comes
+    Run(device);
+    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kCan}));
+    EXPECT_TRUE(host.saveDialogs.empty());
+    EXPECT_EQ(Shown(), std::string(80, ' '));
+}
+
+TEST_F(XmodemReceiveTest, SaveProblems) {
+    // Cancelling the dialog drops the data without a word.
+    host.saveAnswer.reset();
+    {
+        SendingDevice device(term.rings, Frames("10 END\r\n"));
+        Request();
+        Run(device);
+        EXPECT_EQ(host.saveDialogs.size(), 1u);
+        EXPECT_TRUE(host.messages.empty());
+    }
+    // A file that cannot be written gets the message.
+    host.saveAnswer = PathOf("no/such/folder/x.bas");
+    {
+        SendingDevice device(term.rings, Frames("10 END\r\n"));
+        Request();
+        Run(device);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], "\r      Exception writing to file " + PathOf("no/such/folder/x.bas") + "      \r");
+    }
+}
+
+TEST_F(XmodemReceiveTest, WrapsBlockNumbersPast255) {
+    std::string program;
+    for (int n = 1; program.size() < 40 * 1024; ++n) program += std::to_string(n) + " PRINT " + std::to_string(n * 7) + "\r\n";
+    const auto frames = Frames(program);
+    ASSERT_GT(frames.size(), 256u);
+    EXPECT_EQ(frames[255][1], 0);  // block 256 goes as 0
+    SendingDevice device(term.rings, frames);
+    Request();
+    Run(device);
+    EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
+}
+
+TEST_F(XmodemReceiveTest, TheDialogsEventLoopCannotEnterTheTransferAgain) {
+    SendingDevice device(term.rings, Frames("10 END\r\n"));
+    host.duringDialog = [&] {
+        DeviceSends("\x01\x02");  // whatever arrives meanwhile stays unread
+        timer.Timer3Timer();
+        timer.Timer3Timer();
+    };
+    Request();
+    Run(device);
+    EXPECT_EQ(host.saveDialogs.size(), 1u);
+    EXPECT_EQ(term.rings.RxLevel(), 2);
+    EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
+}
+
+TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
+    SendingDevice device(term.rings, Frames("10 END\r\n"));
+    term.pump.IdleStamp = clock.Now();
+    term.pump.XmodemWindow = 250;
+    DeviceSends("XMODEM SEND\r\n");
+    term.pump.Timer1Timer();
+    ASSERT_TRUE(term.pump.XmodemPending);
+    Run(device);
+    EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
+    // The pump shows received text again.
+    DeviceSends("OK");
+    term.pump.Timer1Timer();
+    EXPECT_EQ(term.text.LastChar, 'K');
+}
+
+}  // namespace
+}  // namespace vx::test
