@@ -57,18 +57,20 @@ private:
     bool wide_ = false;
 };
 
-// Clamped conversions for pixel indices computed in floating point.
-int64_t FloorTo(double v, int64_t lo, int64_t hi) {
-    return static_cast<int64_t>(std::clamp(std::floor(v), static_cast<double>(lo), static_cast<double>(hi)));
+// Clamped conversions for pixel indices computed in floating point; a NaN
+// gives the low bound rather than an undefined conversion.
+int64_t ClampTo(double v, int64_t lo, int64_t hi) {
+    if (!(v >= static_cast<double>(lo))) return lo;
+    if (v > static_cast<double>(hi)) return hi;
+    return static_cast<int64_t>(v);
 }
-int64_t CeilTo(double v, int64_t lo, int64_t hi) {
-    return static_cast<int64_t>(std::clamp(std::ceil(v), static_cast<double>(lo), static_cast<double>(hi)));
-}
+int64_t FloorTo(double v, int64_t lo, int64_t hi) { return ClampTo(std::floor(v), lo, hi); }
+int64_t CeilTo(double v, int64_t lo, int64_t hi) { return ClampTo(std::ceil(v), lo, hi); }
 
 // Half-width of an axis-aligned ellipse (semi-axes along, across) at
 // distance d from its centre across the axis; d < across.
 double EllipseHalfWidth(double along, double across, double d) {
-    return along * std::sqrt((across - d) * (across + d)) / across;
+    return along * std::sqrt(std::max(0.0, (across - d) * (across + d))) / across;
 }
 
 // Liang–Barsky: trims the segment a→b to the box; false when none is left.
@@ -278,7 +280,7 @@ void GraphicsRaster::ThinArc(const Ellipse& e, const DirectionRange& range, Rgb 
     auto plot = [&](double fx, double fy) {
         const double x = std::floor(fx + 0.5);
         const double y = std::floor(fy + 0.5);
-        if (x < 0 || y < 0 || x >= static_cast<double>(Width()) || y >= static_cast<double>(Height())) return;
+        if (!(x >= 0 && y >= 0 && x < static_cast<double>(Width()) && y < static_cast<double>(Height()))) return;
         if (!range.Contains(ScreenDirection(x - e.cx, y - e.cy))) return;
         g_.SetPixel(static_cast<int64_t>(x), static_cast<int64_t>(y), c);
     };

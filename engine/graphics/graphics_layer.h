@@ -29,6 +29,9 @@ public:
         PenX = x;
         PenY = y;
     }
+    // Pens of width 1 or less draw one-pixel lines without their end point;
+    // wider pens are solid with round ends, an even width sitting half a
+    // pixel down-right of the line.
     void DrawTo(int32_t x, int32_t y);
     void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         MoveTo(x1, y1);
