@@ -14,8 +14,11 @@
 #include <QPlainTextEdit>
 #include <QThread>
 
+#include "caps_lock.h"
 #include "graphics/palette_file.h"
+#include "key_mapping.h"
 #include "serial/deferred_errors.h"
+#include "settings/config_file.h"
 #include "screen_panel.h"
 
 namespace vx {
@@ -23,10 +26,7 @@ namespace vx {
 namespace {
 
 const QColor kLime(0, 255, 0);
-const QColor kYellow(255, 255, 0);
-const QColor kAqua(0, 255, 255);
 const QColor kRed(255, 0, 0);
-const QColor kSilver(192, 192, 192);
 
 }  // namespace
 
@@ -83,12 +83,23 @@ QString TForm1::DefaultPalettePath() {
 void TForm1::FormCreate() {
     SetCaption("Vexilon64", "Vexilon64");
     screenFont_ = ScreenFontSpec{};
+    configPath_ = ConfigPath();
+    LoadConfiguration();
     MeasureCell();
     ReadPaletteFile();
     LayoutWindow();
     term_.ClearScreenAtStart();
     setWindowOpacity(0.0);
     if (options_.startThreads) StartWorkerThreads();
+}
+
+void TForm1::LoadConfiguration() {
+    ConfigSettings settings;
+    const bool loaded = LoadConfig(configPath_, settings);
+    ApplyConfig(settings, loaded, term_);
+    // What a failed load read before the bad line stays, the font included.
+    screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
+    MarkColourMenus();
 }
 
 void TForm1::ReadPaletteFile() {
@@ -154,6 +165,7 @@ void TForm1::FormDestroy() {
     destroyed_ = true;
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
+    SaveConfig(configPath_, CaptureConfig(term_, screenFont_.name, screenFont_.size), host_);
     term_.log.StopAndClose();
     portDriver_.ClosePort();
     FadeOut();
@@ -195,7 +207,7 @@ void TForm1::SetWindowAlpha(int alpha) { setWindowOpacity(alpha / 255.0); }
 
 void TForm1::UpdateCursorColour() {
     const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    const bool caps = false;
+    const bool caps = CapsLockOn().value_or(false);
     const QColor colour = (shift != caps) ? kLime : kRed;
     if (colour == cursorColour_) return;
     cursorColour_ = colour;
@@ -209,7 +221,9 @@ void TForm1::UpdateCursorColour() {
 void TForm1::BlinkEvaluated(bool busyPointer, bool onlineLampYellow) {
     const Qt::CursorShape shape = busyPointer ? Qt::WaitCursor : Qt::ArrowCursor;
     if (panel1_->cursor().shape() != shape) panel1_->setCursor(shape);
-    SetLabelColour(5, onlineLampYellow ? kYellow : kLime);
+    // The status line takes the online lamp's colour from the same blink.
+    (void)onlineLampYellow;
+    blinkEvaluated_ = true;
 }
 
 void TForm1::SetCaption(std::string_view caption, std::string_view title) { host_.SetCaption(caption, title); }
@@ -222,7 +236,7 @@ void TForm1::HidePopupPanel() {
 void TForm1::UpdateFocusPicture() {
     QLabel* picture = panel1_->Image3();
     if (appActive_ && !DialogOpen) {
-        if (picture->isVisible()) {
+        if (!picture->isHidden()) {
             picture->hide();
             picture->move(0, 0);
         }
@@ -239,7 +253,7 @@ void TForm1::PlaceCursorBlock() {
     QLabel* block = panel1_->VTcursor();
     const QPoint pos((c.col - 1) * term_.CellWidth(), (c.row - 1) * term_.CellHeight());
     if (block->pos() != pos) block->move(pos);
-    if (block->isVisible() != c.visible) block->setVisible(c.visible);
+    if (block->isHidden() == c.visible) block->setVisible(c.visible);
 }
 
 // --------------------------------------------------------------- hot keys
@@ -274,46 +288,38 @@ std::optional<std::string> TForm1::AskControlString(std::string_view caption, st
 
 // ------------------------------------------------------------ status line
 
-void TForm1::SetLabelText(int n, const QString& text) {
-    QLabel* l = labels_[static_cast<size_t>(n - 1)];
-    if (l->text() != text) l->setText(text);
-}
-
-void TForm1::SetLabelColour(int n, std::optional<QColor> colour) {
-    auto& current = labelColours_[static_cast<size_t>(n - 1)];
-    if (current == colour) return;
-    current = colour;
+void TForm1::ApplyStatusColour(int n, std::optional<Rgb> colour) {
     QLabel* l = labels_[static_cast<size_t>(n - 1)];
     l->setAutoFillBackground(colour.has_value());
     if (colour) {
         QPalette p = l->palette();
-        p.setColor(QPalette::Window, *colour);
+        p.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(*colour)));
         l->setPalette(p);
     }
     l->update();
 }
 
-void TForm1::SetLabelVisible(int n, bool visible) {
+void TForm1::ShowStatusLabel(int n, const StatusLabel& label) {
+    const StatusLabel& shown = statusShown_.Label(n);
     QLabel* l = labels_[static_cast<size_t>(n - 1)];
-    if (l->isVisible() != visible) l->setVisible(visible);
+    if (label.caption != shown.caption) l->setText(BytesToText(label.caption));
+    if (label.colour != shown.colour) ApplyStatusColour(n, label.colour);
+    if (label.visible != shown.visible) l->setVisible(label.visible);
 }
 
 void TForm1::UpdateStatusLine(int fillPercent, bool linkStalled) {
-    const TextLayer& t = term_.text;
-    QString label1 = QString::asprintf("%.2X row=%.2d col=%.2d key=%.2X", t.LastChar, t.CursorRow, t.CursorCol,
-                                       t.LastKey);
-    if (label1.endsWith("FF")) label1 = label1.left(label1.size() - 2) + "\\n";
-    SetLabelText(1, label1);
-    SetLabelText(4, QString::asprintf("%.2d%%", fillPercent));
-    const bool online = term_.link.LinkState.load(std::memory_order_acquire) != kOffline;
-    const bool lamp = term_.pump.LampTest;
-    SetLabelVisible(2, online || linkStalled || lamp);
-    SetLabelVisible(3, online || linkStalled || lamp);
-    SetLabelVisible(4, online || lamp);
-    SetLabelVisible(5, online || lamp);
-    SetLabelVisible(6, term_.log.LogActive() || lamp);
-    SetLabelVisible(7, term_.Pasting() || lamp);
-    SetLabelVisible(8, online || lamp);
+    StatusInputs in;
+    in.now = clock_.Now();
+    in.linkStalled = linkStalled;
+    in.fillPercent = fillPercent;
+    in.blinkEvaluated = blinkEvaluated_;
+    in.blinkPhase = term_.pump.Cursor.phase;
+    in.modemLines = ReadStatusModemLines(term_);
+    blinkEvaluated_ = false;
+    const StatusLineView next = ComputeStatusLine(term_, in, statusShown_);
+    if (next == statusShown_) return;
+    for (int n = 1; n <= StatusLineView::kLabels; ++n) ShowStatusLabel(n, next.Label(n));
+    statusShown_ = next;
 }
 
 // ----------------------------------------------------------------- connect
@@ -368,10 +374,6 @@ void TForm1::MenuItem1BClick() {
 
 namespace {
 
-Modifiers ModifiersOf(Qt::KeyboardModifiers m) {
-    return Modifiers{(m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0, (m & Qt::ControlModifier) != 0};
-}
-
 MouseButton ButtonOf(Qt::MouseButton b) {
     switch (b) {
         case Qt::LeftButton:
@@ -425,17 +427,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
 bool TForm1::KeyEvent(QObject* watched, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (SelectViewShown()) {
-        if (e->type() == QEvent::KeyRelease && !k->isAutoRepeat() &&
-            (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape)) {
-            CloseSelectView();
-            return true;
-        }
-        return false;
-    }
-    // Every key belongs to the terminal: none moves the focus.
-    return true;
+    // A key the focused widget passes on reaches its parents too: the
+    // terminal takes it once, from the first receiver.
+    QWidget* first = QApplication::focusWidget();
+    if (w != (first && first->window() == this ? first : this)) return !SelectViewShown();
+    // The view is checked before the stages run: releasing Enter closes it,
+    // and that release belongs to the view, not to the screen.
+    const bool viewShown = SelectViewShown();
+    DeliverKeyEvent(*static_cast<QKeyEvent*>(e), keys_);
+    // Every key belongs to the terminal (none moves the focus), unless the
+    // select/copy view is open: then it handles its keys itself.
+    return !viewShown;
 }
 
 }  // namespace vx

@@ -24,6 +24,7 @@
 #include "serial/posix_port.h"
 #include "serial/serial_thread.h"
 #include "terminal/receive_pump.h"
+#include "terminal/status_line.h"
 #include "terminal/terminal.h"
 
 class QAction;
@@ -54,7 +55,7 @@ public:
     Terminal& Term() { return term_; }
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Panel1() const { return panel1_; }
-    QLabel* StatusLabel(int n) const { return labels_[static_cast<size_t>(n - 1)]; }
+    QLabel* LabelN(int n) const { return labels_[static_cast<size_t>(n - 1)]; }
     QMenu* PopupMenu1() const { return popup_; }
     QPlainTextEdit* Memo1() const { return memo_; }
     QWidget* Panel2() const { return panel2_; }
@@ -92,6 +93,7 @@ public:
     void MenuItem3Click();
     void MenuItem6MultiClick(int choice);
     void MenuItem7MultiClick(int mode);
+    void MenuItem8Click();
     void MenuItem9MultiClick(int item);
     void MenuItem10MultiClick(int item);
     void MenuItem11Click();
@@ -131,9 +133,11 @@ private:
     void FillShape1();
     void CentreOnWorkArea();
     void OpenPort(const std::string& port, int32_t baud, const std::string& format);
-    void SetLabelText(int n, const QString& text);
-    void SetLabelColour(int n, std::optional<QColor> colour);
-    void SetLabelVisible(int n, bool visible);
+    // Writes what differs between the shown label and the new one.
+    void ShowStatusLabel(int n, const StatusLabel& label);
+    void ApplyStatusColour(int n, std::optional<Rgb> colour);
+    void LoadConfiguration();
+    void MarkColourMenus();
     void StampAllAtFirstActivation();
     void FadeOut();
     bool KeyEvent(QObject* watched, QEvent* e);
@@ -158,7 +162,9 @@ private:
     bool destroyed_ = false;
     bool popupEnabled_ = true;
     QColor cursorColour_;
-    std::array<std::optional<QColor>, 8> labelColours_{};
+    StatusLineView statusShown_;
+    bool blinkEvaluated_ = false;
+    std::string configPath_;
 
     QWidget* shape1_ = nullptr;
     ScreenPanel* panel1_ = nullptr;

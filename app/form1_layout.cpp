@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "form1.h"
+#include "qt_host.h"
 #include "screen_panel.h"
 #include "window_geometry.h"
 
@@ -33,24 +34,9 @@ private:
     QColor colour_ = Qt::black;
 };
 
-struct LabelDesign {
-    int left;
-    int width;
-    const char* caption;
-    const char* hint;
-};
-
-// Label1..Label8 as the window description has them.
-constexpr LabelDesign kLabels[8] = {
-    {0, 161, "00 row=01 col=01 key=00", nullptr},
-    {173, 35, "00000", " time since last Rx "},
-    {220, 35, "00000", " time since last Tx "},
-    {268, 35, "NN%", " Rx buffer usage "},
-    {310, 65, "online", nullptr},
-    {382, 65, "logging", nullptr},
-    {454, 65, "[000000]", " size of paste buffer "},
-    {532, 105, "dtr rts cts dsr", nullptr},
-};
+// Left edge and width of Label1..Label8 as the window description has them.
+constexpr int kLabelLeft[8] = {0, 173, 220, 268, 310, 382, 454, 532};
+constexpr int kLabelWidth[8] = {161, 35, 35, 35, 65, 65, 65, 105};
 
 constexpr const char* kMemoHint =
     " Select the text you want to copy using the mouse, \n"
@@ -80,13 +66,16 @@ void TForm1::BuildWidgets() {
     panel1_ = new ScreenPanel(term_, this);
 
     const QFont design = PixelFont("Monospace", 11);
+    statusShown_ = DesignStatusLine();
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(QString::fromLatin1(kLabels[i].caption), this);
+        const StatusLabel& d = statusShown_.labels[static_cast<size_t>(i)];
+        auto* l = new QLabel(BytesToText(d.caption), this);
         l->setObjectName(QString("Label%1").arg(i + 1));
         l->setFont(design);
         l->setAlignment(Qt::AlignCenter);
-        l->setGeometry(kLabels[i].left, 0, kLabels[i].width, 14);
-        if (kLabels[i].hint) l->setToolTip(QString::fromLatin1(kLabels[i].hint));
+        l->setGeometry(kLabelLeft[i], 0, kLabelWidth[i], 14);
+        const std::string_view hint = kStatusHints[static_cast<size_t>(i)];
+        if (!hint.empty()) l->setToolTip(BytesToText(hint));
         labels_[static_cast<size_t>(i)] = l;
     }
 
@@ -125,7 +114,7 @@ void TForm1::LayoutWindow() {
     for (int i = 0; i < 8; ++i) {
         QLabel* l = labels_[static_cast<size_t>(i)];
         l->setFont(labelFont_);
-        l->setGeometry(kLabels[i].left + 2, 2, kLabels[i].width, labelHeight);
+        l->setGeometry(kLabelLeft[i] + 2, 2, kLabelWidth[i], labelHeight);
     }
     QFont big("Courier New");
     big.setPointSize(16);
@@ -136,9 +125,8 @@ void TForm1::LayoutWindow() {
     FillShape1();
     panel1_->move(shape1_->x() + kFrameMargin, shape1_->y() + kFrameMargin);
 
-    SetLabelColour(5, QColor(0, 255, 0));
-    SetLabelColour(6, QColor(255, 255, 0));
-    SetLabelColour(7, QColor(0, 255, 255));
+    // The lamp colours of the design status line.
+    for (int n = 1; n <= StatusLineView::kLabels; ++n) ApplyStatusColour(n, statusShown_.Label(n).colour);
 
     const ClientSize client = WindowClientSize(labelHeight, cw, ch);
     setFixedSize(client.width, client.height);

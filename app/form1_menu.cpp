@@ -5,12 +5,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
-#include "copy_view.h"
 #include "form1.h"
+#include "form2.h"
 #include "graphics/palette_file.h"
 #include "qt_host.h"
 #include "screen_panel.h"
 #include "terminal/cp437.h"
+#include "terminal/popup_menu_model.h"
 #include "version.h"
 
 namespace vx {
@@ -73,7 +74,7 @@ void TForm1::BuildPopupMenu() {
     menuItem6_ = RadioGroup(popup_->addMenu("font colour"), kColours, 6, [this](int c) { MenuItem6MultiClick(c); });
     static const char* const kDim[] = {"enabled", "bright #1", "bright #2"};
     menuItem7_ = RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { MenuItem7MultiClick(m - 1); });
-    item("palette editor", [] {});
+    item("palette editor", [this] { MenuItem8Click(); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -88,19 +89,18 @@ void TForm1::BuildPopupMenu() {
 }
 
 void TForm1::PopupMenu1Popup() {
-    const bool offline = term_.link.LinkState.load(std::memory_order_acquire) == kOffline;
-    const bool logging = term_.log.LogActive();
-    const bool pasting = term_.Pasting();
-    menuItem1A_->setVisible(offline);
-    menuItem1B_->setVisible(!offline);
-    menuItem2A_->setVisible(!logging);
-    menuItem2B_->setVisible(logging);
-    menuItem4A_->setVisible(!pasting);
-    menuItem4B_->setVisible(pasting);
-    menuItem4A1_->setEnabled(!offline);
-    menuItem4A2_->setEnabled(!offline);
-    menuItem10_[1]->setEnabled(false);
-    menuItem10_[2]->setEnabled(false);
+    const PopupMenuState m = PopupMenuRules(term_);
+    menuItem1A_->setVisible(m.connectVisible);
+    menuItem1B_->setVisible(m.disconnectVisible);
+    menuItem2A_->setVisible(m.logToFileVisible);
+    menuItem2B_->setVisible(m.stopLoggingVisible);
+    menuItem4A_->setVisible(m.pasteVisible);
+    menuItem4B_->setVisible(m.cancelPasteVisible);
+    menuItem4A1_->setEnabled(m.pasteSourcesEnabled);
+    menuItem4A2_->setEnabled(m.pasteSourcesEnabled);
+    menuItem10_[1]->setEnabled(m.diagnosticsChoicesEnabled);
+    menuItem10_[2]->setEnabled(m.diagnosticsChoicesEnabled);
+    MarkColourMenus();
 }
 
 void TForm1::OpenPopupMenuAt(const QPoint& globalPos) {
@@ -130,7 +130,7 @@ void TForm1::MenuItem3Click() {
     p.setColor(QPalette::Text, Qt::black);
     p.setColor(QPalette::Base, QColor(192, 192, 192));
     memo_->setPalette(p);
-    memo_->setPlainText(CopyViewQString(CopyViewText(term_.text)));
+    memo_->setPlainText(CopyViewQString(CopyViewContent(term_.text)));
     popupEnabled_ = false;
     memo_->setEnabled(true);
     memo_->show();
@@ -138,7 +138,7 @@ void TForm1::MenuItem3Click() {
     memo_->setFocus();
 }
 
-bool TForm1::SelectViewShown() const { return memo_->isVisible(); }
+bool TForm1::SelectViewShown() const { return !memo_->isHidden(); }
 
 void TForm1::CloseSelectView() {
     memo_->clear();
@@ -154,6 +154,24 @@ void TForm1::MenuItem6MultiClick(int choice) {
     menuItem6_[static_cast<size_t>(choice - 1)]->setChecked(true);
     ApplyFontColourChoice(choice, term_.palette, term_.SwapBW, term_.text);
     FillShape1();
+}
+
+void TForm1::MarkColourMenus() {
+    const PopupMenuState m = PopupMenuRules(term_);
+    if (m.fontColourChecked >= 1) menuItem6_[static_cast<size_t>(m.fontColourChecked - 1)]->setChecked(true);
+    menuItem7_[static_cast<size_t>(m.brightModeChecked)]->setChecked(true);
+}
+
+void TForm1::MenuItem8Click() {
+    PaletteEditorModel editor(term_.palette, term_.SwapBW);
+    TForm2 form2(editor, this);
+    DialogOpen = true;
+    form2.exec();
+    if (editor.Result() == EditorResult::Save) {
+        CommitEditorPalette(editor, term_.palette, term_.SwapBW);
+        FillShape1();
+    }
+    DialogOpen = false;
 }
 
 void TForm1::MenuItem7MultiClick(int mode) {

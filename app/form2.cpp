@@ -1,0 +1,166 @@
+#include "form2.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
+
+#include "qt_host.h"
+
+namespace vx {
+
+namespace {
+
+QLabel* PlainLabel(const QString& text, const QRect& geometry, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(geometry);
+    return l;
+}
+
+}  // namespace
+
+TForm2::TForm2(PaletteEditorModel& model, QWidget* parent, std::function<bool()> ctrlHeld, RandomByteSource random)
+    : QDialog(parent), model_(model), ctrlHeld_(std::move(ctrlHeld)), random_(std::move(random)) {
+    if (!ctrlHeld_)
+        ctrlHeld_ = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
+    if (!random_) random_ = [] { return static_cast<int>(QRandomGenerator::global()->bounded(256)); };
+    setObjectName("Form2");
+    setWindowTitle("Palette Editor");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(420, 348);
+    BuildWidgets();
+    ShowModel();
+}
+
+void TForm2::BuildWidgets() {
+    auto* frame = new QFrame(this);
+    frame->setObjectName("Shape1");
+    frame->setGeometry(29, 34, 228, 260);
+    frame->setFrameShape(QFrame::Box);
+    frame->setStyleSheet("QFrame#Shape1 { border: 1px solid rgb(128, 128, 128); }");
+
+    for (int k = 0; k < 16; ++k) {
+        const int x = k < 8 ? 32 : 144;
+        const int y = 37 + 32 * (k % 8);
+        auto* l = new QLabel(BytesToText(kEditorCaptions[static_cast<size_t>(k)]), this);
+        l->setObjectName(QString("Colour%1").arg(k));
+        l->setGeometry(x, y, 110, 30);
+        l->setAlignment(Qt::AlignCenter);
+        l->setAutoFillBackground(true);
+        l->installEventFilter(this);
+        colours_[static_cast<size_t>(k)] = l;
+    }
+    for (int k = 0; k < 8; ++k)
+        PlainLabel(QString::number(k), QRect(7, 37 + 32 * k, 20, 30), this)->setObjectName(QString("Label%1").arg(k));
+    PlainLabel("dimmed", QRect(32, 10, 110, 20), this)->setObjectName("Label8");
+    PlainLabel("normal", QRect(144, 10, 110, 20), this)->setObjectName("Label9");
+
+    static const char* const kChannels[3] = {"Red:", "Green:", "Blue:"};
+    for (int n = 0; n < 3; ++n) {
+        const int y = 37 + 49 * n;
+        PlainLabel(kChannels[n], QRect(280, y, 52, 28), this)->setObjectName(QString("Label%1").arg(10 + n));
+        auto* spin = new QSpinBox(this);
+        spin->setObjectName(QString("SpinEdit%1").arg(n + 1));
+        spin->setGeometry(336, y, 72, 28);
+        spin->setRange(0, 255);
+        connect(spin, &QSpinBox::valueChanged, this, [this, n](int v) { SpinEditChange(n + 1, v); });
+        spins_[static_cast<size_t>(n)] = spin;
+    }
+
+    struct ButtonDesign {
+        int x;
+        const char* caption;
+        void (TForm2::*handler)();
+    };
+    // Button1, Button2, Button3, Button4, placed left to right as 1, 2, 4, 3.
+    static const ButtonDesign kButtons[4] = {{29, "Reset ONE", &TForm2::Button1Click},
+                                             {120, "Reset ALL", &TForm2::Button2Click},
+                                             {323, "Save", &TForm2::Button3Click},
+                                             {232, "Cancel", &TForm2::Button4Click}};
+    for (int n = 0; n < 4; ++n) {
+        auto* b = new QPushButton(kButtons[n].caption, this);
+        b->setObjectName(QString("Button%1").arg(n + 1));
+        b->setGeometry(kButtons[n].x, 306, 85, 30);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, kButtons[n].handler);
+        buttons_[static_cast<size_t>(n)] = b;
+    }
+}
+
+void TForm2::ShowModel() {
+    const QFont windowFont = font();
+    for (int k = 0; k < 16; ++k) {
+        QLabel* l = colours_[static_cast<size_t>(k)];
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(model_.LabelRgb(k))));
+        p.setColor(QPalette::WindowText, QColor::fromRgb(static_cast<QRgb>(model_.LabelCaptionColour(k))));
+        l->setPalette(p);
+        QFont f = windowFont;
+        switch (model_.CaptionFont(k)) {
+            case EditorCaptionFont::WindowDefault:
+                break;
+            case EditorCaptionFont::Plain10:
+                f.setPointSize(10);
+                f.setBold(false);
+                break;
+            case EditorCaptionFont::Bold12:
+                f.setPointSize(12);
+                f.setBold(true);
+                break;
+        }
+        l->setFont(f);
+    }
+    for (int n = 0; n < 3; ++n) {
+        QSpinBox* spin = spins_[static_cast<size_t>(n)];
+        const QSignalBlocker quiet(spin);
+        spin->setValue(model_.Spin(static_cast<PaletteEditorModel::Channel>(n)));
+    }
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress) {
+        for (int k = 0; k < 16; ++k) {
+            if (watched == colours_[static_cast<size_t>(k)]) {
+                PALnClick(k);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TForm2::PALnClick(int entry) {
+    model_.PALnClick(entry);
+    ShowModel();
+}
+
+void TForm2::SpinEditChange(int n, int value) {
+    model_.SetSpin(static_cast<PaletteEditorModel::Channel>(n - 1), value);
+    ShowModel();
+}
+
+void TForm2::Button1Click() {
+    model_.Button1Click(ctrlHeld_(), random_);
+    ShowModel();
+}
+
+void TForm2::Button2Click() {
+    model_.Button2Click(ctrlHeld_(), random_);
+    ShowModel();
+}
+
+void TForm2::Button3Click() {
+    model_.Button3Click();
+    accept();
+}
+
+void TForm2::Button4Click() {
+    model_.Button4Click();
+    QDialog::reject();
+}
+
+}  // namespace vx
