@@ -86,7 +86,7 @@ TEST_F(PumpTest, BudgetSpreadsBurstOverTicksWithSameResult) {
         t.pump.IdleStamp = before;
         t.link.CycleStamp = before;
         const size_t taken = t.pump.Drain(before, ReceivePump::kDrainBudgetMs);
-        EXPECT_LE(taken, 30u * 64u);
+        EXPECT_LE(taken, 30u * ReceivePump::kBytesPerBudgetCheck);
         ++ticks;
     }
     EXPECT_GT(ticks, 1);

@@ -1,5 +1,8 @@
 #include "serial/rings.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vx {
 
 namespace {
@@ -36,6 +39,30 @@ void ByteRings::RxPut(uint8_t b) {
     if (next == rxTail_.load(std::memory_order_acquire)) return;
     rxBuffer_[static_cast<size_t>(head)] = b;
     rxHead_.store(next, std::memory_order_release);
+}
+
+size_t ByteRings::RxPutSpan(std::span<const uint8_t> bytes) {
+    const int32_t head = rxHead_.load(std::memory_order_relaxed);
+    const int32_t tail = rxTail_.load(std::memory_order_acquire);
+    const size_t room = static_cast<size_t>(kRxSize - 1 - Level(head, tail, kRxSize));
+    const size_t n = std::min(room, bytes.size());
+    const size_t first = std::min(n, static_cast<size_t>(kRxSize - head));
+    std::memcpy(rxBuffer_.data() + head, bytes.data(), first);
+    std::memcpy(rxBuffer_.data(), bytes.data() + first, n - first);
+    rxHead_.store(static_cast<int32_t>((static_cast<size_t>(head) + n) % kRxSize), std::memory_order_release);
+    return n;
+}
+
+std::span<const uint8_t> ByteRings::RxPeek() const {
+    const int32_t tail = rxTail_.load(std::memory_order_relaxed);
+    const int32_t head = rxHead_.load(std::memory_order_acquire);
+    const int32_t end = head >= tail ? head : kRxSize;
+    return {rxBuffer_.data() + tail, static_cast<size_t>(end - tail)};
+}
+
+void ByteRings::RxConsume(size_t n) {
+    const int32_t tail = rxTail_.load(std::memory_order_relaxed);
+    rxTail_.store(static_cast<int32_t>((static_cast<size_t>(tail) + n) % kRxSize), std::memory_order_release);
 }
 
 bool ByteRings::RxGet(uint8_t& b) {

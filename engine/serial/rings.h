@@ -4,6 +4,7 @@
 // the index that publishes it (release), a reader loads the index first
 // (acquire).
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -32,11 +33,19 @@ public:
 
     // I/O thread. Drops b when the ring is full (one slot always stays free).
     void RxPut(uint8_t b);
+    // I/O thread: stores as many of bytes as fit, publishing them with one
+    // index store; returns how many were stored.
+    size_t RxPutSpan(std::span<const uint8_t> bytes);
     // I/O thread: how many bytes RxPut can still store.
     int32_t RxFree() const { return kRxSize - 1 - RxLevel(); }
 
     // GUI thread.
     bool RxGet(uint8_t& b);
+    // GUI thread: the unread bytes that lie contiguous from the read index
+    // (possibly fewer than RxLevel at the ring's end), without taking them.
+    std::span<const uint8_t> RxPeek() const;
+    // GUI thread: takes n bytes of what RxPeek showed.
+    void RxConsume(size_t n);
     int32_t RxLevel() const;
     void DiscardRx();
     void DiscardTx();

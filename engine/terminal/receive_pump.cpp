@@ -12,9 +12,6 @@ constexpr uint8_t kAck = 6;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDle = 0x10;
 constexpr uint8_t kLf = 10;
-// Reading the clock costs more than routing a byte; the budget is checked
-// once per this many bytes, which moves the stop by well under a millisecond.
-constexpr size_t kBudgetCheckEvery = 64;
 }  // namespace
 
 std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
@@ -127,15 +124,59 @@ void ReceivePump::ScrollUpStep(Millis now) {
 size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
     ByteRings& rings = term_.rings;
     size_t taken = 0;
-    uint8_t b = 0;
-    for (;;) {
-        if (budgetMs >= 0 && taken % kBudgetCheckEvery == 0 && term_.clock.Now() - tickStart >= budgetMs) break;
-        if (!rings.RxGet(b)) break;
-        ++taken;
-        Receive(b);
-        if (XmodemWindow != 0 && WatchAnnouncements(b)) break;
+    bool stop = false;
+    while (!stop) {
+        if (budgetMs >= 0 && term_.clock.Now() - tickStart >= budgetMs) break;
+        const std::span<const uint8_t> avail = rings.RxPeek();
+        if (avail.empty()) break;
+        const size_t used = RouteSlice(avail.first(std::min(avail.size(), kBytesPerBudgetCheck)), stop);
+        rings.RxConsume(used);
+        taken += used;
     }
     return taken;
+}
+
+size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool& stop) {
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        // A run of printable bytes outside any sequence or command goes
+        // straight to the screen; the interpreters would hand it on as is.
+        if (p[i] >= 0x20 && XmodemWindow == 0 && !term_.vt.EscActive && !term_.gfx.GfxActive) {
+            size_t j = i + 1;
+            while (j < n && p[j] >= 0x20) ++j;
+            term_.gfx.SkipLf = false;
+            term_.text.PutPrintableRun(p + i, j - i);
+            i = j;
+            continue;
+        }
+        if (p[i] == kEsc && XmodemWindow == 0) {
+            std::span<const uint8_t> released;
+            const size_t k = term_.vt.WholeSequence(p + i, n - i, released);
+            if (k != 0) {
+                i += k;
+                for (uint8_t s1 : released) {
+                    for (uint8_t s2 : term_.gfx.FeedGraphicsByte(s1)) term_.text.PutChar(s2);
+                }
+                continue;
+            }
+        }
+        if (term_.vt.EscActive && XmodemWindow == 0) {
+            const size_t k = term_.vt.CollectParameterRun(p + i, n - i);
+            if (k != 0) {
+                i += k;
+                continue;
+            }
+        }
+        const uint8_t b = p[i++];
+        Receive(b);
+        if (XmodemWindow != 0 && WatchAnnouncements(b)) {
+            stop = true;
+            break;
+        }
+    }
+    return i;
 }
 
 void ReceivePump::Receive(uint8_t b) {

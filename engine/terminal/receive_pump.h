@@ -4,7 +4,9 @@
 // the short timed effects the hot keys start. The window-side steps
 // (caption, fade, status line, cursor block, focus picture) plug in through
 // PumpWindow.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,10 @@ public:
     static constexpr int kTickMs = 15;
     static constexpr int kDrainBudgetMs = 30;
     static constexpr int kAnnounceMax = 31;
+    // Reading the clock costs more than routing a byte; the budget is checked
+    // once per this many bytes, which moves the stop by well under a
+    // millisecond.
+    static constexpr size_t kBytesPerBudgetCheck = 256;
 
     explicit ReceivePump(Terminal& term) : term_(term) {}
 
@@ -95,6 +101,9 @@ private:
     void ScrollUpStep(Millis now);
     // True when the drain must stop for a transfer request.
     bool WatchAnnouncements(uint8_t b);
+    // Routes bytes until done or a transfer request stops the drain;
+    // returns how many were taken.
+    size_t RouteSlice(std::span<const uint8_t> bytes, bool& stop);
 
     Terminal& term_;
 };

@@ -77,7 +77,7 @@ void TextLayer::PutChar(uint8_t ch) {
 #endif
 }
 
-void TextLayer::WriteCell(int col, int row, uint8_t ch) {
+SurfaceCell TextLayer::CurrentCell(uint8_t ch) const {
     int fgBright = 8;
     int bgBright = 0;
     if (BrightMode == 0) {
@@ -88,11 +88,36 @@ void TextLayer::WriteCell(int col, int row, uint8_t ch) {
     Rgb font = palette_.RgbAt(FgIndex + fgBright);
     Rgb brush = palette_.RgbAt(BgIndex + bgBright);
     if (ReverseVideo) std::swap(font, brush);
+    return SurfaceCell{ch, TextStyle, font, brush};
+}
 
-    const bool inside = col >= 1 && col <= kCols && row >= 1 && row <= kRows;
-    if (!inside) return;
-    if (!DrawSuspended) surface_.Put(col - 1, row - 1, SurfaceCell{ch, TextStyle, font, brush});
-    CellGrid[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? static_cast<char>(ch) : '?';
+void TextLayer::WriteCell(int col, int row, uint8_t ch) {
+    if (col < 1 || col > kCols || row < 1 || row > kRows) return;
+    surface_.Write(col - 1, row - 1, CurrentCell(ch), GridCharFor(ch), !DrawSuspended);
+}
+
+void TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
+    if (n == 0) return;
+    if (InsertMode) {
+        for (size_t i = 0; i < n; ++i) PutChar(p[i]);
+        return;
+    }
+    const bool logging = log_ && log_->LogActive();
+    SurfaceCell cell = CurrentCell(' ');
+    const bool draw = !DrawSuspended;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t ch = p[i];
+        if (CursorCol > kCols) {
+            CursorCol = 1;
+            LineFeed();
+        }
+        cell.glyph = ch;
+        surface_.Write(CursorCol - 1, CursorRow - 1, cell, GridCharFor(ch), draw);
+        ++CursorCol;
+        if (logging && ch < 0x7F && log_->LogActive()) log_->Write(ch);
+    }
+    LastChar = p[n - 1];
+    CursorMoved = true;
 }
 
 void TextLayer::SetCursor(int col, int row) {
@@ -109,7 +134,6 @@ void TextLayer::ClearRect(int x1, int y1, int x2, int y2) {
     y1 = Clamp(y1, 1, kRows);
     y2 = Clamp(y2, 1, kRows);
     surface_.Fill(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
-    for (int r = y1; r <= y2; ++r) std::fill(&CellGrid[r - 1][x1 - 1], &CellGrid[r - 1][x2 - 1] + 1, ' ');
 }
 
 void TextLayer::AreaScroll(int x1, int y1, int x2, int y2, int dir) {
@@ -123,15 +147,10 @@ void TextLayer::AreaScroll(int x1, int y1, int x2, int y2, int dir) {
     x2 = Clamp(x2, 1, kCols);
     y1 = Clamp(y1, 1, kRows);
     y2 = Clamp(y2, 1, kRows);
-    const int n = x2 - x1 + 1;
     if (dir == 1) {
         surface_.ScrollUp(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
-        for (int r = y1; r < y2; ++r) std::copy_n(&CellGrid[r][x1 - 1], n, &CellGrid[r - 1][x1 - 1]);
-        std::fill_n(&CellGrid[y2 - 1][x1 - 1], n, ' ');
     } else {
         surface_.ScrollDown(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
-        for (int r = y2; r > y1; --r) std::copy_n(&CellGrid[r - 2][x1 - 1], n, &CellGrid[r - 1][x1 - 1]);
-        std::fill_n(&CellGrid[y1 - 1][x1 - 1], n, ' ');
     }
 }
 
@@ -144,15 +163,10 @@ void TextLayer::LineScroll(int x1, int x2, int row, int dir) {
     x1 = Clamp(x1, 1, kCols);
     x2 = Clamp(x2, 1, kCols);
     row = Clamp(row, 1, kRows);
-    auto& cells = CellGrid[row - 1];
     if (dir == -1) {
         surface_.ShiftLeft(x1 - 1, x2 - 1, row - 1, ClearBrush());
-        std::copy(cells.begin() + x1, cells.begin() + x2, cells.begin() + x1 - 1);
-        cells[x2 - 1] = ' ';
     } else {
         surface_.ShiftRight(x1 - 1, x2 - 1, row - 1, ClearBrush());
-        std::copy_backward(cells.begin() + x1 - 1, cells.begin() + x2 - 1, cells.begin() + x2);
-        cells[x1 - 1] = ' ';
     }
 }
 

@@ -4,6 +4,7 @@
 // (column 1..80, row 1..24) and clamped, never refused.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -20,9 +21,7 @@ public:
     static constexpr int kCols = 80;
     static constexpr int kRows = 24;
 
-    TextLayer(TextSurface& surface, const Palette& palette) : surface_(surface), palette_(palette) {
-        for (auto& row : CellGrid) row.fill(' ');
-    }
+    TextLayer(TextSurface& surface, const Palette& palette) : surface_(surface), palette_(palette) {}
 
     // Where the receive log is written; may stay null.
     void SetLog(ReceiveLog* log) { log_ = log; }
@@ -33,6 +32,9 @@ public:
     void PutText(std::string_view s) {
         for (char c : s) PutChar(static_cast<uint8_t>(c));
     }
+    // PutChar for each byte of a run of printable bytes (0x20..0xFF), with
+    // the colours resolved once.
+    void PutPrintableRun(const uint8_t* p, size_t n);
     void WriteCell(int col, int row, uint8_t ch);
     void SetCursor(int col, int row);
     void ClearRect(int x1, int y1, int x2, int y2);
@@ -43,13 +45,13 @@ public:
     // touches other subsystems; the terminal runs it).
     void ResetAttributesAndModes();
 
-    // The character of a cell as CellGrid keeps it.
-    char GridChar(int col, int row) const { return CellGrid[row - 1][col - 1]; }
+    // CellGrid: the character last written to each cell (0x20..0x7E, any
+    // other as "?"), kept on the surface so it scrolls with it.
+    char GridChar(int col, int row) const { return surface_.GridChar(col - 1, row - 1); }
     // One row of CellGrid as text (80 characters).
-    std::string_view GridRow(int row) const { return {CellGrid[row - 1].data(), kCols}; }
+    std::string_view GridRow(int row) const { return surface_.GridRow(row - 1); }
 
     // --- state, under the names the rest of the program uses ---
-    std::array<std::array<char, kCols>, kRows> CellGrid{};
     int32_t CursorCol = 1;
     int32_t CursorRow = 1;
     bool CursorMoved = false;
@@ -76,6 +78,9 @@ public:
 private:
     void LineFeed();
     Rgb ClearBrush() const { return palette_.RgbAt(BgIndex); }
+    // The glyph cell for the current attributes (bright bits and reverse video).
+    SurfaceCell CurrentCell(uint8_t ch) const;
+    static char GridCharFor(uint8_t ch) { return (ch >= 0x20 && ch <= 0x7E) ? static_cast<char>(ch) : '?'; }
 
     TextSurface& surface_;
     const Palette& palette_;

@@ -1,31 +1,37 @@
 #include "terminal/text_surface.h"
 
-#include <algorithm>
-
 namespace vx {
 
 TextSurface::TextSurface() {
     for (int r = 0; r < kRows; ++r) map_[r] = static_cast<uint8_t>(r);
-    for (auto& row : rows_) row.fill(Blank(0));
+    for (auto& row : rows_) {
+        row.cells.fill(Blank(0));
+        row.chars.fill(' ');
+    }
 }
 
 void TextSurface::Fill(int c1, int r1, int c2, int r2, Rgb brush) {
     const SurfaceCell blank = Blank(brush);
     for (int r = r1; r <= r2; ++r) {
-        Row& row = rows_[map_[r]];
-        std::fill(row.begin() + c1, row.begin() + c2 + 1, blank);
+        RowData& row = rows_[map_[r]];
+        std::fill(row.cells.begin() + c1, row.cells.begin() + c2 + 1, blank);
+        std::fill(row.chars.begin() + c1, row.chars.begin() + c2 + 1, ' ');
     }
     TouchRange(r1, r2);
+}
+
+void TextSurface::CopySpan(int c1, int c2, int fromRow, int toRow) {
+    const RowData& from = rows_[map_[fromRow]];
+    RowData& to = rows_[map_[toRow]];
+    std::copy(from.cells.begin() + c1, from.cells.begin() + c2 + 1, to.cells.begin() + c1);
+    std::copy(from.chars.begin() + c1, from.chars.begin() + c2 + 1, to.chars.begin() + c1);
 }
 
 void TextSurface::ScrollUp(int c1, int r1, int c2, int r2, Rgb brush) {
     if (c1 == 0 && c2 == kCols - 1) {
         std::rotate(map_.begin() + r1, map_.begin() + r1 + 1, map_.begin() + r2 + 1);
     } else {
-        for (int r = r1; r < r2; ++r) {
-            const Row& below = rows_[map_[r + 1]];
-            std::copy(below.begin() + c1, below.begin() + c2 + 1, rows_[map_[r]].begin() + c1);
-        }
+        for (int r = r1; r < r2; ++r) CopySpan(c1, c2, r + 1, r);
     }
     Fill(c1, r2, c2, r2, brush);
     TouchRange(r1, r2);
@@ -35,26 +41,27 @@ void TextSurface::ScrollDown(int c1, int r1, int c2, int r2, Rgb brush) {
     if (c1 == 0 && c2 == kCols - 1) {
         std::rotate(map_.begin() + r1, map_.begin() + r2, map_.begin() + r2 + 1);
     } else {
-        for (int r = r2; r > r1; --r) {
-            const Row& above = rows_[map_[r - 1]];
-            std::copy(above.begin() + c1, above.begin() + c2 + 1, rows_[map_[r]].begin() + c1);
-        }
+        for (int r = r2; r > r1; --r) CopySpan(c1, c2, r - 1, r);
     }
     Fill(c1, r1, c2, r1, brush);
     TouchRange(r1, r2);
 }
 
 void TextSurface::ShiftLeft(int c1, int c2, int row, Rgb brush) {
-    Row& r = rows_[map_[row]];
-    std::copy(r.begin() + c1 + 1, r.begin() + c2 + 1, r.begin() + c1);
-    r[c2] = Blank(brush);
+    RowData& r = rows_[map_[row]];
+    std::copy(r.cells.begin() + c1 + 1, r.cells.begin() + c2 + 1, r.cells.begin() + c1);
+    std::copy(r.chars.begin() + c1 + 1, r.chars.begin() + c2 + 1, r.chars.begin() + c1);
+    r.cells[c2] = Blank(brush);
+    r.chars[c2] = ' ';
     Touch(row);
 }
 
 void TextSurface::ShiftRight(int c1, int c2, int row, Rgb brush) {
-    Row& r = rows_[map_[row]];
-    std::copy_backward(r.begin() + c1, r.begin() + c2, r.begin() + c2 + 1);
-    r[c1] = Blank(brush);
+    RowData& r = rows_[map_[row]];
+    std::copy_backward(r.cells.begin() + c1, r.cells.begin() + c2, r.cells.begin() + c2 + 1);
+    std::copy_backward(r.chars.begin() + c1, r.chars.begin() + c2, r.chars.begin() + c2 + 1);
+    r.cells[c1] = Blank(brush);
+    r.chars[c1] = ' ';
     Touch(row);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The retained text surface: what each of the 80 × 24 cells shows, with its
 // colours resolved when it was written (a later palette change leaves old
-// text as it was). Rows are reached through a row map, so a full-width
-// scroll moves 24 indices instead of copying cells. Damage is kept per row
-// for the renderer.
+// text as it was), and beside it CellGrid's plain character of each cell.
+// Rows are reached through a row map, so a full-width scroll moves 24
+// indices instead of copying cells. Damage is kept per row for the renderer.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "graphics/colour.h"
 
@@ -30,11 +32,20 @@ public:
     TextSurface();
 
     // 0-based coordinates throughout; callers clamp.
-    const SurfaceCell& At(int col, int row) const { return rows_[map_[row]][col]; }
-    const Row& RowAt(int row) const { return rows_[map_[row]]; }
-    void Put(int col, int row, const SurfaceCell& c) {
-        rows_[map_[row]][col] = c;
-        Touch(row);
+    const SurfaceCell& At(int col, int row) const { return rows_[map_[row]].cells[col]; }
+    const Row& RowAt(int row) const { return rows_[map_[row]].cells; }
+    char GridChar(int col, int row) const { return rows_[map_[row]].chars[col]; }
+    std::string_view GridRow(int row) const { return {rows_[map_[row]].chars.data(), kCols}; }
+
+    // A written character: the glyph (unless drawing is suspended) and the
+    // grid character.
+    void Write(int col, int row, const SurfaceCell& c, char gridChar, bool drawGlyph) {
+        RowData& r = rows_[map_[row]];
+        r.chars[col] = gridChar;
+        if (drawGlyph) {
+            r.cells[col] = c;
+            Touch(row);
+        }
     }
     // Blanks the inclusive cell rectangle in the brush colour.
     void Fill(int c1, int r1, int c2, int r2, Rgb brush);
@@ -59,11 +70,16 @@ public:
     static SurfaceCell Blank(Rgb brush) { return SurfaceCell{' ', 0, brush, brush}; }
 
 private:
+    struct RowData {
+        Row cells;
+        std::array<char, kCols> chars;
+    };
     static constexpr uint32_t kAllRows = (1u << kRows) - 1;
     void Touch(int row) { damage_ |= 1u << row; }
     void TouchRange(int r1, int r2) { damage_ |= ((2u << r2) - 1) & ~((1u << r1) - 1); }
+    void CopySpan(int c1, int c2, int fromRow, int toRow);
 
-    std::array<Row, kRows> rows_{};
+    std::array<RowData, kRows> rows_{};
     std::array<uint8_t, kRows> map_{};
     uint32_t damage_ = kAllRows;
 };

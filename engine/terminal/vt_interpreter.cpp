@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace vx {
@@ -9,49 +10,73 @@ namespace vx {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kEnq = 0x05;
 
 bool IsParamByte(uint8_t b) { return (b >= '0' && b <= '9') || b == ';' || b == '?'; }
 
-// A decimal field: empty or out of range gives nothing.
+// A decimal field of digits: empty or beyond 32 bits gives nothing.
 bool ParseInt(std::string_view s, int32_t& out) {
     if (s.empty()) return false;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size();
-}
-
-// single(P): empty gives 0; ';', '?' or overflow fail.
-bool Single(std::string_view p, int32_t& out) {
-    if (p.empty()) {
-        out = 0;
-        return true;
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) return false;
     }
-    return ParseInt(p, out);
+    out = static_cast<int32_t>(v);
+    return true;
 }
 
-// count(P): 0 for empty, fields for digits and ';' only, -1 otherwise.
-int Count(std::string_view p) {
-    if (p.empty()) return 0;
-    if (p.find('?') != std::string_view::npos) return -1;
-    return static_cast<int>(std::count(p.begin(), p.end(), ';')) + 1;
-}
-
-// field(P, i), 1-based; empty, missing or out of range gives 0.
-int32_t Field(std::string_view p, int i) {
-    size_t start = 0;
-    for (int k = 1; k < i; ++k) {
-        size_t semi = p.find(';', start);
-        if (semi == std::string_view::npos) return 0;
-        start = semi + 1;
+// Walks the ";"-separated fields of P in order; a field that is empty or
+// does not fit 32 bits reads as 0.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view p) : p_(p) {}
+    int32_t Next() {
+        const size_t semi = p_.find(';', pos_);
+        const size_t end = semi == std::string_view::npos ? p_.size() : semi;
+        int32_t v = 0;
+        if (pos_ <= p_.size() && !ParseInt(p_.substr(pos_, end - pos_), v)) v = 0;
+        pos_ = end + 1;
+        return v;
     }
-    size_t end = p.find(';', start);
-    std::string_view f = p.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    int32_t v = 0;
-    return ParseInt(f, v) ? v : 0;
-}
+
+private:
+    std::string_view p_;
+    size_t pos_ = 0;
+};
 
 int32_t OneIfZero(int32_t n) { return n == 0 ? 1 : n; }
 
 }  // namespace
+
+bool CsiParams::Single(int32_t& out) const {
+    if (length_ == 0) {
+        out = 0;
+        return true;
+    }
+    if (question_ || fields_ != 1 || firstOverflow_) return false;
+    out = values_[0];
+    return true;
+}
+
+void CsiParams::EndField() {
+    const bool overflow = current_ > INT32_MAX;
+    if (fields_ < kKeptFields) values_[static_cast<size_t>(fields_)] = overflow ? 0 : static_cast<int32_t>(current_);
+    if (fields_ == 0) firstOverflow_ = overflow || !hasDigits_;
+    ++fields_;
+    current_ = 0;
+    hasDigits_ = false;
+}
+
+int32_t CsiParams::Field(int i, std::string_view p) const {
+    if (i < 1 || i > fields_) return 0;
+    if (i <= kKeptFields) return values_[static_cast<size_t>(i - 1)];
+    FieldReader r(p);
+    int32_t v = 0;
+    for (int k = 1; k <= i; ++k) v = r.Next();
+    return v;
+}
 
 std::span<const uint8_t> VtInterpreter::VtProcess(uint8_t b) {
     if (b == kEsc) EscActive = true;
@@ -64,13 +89,63 @@ std::span<const uint8_t> VtInterpreter::VtProcess(uint8_t b) {
     if (length_ > kMaxSequence) return Finish(Outcome::Reject);
 
     if (buffer_[1] == '[') {
-        if (length_ == 2) return {};
-        if (IsParamByte(b)) return {};
+        if (length_ == 2) {
+            params_.Clear();
+            return {};
+        }
+        if (IsParamByte(b)) {
+            params_.Add(b);
+            return {};
+        }
+        params_.Finish();
         std::string_view p(reinterpret_cast<const char*>(buffer_.data()) + 2, length_ - 3);
         return Finish(ControlSequence(b, p));
     }
     // length_ == 2 here: ESC and one byte.
     return Finish(EscSequence(b));
+}
+
+size_t VtInterpreter::CollectParameterRun(const uint8_t* bytes, size_t n) {
+    if (!EscActive || length_ < 2 || buffer_[1] != '[') return 0;
+    // Room until the sequence limit; the byte past it must go through
+    // VtProcess to be rejected.
+    const size_t room = kMaxSequence - length_;
+    const size_t limit = std::min(n, room);
+    size_t k = 0;
+    while (k < limit && IsParamByte(bytes[k])) {
+        buffer_[length_ + k] = bytes[k];
+        params_.Add(bytes[k]);
+        ++k;
+    }
+    length_ += k;
+    return k;
+}
+
+size_t VtInterpreter::WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released) {
+    released = {};
+    // ENQ is answered by the pump and never reaches the interpreter, so a
+    // sequence with one inside goes byte by byte.
+    if (EscActive || n < 2 || bytes[1] == kEnq) return 0;
+    size_t k = 2;
+    if (bytes[1] == '[') {
+        params_.Clear();
+        // Long sequences take the byte-by-byte path to their limit.
+        const size_t limit = std::min(n, kMaxSequence - 1);
+        while (k < limit && IsParamByte(bytes[k])) params_.Add(bytes[k++]);
+        if (k >= limit || bytes[k] == kEnq) return 0;
+        ++k;  // the final byte
+    }
+    std::memcpy(buffer_.data(), bytes, k);
+    length_ = k;
+    EscActive = true;
+    if (k == 2 && bytes[1] != '[') {
+        released = Finish(EscSequence(bytes[1]));
+    } else {
+        params_.Finish();
+        const std::string_view p(reinterpret_cast<const char*>(buffer_.data()) + 2, k - 3);
+        released = Finish(ControlSequence(bytes[k - 1], p));
+    }
+    return k;
 }
 
 std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
@@ -91,7 +166,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
     int32_t v = 0;
     switch (final) {
         case 'A': {  // cursor up, stopping at the top margin from inside the region
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             const int64_t n = OneIfZero(v);
             const int64_t target = int64_t{t.CursorRow} - n;
             const int64_t row = t.CursorRow < t.ScrollTop ? target : std::max<int64_t>(target, t.ScrollTop);
@@ -99,7 +174,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
             return Outcome::Accept;
         }
         case 'B': {  // cursor down, stopping at the bottom margin from inside the region
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             const int64_t n = OneIfZero(v);
             const int64_t target = int64_t{t.CursorRow} + n;
             const int64_t row = t.CursorRow > t.ScrollBottom ? target : std::min<int64_t>(target, t.ScrollBottom);
@@ -108,7 +183,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
         }
         case 'C':  // cursor forward
         case 'D': {  // cursor back
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             const int64_t n = OneIfZero(v);
             const int64_t col = final == 'C' ? int64_t{t.CursorCol} + n : int64_t{t.CursorCol} - n;
             t.SetCursor(static_cast<int>(std::clamp<int64_t>(col, 1, 80)), -1);
@@ -116,7 +191,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
         }
         case 'H':
         case 'f': {  // cursor position
-            const int count = Count(p);
+            const int count = params_.Count();
             if (count < 0 || count > 2) return Outcome::Reject;
             if (count == 0) {
                 t.SetCursor(1, 1);
@@ -128,7 +203,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
             return Outcome::Accept;
         }
         case 'J':  // erase in display
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             if (v == 0) {
                 t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
                 if (t.CursorRow < 24) t.ClearRect(1, t.CursorRow + 1, 80, 24);
@@ -142,7 +217,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
             }
             return Outcome::Accept;
         case 'K':  // erase in line
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             if (v == 0) {
                 t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
             } else if (v == 1) {
@@ -155,7 +230,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
             return Outcome::Accept;
         case 'L':  // insert lines
         case 'M': {  // delete lines
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             if (t.CursorRow >= t.ScrollTop && t.CursorRow <= t.ScrollBottom) {
                 // More repetitions than rows below the cursor give the same screen.
                 const int64_t limit = t.ScrollBottom - t.CursorRow + 1;
@@ -167,7 +242,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
         }
         case 'P':  // delete characters
         case '@': {  // insert characters
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             const int64_t limit = 80 - std::min(t.CursorCol, 80) + 1;
             const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
             const int dir = final == 'P' ? -1 : +1;
@@ -175,7 +250,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
             return Outcome::Accept;
         }
         case 'X': {  // erase characters
-            if (!Single(p, v)) return Outcome::Reject;
+            if (!params_.Single(v)) return Outcome::Reject;
             const int64_t last = int64_t{t.CursorCol} + OneIfZero(v) - 1;
             t.ClearRect(t.CursorCol, t.CursorRow, static_cast<int>(std::clamp<int64_t>(last, -1, 81)), t.CursorRow);
             return Outcome::Accept;
@@ -183,7 +258,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
         case 'm':
             return SelectGraphicRendition(p);
         case 'n': {  // device status report: only the cursor position
-            if (!Single(p, v) || v != 6) return Outcome::Reject;
+            if (!params_.Single(v) || v != 6) return Outcome::Reject;
             if (replies_.CanReply()) {
                 char reply[32];
                 auto* end = std::to_chars(reply + 2, reply + 16, t.CursorRow).ptr;
@@ -197,7 +272,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
             return Outcome::Accept;
         }
         case 'r': {  // scroll region
-            const int count = Count(p);
+            const int count = params_.Count();
             if (count == 0) {
                 t.ScrollTop = 1;
                 t.ScrollBottom = 24;
@@ -224,8 +299,7 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
 }
 
 VtInterpreter::Outcome VtInterpreter::SelectGraphicRendition(std::string_view p) {
-    if (p.empty()) p = "0";
-    const int count = Count(p);
+    const int count = p.empty() ? 1 : params_.Count();
     if (count < 0) return Outcome::Reject;
     TextLayer& t = text_;
     for (int i = 1; i <= count; ++i) {

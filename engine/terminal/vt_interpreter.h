@@ -3,6 +3,7 @@
 // bytes pass through; known sequences act on the text layer; a sequence it
 // cannot carry out is handed on as text so the user sees what came.
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -12,6 +13,47 @@
 #include "terminal/text_layer.h"
 
 namespace vx {
+
+// The parameter string P of a control sequence, read as it is collected so
+// that the final byte finds its fields already parsed.
+class CsiParams {
+public:
+    static constexpr int kKeptFields = 16;
+
+    void Clear() { *this = CsiParams(); }
+    void Add(uint8_t b) {
+        ++length_;
+        if (b >= '0' && b <= '9') {
+            if (current_ <= INT32_MAX) current_ = current_ * 10 + (b - '0');
+            hasDigits_ = true;
+        } else if (b == ';') {
+            EndField();
+        } else {
+            question_ = true;
+        }
+    }
+    // Called once at the final byte.
+    void Finish() { EndField(); }
+
+    bool Empty() const { return length_ == 0; }
+    // single(P): empty gives 0; ";", "?" or more than 32 bits fail.
+    bool Single(int32_t& out) const;
+    // count(P): 0 when empty, -1 with "?", otherwise the number of fields.
+    int Count() const { return length_ == 0 ? 0 : question_ ? -1 : fields_; }
+    // field(P, i), 1-based: empty, missing or beyond 32 bits gives 0.
+    int32_t Field(int i, std::string_view p) const;
+
+private:
+    void EndField();
+
+    int64_t current_ = 0;
+    bool hasDigits_ = false;
+    bool question_ = false;
+    bool firstOverflow_ = false;
+    int fields_ = 0;
+    size_t length_ = 0;
+    std::array<int32_t, kKeptFields> values_{};
+};
 
 struct SavedCursorSlot {
     int32_t col = -1;
@@ -35,6 +77,18 @@ public:
     // itself outside sequences, the whole sequence when it is rejected.
     std::span<const uint8_t> VtProcess(uint8_t b);
 
+    // While a control sequence collects its parameters: takes the leading
+    // digits, ";" and "?" of bytes at once, exactly as VtProcess would one by
+    // one, and returns how many it took (0 when not collecting them).
+    size_t CollectParameterRun(const uint8_t* bytes, size_t n);
+
+    // With no sequence being collected and bytes[0] an ESC: carries out the
+    // whole sequence at once when it lies complete within bytes, exactly as
+    // VtProcess would byte by byte. Returns how many bytes it took (0 when
+    // the sequence is not complete here); released gets what VtProcess
+    // would have released at its last byte.
+    size_t WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
+
     bool EscActive = false;
     uint16_t MouseModes = 0;
     Millis EscStamp = 0;
@@ -45,6 +99,7 @@ private:
     enum class Outcome { Collecting, Accept, Reject };
 
     Outcome ControlSequence(uint8_t final, std::string_view p);
+    int32_t Field(std::string_view p, int i) const { return params_.Field(i, p); }
     Outcome EscSequence(uint8_t b);
     Outcome SelectGraphicRendition(std::string_view p);
     Outcome SetMode(std::string_view p, bool on);
@@ -55,6 +110,7 @@ private:
     Clock& clock_;
     std::array<uint8_t, 256> buffer_{};
     size_t length_ = 0;
+    CsiParams params_;
     std::array<uint8_t, 256> released_{};
     uint8_t single_ = 0;
 };

@@ -1,0 +1,90 @@
+// Any byte stream from the device through the whole receive path. Two
+// terminals take the same bytes: one byte by byte, one through the drain in
+// ring slices (which takes text runs and whole sequences at once). Neither
+// may crash or hang, and both must end in the same state.
+// The first byte picks the link state, paste state, bright mode and slicing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/clock.h"
+#include "common/host.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+class QuietHost final : public vx::Host {};
+
+void Setup(vx::Terminal& t, uint8_t mode) {
+    t.link.LinkState = (mode & 1) ? vx::kOnline : vx::kOffline;
+    if (mode & 2) t.paste.PastePos = 1;
+    t.text.BrightMode = (mode >> 2) & 3;
+    t.text.DrawSuspended = (mode & 16) != 0;
+    if (mode & 32) t.pump.XmodemWindow = 250;
+}
+
+std::string Sent(vx::Terminal& t) {
+    std::string s;
+    uint8_t b;
+    while (t.rings.TxGet(b)) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+void Require(bool same, const char* what) {
+    if (!same) {
+        std::fprintf(stderr, "drain and byte-by-byte routing differ: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const uint8_t mode = data[0];
+    const size_t slice = 1 + data[1] * 3u;
+    data += 2;
+    size -= 2;
+
+    vx::ManualClock c1, c2;
+    QuietHost h1, h2;
+    vx::Terminal a(c1, h1), b(c2, h2);
+    Setup(a, mode);
+    Setup(b, mode);
+
+    std::string sentA, sentB;
+    size_t fed = 0;
+    while (fed < size) {
+        const size_t n = std::min(slice, size - fed);
+        for (size_t i = 0; i < n; ++i) {
+            a.pump.Receive(data[fed + i]);
+            if (a.pump.XmodemPending) break;
+        }
+        b.rings.RxPutSpan({data + fed, n});
+        b.pump.Drain(c2.Now(), -1);
+        fed += n;
+        sentA += Sent(a);
+        sentB += Sent(b);
+        // An announcement hands the rest to the transfer; stop comparing there.
+        if (a.pump.XmodemPending || b.pump.XmodemPending) return 0;
+    }
+
+    for (int r = 1; r <= 24; ++r) Require(a.text.GridRow(r) == b.text.GridRow(r), "CellGrid");
+    for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 80; ++c) Require(a.surface.At(c, r) == b.surface.At(c, r), "surface");
+    Require(a.text.CursorCol == b.text.CursorCol && a.text.CursorRow == b.text.CursorRow, "cursor");
+    Require(a.text.ScrollTop == b.text.ScrollTop && a.text.ScrollBottom == b.text.ScrollBottom, "region");
+    Require(a.text.FgIndex == b.text.FgIndex && a.text.BgIndex == b.text.BgIndex &&
+                a.text.TextStyle == b.text.TextStyle && a.text.DimText == b.text.DimText &&
+                a.text.ReverseVideo == b.text.ReverseVideo && a.text.InsertMode == b.text.InsertMode,
+            "attributes");
+    Require(a.text.LastChar == b.text.LastChar && a.text.BellCount == b.text.BellCount, "last char, bells");
+    Require(a.vt.EscActive == b.vt.EscActive && a.vt.MouseModes == b.vt.MouseModes, "vt state");
+    Require(a.gfx.GfxActive == b.gfx.GfxActive && a.gfx.SkipLf == b.gfx.SkipLf, "graphics state");
+    Require(a.graphics.Pixels() == b.graphics.Pixels() && a.graphics.Visible == b.graphics.Visible, "pixels");
+    Require(sentA == sentB, "bytes sent");
+    a.text.CheckInvariants();
+    return 0;
+}

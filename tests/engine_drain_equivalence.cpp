@@ -1,0 +1,70 @@
+// The drain takes runs of text and whole escape sequences at once; whatever
+// it does must leave exactly the state that routing byte by byte leaves.
+#include <random>
+
+#include "support/terminal_fixture.h"
+#include "support/terminal_compare.h"
+
+namespace vx::test {
+namespace {
+
+std::string Tricky() {
+    std::string s;
+    s += "plain text\r\n\x1b[1;31mred\x1b[0m \x1b[5;10Hpos \x1b[2K\x1b[?1000h\x1b[?25l";
+    s += "\x1b[1\x1b[2J";                       // ESC inside a sequence
+    s += "\x1b\x1b\x1b[";                       // ESC ESC, then an unfinished start
+    s += "3;4H";
+    s += "\x1b[" + std::string(260, '7') + "m";  // beyond the sequence limit
+    s += "\x1b[" + std::string(247, '1') + "H";  // just under it
+    s += "\x10LINE 0 0 50 50\r\n\n\x10PLOT 3\r\n";  // commands, failed command
+    s += "\x1b" "7\x1b[20;20H\x1b" "8\x1b" "D\x1b" "E\x1bM\x1b(B";
+    s += std::string(100, 'w') + "\t\b\a\x0e\x7f\xb3\xfe";
+    s += "\x1b[5;20r\x1b[20;1H\n\n\x1b[3L\x1b[2M\x1b[4P\x1b[3@\x1b[9X\x1b[4h ins \x1b[4l";
+    s += "\x1b[6n\x05\x10?\r";
+    return s;
+}
+
+class DrainEquivalence : public ::testing::Test {
+protected:
+    // Routes s byte by byte in one terminal and through the drain, in the
+    // given ring slices, in another; both must agree.
+    void Check(const std::string& s, size_t slice) {
+        ManualClock c1, c2;
+        RecordingHost h1, h2;
+        Terminal byByte(c1, h1), drained(c2, h2);
+        byByte.link.LinkState = kOnline;
+        drained.link.LinkState = kOnline;
+        for (char ch : s) byByte.pump.Receive(static_cast<uint8_t>(ch));
+        for (size_t pos = 0; pos < s.size(); pos += slice) {
+            const std::string part = s.substr(pos, slice);
+            drained.rings.RxPutSpan({reinterpret_cast<const uint8_t*>(part.data()), part.size()});
+            drained.pump.Drain(c2.Now(), -1);
+        }
+        ExpectSameTerminal(byByte, drained);
+    }
+};
+
+TEST_F(DrainEquivalence, TrickyStreamInEverySlicing) {
+    const std::string s = Tricky();
+    for (size_t slice : {1u, 2u, 3u, 7u, 64u, 255u, 256u, 257u, 4096u}) {
+        SCOPED_TRACE(slice);
+        Check(s, slice);
+    }
+}
+
+TEST_F(DrainEquivalence, RandomStreams) {
+    std::mt19937 rng(7);
+    const std::string alphabet = "\x1b[;?0123456789HJKmrhlABCDLMPX@n\x10\r\n\x05 abcLINE\x7f\xb3";
+    for (int round = 0; round < 200; ++round) {
+        std::string s;
+        const int len = 1 + static_cast<int>(rng() % 600);
+        for (int i = 0; i < len; ++i) s.push_back(alphabet[rng() % alphabet.size()]);
+        const size_t slice = 1 + rng() % 300;
+        SCOPED_TRACE(::testing::Message() << "round " << round << " slice " << slice << " stream "
+                                          << ::testing::PrintToString(s));
+        Check(s, slice);
+    }
+}
+
+}  // namespace
+}  // namespace vx::test
