@@ -7,8 +7,9 @@ void TCheckThread::Execute() {
 }
 
 void TCheckThread::RunCycle() {
-    CapPending();
-    if (bellCount_.load(std::memory_order_acquire) == 0) {
+    // Decide on the capped value itself: a burst that lands after the cap
+    // waits for the next pass instead of ringing uncapped.
+    if (CapPending() == 0) {
         clock_.Sleep(kIdleMs);
         return;
     }
@@ -18,10 +19,11 @@ void TCheckThread::RunCycle() {
 }
 
 // The GUI thread keeps counting BELs meanwhile, so both steps re-check.
-void TCheckThread::CapPending() {
+uint8_t TCheckThread::CapPending() {
     uint8_t v = bellCount_.load(std::memory_order_acquire);
     while (v > kMaxPending && !bellCount_.compare_exchange_weak(v, kMaxPending, std::memory_order_acq_rel)) {
     }
+    return v > kMaxPending ? kMaxPending : v;
 }
 
 void TCheckThread::TakeOne() {

@@ -27,7 +27,8 @@ protected:
     void Execute() override;
 
 private:
-    void CapPending();
+    // Returns the pending count after the cap.
+    uint8_t CapPending();
     void TakeOne();
 
     Clock& clock_;
