@@ -34,7 +34,7 @@ void ErrorSlot::Post(int32_t code, int32_t d1, int32_t d2, int32_t d3, int32_t d
     ErrorData[2].store(d3, std::memory_order_relaxed);
     ErrorData[3].store(d4, std::memory_order_relaxed);
     const size_t n = std::min(portName.size(), sizeof(ErrorPortName) - 1);
-    std::memcpy(ErrorPortName, portName.data(), n);
+    if (n != 0) std::memcpy(ErrorPortName, portName.data(), n);
     ErrorPortName[n] = '\0';
     ErrorCode.store(code, std::memory_order_release);
 }
