@@ -20,6 +20,8 @@ struct PrepareCase {
     std::string out;
 };
 
+void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.what; }
+
 std::string Padded(std::string s) {
     s.resize((s.size() + 127) / 128 * 128, '\0');
     return s;
@@ -92,6 +94,8 @@ struct LinesCase {
     std::string in;
     std::string out;
 };
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.in); }
 
 class JoinLinesTable : public ::testing::TestWithParam<LinesCase> {};
 

@@ -17,6 +17,11 @@
 
 namespace vx::test {
 
+inline std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 class TransferHost : public Host {
 public:
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
@@ -61,10 +66,7 @@ protected:
         std::ofstream(PathOf(name), std::ios::binary) << bytes;
         return PathOf(name);
     }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
+    static std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
     // Everything queued for the device so far.
     std::string Sent() {
         std::string s;
