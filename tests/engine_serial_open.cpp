@@ -269,5 +269,26 @@ TEST(SerialOpen, ClosePortReleasesThePortForTheNextOpener) {
     EXPECT_EQ(next.Open(device.SlavePath()), 0);
 }
 
+// A pty has no modem lines: those calls fail (the status line then shows
+// its failure text); with no port open every call fails harmlessly.
+TEST(SerialOpen, ModemLineCallsFailWithoutLines) {
+    PtyDevice device;
+    OpenFixture<PosixSerialPort> f;
+    ASSERT_TRUE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
+    ModemLines lines;
+    EXPECT_FALSE(f.port.ReadModemLines(lines));
+    EXPECT_FALSE(f.port.SetDtr(false));
+    EXPECT_FALSE(f.port.SetRts(true));
+    f.driver.ClosePort();
+    EXPECT_FALSE(f.port.ReadModemLines(lines));
+    EXPECT_FALSE(f.port.SetBreak(true));
+    EXPECT_FALSE(f.port.SetBreak(false));
+    int32_t queued = 0, got = 0;
+    uint8_t buf[4];
+    EXPECT_NE(f.port.QueuedCount(queued), 0);
+    EXPECT_NE(f.port.Read(buf, 4, got), 0);
+    EXPECT_NE(f.port.Write(buf, 4), 0);
+}
+
 }  // namespace
 }  // namespace vx

@@ -1,8 +1,5 @@
 #include "serial/port_driver.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace vx {
 
 namespace {
