@@ -32,9 +32,11 @@ public:
     void Button3Click();
     void Button4Click();
 
+    // Escape and the title bar's close button are "Cancel".
+    void reject() override { Button4Click(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void reject() override { Button4Click(); }
 
 private:
     void BuildWidgets();

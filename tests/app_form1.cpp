@@ -1,0 +1,428 @@
+// The main window on the offscreen platform, without the worker threads.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <fstream>
+
+#include "app_support.h"
+#include "form1.h"
+#include "graphics/palette_file.h"
+#include "screen_panel.h"
+#include "screen_renderer.h"
+
+namespace vx {
+namespace {
+
+using test::App;
+
+class Form1Test : public ::testing::Test {
+protected:
+    Form1Test() { App(); }
+
+    std::unique_ptr<TForm1> Make(TForm1::Options o = {}) {
+        o.startThreads = false;
+        return std::make_unique<TForm1>(std::move(o));
+    }
+    static void Feed(TForm1& f, std::string_view bytes) {
+        for (char c : bytes) f.Term().pump.Receive(static_cast<uint8_t>(c));
+    }
+    // What the replay tool renders for the terminal's present state.
+    static QImage Reference(TForm1& f) {
+        Terminal& t = f.Term();
+        ScreenRenderer r(f.Panel1()->ScreenFont(), t.CellWidth(), t.CellHeight());
+        return r.Compose(t.surface, t.graphics);
+    }
+    static std::string Sent(Terminal& t) {
+        std::string s;
+        uint8_t b;
+        while (t.rings.TxGet(b)) s.push_back(static_cast<char>(b));
+        return s;
+    }
+    static void Key(TForm1& f, QEvent::Type type, int key, const QString& text = {}) {
+        QKeyEvent e(type, key, Qt::NoModifier, text);
+        QApplication::sendEvent(&f, &e);
+    }
+
+    test::ConfigHome home;
+};
+
+// The menu as text: items by caption, "-" for separators, submenus in [].
+std::string MenuOutline(const QMenu* menu) {
+    std::string s;
+    for (const QAction* a : menu->actions()) {
+        if (!s.empty()) s += " | ";
+        if (a->isSeparator()) {
+            s += "-";
+            continue;
+        }
+        s += a->text().toStdString();
+        if (a->menu()) s += " [" + MenuOutline(a->menu()) + "]";
+    }
+    return s;
+}
+
+QAction* FindAction(const QMenu* menu, const QString& caption) {
+    for (QAction* a : menu->actions()) {
+        if (a->text() == caption) return a;
+        if (a->menu())
+            if (QAction* inner = FindAction(a->menu(), caption)) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(Form1Test, LayoutFollowsTheDefaultFont) {
+    auto f = Make();
+    Terminal& t = f->Term();
+    EXPECT_EQ(f->ScreenFont().name, "Terminal");
+    EXPECT_EQ(f->ScreenFont().size, 9);
+    ASSERT_EQ(t.CellWidth(), 8);
+    ASSERT_EQ(t.CellHeight(), 16);
+    const int labelHeight = f->LabelN(1)->height();
+    EXPECT_EQ(f->Panel1()->geometry(), QRect(2, labelHeight + 6, 640, 384));
+    EXPECT_EQ(f->size(), QSize(644, labelHeight + 4 + 388));
+    EXPECT_EQ(f->minimumSize(), f->maximumSize());
+    const int lefts[8] = {2, 175, 222, 270, 312, 384, 456, 534};
+    const int widths[8] = {161, 35, 35, 35, 65, 65, 65, 105};
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_EQ(f->LabelN(n)->geometry(), QRect(lefts[n - 1], 2, widths[n - 1], labelHeight)) << n;
+        EXPECT_EQ(f->LabelN(n)->font().family(), "Courier New") << n;
+    }
+    EXPECT_EQ(f->LabelN(2)->toolTip(), " time since last Rx ");
+    EXPECT_EQ(f->Panel1()->VTcursor()->size(), QSize(8, 16));
+}
+
+TEST_F(Form1Test, TimersStartAtTheFirstActivationOnly) {
+    auto f = Make();
+    EXPECT_DOUBLE_EQ(f->windowOpacity(), 0.0);
+    EXPECT_FALSE(f->Timer1.isActive());
+    EXPECT_FALSE(f->Timer3.isActive());
+    EXPECT_FALSE(f->Timer4.isActive());
+    EXPECT_EQ(f->Timer1.interval(), 15);
+    EXPECT_EQ(f->Timer3.interval(), 300);
+    EXPECT_EQ(f->Timer4.interval(), 300);
+
+    f->ApplicationPropertiesActivate();
+    EXPECT_TRUE(f->Timer1.isActive() && f->Timer3.isActive() && f->Timer4.isActive());
+    EXPECT_TRUE(f->AppActive());
+    EXPECT_TRUE(f->Panel2()->isHidden());
+
+    // Coming back later restamps nothing.
+    f->Term().link.RxStamp = 5;
+    f->ApplicationPropertiesDeactivate();
+    EXPECT_FALSE(f->AppActive());
+    f->ApplicationPropertiesActivate();
+    EXPECT_EQ(f->Term().link.RxStamp.load(), 5);
+}
+
+TEST_F(Form1Test, FirstTickSetsTheOfflineCaption) {
+    auto f = Make();
+    EXPECT_EQ(f->windowTitle(), "Vexilon64");
+    f->ApplicationPropertiesActivate();
+    f->Timer1Timer();
+    EXPECT_EQ(f->windowTitle().toStdString(), ReceivePump::OfflineCaption());
+    EXPECT_EQ(f->HostSeam().ApplicationTitle(), "offline");
+}
+
+TEST_F(Form1Test, ScreenRedrawnFromDamageMatchesTheFullRender) {
+    auto f = Make();
+    ScreenPanel* p = f->Panel1();
+    const char* steps[] = {
+        "READY\r\n\033[1;33mbold yellow\033[0m and \033[7mreverse\033[0m\r\n",
+        "\033[10;5Hpositioned\033[3;20r\033[20;1H\r\nscrolled\r\n\r\n\r\n",
+        "\x10LINE 0 0 639 383\r\n\x10INK 0 255 0 3\r\n\x10" "ARC 100 100 300 300 0 270\r\n",
+        "text under the graphics\r\n\033[2;1H\033[K",
+        "\x10SCROLL 0 0 639 383 0 -16\r\n\033[r\033[24;1H\r\n\r\n",
+        "\033[2J",
+    };
+    for (const char* step : steps) {
+        Feed(*f, step);
+        EXPECT_TRUE(p->NeedsRepaint()) << step;
+        const QImage shown = p->ScreenImage();
+        EXPECT_FALSE(p->NeedsRepaint());
+        EXPECT_TRUE(shown == Reference(*f)) << "after: " << step;
+    }
+    f->MenuItem9MultiClick(1);
+    EXPECT_TRUE(p->ScreenImage() == Reference(*f));
+    EXPECT_FALSE(f->Term().graphics.Visible);
+}
+
+TEST_F(Form1Test, CursorBlockFollowsTheCursor) {
+    auto f = Make();
+    f->ApplicationPropertiesActivate();
+    Feed(*f, "\033[5;10H");
+    f->Timer1Timer();
+    QLabel* block = f->Panel1()->VTcursor();
+    EXPECT_EQ(block->pos(), QPoint(9 * 8, 4 * 16));
+    EXPECT_FALSE(block->isHidden());
+    EXPECT_EQ(block->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(block->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // The pending-wrap column shows in column 80.
+    Feed(*f, "\033[7;80Hx");
+    f->Timer1Timer();
+    EXPECT_EQ(block->pos(), QPoint(79 * 8, 6 * 16));
+
+    Feed(*f, "\033[?25l\033[1;1H");
+    f->Timer1Timer();
+    EXPECT_TRUE(block->isHidden());
+}
+
+TEST_F(Form1Test, FocusPictureWhileInactiveOrInADialog) {
+    auto f = Make();
+    QLabel* picture = f->Panel1()->Image3();
+    EXPECT_EQ(picture->size(), QSize(150, 150));
+    f->ApplicationPropertiesActivate();
+    f->UpdateFocusPicture();
+    EXPECT_TRUE(picture->isHidden());
+
+    f->ApplicationPropertiesDeactivate();
+    f->UpdateFocusPicture();
+    EXPECT_FALSE(picture->isHidden());
+    EXPECT_EQ(picture->pos(), QPoint(640 - 150, 0));
+
+    f->ApplicationPropertiesActivate();
+    f->DialogOpen = true;
+    f->UpdateFocusPicture();
+    EXPECT_FALSE(picture->isHidden());
+    f->DialogOpen = false;
+    f->UpdateFocusPicture();
+    EXPECT_TRUE(picture->isHidden());
+    EXPECT_EQ(picture->pos(), QPoint(0, 0));
+}
+
+TEST_F(Form1Test, StatusLineOfflineAndOnline) {
+    auto f = Make();
+    f->ApplicationPropertiesActivate();
+    Feed(*f, "\033[5;12HA");
+    f->Timer1Timer();
+    EXPECT_EQ(f->LabelN(1)->text(), "41 row=05 col=13 key=00");
+    EXPECT_FALSE(f->LabelN(1)->isHidden());
+    for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->LabelN(n)->isHidden()) << n;
+
+    // Online with a port whose modem lines cannot be read.
+    f->Term().link.LinkState = kOnline;
+    f->Timer1Timer();
+    for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->LabelN(n)->isHidden()) << n;
+    EXPECT_TRUE(f->LabelN(6)->isHidden());
+    EXPECT_TRUE(f->LabelN(7)->isHidden());
+    EXPECT_EQ(f->LabelN(4)->text(), "00%");
+    EXPECT_EQ(f->LabelN(8)->text(), "--- --- --- ---");
+    EXPECT_EQ(f->LabelN(5)->palette().color(QPalette::Window), QColor(0, 255, 0));
+}
+
+TEST_F(Form1Test, PopupMenuItemsAndRules) {
+    auto f = Make();
+    QMenu* m = f->PopupMenu1();
+    EXPECT_EQ(MenuOutline(m),
+              "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
+              "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
+              "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
+              "dimmable text [enabled | bright #1 | bright #2] | palette editor | - | "
+              "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
+              "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
+    for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
+
+    f->PopupMenu1Popup();
+    EXPECT_TRUE(FindAction(m, "CONNECT")->isVisible());
+    EXPECT_FALSE(FindAction(m, "DISCONNECT")->isVisible());
+    EXPECT_FALSE(FindAction(m, "from clipboard")->isEnabled());
+    EXPECT_FALSE(FindAction(m, "from text file")->isEnabled());
+    EXPECT_TRUE(FindAction(m, "paste")->isVisible());
+    EXPECT_FALSE(FindAction(m, "CANCEL paste")->isVisible());
+    EXPECT_FALSE(FindAction(m, "Rx Data -> console")->isEnabled());
+    EXPECT_FALSE(FindAction(m, "VT and GFX codes")->isEnabled());
+
+    f->Term().link.LinkState = kOnline;
+    f->Term().paste.PastePos = 1;
+    f->Term().paste.PasteSize = 10;
+    f->PopupMenu1Popup();
+    EXPECT_FALSE(FindAction(m, "CONNECT")->isVisible());
+    EXPECT_TRUE(FindAction(m, "DISCONNECT")->isVisible());
+    EXPECT_TRUE(FindAction(m, "from clipboard")->isEnabled());
+    EXPECT_FALSE(FindAction(m, "paste")->isVisible());
+    EXPECT_TRUE(FindAction(m, "CANCEL paste")->isVisible());
+}
+
+TEST_F(Form1Test, SelectViewShowsTheTextAndTakesTheKeys) {
+    auto f = Make();
+    f->ApplicationPropertiesActivate();
+    Terminal& t = f->Term();
+    Feed(*f, "abc   \r\n\r\n  x\ty\r\n");
+    f->MenuItem3Click();
+    QPlainTextEdit* memo = f->Memo1();
+    ASSERT_TRUE(f->SelectViewShown());
+    EXPECT_EQ(memo->geometry(), QRect(0, 0, 640, 384));
+    EXPECT_EQ(memo->toPlainText(), "abc\n\n  x     y" + QString(21, '\n'));
+    EXPECT_TRUE(memo->isReadOnly());
+
+    // Online, keys typed into the view reach nothing; Enter closes it.
+    t.link.LinkState = kOnline;
+    Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
+    Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
+    Key(*f, QEvent::KeyPress, Qt::Key_Return, "\r");
+    Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
+    EXPECT_FALSE(f->SelectViewShown());
+    EXPECT_EQ(memo->size(), QSize(94, 90));
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    EXPECT_EQ(Sent(t), "");
+
+    // The next Enter is the terminal's again.
+    Key(*f, QEvent::KeyPress, Qt::Key_Return, "\r");
+    Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
+    EXPECT_EQ(Sent(t), "\r");
+}
+
+TEST_F(Form1Test, ClearAndResetCommands) {
+    auto f = Make();
+    Terminal& t = f->Term();
+    Feed(*f, "text\r\nmore\x10LINE 0 0 10 10\r\n");
+    ASSERT_TRUE(t.graphics.Visible);
+    f->MenuItem9MultiClick(2);  // "text layer": the cursor stays, graphics too
+    EXPECT_EQ(t.text.GridRow(1).substr(0, 4), "    ");
+    EXPECT_EQ(t.text.CursorCol, 5);
+    EXPECT_EQ(t.text.CursorRow, 2);
+    EXPECT_TRUE(t.graphics.Visible);
+    f->MenuItem9MultiClick(1);  // "graphics layer"
+    EXPECT_FALSE(t.graphics.Visible);
+    for (char c : std::string("pending")) t.rings.RxPut(static_cast<uint8_t>(c));
+    f->MenuItem9MultiClick(3);  // "ring buffer"
+    EXPECT_EQ(t.rings.RxLevel(), 0);
+    Feed(*f, "\033[1;31m");
+    f->MenuItem9MultiClick(4);  // "RESET terminal"
+    EXPECT_EQ(t.text.FgIndex, t.text.DefaultFg);
+    EXPECT_EQ(t.text.CursorCol, 1);
+    EXPECT_EQ(t.text.CursorRow, 1);
+}
+
+TEST_F(Form1Test, FontColourAndSwap) {
+    auto f = Make();
+    Terminal& t = f->Term();
+    f->MenuItem6MultiClick(2);
+    EXPECT_EQ(t.text.DefaultFg, 2);
+    EXPECT_TRUE(FindAction(f->PopupMenu1(), "Green")->isChecked());
+    f->MenuItem6MultiClick(8);
+    f->MenuItem6MultiClick(8);
+    EXPECT_TRUE(t.SwapBW);
+    EXPECT_EQ(t.palette.Get(0), 0xFFFFFFu);
+    EXPECT_EQ(t.palette.Get(15), 0u);
+    f->MenuItem6MultiClick(1);
+    EXPECT_FALSE(t.SwapBW);
+    EXPECT_EQ(t.palette.All(), Palette::Defaults());
+    f->MenuItem7MultiClick(2);
+    EXPECT_EQ(t.text.BrightMode, 2);
+    EXPECT_TRUE(FindAction(f->PopupMenu1(), "bright #2")->isChecked());
+}
+
+TEST_F(Form1Test, FontLimitsAndAChange) {
+    auto f = Make();
+    Terminal& t = f->Term();
+    Feed(*f, "some text\x10LINE 0 0 10 10\r\n");
+    const QSize before = f->size();
+
+    EXPECT_FALSE(f->ApplyScreenFont({"DejaVu Sans Mono", 4}));
+    EXPECT_EQ(t.errors.Take(), 8);
+    EXPECT_FALSE(f->ApplyScreenFont({"DejaVu Sans Mono", 60}));
+    EXPECT_EQ(t.errors.ErrorCode.load(), 9);
+    const QSize cell = vx::MeasureCell(ResolveScreenFont({"DejaVu Sans Mono", 60}));
+    EXPECT_EQ(t.errors.ErrorData[0].load(), before.width() - 640 + 80 * cell.width());
+    EXPECT_EQ(t.errors.ErrorData[1].load(), before.height() - 384 + 24 * cell.height());
+    EXPECT_GT(t.errors.ErrorData[2].load(), 0);
+    EXPECT_GT(t.errors.ErrorData[3].load(), 0);
+    t.errors.Take();
+    // Refused: nothing changed.
+    EXPECT_EQ(f->size(), before);
+    EXPECT_EQ(t.CellWidth(), 8);
+    EXPECT_EQ(t.text.GridRow(1).substr(0, 9), "some text");
+    EXPECT_TRUE(t.graphics.Visible);
+
+    const ScreenFontSpec bigger{"DejaVu Sans Mono", 11};
+    const QSize c = vx::MeasureCell(ResolveScreenFont(bigger));
+    ASSERT_GE(c.width(), 8);
+    ASSERT_TRUE(f->ApplyScreenFont(bigger));
+    EXPECT_EQ(t.CellWidth(), c.width());
+    EXPECT_EQ(f->size(), QSize(4 + 80 * c.width(), before.height() - 384 + 24 * c.height()));
+    EXPECT_EQ(f->Panel1()->size(), QSize(80 * c.width(), 24 * c.height()));
+    EXPECT_EQ(f->minimumSize(), f->maximumSize());
+    EXPECT_EQ(t.text.GridRow(1).substr(0, 9), "         ");
+    EXPECT_FALSE(t.graphics.Visible);
+    EXPECT_EQ(t.graphics.Width(), 80 * c.width());
+    EXPECT_TRUE(f->Panel1()->ScreenImage() == Reference(*f));
+}
+
+TEST_F(Form1Test, BadPaletteFileShowsItsMessageOnce) {
+    const std::string path = home.Dir() + "/vexilon64.pal";
+    std::ofstream(path) << "255\nred\n";
+    QString text;
+    int boxes = 0;
+    test::AnswerNextMessageBox(text, &boxes);
+    TForm1::Options o;
+    o.palettePath = QString::fromStdString(path);
+    auto f = Make(o);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(text.toStdString(), kPaletteFileError);
+    EXPECT_EQ(f->Term().palette.All(), Palette::Defaults());
+}
+
+TEST_F(Form1Test, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
+    const std::string path = home.Dir() + "/vexilon64.pal";
+    {
+        std::ofstream out(path);
+        out << "0x0000FF  red as entry 0\n";
+        for (int i = 1; i < 16; ++i) out << "\n" << i << "\n";
+    }
+    TForm1::Options o;
+    o.palettePath = QString::fromStdString(path);
+    auto f = Make(o);
+    EXPECT_EQ(f->Term().palette.Get(0), 0xFFu);
+    EXPECT_EQ(f->Term().palette.Get(15), 15u);
+
+    o.palettePath = QString::fromStdString(home.Dir() + "/missing.pal");
+    auto g = Make(o);
+    EXPECT_EQ(g->Term().palette.All(), Palette::Defaults());
+}
+
+TEST_F(Form1Test, SettingsSurviveARestart) {
+    {
+        auto f = Make();
+        f->MenuItem6MultiClick(3);
+        f->MenuItem7MultiClick(1);
+        f->Term().link.LastPort = "/dev/ttyACM7";
+        f->Term().link.LastBaud = 115200;
+        f->FormDestroy();
+    }
+    std::ifstream in(home.ConfigFile());
+    ASSERT_TRUE(in) << home.ConfigFile();
+    auto f = Make();
+    Terminal& t = f->Term();
+    EXPECT_EQ(t.text.DefaultFg, 3);
+    EXPECT_EQ(t.text.BrightMode, 1);
+    EXPECT_EQ(t.link.LastPort, "/dev/ttyACM7");
+    EXPECT_EQ(t.link.LastBaud, 115200);
+    EXPECT_TRUE(FindAction(f->PopupMenu1(), "Yellow")->isChecked());
+    EXPECT_TRUE(FindAction(f->PopupMenu1(), "bright #1")->isChecked());
+}
+
+TEST_F(Form1Test, QuickReconnectWithNothingThereShowsTheOpenError) {
+    auto f = Make();
+    f->ApplicationPropertiesActivate();
+    Terminal& t = f->Term();
+    t.link.LastPort = "/nonexistent/ttyX";
+    t.link.LastBaud = 9600;
+    QString text;
+    int boxes = 0;
+    test::AnswerNextMessageBox(text, &boxes);
+    f->Connect();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(text.contains("CreateFile")) << text.toStdString();
+    EXPECT_FALSE(t.Online());
+    // A failed quick reconnect leaves nothing remembered.
+    EXPECT_EQ(t.link.LastPort, "");
+    EXPECT_EQ(t.link.LastBaud, 0);
+}
+
+}  // namespace
+}  // namespace vx
