@@ -38,7 +38,8 @@ std::string ConfigPath();
 // Reads path into settings line by line. True when all 25 lines were read
 // and applied; on false the values read before the bad line stay in
 // settings (a missing file or a wrong tag changes nothing). Lines may end
-// in CR LF or LF.
+// in CR LF or LF. Start from the values in force (CaptureConfig) so that
+// what a short file leaves unread stays as it was.
 bool LoadConfig(const std::string& path, ConfigSettings& settings);
 // The same rules over a file's bytes.
 bool ParseConfig(std::string_view content, ConfigSettings& settings);
