@@ -91,11 +91,12 @@ int32_t TSerialThread::ReceiveOnce() {
     return got;
 }
 
+// The read took no more than RxBuffer has room for, so the whole chunk is
+// stored, and published with one index store.
 void TSerialThread::Deliver(const uint8_t* bytes, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
         if (bytes[i] == '\n') DecrementIfPositive(link_.PendingLines);
-        rings_.RxPut(bytes[i]);
-    }
+    rings_.RxPutSpan(std::span<const uint8_t>(bytes, static_cast<size_t>(count)));
 }
 
 Millis TSerialThread::TransmitPhase(Millis now, Millis deadline) {
