@@ -36,7 +36,9 @@ TForm1::TForm1(Options options)
       term_(clock_, host_),
       portDriver_(clock_, host_, serialPort_, term_.link),
       keys_(term_, *this),
-      mouse_(term_, *this) {
+      mouse_(term_, *this),
+      transfer_(term_),
+      logCommands_(term_) {
     setObjectName("Form1");
     term_.port = &serialPort_;
     host_.SetStartFolder(QCoreApplication::applicationDirPath());
@@ -197,7 +199,15 @@ void TForm1::Timer1Timer() {
     if (panel1_->NeedsRepaint()) panel1_->update();
 }
 
-void TForm1::Timer3Timer() {}
+void TForm1::Timer3Timer() {
+    transfer_.Timer3Timer();
+    SyncTimer3Interval();
+}
+
+void TForm1::SyncTimer3Interval() {
+    const int interval = transfer_.Interval();
+    if (Timer3.interval() != interval) Timer3.setInterval(interval);
+}
 
 void TForm1::Timer4Timer() { ShowPendingError(term_.errors, host_, term_.log.Path()); }
 

@@ -26,6 +26,8 @@
 #include "terminal/receive_pump.h"
 #include "terminal/status_line.h"
 #include "terminal/terminal.h"
+#include "transfer/log_commands.h"
+#include "transfer/transfer_timer.h"
 
 class QAction;
 class QActionGroup;
@@ -90,6 +92,8 @@ public:
     void PopupMenu1Popup();
     void MenuItem1AClick(bool fromMenu);
     void MenuItem1BClick();
+    void MenuItem4A1and2Click(bool fromFile);
+    void MenuItem4BClick();
     void MenuItem3Click();
     void MenuItem6MultiClick(int choice);
     void MenuItem7MultiClick(int mode);
@@ -102,6 +106,9 @@ public:
     bool SelectViewShown() const override;
     void CloseSelectView() override;
     void OpenPopupMenuAtPointer() override;
+    void PasteFromClipboard() override;
+    void CancelPaste() override;
+    void ToggleReceiveLog() override;
     void Connect() override;
     void Disconnect() override;
     void SetDoubleBuffered(bool on) override;
@@ -140,6 +147,8 @@ private:
     void MarkColourMenus();
     void StampAllAtFirstActivation();
     void FadeOut();
+    // Timer3 runs faster while a paste or a transfer is going on.
+    void SyncTimer3Interval();
     bool KeyEvent(QObject* watched, QEvent* e);
     void MouseEvent(QMouseEvent* e, bool onCursorBlock);
     void OpenPopupMenuAt(const QPoint& globalPos);
@@ -154,6 +163,8 @@ private:
     std::unique_ptr<TSerialThread> serialThread_;
     KeyTranslator keys_;
     MouseReporter mouse_;
+    TransferTimer transfer_;
+    LogCommands logCommands_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;

@@ -59,14 +59,16 @@ void TForm1::BuildPopupMenu() {
     };
     menuItem1A_ = item("CONNECT", [this] { MenuItem1AClick(true); });
     menuItem1B_ = item("DISCONNECT", [this] { MenuItem1BClick(); });
-    menuItem2A_ = item("LOG to file", [] {});
-    menuItem2B_ = item("STOP logging", [] {});
+    menuItem2A_ = item("LOG to file", [this] { logCommands_.MenuItem2AClick(); });
+    menuItem2B_ = item("STOP logging", [this] { logCommands_.MenuItem2BClick(); });
     item("select/copy text", [this] { MenuItem3Click(); });
     QMenu* paste = popup_->addMenu("paste");
     menuItem4A_ = paste->menuAction();
     menuItem4A1_ = paste->addAction("from clipboard");
     menuItem4A2_ = paste->addAction("from text file");
-    menuItem4B_ = item("CANCEL paste", [] {});
+    connect(menuItem4A1_, &QAction::triggered, this, [this] { MenuItem4A1and2Click(false); });
+    connect(menuItem4A2_, &QAction::triggered, this, [this] { MenuItem4A1and2Click(true); });
+    menuItem4B_ = item("CANCEL paste", [this] { MenuItem4BClick(); });
     popup_->addSeparator();
     item("screen font", [this] { MenuItem5Click(); });
 
@@ -147,6 +149,28 @@ void TForm1::CloseSelectView() {
     memo_->resize(94, 90);
     popupEnabled_ = true;
 }
+
+// ------------------------------------------------------- paste and logging
+
+void TForm1::MenuItem4A1and2Click(bool fromFile) {
+    if (fromFile) {
+        transfer_.paste.PasteFromFile();
+    } else {
+        transfer_.paste.PasteFromClipboard();
+    }
+    SyncTimer3Interval();
+}
+
+void TForm1::MenuItem4BClick() {
+    transfer_.paste.CancelPaste();
+    SyncTimer3Interval();
+}
+
+void TForm1::PasteFromClipboard() { MenuItem4A1and2Click(false); }
+
+void TForm1::CancelPaste() { MenuItem4BClick(); }
+
+void TForm1::ToggleReceiveLog() { logCommands_.ToggleLog(); }
 
 // ----------------------------------------------------------------- colours
 
