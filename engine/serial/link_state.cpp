@@ -18,7 +18,7 @@ void LinkStatus::PauseIo(Clock& clock) {
 
 void LinkStatus::SetOnlinePortName(std::string_view name) {
     const size_t n = std::min(name.size(), sizeof(onlinePortName_) - 1);
-    std::memcpy(onlinePortName_, name.data(), n);
+    if (n != 0) std::memcpy(onlinePortName_, name.data(), n);
     onlinePortName_[n] = '\0';
 }
 
