@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The device's side of the transfer tests, on a pty: a BASIC board's line
+editor that answers the terminal's XMODEM keys with lrzsz.
+
+  xmodem_device.py sx FILE      F12 ("\\e[24~") -> "XMODEM SEND\\r\\n", then sx sends FILE
+  xmodem_device.py rx OUTFILE   F11 ("\\e[23~") -> "XMODEM RECEIVE\\r\\n", ACK to the CAN,
+                                the command line is read, then rx stores OUTFILE
+  xmodem_device.py echo LOG     echoes what it gets (CR as CR LF) and logs each
+                                byte as "<ms since the first byte> <byte value>"
+
+Prints the path of the pty's far end first. With --status, writes a JSON
+line when the transfer is over: {"rc": exit status, "ms": duration,
+"command": the command line read}. The line stays open afterwards."""
+import argparse
+import json
+import os
+import select
+import subprocess
+import sys
+import time
+import tty
+
+CAN, ACK = b"\x18", b"\x06"
+F11, F12 = b"\x1b[23~", b"\x1b[24~"
+
+
+# What arrived while waiting for the terminal to open the line.
+early = b""
+
+
+def open_line():
+    global early
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    print(os.ttyname(slave), flush=True)
+    # Until the terminal opens the far end, the master reports a hang-up.
+    os.close(slave)
+    while True:
+        r, _, _ = select.select([master], [], [], 0.1)
+        if not r:
+            return master
+        try:
+            early += os.read(master, 4096)
+        except OSError:
+            time.sleep(0.05)
+
+
+def read_until(master, wanted):
+    """Reads byte by byte until what was read ends with wanted; never reads
+    past it, so the next program on the line gets everything after."""
+    global early
+    seen = b""
+    while not seen.endswith(wanted):
+        if early:
+            seen, early = seen + early[:1], early[1:]
+            continue
+        try:
+            seen += os.read(master, 1)
+        except OSError:
+            time.sleep(0.05)
+    return seen
+
+
+def run_on_line(master, argv, cwd=None, log=None):
+    err = open(log, "wb") if log else subprocess.DEVNULL
+    return subprocess.run(argv, stdin=master, stdout=master, stderr=err, cwd=cwd).returncode
+
+
+def hold_line(master):
+    while True:
+        try:
+            os.read(master, 4096)
+        except OSError:
+            time.sleep(0.05)
+
+
+def write_status(path, **fields):
+    if path:
+        with open(path + ".tmp", "w") as f:
+            f.write(json.dumps(fields) + "\n")
+        os.replace(path + ".tmp", path)
+
+
+def device_sends(master, args):
+    read_until(master, F12)
+    start = time.monotonic()
+    os.write(master, b"XMODEM SEND\r\n")
+    rc = run_on_line(master, ["sx", "-q", os.path.abspath(args.file)], log=args.log)
+    write_status(args.status, rc=rc, ms=int((time.monotonic() - start) * 1000), command="")
+
+
+def device_receives(master, args):
+    read_until(master, F11)
+    start = time.monotonic()
+    os.write(master, b"XMODEM RECEIVE\r\n")
+    read_until(master, CAN)
+    os.write(master, ACK)
+    command = read_until(master, b"\r").decode("latin-1")
+    out = os.path.abspath(args.file)
+    # rx takes a plain name in its own folder only.
+    rc = run_on_line(master, ["rx", "-q", "-b", "-y", os.path.basename(out)], cwd=os.path.dirname(out),
+                     log=args.log)
+    write_status(args.status, rc=rc, ms=int((time.monotonic() - start) * 1000), command=command)
+
+
+def device_echoes(master, args):
+    log = open(args.file, "w")
+    first = None
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            time.sleep(0.05)
+            continue
+        now = time.monotonic()
+        first = now if first is None else first
+        for b in chunk:
+            log.write("%d %d\n" % (int((now - first) * 1000), b))
+        log.flush()
+        os.write(master, chunk.replace(b"\r", b"\r\n"))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("mode", choices=["sx", "rx", "echo"])
+    ap.add_argument("file")
+    ap.add_argument("--status", help="JSON line written when the transfer is over")
+    ap.add_argument("--log", help="sx's or rx's messages")
+    args = ap.parse_args()
+    master = open_line()
+    if args.mode == "echo":
+        device_echoes(master, args)
+    else:
+        (device_sends if args.mode == "sx" else device_receives)(master, args)
+        hold_line(master)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except KeyboardInterrupt:
+        sys.exit(0)
