@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Received text and graphics on the screen are exactly the pixels the replay
 # tool renders for the same bytes; the caption names the port while online.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib.bash"
 
 bytes=$WORK/session.bin
 {

@@ -141,3 +141,78 @@ start_feeder() {
   wait_until 10 test -s "$out" || fail "the device did not start"
   DEVICE=$(head -n 1 "$out")
 }
+
+# Starts the simulated BASIC device; sets DEVICE and SIM_PID. Extra
+# arguments go to the device (e.g. --record FILE).
+start_simdevice() {
+  local out=$WORK/sim.$RANDOM
+  python3 "$E2E_DIR/../../tools/simdevice/simdevice.py" "$@" >"$out" &
+  SIM_PID=$!
+  PIDS+=($SIM_PID)
+  wait_until 10 test -s "$out" || fail "the simulated device did not start"
+  DEVICE=$(head -n 1 "$out")
+}
+
+OFFLINE_CAPTION="Graphical VT Terminal (win32)   (build: 4-october-2021)  test"
+online_caption() { echo "$1   Graphical VT Terminal (win32)   (build: 4-october-2021)  test"; }
+
+caption_is() { [ "$(xdotool getwindowname "$WIN" 2>/dev/null)" = "$1" ]; }
+
+wait_caption() {
+  wait_until "${2:-10}" caption_is "$1" || fail "caption is '$(window_name)', expected '$1'"
+}
+
+# Keys to the main window, as the keyboard would send them.
+keys() { xdotool key --window "$WIN" --delay 60 "$@"; }
+
+# The status line's online lamp (Label5) in a fresh screenshot: "lime",
+# "silver" (hidden) or the colour found.
+online_lamp() {
+  shot "$WORK/lamp.png"
+  window_geometry
+  local c
+  c=$(pixel "$WORK/lamp.png" $((X + 314)) $((Y + 4)))
+  case $c in
+    0,255,0) echo lime ;;
+    192,192,192) echo silver ;;
+    *) echo "$c" ;;
+  esac
+}
+
+lamp_is() { [ "$(online_lamp)" = "$1" ]; }
+
+# Opens the popup menu over the screen with the right button.
+popup_menu() {
+  window_geometry
+  xdotool mousemove $((X + 320)) $((Y + 200)) click 3
+  sleep 0.4
+}
+
+# Closes the program through the popup menu's "exit" and waits until it is
+# gone.
+exit_through_menu() {
+  popup_menu
+  xdotool key --delay 80 Up Up Return
+  wait_until 10 sh -c "! kill -0 $APP_PID 2>/dev/null" || fail "the program did not exit"
+}
+
+# A key with Ctrl held, Ctrl released last (as a hand does).
+ctrl_key() {
+  xdotool keydown --window "$WIN" ctrl
+  sleep 0.1
+  xdotool key --window "$WIN" "$1"
+  sleep 0.1
+  xdotool keyup --window "$WIN" ctrl
+}
+
+# How many pixels of an image have exactly the colour "r,g,b".
+count_colour() {
+  convert "$1" -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# A fresh picture of the main window's screen area (640 × 384 at the
+# default font).
+screen_shot() {
+  shot "$WORK/full.png"
+  crop_screen "$WORK/full.png" "$1" "${2:-640}" "${3:-384}"
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A bad palette file beside the program: the message once at start-up, then
+# the window with the default palette.
+source "$(dirname "$0")/lib.bash"
+
+mkdir -p "$WORK/bin"
+cp "$APP" "$WORK/bin/vexilon64"
+# 0x0000FF for entry 0 would make the frame red; the word on line 2 is bad.
+printf '0x0000FF\nred\n' >"$WORK/bin/vexilon64.pal"
+APP=$WORK/bin/vexilon64
+
+start_x
+start_app
+wait_until 15 sh -c "xdotool search --onlyvisible --name '^Vexilon64\$' >/dev/null 2>&1" ||
+  fail "no message box"
+WIN=$(find_window '^Vexilon64$')
+window_geometry
+[ "$WIDTH" -lt 640 ] || fail "the first window is not a message box (${WIDTH}x${HEIGHT})"
+[ -z "${KEEP_SHOT:-}" ] || import -window root "$KEEP_SHOT"
+
+# (Its exact text is checked by the window tests; here the box is seen to
+# come first, alone, and the program to go on when it is closed.)
+xdotool windowfocus "$WIN" 2>/dev/null || true
+xdotool key Return
+wait_window "Graphical VT Terminal"
+sleep 0.5
+shot "$WORK/after.png"
+window_geometry
+# The frame is palette entry 0 of the default palette: black.
+frame=$(pixel "$WORK/after.png" "$X" $((Y + HEIGHT - 1)))
+[ "$frame" = "0,0,0" ] || fail "frame colour $frame"
+[ -z "$(find_window '^Vexilon64$')" ] || fail "a second message box"
+echo "bad_palette: ok"
