@@ -126,10 +126,13 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
     size_t taken = 0;
     bool stop = false;
     while (!stop) {
-        if (budgetMs >= 0 && term_.clock.Now() - tickStart >= budgetMs) break;
+        const Millis now = term_.clock.Now();
+        if (budgetMs >= 0 && now - tickStart >= budgetMs) break;
         const std::span<const uint8_t> avail = rings.RxPeek();
         if (avail.empty()) break;
+        term_.vt.BeginSlice(now);
         const size_t used = RouteSlice(avail.first(std::min(avail.size(), kBytesPerBudgetCheck)), stop);
+        term_.vt.EndSlice();
         rings.RxConsume(used);
         taken += used;
     }

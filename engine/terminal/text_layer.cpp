@@ -98,26 +98,28 @@ void TextLayer::WriteCell(int col, int row, uint8_t ch) {
 
 void TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
     if (n == 0) return;
-    if (InsertMode) {
+    if (InsertMode || (log_ && log_->LogActive())) {
         for (size_t i = 0; i < n; ++i) PutChar(p[i]);
         return;
     }
-    const bool logging = log_ && log_->LogActive();
-    SurfaceCell cell = CurrentCell(' ');
+    const SurfaceCell cell = CurrentCell(' ');
     const bool draw = !DrawSuspended;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t ch = p[i];
+    size_t i = 0;
+    while (i < n) {
         if (CursorCol > kCols) {
             CursorCol = 1;
             LineFeed();
         }
-        cell.glyph = ch;
-        surface_.Write(CursorCol - 1, CursorRow - 1, cell, GridCharFor(ch), draw);
-        ++CursorCol;
-        if (logging && ch < 0x7F && log_->LogActive()) log_->Write(ch);
+        const size_t k = std::min<size_t>(n - i, static_cast<size_t>(kCols + 1 - CursorCol));
+        surface_.WriteRun(CursorCol - 1, CursorRow - 1, p + i, k, cell, draw);
+        CursorCol += static_cast<int32_t>(k);
+        i += k;
     }
     LastChar = p[n - 1];
     CursorMoved = true;
+#if VX_CHECK_INVARIANTS
+    CheckInvariants();
+#endif
 }
 
 void TextLayer::SetCursor(int col, int row) {

@@ -1,5 +1,7 @@
 #include "terminal/text_surface.h"
 
+#include <cstring>
+
 namespace vx {
 
 TextSurface::TextSurface() {
@@ -8,14 +10,25 @@ TextSurface::TextSurface() {
         row.cells.fill(Blank(0));
         row.chars.fill(' ');
     }
+    for (auto& row : blankRows_) row.fill(Blank(0));
+}
+
+const TextSurface::Row& TextSurface::BlankRow(Rgb brush) {
+    const size_t slot = (brush * 2654435761u) >> 29;
+    if (blankBrushes_[slot] != brush) {
+        blankRows_[slot].fill(Blank(brush));
+        blankBrushes_[slot] = brush;
+    }
+    return blankRows_[slot];
 }
 
 void TextSurface::Fill(int c1, int r1, int c2, int r2, Rgb brush) {
-    const SurfaceCell blank = Blank(brush);
+    const Row& blank = BlankRow(brush);
+    const size_t n = static_cast<size_t>(c2 - c1 + 1);
     for (int r = r1; r <= r2; ++r) {
         RowData& row = rows_[map_[r]];
-        std::fill(row.cells.begin() + c1, row.cells.begin() + c2 + 1, blank);
-        std::fill(row.chars.begin() + c1, row.chars.begin() + c2 + 1, ' ');
+        std::memcpy(&row.cells[c1], &blank[c1], n * sizeof(SurfaceCell));
+        std::memset(&row.chars[c1], ' ', n);
     }
     TouchRange(r1, r2);
 }

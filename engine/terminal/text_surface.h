@@ -6,6 +6,7 @@
 // indices instead of copying cells. Damage is kept per row for the renderer.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -47,6 +48,21 @@ public:
             Touch(row);
         }
     }
+    // Writes n glyph bytes from col on (all on this row) with one cell's
+    // colours and style.
+    void WriteRun(int col, int row, const uint8_t* glyphs, size_t n, SurfaceCell cell, bool drawGlyphs) {
+        RowData& r = rows_[map_[row]];
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t ch = glyphs[i];
+            r.chars[col + i] = (ch >= 0x20 && ch <= 0x7E) ? static_cast<char>(ch) : '?';
+        }
+        if (!drawGlyphs) return;
+        for (size_t i = 0; i < n; ++i) {
+            cell.glyph = glyphs[i];
+            r.cells[col + i] = cell;
+        }
+        Touch(row);
+    }
     // Blanks the inclusive cell rectangle in the brush colour.
     void Fill(int c1, int r1, int c2, int r2, Rgb brush);
     // Moves rows r1+1..r2 up onto r1..r2-1 (columns c1..c2), blanks row r2.
@@ -78,10 +94,16 @@ private:
     void Touch(int row) { damage_ |= 1u << row; }
     void TouchRange(int r1, int r2) { damage_ |= ((2u << r2) - 1) & ~((1u << r1) - 1); }
     void CopySpan(int c1, int c2, int fromRow, int toRow);
+    // A whole blank row in the brush colour, kept for the last few brushes
+    // used: blanking becomes one block copy.
+    const Row& BlankRow(Rgb brush);
 
     std::array<RowData, kRows> rows_{};
     std::array<uint8_t, kRows> map_{};
     uint32_t damage_ = kAllRows;
+    static constexpr int kBlankSlots = 8;
+    std::array<Row, kBlankSlots> blankRows_{};
+    std::array<Rgb, kBlankSlots> blankBrushes_{};
 };
 
 }  // namespace vx

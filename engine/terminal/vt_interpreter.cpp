@@ -12,7 +12,15 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kEnq = 0x05;
 
-bool IsParamByte(uint8_t b) { return (b >= '0' && b <= '9') || b == ';' || b == '?'; }
+constexpr std::array<bool, 256> kParamByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    t[';'] = true;
+    t['?'] = true;
+    return t;
+}();
+
+bool IsParamByte(uint8_t b) { return kParamByte[b]; }
 
 // A decimal field of digits: empty or beyond 32 bits gives nothing.
 bool ParseInt(std::string_view s, int32_t& out) {
@@ -67,6 +75,49 @@ void CsiParams::EndField() {
     ++fields_;
     current_ = 0;
     hasDigits_ = false;
+}
+
+size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
+    // Locals, not members: the byte pointer may alias them, which would keep
+    // the compiler from holding them in registers.
+    int64_t current = 0;
+    bool digits = false;
+    bool question = false;
+    bool firstOverflow = false;
+    int fields = 0;
+    std::array<int32_t, kKeptFields> values{};
+    auto endField = [&] {
+        const bool overflow = current > INT32_MAX;
+        if (fields < kKeptFields) values[static_cast<size_t>(fields)] = overflow ? 0 : static_cast<int32_t>(current);
+        if (fields == 0) firstOverflow = overflow || !digits;
+        ++fields;
+        current = 0;
+        digits = false;
+    };
+    size_t i = 0;
+    for (; i < limit; ++i) {
+        const uint8_t b = p[i];
+        if (b <= '9' && b >= '0') {
+            if (current <= INT32_MAX) current = current * 10 + (b - '0');
+            digits = true;
+        } else if (b == ';') {
+            endField();
+        } else if (b == '?') {
+            question = true;
+        } else {
+            break;
+        }
+    }
+    if (i == limit) return i;
+    endField();
+    current_ = 0;
+    hasDigits_ = false;
+    question_ = question;
+    firstOverflow_ = firstOverflow;
+    fields_ = fields;
+    length_ = i;
+    values_ = values;
+    return i;
 }
 
 int32_t CsiParams::Field(int i, std::string_view p) const {
@@ -128,24 +179,29 @@ size_t VtInterpreter::WholeSequence(const uint8_t* bytes, size_t n, std::span<co
     if (EscActive || n < 2 || bytes[1] == kEnq) return 0;
     size_t k = 2;
     if (bytes[1] == '[') {
-        params_.Clear();
         // Long sequences take the byte-by-byte path to their limit.
         const size_t limit = std::min(n, kMaxSequence - 1);
-        while (k < limit && IsParamByte(bytes[k])) params_.Add(bytes[k++]);
+        if (limit <= 2) return 0;
+        k += params_.ParseUpTo(bytes + 2, limit - 2);
         if (k >= limit || bytes[k] == kEnq) return 0;
         ++k;  // the final byte
     }
-    std::memcpy(buffer_.data(), bytes, k);
-    length_ = k;
-    EscActive = true;
     if (k == 2 && bytes[1] != '[') {
-        released = Finish(EscSequence(bytes[1]));
+        released = FinishWhole(EscSequence(bytes[1]), bytes, k);
     } else {
-        params_.Finish();
-        const std::string_view p(reinterpret_cast<const char*>(buffer_.data()) + 2, k - 3);
-        released = Finish(ControlSequence(bytes[k - 1], p));
+        const std::string_view p(reinterpret_cast<const char*>(bytes) + 2, k - 3);
+        released = FinishWhole(ControlSequence(bytes[k - 1], p), bytes, k);
     }
     return k;
+}
+
+std::span<const uint8_t> VtInterpreter::FinishWhole(Outcome o, const uint8_t* bytes, size_t n) {
+    if (o == Outcome::Accept) {
+        EscStamp = Now();
+        return {};
+    }
+    std::memcpy(released_.data(), bytes, n);
+    return {released_.data(), n};
 }
 
 std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
@@ -154,7 +210,7 @@ std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
     length_ = 0;
     EscActive = false;
     if (o == Outcome::Accept) {
-        EscStamp = clock_.Now();
+        EscStamp = Now();
         return {};
     }
     std::memcpy(released_.data(), buffer_.data(), n);

@@ -34,6 +34,10 @@ public:
     }
     // Called once at the final byte.
     void Finish() { EndField(); }
+    // Reads the parameter string at the start of p, up to limit bytes, as
+    // Clear, Add for each byte and Finish would. Returns its length; when
+    // it runs up to limit nothing is stored.
+    size_t ParseUpTo(const uint8_t* p, size_t limit);
 
     bool Empty() const { return length_ == 0; }
     // single(P): empty gives 0; ";", "?" or more than 32 bits fail.
@@ -89,6 +93,11 @@ public:
     // would have released at its last byte.
     size_t WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
 
+    // While the drain routes a slice of bytes it has just read the clock;
+    // accepted sequences take that time instead of reading it again.
+    void BeginSlice(Millis now) { sliceNow_ = now; }
+    void EndSlice() { sliceNow_ = -1; }
+
     bool EscActive = false;
     uint16_t MouseModes = 0;
     Millis EscStamp = 0;
@@ -104,6 +113,9 @@ private:
     Outcome SelectGraphicRendition(std::string_view p);
     Outcome SetMode(std::string_view p, bool on);
     std::span<const uint8_t> Finish(Outcome o);
+    // Ends a sequence that WholeSequence found complete in bytes[0..n).
+    std::span<const uint8_t> FinishWhole(Outcome o, const uint8_t* bytes, size_t n);
+    Millis Now() const { return sliceNow_ >= 0 ? sliceNow_ : clock_.Now(); }
 
     TextLayer& text_;
     ReplyChannel& replies_;
@@ -113,6 +125,7 @@ private:
     CsiParams params_;
     std::array<uint8_t, 256> released_{};
     uint8_t single_ = 0;
+    Millis sliceNow_ = -1;
 };
 
 }  // namespace vx
