@@ -1,10 +1,22 @@
 #include <QGuiApplication>
+#include <QString>
 
 #include "replay.h"
+
+namespace {
+// Qt's own start-up chatter (no runtime dir on a headless box) is not the
+// replay's business; everything else still reaches standard error.
+void FilterQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    fprintf(stderr, "%s\n", qPrintable(message));
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     // Rendering needs fonts, never a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(FilterQtMessages);
     QGuiApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     return vx::RunReplay(args);
