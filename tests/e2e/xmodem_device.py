@@ -6,11 +6,11 @@ editor that answers the terminal's XMODEM keys with lrzsz.
   xmodem_device.py rx OUTFILE   F11 ("\\e[23~") -> "XMODEM RECEIVE\\r\\n", ACK to the CAN,
                                 the command line is read, then rx stores OUTFILE
   xmodem_device.py echo LOG     echoes what it gets (CR as CR LF) and logs each
-                                byte as "<ms since the first byte> <byte value>"
+                                byte as "<ms since the first byte> <read number> <byte>"
 
 Prints the path of the pty's far end first. With --status, writes a JSON
-line when the transfer is over: {"rc": exit status, "ms": duration,
-"command": the command line read}. The line stays open afterwards."""
+line when the transfer is over: {"rc": exit status, "ms": how long sx or rx
+ran, "command": the command line read}. The line stays open afterwards."""
 import argparse
 import json
 import os
@@ -62,8 +62,11 @@ def read_until(master, wanted):
 
 
 def run_on_line(master, argv, cwd=None, log=None):
+    """Runs argv with the line as its stdin and stdout: (exit status, ms)."""
     err = open(log, "wb") if log else subprocess.DEVNULL
-    return subprocess.run(argv, stdin=master, stdout=master, stderr=err, cwd=cwd).returncode
+    start = time.monotonic()
+    rc = subprocess.run(argv, stdin=master, stdout=master, stderr=err, cwd=cwd).returncode
+    return rc, int((time.monotonic() - start) * 1000)
 
 
 def hold_line(master):
@@ -83,29 +86,28 @@ def write_status(path, **fields):
 
 def device_sends(master, args):
     read_until(master, F12)
-    start = time.monotonic()
     os.write(master, b"XMODEM SEND\r\n")
-    rc = run_on_line(master, ["sx", "-q", os.path.abspath(args.file)], log=args.log)
-    write_status(args.status, rc=rc, ms=int((time.monotonic() - start) * 1000), command="")
+    rc, ms = run_on_line(master, ["sx", "-q", os.path.abspath(args.file)], log=args.log)
+    write_status(args.status, rc=rc, ms=ms, command="")
 
 
 def device_receives(master, args):
     read_until(master, F11)
-    start = time.monotonic()
     os.write(master, b"XMODEM RECEIVE\r\n")
     read_until(master, CAN)
     os.write(master, ACK)
     command = read_until(master, b"\r").decode("latin-1")
     out = os.path.abspath(args.file)
     # rx takes a plain name in its own folder only.
-    rc = run_on_line(master, ["rx", "-q", "-b", "-y", os.path.basename(out)], cwd=os.path.dirname(out),
-                     log=args.log)
-    write_status(args.status, rc=rc, ms=int((time.monotonic() - start) * 1000), command=command)
+    rc, ms = run_on_line(master, ["rx", "-q", "-b", "-y", os.path.basename(out)], cwd=os.path.dirname(out),
+                         log=args.log)
+    write_status(args.status, rc=rc, ms=ms, command=command)
 
 
 def device_echoes(master, args):
     log = open(args.file, "w")
     first = None
+    reads = 0
     while True:
         try:
             chunk = os.read(master, 4096)
@@ -114,8 +116,9 @@ def device_echoes(master, args):
             continue
         now = time.monotonic()
         first = now if first is None else first
+        reads += 1
         for b in chunk:
-            log.write("%d %d\n" % (int((now - first) * 1000), b))
+            log.write("%d %d %d\n" % (int((now - first) * 1000), reads, b))
         log.flush()
         os.write(master, chunk.replace(b"\r", b"\r\n"))
 

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# XMODEM both ways and a paced paste, with lrzsz on a pty as the device:
+# F12, "XMODEM SEND", sx -> the saved file; F11, "XMODEM RECEIVE", the CAN
+# answered, rx -> the stored file; Alt+P with a 200-line program in the
+# clipboard -> the echoing device gets it whole, paced by its echo.
+source "$(dirname "$0")/lib.bash"
+EXPECT="python3 $E2E_DIR/xmodem_expect.py"
+
+for tool in sx rx xclip; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+# Starts a device in the given mode and the program connected to it.
+start_device_and_app() {
+  local out=$WORK/device.$RANDOM
+  python3 "$E2E_DIR/xmodem_device.py" "$@" >"$out" &
+  PIDS+=($!)
+  DEVICE_PID=$!
+  wait_until 10 test -s "$out" || fail "the device did not start"
+  DEVICE=$(head -n 1 "$out")
+  start_app "$DEVICE:115200"
+  wait_window "$DEVICE:115200"
+}
+
+stop_device_and_app() {
+  kill "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
+  wait "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
+}
+
+# Presses keys in the main window.
+press() {
+  xdotool windowfocus --sync "$WIN"
+  xdotool "$@"
+}
+
+# Waits for the file dialog with the given title and chooses path in it.
+choose_in_dialog() {
+  local title=$1 path=$2 dlg
+  wait_until 15 sh -c "xdotool search --onlyvisible --name '$title' >/dev/null 2>&1" ||
+    fail "no '$title' dialog"
+  dlg=$(xdotool search --onlyvisible --name "$title" | head -n 1)
+  xdotool windowfocus --sync "$dlg"
+  xdotool type --delay 5 "$path"
+  xdotool key Return
+}
+
+status_field() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])" "$1" "$2"; }
+
+# F12: the device sends with sx, the terminal saves.
+receive_case() {
+  local size=$1 src=$WORK/device_$1.bas saved=$WORK/saved_$1.bas status=$WORK/sx_$1.json
+  $EXPECT program "$size" "$src"
+  $EXPECT saved "$src" "$WORK/expected_saved_$1.bas"
+  start_device_and_app sx "$src" --status "$status" --log "$WORK/sx_$1.log"
+  press key F12
+  choose_in_dialog "XModem SAVE" "$saved"
+  wait_until 60 test -s "$saved" || fail "nothing saved from sx ($size bytes)"
+  wait_until 10 test -s "$status" || fail "sx did not end"
+  [ "$(status_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx_$1.log")"
+  cmp "$saved" "$WORK/expected_saved_$1.bas" || fail "saved file differs ($size bytes)"
+  echo "receive of $(stat -c %s "$src") bytes from sx: $(status_field "$status" ms) ms"
+  stop_device_and_app
+}
+
+# F11: the terminal sends, the device stores with rx.
+send_case() {
+  local size=$1 src=$WORK/send_$1.bas stored=$WORK/stored_$1.bas status=$WORK/rx_$1.json
+  $EXPECT program "$size" "$src"
+  $EXPECT sent "$src" "$WORK/expected_stored_$1.bas"
+  start_device_and_app rx "$stored" --status "$status" --log "$WORK/rx_$1.log"
+  press key F11
+  choose_in_dialog "XModem LOAD" "$src"
+  wait_until 60 test -s "$status" || fail "rx did not end ($size bytes)"
+  [ "$(status_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx_$1.log")"
+  [ "$(status_field "$status" command)" = $'XMODEM RECEIVE\r' ] || fail "command line was not 'XMODEM RECEIVE\\r'"
+  cmp "$stored" "$WORK/expected_stored_$1.bas" || fail "stored file differs ($size bytes)"
+  echo "send of $(stat -c %s "$WORK/expected_stored_$1.bas") prepared bytes to rx: $(status_field "$status" ms) ms"
+  stop_device_and_app
+}
+
+paste_case() {
+  local src=$WORK/paste.bas log=$WORK/paste.log expected
+  $EXPECT lines 200 "$src"
+  expected=$(python3 -c "import sys; sys.path.insert(0, '$E2E_DIR'); import xmodem_expect as x; print(len(x.prepare(open('$src','rb').read(), True, False)))")
+  start_device_and_app echo "$log"
+  xclip -selection clipboard -i <"$src" &
+  PIDS+=($!)
+  sleep 0.5
+  # Alt held while P is released: the hot key acts at key-up.
+  press keydown alt key p keyup alt
+  wait_until 60 sh -c "[ -s '$log' ] && [ \$(wc -l <'$log') -ge $expected ]" || fail "paste did not arrive whole"
+  sleep 0.5
+  $EXPECT paste "$src" "$log" || fail "paste pacing"
+  stop_device_and_app
+}
+
+start_x
+receive_case 300
+receive_case 40960
+send_case 300
+send_case 40960
+paste_case
+echo "xmodem_transfers: ok"
