@@ -1,0 +1,116 @@
+#pragma once
+// The decisions of connecting: whether the I/O thread is free, what the
+// connect dialog starts from, which list entries it selects, how the line
+// format is edited and read, what OK hands back, and the Ctrl+OK wait for a
+// board that drops off the bus and comes back (a reset into its loader).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/clock.h"
+#include "serial/link_state.h"
+#include "serial/port_list.h"
+
+namespace vx {
+
+inline constexpr std::array<std::string_view, 16> kBaudRates = {
+    "300",   "600",    "1200",   "1800",   "2400",   "4800",   "9600",   "19200",
+    "38400", "57600",  "115200", "230400", "460800", "576000", "921600", "1152000"};
+inline constexpr std::string_view kDefaultBaudText = "38400";
+inline constexpr int32_t kDefaultBaud = 38400;
+inline constexpr std::string_view kDefaultFormat = "8-N-1";
+// The port list's only entry when the system has no serial ports.
+inline constexpr std::string_view kNoPortsEntry = "  - no ports found -  ";
+
+// DialogPort, DialogBaud, DialogFormat: all that passes between the main
+// window and the connect dialog.
+struct DialogChoice {
+    std::string DialogPort;
+    int32_t DialogBaud = 0;
+    std::string DialogFormat{kDefaultFormat};
+};
+
+// What the connect command does after its first checks.
+enum class ConnectStep {
+    Refused,         // the I/O thread is stuck in a port call; code 10 is posted
+    ShowDialog,      // let the user choose
+    OpenRemembered,  // the hot key with a remembered port: open it at once
+};
+
+struct ConnectPlan {
+    ConnectStep step = ConnectStep::Refused;
+    DialogChoice choice;
+};
+
+// MenuItem1AClick up to the dialog. fromMenu is false for the hot key.
+// A quick reconnect forgets the remembered connection first, so it comes
+// back only if the open succeeds.
+ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fromMenu);
+
+// The line format as OpenPort takes it. Parity is -1 for a letter other
+// than N, O, E; a position the text lacks reads as a blank.
+struct LineSettings {
+    int32_t dataBits = 8;
+    int32_t parity = 0;
+    int32_t stopBits = 1;
+};
+LineSettings ParseLineFormat(std::string_view format);
+
+// The combo box entries: the ports as ListPorts gives them, or the single
+// "no ports" entry.
+std::vector<PortEntry> PortListEntries(std::vector<PortEntry> ports);
+
+// The last entry whose path equals text exactly, if any.
+std::optional<int> LastEntryEqual(const std::vector<PortEntry>& entries, std::string_view text);
+
+// What the dialog selects when it opens. A remembered port that is gone
+// resets the format to 8-N-1; a rate not offered selects 38400.
+struct OpeningSelection {
+    int portIndex = 0;
+    int baudIndex = 0;
+    std::string format;
+};
+OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const DialogChoice& choice);
+
+// After the list is refilled as it drops down: the entry to select.
+int ReselectAfterRefill(const std::vector<PortEntry>& entries, std::string_view rememberedText);
+
+// A format menu item: "5".."8" data bits, "none"/"odd"/"even" parity,
+// "1"/"2" stop bits, "Reset". A format too short for the position is first
+// completed from 8-N-1.
+std::string ApplyFormatItem(std::string format, std::string_view item);
+
+// Blanks and control characters off both ends.
+std::string TrimControls(std::string_view text);
+
+// OK's reading of the two boxes: nothing when the no-ports entry is chosen
+// (OK then acts as Cancel); a rate that is not a decimal number is 38400.
+std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_view baudText,
+                                         std::string_view format);
+
+// Ctrl+OK: wait, at most 9999 ms and then 100 ms more, for the port to
+// disappear and appear again. The window shows each phase's colour and the
+// time left, and keeps handling its events between polls.
+class PortWaitWindow {
+public:
+    virtual ~PortWaitWindow() = default;
+    enum class Phase { WaitGone, WaitBack };  // maroon, then green
+    virtual void ShowWaitPhase(Phase phase) = 0;
+    virtual void ShowTimeLeft(std::string_view text) = 0;
+    virtual void ProcessEvents() = 0;
+};
+
+inline constexpr Millis kPortWaitMs = 9999;
+inline constexpr Millis kPortWaitPollMs = 10;
+inline constexpr Millis kPortWaitSettleMs = 100;
+
+// "0042ms": the time left as four digits.
+std::string TimeLeftText(Millis left);
+
+void WaitForPortRecreated(Clock& clock, const std::function<bool()>& portExists, PortWaitWindow& window);
+
+}  // namespace vx
