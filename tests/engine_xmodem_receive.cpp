@@ -2,6 +2,7 @@
 // with damaged, short, repeated and missing blocks, time-outs and Ctrl+C.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,44 @@ TEST_F(XmodemReceiveTest, TheDialogsEventLoopCannotEnterTheTransferAgain) {
     EXPECT_EQ(host.saveDialogs.size(), 1u);
     EXPECT_EQ(term.rings.RxLevel(), 2);
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
+}
+
+// A device that answers everything with noise, now and then a real block
+// or EOT: the receive always ends, and whatever it saves ends in CR LF.
+TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
+    std::mt19937 rng(11);
+    int saved = 0;
+    size_t longest = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::filesystem::remove(PathOf("got.bas"));
+        Request();
+        int steps = 0;
+        for (; timer.xmodem.Due() && steps < 200000; ++steps) {
+            timer.Timer3Timer();
+            if (!Sent().empty() || rng() % 50 == 0) {
+                std::string noise;
+                switch (rng() % 6) {
+                    case 0: noise = DeviceBlock(static_cast<uint8_t>(rng() % 4), std::string(rng() % 128, 'z')); break;
+                    case 1: noise = std::string(1, kEot); break;
+                    case 2: noise = DeviceBlock(1, "x").substr(0, rng() % 132); break;
+                    default:
+                        for (unsigned n = rng() % 300; n > 0; --n) noise.push_back(static_cast<char>(rng() % 8 == 0 ? kSoh : rng()));
+                }
+                DeviceSends(noise);
+            }
+            clock.Advance(rng() % 3 == 0 ? 60 : 5);
+        }
+        ASSERT_FALSE(timer.xmodem.Due()) << "round " << round;
+        if (std::filesystem::exists(PathOf("got.bas"))) {
+            EXPECT_TRUE(ReadFile(PathOf("got.bas")).ends_with("\r\n"));
+            ++saved;
+            longest = std::max(longest, ReadFile(PathOf("got.bas")).size());
+        }
+        term.rings.DiscardRx();
+    }
+    // The noise reached both ends: some rounds saved blocks, others gave up.
+    EXPECT_GT(longest, 128u);
+    EXPECT_LT(saved, 300);
 }
 
 TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
