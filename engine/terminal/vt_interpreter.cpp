@@ -196,6 +196,9 @@ size_t VtInterpreter::WholeSequence(const uint8_t* bytes, size_t n, std::span<co
 }
 
 std::span<const uint8_t> VtInterpreter::FinishWhole(Outcome o, const uint8_t* bytes, size_t n) {
+#if VX_CHECK_INVARIANTS
+    text_.CheckInvariants();
+#endif
     if (o == Outcome::Accept) {
         EscStamp = Now();
         return {};
@@ -209,6 +212,9 @@ std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
     const size_t n = length_;
     length_ = 0;
     EscActive = false;
+#if VX_CHECK_INVARIANTS
+    text_.CheckInvariants();
+#endif
     if (o == Outcome::Accept) {
         EscStamp = Now();
         return {};
