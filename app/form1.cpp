@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QThread>
 
+#include "bell.h"
 #include "caps_lock.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
@@ -111,7 +112,7 @@ void TForm1::ReadPaletteFile() {
 }
 
 void TForm1::StartWorkerThreads() {
-    checkThread_ = std::make_unique<TCheckThread>(clock_, term_.text.BellCount);
+    checkThread_ = std::make_unique<TCheckThread>(clock_, term_.text.BellCount, BellRinger(this, term_.pump.BellVolume));
     checkThread_->Start();
     serialThread_ = std::make_unique<TSerialThread>(clock_, serialPort_, term_.rings, term_.link, term_.errors);
     serialThread_->Start();
