@@ -68,7 +68,8 @@ class XmodemLrzszTest : public ::testing::Test {
 protected:
     XmodemLrzszTest()
         : dir_(std::filesystem::path(::testing::TempDir()) /
-               ("vx_lrzsz_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
+               ("vx_lrzsz_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()))) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

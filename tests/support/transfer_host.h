@@ -2,6 +2,7 @@
 // A terminal for the transfer tests: a host that answers file choosers and
 // the clipboard from a script, and a private scratch folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,7 @@ protected:
     TransferTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::path(::testing::TempDir()) /
-               ("vx_" + std::string(info->test_suite_name()) + "_" + info->name());
+               ("vx_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         term.link.CycleStamp = clock.Now();
