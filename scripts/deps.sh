@@ -11,7 +11,7 @@ PACKAGES=(
   libvterm-dev
   fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick xterm
-  socat lrzsz python3
+  socat lrzsz python3 xclip
 )
 
 missing=()
