@@ -95,14 +95,14 @@ TEST(ConnectFlow, ParseLineFormat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        const LineSettings s = ParseLineFormat(c.format);
+        const LineFormat s = ParseLineFormat(c.format);
         EXPECT_EQ(s.dataBits, c.dataBits);
         EXPECT_EQ(s.parity, c.parity);
         EXPECT_EQ(s.stopBits, c.stopBits);
     }
     // A format cut short by an edited configuration file is read without
     // running off its end and gives values no port accepts.
-    const LineSettings s = ParseLineFormat("7");
+    const LineFormat s = ParseLineFormat("7");
     EXPECT_EQ(s.dataBits, 7);
     EXPECT_EQ(s.parity, -1);
     EXPECT_LT(s.stopBits, 0);
@@ -153,6 +153,27 @@ TEST(ConnectFlow, PortListAndRefill) {
     const auto ports = Ports({"/dev/ttyACM0", "/dev/ttyUSB0"});
     EXPECT_EQ(ReselectAfterRefill(ports, "/dev/ttyUSB0"), 1);
     EXPECT_EQ(ReselectAfterRefill(ports, "/dev/ttyUSB9"), 0);
+}
+
+TEST(ConnectFlow, ComboBoxKeys) {
+    struct Case {
+        bool portBox, edit;
+        int vk;
+        ComboKey result;
+    };
+    const Case cases[] = {
+        {true, false, 'A', ComboKey::Swallow},     {false, false, '5', ComboKey::Swallow},
+        {false, true, 8, ComboKey::Swallow},       // "edit" frees only the port box
+        {true, false, 27, ComboKey::Swallow},      {true, false, 36, ComboKey::Swallow},  // Escape, Home
+        {true, false, 13, ComboKey::AcceptDialog}, {false, true, 13, ComboKey::AcceptDialog},
+        {true, false, 38, ComboKey::Leave},        {false, false, 40, ComboKey::Leave},
+        {true, false, 9, ComboKey::Leave},
+        {true, true, 'A', ComboKey::Leave},        {true, true, 13, ComboKey::Leave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.portBox << c.edit << " vk " << c.vk);
+        EXPECT_EQ(ComboBoxKey(c.portBox, c.edit, c.vk), c.result);
+    }
 }
 
 TEST(ConnectFlow, FormatMenuItems) {

@@ -64,11 +64,11 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
     return plan;
 }
 
-LineSettings ParseLineFormat(std::string_view format) {
+LineFormat ParseLineFormat(std::string_view format) {
     std::string f(format);
     f.resize(std::max<size_t>(f.size(), 5), ' ');
     const size_t p = std::string_view("NOE").find(f[kParityAt]);
-    LineSettings s;
+    LineFormat s;
     s.dataBits = static_cast<unsigned char>(f[kDataBitsAt]) - 48;
     s.parity = p == std::string_view::npos ? -1 : static_cast<int32_t>(p);
     s.stopBits = static_cast<unsigned char>(f[kStopBitsAt]) - 48;
@@ -100,6 +100,14 @@ OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const Dialo
 
 int ReselectAfterRefill(const std::vector<PortEntry>& entries, std::string_view rememberedText) {
     return LastEntryEqual(entries, rememberedText).value_or(0);
+}
+
+ComboKey ComboBoxKey(bool portBox, bool editChecked, int virtualKey) {
+    constexpr int kTab = 9, kEnter = 13, kUp = 38, kDown = 40;
+    if (portBox && editChecked) return ComboKey::Leave;
+    if (virtualKey == kEnter) return ComboKey::AcceptDialog;
+    if (virtualKey == kUp || virtualKey == kDown || virtualKey == kTab) return ComboKey::Leave;
+    return ComboKey::Swallow;
 }
 
 std::string ApplyFormatItem(std::string format, std::string_view item) {

@@ -53,12 +53,12 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
 
 // The line format as OpenPort takes it. Parity is -1 for a letter other
 // than N, O, E; a position the text lacks reads as a blank.
-struct LineSettings {
+struct LineFormat {
     int32_t dataBits = 8;
     int32_t parity = 0;
     int32_t stopBits = 1;
 };
-LineSettings ParseLineFormat(std::string_view format);
+LineFormat ParseLineFormat(std::string_view format);
 
 // The combo box entries: the ports as ListPorts gives them, or the single
 // "no ports" entry.
@@ -78,6 +78,12 @@ OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const Dialo
 
 // After the list is refilled as it drops down: the entry to select.
 int ReselectAfterRefill(const std::vector<PortEntry>& entries, std::string_view rememberedText);
+
+// ComboBoxANYKeyDown: what a key pressed in one of the two boxes does.
+// Only the port box with "edit" checked takes typing; elsewhere the lists
+// are the only way to choose, and Enter is OK.
+enum class ComboKey { Leave, AcceptDialog, Swallow };
+ComboKey ComboBoxKey(bool portBox, bool editChecked, int virtualKey);
 
 // A format menu item: "5".."8" data bits, "none"/"odd"/"even" parity,
 // "1"/"2" stop bits, "Reset". A format too short for the position is first
