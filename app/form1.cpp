@@ -16,6 +16,7 @@
 
 #include "bell.h"
 #include "caps_lock.h"
+#include "connect_dialog.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/deferred_errors.h"
@@ -28,6 +29,10 @@ namespace {
 
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
+
+// While the screen keeps changing it is redrawn at most every 30 ms; the
+// first change after a quiet spell shows at once.
+constexpr Millis kScreenRefreshMs = 30;
 
 }  // namespace
 
@@ -136,6 +141,7 @@ void TForm1::ApplicationPropertiesActivate() {
         }
     }
     appActive_ = true;
+    ReadKeyboardState();
 }
 
 void TForm1::StampAllAtFirstActivation() {
@@ -197,7 +203,11 @@ void TForm1::FadeOut() {
 
 void TForm1::Timer1Timer() {
     term_.pump.Timer1Timer(this);
-    if (panel1_->NeedsRepaint()) panel1_->update();
+    if (!panel1_->NeedsRepaint()) return;
+    const Millis now = clock_.Now();
+    if (now - lastScreenRefresh_ < kScreenRefreshMs) return;
+    lastScreenRefresh_ = now;
+    panel1_->UpdateChanged();
 }
 
 void TForm1::Timer3Timer() {
@@ -216,10 +226,13 @@ void TForm1::Timer4Timer() { ShowPendingError(term_.errors, host_, term_.log.Pat
 
 void TForm1::SetWindowAlpha(int alpha) { setWindowOpacity(alpha / 255.0); }
 
+void TForm1::ReadKeyboardState() {
+    shiftHeld_ = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+    capsLock_ = CapsLockOn().value_or(false);
+}
+
 void TForm1::UpdateCursorColour() {
-    const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    const bool caps = CapsLockOn().value_or(false);
-    const QColor colour = (shift != caps) ? kLime : kRed;
+    const QColor colour = (shiftHeld_ != capsLock_) ? kLime : kRed;
     if (colour == cursorColour_) return;
     cursorColour_ = colour;
     QLabel* c = panel1_->VTcursor();
@@ -336,38 +349,15 @@ void TForm1::UpdateStatusLine(int fillPercent, bool linkStalled) {
 // ----------------------------------------------------------------- connect
 
 void TForm1::MenuItem1AClick(bool fromMenu) {
-    LinkStatus& link = term_.link;
-    if (clock_.Now() - link.CycleStamp.load(std::memory_order_acquire) > 300) {
-        const int32_t busy = link.BusyFunction.load(std::memory_order_acquire);
-        term_.errors.Post(10, busy, link.RxBusy ? 1 : 0, link.TxBusy ? 1 : 0);
-        return;
-    }
-    if (link.LastPort.empty() || link.LastBaud == 0) {
-        link.LastPort.clear();
-        link.LastBaud = 0;
-        link.LastFormat = "8-N-1";
-    }
-    std::string port = link.LastPort;
-    const int32_t baud = link.LastBaud;
-    const std::string format = link.LastFormat;
-    if (fromMenu || port.empty()) {
-        // The connect dialog is not part of this window yet.
-        return;
-    }
-    // The remembered values come back only if the open succeeds.
-    link.LastPort.clear();
-    link.LastBaud = 0;
-    link.LastFormat = "8-N-1";
-    OpenPort(port, baud, format);
+    ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
+    if (plan.step == ConnectStep::Refused) return;
+    if (plan.step == ConnectStep::ShowDialog && !RunConnectDialog(plan.choice, DialogOpen)) return;
+    OpenPort(plan.choice.DialogPort, plan.choice.DialogBaud, plan.choice.DialogFormat);
 }
 
 void TForm1::OpenPort(const std::string& port, int32_t baud, const std::string& format) {
-    const std::string f = format + "     ";
-    const auto p = std::string_view("NOE").find(f[2]);
-    const int32_t parity = p == std::string_view::npos ? -1 : static_cast<int32_t>(p);
-    const int32_t dataBits = f[0] - 48;
-    const int32_t stopBits = f[4] - 48;
-    if (portDriver_.OpenPort(port, baud, dataBits, parity, stopBits)) {
+    const LineFormat f = ParseLineFormat(format);
+    if (portDriver_.OpenPort(port, baud, f.dataBits, f.parity, f.stopBits)) {
         term_.vt.EscStamp = term_.link.ConnectStamp;
         term_.pump.RxHold = false;
     }
@@ -445,6 +435,7 @@ bool TForm1::KeyEvent(QObject* watched, QEvent* e) {
     // The view is checked before the stages run: releasing Enter closes it,
     // and that release belongs to the view, not to the screen.
     const bool viewShown = SelectViewShown();
+    ReadKeyboardState();
     DeliverKeyEvent(*static_cast<QKeyEvent*>(e), keys_);
     // Every key belongs to the terminal (none moves the focus), unless the
     // select/copy view is open: then it handles its keys itself.

@@ -173,6 +173,13 @@ private:
     bool destroyed_ = false;
     bool popupEnabled_ = true;
     QColor cursorColour_;
+    // Shift and Caps Lock for the cursor colour, read when a key event or
+    // an activation says they may have changed, not every tick.
+    bool shiftHeld_ = false;
+    bool capsLock_ = false;
+    void ReadKeyboardState();
+    // When the screen was last brought up to date.
+    Millis lastScreenRefresh_ = 0;
     StatusLineView statusShown_;
     bool blinkEvaluated_ = false;
     std::string configPath_;

@@ -223,7 +223,7 @@ void TForm1::MenuItem9MultiClick(int item) {
         default:
             break;
     }
-    if (panel1_->NeedsRepaint()) panel1_->update();
+    panel1_->UpdateChanged();
 }
 
 void TForm1::MenuItem10MultiClick(int item) { menuItem10_[static_cast<size_t>(item - 1)]->setChecked(true); }

@@ -41,6 +41,7 @@ void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight
     text_ = QImage(80 * cellWidth, 24 * cellHeight, QImage::Format_RGB32);
     text_.fill(Qt::black);
     composed_ = text_;
+    renderedValid_ = 0;
     graphicsVersion_ = ~uint64_t{0};
     setFixedSize(text_.size());
     cursor_->setFont(font);
@@ -53,20 +54,96 @@ bool ScreenPanel::NeedsRepaint() const {
     return term_.surface.Damage() != 0 || term_.graphics.Version() != graphicsVersion_;
 }
 
-void ScreenPanel::Refresh() {
-    if (!renderer_) return;
+namespace {
+
+constexpr uint32_t kAllRows = (1u << TextSurface::kRows) - 1;
+
+uint64_t RowHash(const TextSurface::Row& row) {
+    uint64_t h = 1469598103934665603ull;
+    for (const SurfaceCell& c : row) {
+        const uint64_t v = c.glyph | (uint64_t{c.style} << 8) | (uint64_t{c.fg} << 16) | (uint64_t{c.bg} << 40);
+        h = (h ^ v) * 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+void ScreenPanel::UpdateChanged() {
+    const uint32_t rows = Refresh();
+    if (rows == 0) return;
+    if (rows == kAllRows) {
+        update();
+        return;
+    }
+    const int ch = renderer_->CellHeight();
+    QRegion region;
+    for (int r = 0; r < TextSurface::kRows; ++r)
+        if (rows & (1u << r)) region += QRect(0, r * ch, width(), ch);
+    update(region);
+}
+
+uint32_t ScreenPanel::Refresh() {
+    if (!renderer_) return 0;
     const uint32_t damage = term_.surface.TakeDamage();
-    if (damage) renderer_->RenderRows(term_.surface, damage, text_);
+    uint32_t changed = damage ? RenderText(damage) : 0;
     const GraphicsLayer& g = term_.graphics;
     const bool graphicsChanged = g.Version() != graphicsVersion_;
     graphicsVersion_ = g.Version();
-    graphicsShown_ = g.Visible;
-    if (!graphicsShown_) return;
     if (graphicsChanged) {
-        ComposeRows((1u << TextSurface::kRows) - 1);
-    } else if (damage) {
-        ComposeRows(damage);
+        // Shown, hidden or drawn on: every row may look different.
+        graphicsShown_ = g.Visible;
+        if (graphicsShown_) ComposeRows(kAllRows);
+        return kAllRows;
     }
+    if (graphicsShown_ && changed) ComposeRows(changed);
+    return changed;
+}
+
+uint32_t ScreenPanel::RenderText(uint32_t damage) {
+    const TextSurface& surface = term_.surface;
+    std::array<int, TextSurface::kRows> source{};
+    std::array<uint64_t, TextSurface::kRows> hash{};
+    uint32_t changed = 0;
+    bool moved = false;
+    auto shows = [&](int slot, int r) {
+        return (renderedValid_ & (1u << slot)) && renderedHash_[slot] == hash[r] && rendered_[slot] == surface.RowAt(r);
+    };
+    for (int r = 0; r < TextSurface::kRows; ++r) {
+        if (!(damage & (1u << r))) continue;
+        hash[r] = RowHash(surface.RowAt(r));
+        if (shows(r, r)) continue;
+        changed |= 1u << r;
+        source[r] = -1;
+        // Nearest rows first: a scroll moves rows by a few places.
+        for (int d = 1; d < TextSurface::kRows && source[r] < 0; ++d) {
+            for (const int s : {r + d, r - d}) {
+                if (s >= 0 && s < TextSurface::kRows && shows(s, r)) {
+                    source[r] = s;
+                    moved = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (moved) {
+        if (previous_.size() != text_.size()) previous_ = QImage(text_.size(), QImage::Format_RGB32);
+        std::memcpy(previous_.bits(), text_.constBits(), static_cast<size_t>(text_.sizeInBytes()));
+    }
+    const int ch = renderer_->CellHeight();
+    const size_t rowBytes = static_cast<size_t>(text_.bytesPerLine()) * static_cast<size_t>(ch);
+    for (int r = 0; r < TextSurface::kRows; ++r) {
+        if (!(changed & (1u << r))) continue;
+        if (source[r] >= 0) {
+            std::memcpy(text_.scanLine(r * ch), previous_.constScanLine(source[r] * ch), rowBytes);
+        } else {
+            renderer_->RenderRows(surface, 1u << r, text_);
+        }
+        rendered_[static_cast<size_t>(r)] = surface.RowAt(r);
+        renderedHash_[static_cast<size_t>(r)] = hash[r];
+        renderedValid_ |= 1u << r;
+    }
+    return changed;
 }
 
 void ScreenPanel::ComposeRows(uint32_t rows) {
@@ -86,8 +163,9 @@ QImage ScreenPanel::ScreenImage() {
     return graphicsShown_ ? composed_ : text_;
 }
 
+// The images are brought up to date by the tick (UpdateChanged); a paint
+// only shows them.
 void ScreenPanel::paintEvent(QPaintEvent* e) {
-    Refresh();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect r = e->rect();

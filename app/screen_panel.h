@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -26,8 +27,9 @@ public:
 
     // Whether the engine changed anything that is not on the images yet.
     bool NeedsRepaint() const;
-    // Brings the images up to date: damaged text rows, graphics over them.
-    void Refresh();
+    // Brings the images up to date (damaged text rows, the graphics over
+    // them) and repaints the rows whose pixels changed.
+    void UpdateChanged();
     // What the screen shows now, without the cursor block and the picture.
     QImage ScreenImage();
 
@@ -46,6 +48,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Brings the images up to date; returns the rows whose pixels changed.
+    uint32_t Refresh();
+    // Redraws the damaged rows of the text image. A row that shows what
+    // another row showed before (the screen scrolled) is copied, not drawn.
+    uint32_t RenderText(uint32_t damage);
     void ComposeRows(uint32_t rows);
     void Mouse(QMouseEvent* e, bool onCursorBlock) {
         if (onMouse) onMouse(e, onCursorBlock);
@@ -55,6 +62,11 @@ private:
     QFont font_;
     std::unique_ptr<ScreenRenderer> renderer_;
     QImage text_;      // Image1: the text cells
+    QImage previous_;  // the text image before this refresh, for moved rows
+    // What each row of the text image shows, to find rows that moved.
+    std::array<TextSurface::Row, TextSurface::kRows> rendered_{};
+    std::array<uint64_t, TextSurface::kRows> renderedHash_{};
+    uint32_t renderedValid_ = 0;
     QImage composed_;  // text with the graphics layer over it
     uint64_t graphicsVersion_ = ~uint64_t{0};
     bool graphicsShown_ = false;

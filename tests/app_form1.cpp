@@ -137,6 +137,12 @@ TEST_F(Form1Test, ScreenRedrawnFromDamageMatchesTheFullRender) {
         "text under the graphics\r\n\033[2;1H\033[K",
         "\x10SCROLL 0 0 639 383 0 -16\r\n\033[r\033[24;1H\r\n\r\n",
         "\033[2J",
+        // Scrolls by one and by many lines in one refresh, up and down: rows
+        // that moved are copied, the rest drawn.
+        "\033[24;1Hone\r\ntwo\r\n",
+        "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\nm\r\n",
+        "\033[5;10r\033[5;1H\033M\033Mdown\033[r\033[1;1H\033M",
+        "\033[12;1H\033[3L\033[2M\033[32mgreen\r\n\r\n\r\n",
     };
     for (const char* step : steps) {
         Feed(*f, step);
