@@ -17,8 +17,10 @@
 #include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
+#include "connect_dialog.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
+#include "serial/connect_flow.h"
 #include "serial/deferred_errors.h"
 #include "settings/config_file.h"
 #include "screen_panel.h"
@@ -350,14 +352,17 @@ void TForm1::UpdateStatusLine(int fillPercent, bool linkStalled) {
 
 void TForm1::MenuItem1AClick(bool fromMenu) {
     ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
-    if (plan.step == ConnectStep::Refused) return;
-    if (plan.step == ConnectStep::ShowDialog && !RunConnectDialog(plan.choice, DialogOpen)) return;
-    OpenPort(plan.choice.DialogPort, plan.choice.DialogBaud, plan.choice.DialogFormat);
-}
-
-void TForm1::OpenPort(const std::string& port, int32_t baud, const std::string& format) {
-    const LineFormat f = ParseLineFormat(format);
-    if (portDriver_.OpenPort(port, baud, f.dataBits, f.parity, f.stopBits)) {
+    switch (plan.step) {
+        case ConnectStep::Refused:
+            return;
+        case ConnectStep::ShowDialog:
+            if (!RunConnectDialog(plan.choice, DialogOpen)) return;
+            break;
+        case ConnectStep::OpenRemembered:
+            break;
+    }
+    const LineFormat f = ParseLineFormat(plan.choice.DialogFormat);
+    if (portDriver_.OpenPort(plan.choice.DialogPort, plan.choice.DialogBaud, f.dataBits, f.parity, f.stopBits)) {
         term_.vt.EscStamp = term_.link.ConnectStamp;
         term_.pump.RxHold = false;
     }

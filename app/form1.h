@@ -139,7 +139,6 @@ private:
     void ReadPaletteFile();
     void FillShape1();
     void CentreOnWorkArea();
-    void OpenPort(const std::string& port, int32_t baud, const std::string& format);
     // Writes what differs between the shown label and the new one.
     void ShowStatusLabel(int n, const StatusLabel& label);
     void ApplyStatusColour(int n, std::optional<Rgb> colour);
