@@ -1,0 +1,31 @@
+// Any palette file: it loads, or the palette is the default one.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "graphics/palette.h"
+#include "graphics/palette_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/vx_fuzz_palette_" + std::to_string(::getpid()) + ".pal";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    vx::Palette palette;
+    palette.Set(3, 0x123456);
+    const bool swap = size > 0 && (data[0] & 1);
+    if (!vx::LoadPaletteFile(path, palette, swap) && palette.All() != vx::Palette::Defaults()) {
+        std::fprintf(stderr, "a failed load must leave the default palette\n");
+        std::abort();
+    }
+    for (int i = 0; i < vx::Palette::kSize; ++i) {
+        if (palette.Get(i) > 0xFFFFFF) std::abort();
+    }
+    return 0;
+}
