@@ -1,51 +1,14 @@
 #include "graphics/palette_file.h"
 
 #include <fstream>
-#include <limits>
 
+#include "common/integer_text.h"
 #include "terminal/text_layer.h"
 
 namespace vx {
 
 bool ParsePaletteNumber(std::string_view s, int64_t& out) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    } else if (!s.empty() && (s[0] == 'x' || s[0] == 'X' || s[0] == '$')) {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (!s.empty() && s[0] == '%') {
-        base = 2;
-        s.remove_prefix(1);
-    } else if (!s.empty() && s[0] == '&') {
-        base = 8;
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return false;
-    int64_t value = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            d = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            d = c - 'A' + 10;
-        } else {
-            return false;
-        }
-        if (d >= base) return false;
-        value = value * base + d;
-        if (value > std::numeric_limits<uint32_t>::max()) return false;
-    }
-    out = negative ? -value : value;
-    return true;
+    return ParseIntegerText(s, out, IntegerSyntax{.bareX = true, .binary = true, .octal = true});
 }
 
 bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/host.h"
+#include "common/integer_text.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -28,41 +29,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Optional sign, then decimal digits or hexadecimal after "0x" or "$".
-// Values beyond 32 bits are refused rather than wrapped.
-bool ParseInteger(std::string_view s, int64_t& out) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    } else if (!s.empty() && s[0] == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return false;
-    int64_t value = 0;
-    for (char c : s) {
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return false;
-        }
-        value = value * base + digit;
-        if (value > std::numeric_limits<uint32_t>::max()) return false;
-    }
-    out = negative ? -value : value;
-    return true;
-}
+bool ParseInteger(std::string_view s, int64_t& out) { return ParseIntegerText(s, out); }
 
 // A number line: leading blanks, the number, and whatever follows a blank
 // after it is skipped.

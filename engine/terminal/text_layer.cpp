@@ -10,6 +10,16 @@ namespace vx {
 
 namespace {
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Corners in either order, clamped onto the screen.
+void OrderAndClamp(int& x1, int& y1, int& x2, int& y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x1 = Clamp(x1, 1, TextLayer::kCols);
+    x2 = Clamp(x2, 1, TextLayer::kCols);
+    y1 = Clamp(y1, 1, TextLayer::kRows);
+    y2 = Clamp(y2, 1, TextLayer::kRows);
+}
 }  // namespace
 
 void TextLayer::LineFeed() {
@@ -129,12 +139,7 @@ void TextLayer::SetCursor(int col, int row) {
 }
 
 void TextLayer::ClearRect(int x1, int y1, int x2, int y2) {
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    x1 = Clamp(x1, 1, kCols);
-    x2 = Clamp(x2, 1, kCols);
-    y1 = Clamp(y1, 1, kRows);
-    y2 = Clamp(y2, 1, kRows);
+    OrderAndClamp(x1, y1, x2, y2);
     surface_.Fill(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
 }
 
@@ -143,12 +148,7 @@ void TextLayer::AreaScroll(int x1, int y1, int x2, int y2, int dir) {
         if (message_) message_("\r      invalid area scroll value (+1,-1 required)      \r");
         return;
     }
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    x1 = Clamp(x1, 1, kCols);
-    x2 = Clamp(x2, 1, kCols);
-    y1 = Clamp(y1, 1, kRows);
-    y2 = Clamp(y2, 1, kRows);
+    OrderAndClamp(x1, y1, x2, y2);
     if (dir == 1) {
         surface_.ScrollUp(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
     } else {
