@@ -380,6 +380,10 @@ void TForm1::MenuItem1BClick() {
 
 namespace {
 
+bool IsViewCloseKey(const QKeyEvent& k) {
+    return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter || k.key() == Qt::Key_Escape;
+}
+
 MouseButton ButtonOf(Qt::MouseButton b) {
     switch (b) {
         case Qt::LeftButton:
@@ -440,8 +444,13 @@ bool TForm1::KeyEvent(QObject* watched, QEvent* e) {
     // The view is checked before the stages run: releasing Enter closes it,
     // and that release belongs to the view, not to the screen.
     const bool viewShown = SelectViewShown();
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (viewShown && IsViewCloseKey(*key)) {
+        if (e->type() == QEvent::KeyPress) closeKeyDownInView_ = true;
+        if (e->type() == QEvent::KeyRelease && !closeKeyDownInView_) return false;
+    }
     ReadKeyboardState();
-    DeliverKeyEvent(*static_cast<QKeyEvent*>(e), keys_);
+    DeliverKeyEvent(*key, keys_);
     // Every key belongs to the terminal (none moves the focus), unless the
     // select/copy view is open: then it handles its keys itself.
     return !viewShown;

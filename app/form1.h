@@ -171,6 +171,10 @@ private:
     bool appActive_ = false;
     bool destroyed_ = false;
     bool popupEnabled_ = true;
+    // Enter or Escape went down while the select/copy view was open: only
+    // its release closes the view, not that of the Enter that chose the
+    // menu item which opened it.
+    bool closeKeyDownInView_ = false;
     QColor cursorColour_;
     // Shift and Caps Lock for the cursor colour, read when a key event or
     // an activation says they may have changed, not every tick.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScreen>
 
 #include "form1.h"
@@ -84,6 +85,9 @@ void TForm1::BuildWidgets() {
     memo_->setReadOnly(true);
     memo_->setFrameShape(QFrame::NoFrame);
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_->document()->setDocumentMargin(0);
     memo_->setToolTip(QString::fromLatin1(kMemoHint));
     memo_->setGeometry(0, 0, 94, 90);
     memo_->setEnabled(false);

@@ -134,6 +134,7 @@ void TForm1::MenuItem3Click() {
     memo_->setPalette(p);
     memo_->setPlainText(CopyViewQString(CopyViewContent(term_.text)));
     popupEnabled_ = false;
+    closeKeyDownInView_ = false;
     memo_->setEnabled(true);
     memo_->show();
     memo_->raise();

@@ -265,6 +265,10 @@ TEST_F(Form1Test, SelectViewShowsTheTextAndTakesTheKeys) {
     EXPECT_EQ(memo->toPlainText(), "abc\n\n  x     y" + QString(21, '\n'));
     EXPECT_TRUE(memo->isReadOnly());
 
+    // The release of the Enter that chose the menu item leaves it open.
+    Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
+    EXPECT_TRUE(f->SelectViewShown());
+
     // Online, keys typed into the view reach nothing; Enter closes it.
     t.link.LinkState = kOnline;
     Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
