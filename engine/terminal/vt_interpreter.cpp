@@ -68,15 +68,6 @@ bool CsiParams::Single(int32_t& out) const {
     return true;
 }
 
-void CsiParams::EndField() {
-    const bool overflow = current_ > INT32_MAX;
-    if (fields_ < kKeptFields) values_[static_cast<size_t>(fields_)] = overflow ? 0 : static_cast<int32_t>(current_);
-    if (fields_ == 0) firstOverflow_ = overflow || !hasDigits_;
-    ++fields_;
-    current_ = 0;
-    hasDigits_ = false;
-}
-
 size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
     // Locals, not members: the byte pointer may alias them, which would keep
     // the compiler from holding them in registers.
@@ -110,8 +101,6 @@ size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
     }
     if (i == limit) return i;
     endField();
-    current_ = 0;
-    hasDigits_ = false;
     question_ = question;
     firstOverflow_ = firstOverflow;
     fields_ = fields;
@@ -140,15 +129,9 @@ std::span<const uint8_t> VtInterpreter::VtProcess(uint8_t b) {
     if (length_ > kMaxSequence) return Finish(Outcome::Reject);
 
     if (buffer_[1] == '[') {
-        if (length_ == 2) {
-            params_.Clear();
-            return {};
-        }
-        if (IsParamByte(b)) {
-            params_.Add(b);
-            return {};
-        }
-        params_.Finish();
+        if (length_ == 2) return {};
+        if (IsParamByte(b)) return {};
+        params_.ParseUpTo(buffer_.data() + 2, length_ - 2);
         std::string_view p(reinterpret_cast<const char*>(buffer_.data()) + 2, length_ - 3);
         return Finish(ControlSequence(b, p));
     }
@@ -165,7 +148,6 @@ size_t VtInterpreter::CollectParameterRun(const uint8_t* bytes, size_t n) {
     size_t k = 0;
     while (k < limit && IsParamByte(bytes[k])) {
         buffer_[length_ + k] = bytes[k];
-        params_.Add(bytes[k]);
         ++k;
     }
     length_ += k;

@@ -20,23 +20,9 @@ class CsiParams {
 public:
     static constexpr int kKeptFields = 16;
 
-    void Clear() { *this = CsiParams(); }
-    void Add(uint8_t b) {
-        ++length_;
-        if (b >= '0' && b <= '9') {
-            if (current_ <= INT32_MAX) current_ = current_ * 10 + (b - '0');
-            hasDigits_ = true;
-        } else if (b == ';') {
-            EndField();
-        } else {
-            question_ = true;
-        }
-    }
-    // Called once at the final byte.
-    void Finish() { EndField(); }
-    // Reads the parameter string at the start of p, up to limit bytes, as
-    // Clear, Add for each byte and Finish would. Returns its length; when
-    // it runs up to limit nothing is stored.
+    // Reads the parameter string at the start of p (its digits, ";" and
+    // "?"), looking at most limit bytes. Returns its length; when it runs up
+    // to limit without meeting its end, nothing is stored.
     size_t ParseUpTo(const uint8_t* p, size_t limit);
 
     bool Empty() const { return length_ == 0; }
@@ -48,10 +34,6 @@ public:
     int32_t Field(int i, std::string_view p) const;
 
 private:
-    void EndField();
-
-    int64_t current_ = 0;
-    bool hasDigits_ = false;
     bool question_ = false;
     bool firstOverflow_ = false;
     int fields_ = 0;
