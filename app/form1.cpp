@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "bell.h"
+#include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
 #include "connect_dialog.h"
