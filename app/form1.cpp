@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -15,16 +15,14 @@
 #include <QThread>
 
 #include "bell.h"
-#include "bell.h"
 #include "caps_lock.h"
-#include "connect_dialog.h"
 #include "connect_dialog.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/connect_flow.h"
 #include "serial/deferred_errors.h"
-#include "settings/config_file.h"
 #include "screen_panel.h"
+#include "settings/config_file.h"
 
 namespace vx {
 
@@ -245,11 +243,10 @@ void TForm1::UpdateCursorColour() {
     c->setPalette(p);
 }
 
-void TForm1::BlinkEvaluated(bool busyPointer, bool onlineLampYellow) {
+// The status line takes the online lamp's colour from the same blink.
+void TForm1::BlinkEvaluated(bool busyPointer, bool /*onlineLampYellow*/) {
     const Qt::CursorShape shape = busyPointer ? Qt::WaitCursor : Qt::ArrowCursor;
     if (panel1_->cursor().shape() != shape) panel1_->setCursor(shape);
-    // The status line takes the online lamp's colour from the same blink.
-    (void)onlineLampYellow;
     blinkEvaluated_ = true;
 }
 
