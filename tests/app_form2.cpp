@@ -14,7 +14,8 @@ namespace {
 
 class Form2Test : public ::testing::Test {
 protected:
-    Form2Test() { test::App(); }
+    // First member: the application must exist before the dialog is built.
+    QApplication& app = test::App();
     Palette live;
     PaletteEditorModel model{live, false};
     bool ctrl = false;
