@@ -104,7 +104,6 @@ void Bell::Ring() {
     if (sink_->state() != QAudio::StoppedState) sink_->stop();
     tone_->seek(0);
     sink_->start(tone_);
-    if (sink_->error() == QAudio::NoError) ++tonesStarted_;
 #endif
 }
 

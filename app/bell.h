@@ -28,16 +28,12 @@ public:
     // GUI thread: starts the tone, or starts it over if it is still playing.
     void Ring();
 
-    // Tones started so far, silent ones (no output, volume 0) not counted.
-    int TonesStarted() const { return tonesStarted_; }
-
 private:
     bool EnsureSink();
 
     const int32_t& volume_;
     std::atomic<bool> ringPosted_{false};
     bool noOutput_ = false;
-    int tonesStarted_ = 0;
     QAudioSink* sink_ = nullptr;
     QBuffer* tone_ = nullptr;
 };
