@@ -39,9 +39,15 @@ inline std::string FullScreen(size_t bytes) {
     std::string s;
     s.reserve(bytes + 100);
     while (s.size() < bytes) {
-        s += "\x1b[" + std::to_string(r.Range(1, 24)) + ";" + std::to_string(r.Range(1, 70)) + "H";
+        // Each number drawn on its own line: the order of calls inside one
+        // expression is left to the compiler, and the stream must not be.
+        const int col = r.Range(1, 70);
+        const int row = r.Range(1, 24);
+        s += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
         if (r.Range(0, 2) == 0) s += "\x1b[K";
-        s += "\x1b[" + std::to_string(r.Range(30, 37)) + ";" + std::to_string(r.Range(40, 47)) + "m";
+        const int bg = r.Range(40, 47);
+        const int fg = r.Range(30, 37);
+        s += "\x1b[" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
         const int n = r.Range(3, 12);
         for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(r.Range(0x21, 0x7E)));
         if (r.Range(0, 7) == 0) s += "\x1b[0m";
