@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "terminal/cp437.h"
 
@@ -31,46 +32,62 @@ const QImage& ScreenRenderer::Mask(uint8_t glyph, uint8_t style) {
     return masks_.emplace(key, std::move(mask)).first->second;
 }
 
-void ScreenRenderer::RenderCell(const SurfaceCell& cell, QImage& image, int x0, int y0) {
-    const int w = std::min(cellWidth_, image.width() - x0);
-    const int h = std::min(cellHeight_, image.height() - y0);
-    if (w <= 0 || h <= 0) return;
+const ScreenRenderer::TintTable& ScreenRenderer::Tint(Rgb fg, Rgb bg) {
+    const uint64_t key = (uint64_t{fg & 0xFFFFFFu} << 24) | (bg & 0xFFFFFFu);
+    auto it = tints_.find(key);
+    if (it != tints_.end()) return it->second;
+
+    // Each pair costs 1 KiB; a device that keeps changing colours starts
+    // the cache afresh now and then.
+    constexpr size_t kMaxTints = 1024;
+    if (tints_.size() >= kMaxTints) tints_.clear();
+    TintTable t;
+    const int fr = (fg >> 16) & 0xFF, fgc = (fg >> 8) & 0xFF, fb = fg & 0xFF;
+    const int br = (bg >> 16) & 0xFF, bgc = (bg >> 8) & 0xFF, bb = bg & 0xFF;
+    t[0] = 0xFF000000u | bg;
+    for (int k = 1; k < 255; ++k) {
+        const int r = br + ((fr - br) * k + 127) / 255;
+        const int g = bgc + ((fgc - bgc) * k + 127) / 255;
+        const int b = bb + ((fb - bb) * k + 127) / 255;
+        t[static_cast<size_t>(k)] = qRgb(r, g, b);
+    }
+    t[255] = 0xFF000000u | fg;
+    return tints_.emplace(key, t).first->second;
+}
+
+void ScreenRenderer::RenderCell(const SurfaceCell& cell, QRgb* dst, qsizetype stride, int w, int h) {
     const bool blank = cell.glyph == ' ' && !(cell.style & kStyleUnderline);
-    const QRgb bg = 0xFF000000u | cell.bg;
     if (blank || cell.fg == cell.bg) {
-        for (int y = 0; y < h; ++y) {
-            auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y0 + y)) + x0;
-            std::fill(dst, dst + w, bg);
-        }
+        const QRgb bg = 0xFF000000u | cell.bg;
+        for (int y = 0; y < h; ++y, dst += stride) std::fill(dst, dst + w, bg);
         return;
     }
     const QImage& mask = Mask(cell.glyph, cell.style);
-    const int fr = (cell.fg >> 16) & 0xFF, fg = (cell.fg >> 8) & 0xFF, fb = cell.fg & 0xFF;
-    const int br = (cell.bg >> 16) & 0xFF, bgc = (cell.bg >> 8) & 0xFF, bb = cell.bg & 0xFF;
-    for (int y = 0; y < h; ++y) {
-        const uchar* a = mask.constScanLine(y);
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y0 + y)) + x0;
-        for (int x = 0; x < w; ++x) {
-            const int k = a[x];
-            if (k == 0) {
-                dst[x] = bg;
-            } else if (k == 255) {
-                dst[x] = 0xFF000000u | cell.fg;
-            } else {
-                const int r = br + ((fr - br) * k + 127) / 255;
-                const int g = bgc + ((fg - bgc) * k + 127) / 255;
-                const int b = bb + ((fb - bb) * k + 127) / 255;
-                dst[x] = qRgb(r, g, b);
-            }
-        }
-    }
+    const TintTable& tint = Tint(cell.fg, cell.bg);
+    const uchar* a = mask.constBits();
+    const qsizetype maskStride = mask.bytesPerLine();
+    for (int y = 0; y < h; ++y, dst += stride, a += maskStride)
+        for (int x = 0; x < w; ++x) dst[x] = tint[a[x]];
 }
 
 void ScreenRenderer::RenderRows(const TextSurface& surface, uint32_t rows, QImage& image) {
+    // One look at the pixels for the whole call: scanLine() checks and
+    // detaches every time it is asked.
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     for (int r = 0; r < TextSurface::kRows; ++r) {
         if (!(rows & (1u << r))) continue;
+        const int y0 = r * cellHeight_;
+        const int h = std::min(cellHeight_, image.height() - y0);
+        if (h <= 0) continue;
+        QRgb* line = reinterpret_cast<QRgb*>(bits) + y0 * stride;
         const auto& row = surface.RowAt(r);
-        for (int c = 0; c < TextSurface::kCols; ++c) RenderCell(row[c], image, c * cellWidth_, r * cellHeight_);
+        for (int c = 0; c < TextSurface::kCols; ++c) {
+            const int x0 = c * cellWidth_;
+            const int w = std::min(cellWidth_, image.width() - x0);
+            if (w <= 0) break;
+            RenderCell(row[c], line + x0, stride, w, h);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Rasterises the text surface and the graphics layer into images. Glyphs are
 // rendered once per (byte, style) into a coverage mask and then tinted per
-// cell, so drawing a cell is a blend, not a font call.
+// cell through a table of the 256 blends of the cell's two colours, so
+// drawing a cell is a table look-up per pixel, not a font call.
 #include <QFont>
 #include <QImage>
 #include <array>
@@ -30,14 +31,22 @@ public:
     QImage Compose(const TextSurface& surface, const GraphicsLayer& layer);
 
 private:
+    // The colour of each coverage level 0..255 between bg and fg.
+    using TintTable = std::array<QRgb, 256>;
+
     const QImage& Mask(uint8_t glyph, uint8_t style);
-    void RenderCell(const SurfaceCell& cell, QImage& image, int x, int y);
+    const TintTable& Tint(Rgb fg, Rgb bg);
+    // Draws one cell whose top-left pixel is at dst; stride is the image's
+    // pixels per line, w × h the part of the cell inside the image.
+    void RenderCell(const SurfaceCell& cell, QRgb* dst, qsizetype stride, int w, int h);
 
     QFont font_;
     int cellWidth_;
     int cellHeight_;
     int ascent_;
     std::unordered_map<uint16_t, QImage> masks_;
+    // By (fg << 24 | bg); a screen rarely has more than a few dozen pairs.
+    std::unordered_map<uint64_t, TintTable> tints_;
 };
 
 }  // namespace vx
