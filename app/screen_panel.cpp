@@ -164,12 +164,18 @@ QImage ScreenPanel::ScreenImage() {
 }
 
 // The images are brought up to date by the tick (UpdateChanged); a paint
-// only shows them.
+// only shows them. The paint's region is not a rectangle when rows apart
+// changed or the cursor block lies over it, and Qt copies an image into
+// such a region span by span on its thread pool; clipped to one rectangle
+// at a time it is a plain block copy.
 void ScreenPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect r = e->rect();
-    p.drawImage(r, graphicsShown_ ? composed_ : text_, r);
+    const QImage& image = graphicsShown_ ? composed_ : text_;
+    for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), image, r);
+    }
 }
 
 bool ScreenPanel::eventFilter(QObject* watched, QEvent* e) {
