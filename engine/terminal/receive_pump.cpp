@@ -140,41 +140,45 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
 }
 
 size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool& stop) {
+    VtInterpreter& vt = term_.vt;
+    GraphicsInterpreter& gfx = term_.gfx;
     const uint8_t* p = bytes.data();
     const size_t n = bytes.size();
+    // Announcements are watched byte by byte; the window only changes
+    // between ticks.
+    const bool watching = XmodemWindow != 0;
     size_t i = 0;
     while (i < n) {
-        // A run of printable bytes outside any sequence or command goes
-        // straight to the screen; the interpreters would hand it on as is.
-        if (p[i] >= 0x20 && XmodemWindow == 0 && !term_.vt.EscActive && !term_.gfx.GfxActive) {
-            size_t j = i + 1;
-            while (j < n && p[j] >= 0x20) ++j;
-            term_.gfx.SkipLf = false;
-            term_.text.PutPrintableRun(p + i, j - i);
-            i = j;
-            continue;
-        }
-        if (p[i] == kEsc && XmodemWindow == 0) {
-            std::span<const uint8_t> released;
-            const size_t k = term_.vt.WholeSequence(p + i, n - i, released);
-            if (k != 0) {
-                i += k;
-                for (uint8_t s1 : released) {
-                    for (uint8_t s2 : term_.gfx.FeedGraphicsByte(s1)) term_.text.PutChar(s2);
-                }
+        if (!watching) {
+            // A run of printable bytes outside any sequence or command goes
+            // straight to the screen; the interpreters would hand it on as is.
+            if (p[i] >= 0x20 && !vt.EscActive && !gfx.GfxActive) {
+                gfx.SkipLf = false;
+                i += term_.text.PutPrintableRun(p + i, n - i);
                 continue;
             }
-        }
-        if (term_.vt.EscActive && XmodemWindow == 0) {
-            const size_t k = term_.vt.CollectParameterRun(p + i, n - i);
-            if (k != 0) {
-                i += k;
-                continue;
+            if (p[i] == kEsc) {
+                std::span<const uint8_t> released;
+                const size_t k = vt.WholeSequence(p + i, n - i, released);
+                if (k != 0) {
+                    i += k;
+                    for (uint8_t s1 : released) {
+                        for (uint8_t s2 : gfx.FeedGraphicsByte(s1)) term_.text.PutChar(s2);
+                    }
+                    continue;
+                }
+            }
+            if (vt.EscActive) {
+                const size_t k = vt.CollectParameterRun(p + i, n - i);
+                if (k != 0) {
+                    i += k;
+                    continue;
+                }
             }
         }
         const uint8_t b = p[i++];
         Receive(b);
-        if (XmodemWindow != 0 && WatchAnnouncements(b)) {
+        if (watching && WatchAnnouncements(b)) {
             stop = true;
             break;
         }

@@ -106,36 +106,32 @@ void TextLayer::WriteCell(int col, int row, uint8_t ch) {
     surface_.Write(col - 1, row - 1, CurrentCell(ch), GridCharFor(ch), !DrawSuspended);
 }
 
-void TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
-    if (n == 0) return;
+size_t TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
+    size_t i = 0;
     if (InsertMode || (log_ && log_->LogActive())) {
-        for (size_t i = 0; i < n; ++i) PutChar(p[i]);
-        return;
+        for (; i < n && p[i] >= 0x20; ++i) PutChar(p[i]);
+        return i;
     }
     const SurfaceCell cell = CurrentCell(' ');
     const bool draw = !DrawSuspended;
-    size_t i = 0;
-    while (i < n) {
+    while (i < n && p[i] >= 0x20) {
         if (CursorCol > kCols) {
             CursorCol = 1;
             LineFeed();
         }
-        const size_t k = std::min<size_t>(n - i, static_cast<size_t>(kCols + 1 - CursorCol));
-        surface_.WriteRun(CursorCol - 1, CursorRow - 1, p + i, k, cell, draw);
+        const size_t room = std::min<size_t>(n - i, static_cast<size_t>(kCols + 1 - CursorCol));
+        const size_t k = surface_.WritePrintable(CursorCol - 1, CursorRow - 1, p + i, room, cell, draw);
         CursorCol += static_cast<int32_t>(k);
         i += k;
+        if (k < room) break;
     }
-    LastChar = p[n - 1];
+    if (i == 0) return 0;
+    LastChar = p[i - 1];
     CursorMoved = true;
 #if VX_CHECK_INVARIANTS
     CheckInvariants();
 #endif
-}
-
-void TextLayer::SetCursor(int col, int row) {
-    if (col != -1) CursorCol = Clamp(col, 1, kCols);
-    if (row != -1) CursorRow = Clamp(row, 1, kRows);
-    CursorMoved = true;
+    return i;
 }
 
 void TextLayer::ClearRect(int x1, int y1, int x2, int y2) {

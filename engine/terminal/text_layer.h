@@ -2,6 +2,7 @@
 // The character side of the screen: cursor, scroll region, attributes and
 // the operations that put characters on the surface. Coordinates are 1-based
 // (column 1..80, row 1..24) and clamped, never refused.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -32,11 +33,16 @@ public:
     void PutText(std::string_view s) {
         for (char c : s) PutChar(static_cast<uint8_t>(c));
     }
-    // PutChar for each byte of a run of printable bytes (0x20..0xFF), with
-    // the colours resolved once.
-    void PutPrintableRun(const uint8_t* p, size_t n);
+    // PutChar for each of the leading printable bytes (0x20..0xFF) of
+    // p[0..n), with the colours resolved once; returns how many it took.
+    size_t PutPrintableRun(const uint8_t* p, size_t n);
     void WriteCell(int col, int row, uint8_t ch);
-    void SetCursor(int col, int row);
+    // -1 keeps that coordinate.
+    void SetCursor(int col, int row) {
+        if (col != -1) CursorCol = std::clamp(col, 1, kCols);
+        if (row != -1) CursorRow = std::clamp(row, 1, kRows);
+        CursorMoved = true;
+    }
     void ClearRect(int x1, int y1, int x2, int y2);
     void AreaScroll(int x1, int y1, int x2, int y2, int dir);
     void LineScroll(int x1, int x2, int row, int dir);

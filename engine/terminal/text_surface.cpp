@@ -14,11 +14,16 @@ TextSurface::TextSurface() {
 }
 
 const TextSurface::Row& TextSurface::BlankRow(Rgb brush) {
-    const size_t slot = (brush * 2654435761u) >> 29;
-    if (blankBrushes_[slot] != brush) {
-        blankRows_[slot].fill(Blank(brush));
-        blankBrushes_[slot] = brush;
+    // The clear brush is one of the eight background colours, so eight
+    // slots searched in full always hit once they are filled; a hash on the
+    // colour value collided between them.
+    for (int slot = 0; slot < kBlankSlots; ++slot) {
+        if (blankBrushes_[slot] == brush) return blankRows_[slot];
     }
+    const int slot = nextBlankSlot_;
+    nextBlankSlot_ = (nextBlankSlot_ + 1) % kBlankSlots;
+    blankRows_[slot].fill(Blank(brush));
+    blankBrushes_[slot] = brush;
     return blankRows_[slot];
 }
 

@@ -48,20 +48,28 @@ public:
             Touch(row);
         }
     }
-    // Writes n glyph bytes from col on (all on this row) with one cell's
-    // colours and style.
-    void WriteRun(int col, int row, const uint8_t* glyphs, size_t n, SurfaceCell cell, bool drawGlyphs) {
+    // Writes the leading printable bytes (0x20..0xFF) of glyphs[0..n) from
+    // col on, all on this row, with one cell's colours and style; returns
+    // how many it wrote.
+    size_t WritePrintable(int col, int row, const uint8_t* glyphs, size_t n, SurfaceCell cell, bool drawGlyphs) {
         RowData& r = rows_[map_[row]];
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t ch = glyphs[i];
-            r.chars[col + i] = (ch >= 0x20 && ch <= 0x7E) ? static_cast<char>(ch) : '?';
+        char* chars = &r.chars[static_cast<size_t>(col)];
+        size_t k = 0;
+        if (!drawGlyphs) {
+            for (; k < n && glyphs[k] >= 0x20; ++k) chars[k] = GridCharOfPrintable(glyphs[k]);
+            return k;
         }
-        if (!drawGlyphs) return;
-        for (size_t i = 0; i < n; ++i) {
-            cell.glyph = glyphs[i];
-            r.cells[col + i] = cell;
+        SurfaceCell* cells = &r.cells[static_cast<size_t>(col)];
+        for (; k < n; ++k) {
+            // A local copy: the stores below may alias the input bytes.
+            const uint8_t ch = glyphs[k];
+            if (ch < 0x20) break;
+            chars[k] = GridCharOfPrintable(ch);
+            cell.glyph = ch;
+            cells[k] = cell;
         }
-        Touch(row);
+        if (k != 0) Touch(row);
+        return k;
     }
     // Blanks the inclusive cell rectangle in the brush colour.
     void Fill(int c1, int r1, int c2, int r2, Rgb brush);
@@ -91,6 +99,7 @@ private:
         std::array<char, kCols> chars;
     };
     static constexpr uint32_t kAllRows = (1u << kRows) - 1;
+    static char GridCharOfPrintable(uint8_t ch) { return ch <= 0x7E ? static_cast<char>(ch) : '?'; }
     void Touch(int row) { damage_ |= 1u << row; }
     void TouchRange(int r1, int r2) { damage_ |= ((2u << r2) - 1) & ~((1u << r1) - 1); }
     void CopySpan(int c1, int c2, int fromRow, int toRow);
@@ -104,6 +113,7 @@ private:
     static constexpr int kBlankSlots = 8;
     std::array<Row, kBlankSlots> blankRows_{};
     std::array<Rgb, kBlankSlots> blankBrushes_{};
+    int nextBlankSlot_ = 1;  // slot 0 starts as the black blank row
 };
 
 }  // namespace vx

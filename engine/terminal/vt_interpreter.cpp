@@ -71,29 +71,25 @@ bool CsiParams::Single(int32_t& out) const {
 size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
     // Locals, not members: the byte pointer may alias them, which would keep
     // the compiler from holding them in registers.
-    int64_t current = 0;
-    bool digits = false;
+    constexpr uint64_t kTooBig = uint64_t{INT32_MAX} + 1;
+    uint64_t current = 0;  // saturates at kTooBig
     bool question = false;
-    bool firstOverflow = false;
     int fields = 0;
-    std::array<int32_t, kKeptFields> values{};
+    bool firstOverflow = false;
     auto endField = [&] {
-        const bool overflow = current > INT32_MAX;
-        if (fields < kKeptFields) values[static_cast<size_t>(fields)] = overflow ? 0 : static_cast<int32_t>(current);
-        if (fields == 0) firstOverflow = overflow || !digits;
+        if (fields < kKeptFields) values_[static_cast<size_t>(fields)] = current < kTooBig ? static_cast<int32_t>(current) : 0;
+        if (fields == 0) firstOverflow = current == kTooBig;
         ++fields;
         current = 0;
-        digits = false;
     };
     size_t i = 0;
     for (; i < limit; ++i) {
-        const uint8_t b = p[i];
-        if (b <= '9' && b >= '0') {
-            if (current <= INT32_MAX) current = current * 10 + (b - '0');
-            digits = true;
-        } else if (b == ';') {
+        const uint32_t digit = p[i] - uint32_t{'0'};
+        if (digit <= 9) {
+            current = std::min(current * 10 + digit, kTooBig);
+        } else if (p[i] == ';') {
             endField();
-        } else if (b == '?') {
+        } else if (p[i] == '?') {
             question = true;
         } else {
             break;
@@ -105,13 +101,10 @@ size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
     firstOverflow_ = firstOverflow;
     fields_ = fields;
     length_ = i;
-    values_ = values;
     return i;
 }
 
-int32_t CsiParams::Field(int i, std::string_view p) const {
-    if (i < 1 || i > fields_) return 0;
-    if (i <= kKeptFields) return values_[static_cast<size_t>(i - 1)];
+int32_t CsiParams::FieldBeyondKept(int i, std::string_view p) {
     FieldReader r(p);
     int32_t v = 0;
     for (int k = 1; k <= i; ++k) v = r.Next();
@@ -154,37 +147,35 @@ size_t VtInterpreter::CollectParameterRun(const uint8_t* bytes, size_t n) {
     return k;
 }
 
-size_t VtInterpreter::WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released) {
-    released = {};
+// Flattened: most of a short sequence's cost was calls from one small
+// step to the next (parser, dispatch, handler, stamp).
+[[gnu::flatten]] size_t VtInterpreter::WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released) {
     // ENQ is answered by the pump and never reaches the interpreter, so a
     // sequence with one inside goes byte by byte.
     if (EscActive || n < 2 || bytes[1] == kEnq) return 0;
-    size_t k = 2;
-    if (bytes[1] == '[') {
-        // Long sequences take the byte-by-byte path to their limit.
-        const size_t limit = std::min(n, kMaxSequence - 1);
-        if (limit <= 2) return 0;
-        k += params_.ParseUpTo(bytes + 2, limit - 2);
-        if (k >= limit || bytes[k] == kEnq) return 0;
-        ++k;  // the final byte
-    }
-    if (k == 2 && bytes[1] != '[') {
-        released = FinishWhole(EscSequence(bytes[1]), bytes, k);
-    } else {
-        const std::string_view p(reinterpret_cast<const char*>(bytes) + 2, k - 3);
-        released = FinishWhole(ControlSequence(bytes[k - 1], p), bytes, k);
-    }
-    return k;
+    if (bytes[1] != '[') return FinishWhole(EscSequence(bytes[1]), bytes, 2, released);
+    // Long sequences take the byte-by-byte path to their limit.
+    const size_t limit = std::min(n, kMaxSequence - 1);
+    const size_t end = 2 + params_.ParseUpTo(bytes + 2, limit - 2);
+    if (end >= limit || bytes[end] == kEnq) return 0;
+    const std::string_view p(reinterpret_cast<const char*>(bytes) + 2, end - 2);
+    return FinishWhole(ControlSequence(bytes[end], p), bytes, end + 1, released);
 }
 
-std::span<const uint8_t> VtInterpreter::FinishWhole(Outcome o, const uint8_t* bytes, size_t n) {
+size_t VtInterpreter::FinishWhole(Outcome o, const uint8_t* bytes, size_t n, std::span<const uint8_t>& released) {
 #if VX_CHECK_INVARIANTS
     text_.CheckInvariants();
 #endif
     if (o == Outcome::Accept) {
         EscStamp = Now();
-        return {};
+        released = {};
+    } else {
+        released = Release(bytes, n);
     }
+    return n;
+}
+
+std::span<const uint8_t> VtInterpreter::Release(const uint8_t* bytes, size_t n) {
     std::memcpy(released_.data(), bytes, n);
     return {released_.data(), n};
 }
@@ -201,138 +192,44 @@ std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
         EscStamp = Now();
         return {};
     }
-    std::memcpy(released_.data(), buffer_.data(), n);
-    return {released_.data(), n};
+    return Release(buffer_.data(), n);
 }
 
+// One small handler per final byte, so the dispatch stays a plain jump and
+// the common sequences do not pay for the set-up of the rare ones.
 VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string_view p) {
-    TextLayer& t = text_;
-    int32_t v = 0;
     switch (final) {
-        case 'A': {  // cursor up, stopping at the top margin from inside the region
-            if (!params_.Single(v)) return Outcome::Reject;
-            const int64_t n = OneIfZero(v);
-            const int64_t target = int64_t{t.CursorRow} - n;
-            const int64_t row = t.CursorRow < t.ScrollTop ? target : std::max<int64_t>(target, t.ScrollTop);
-            t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
-            return Outcome::Accept;
-        }
-        case 'B': {  // cursor down, stopping at the bottom margin from inside the region
-            if (!params_.Single(v)) return Outcome::Reject;
-            const int64_t n = OneIfZero(v);
-            const int64_t target = int64_t{t.CursorRow} + n;
-            const int64_t row = t.CursorRow > t.ScrollBottom ? target : std::min<int64_t>(target, t.ScrollBottom);
-            t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
-            return Outcome::Accept;
-        }
-        case 'C':  // cursor forward
-        case 'D': {  // cursor back
-            if (!params_.Single(v)) return Outcome::Reject;
-            const int64_t n = OneIfZero(v);
-            const int64_t col = final == 'C' ? int64_t{t.CursorCol} + n : int64_t{t.CursorCol} - n;
-            t.SetCursor(static_cast<int>(std::clamp<int64_t>(col, 1, 80)), -1);
-            return Outcome::Accept;
-        }
+        case 'A':
+            return CursorUp();
+        case 'B':
+            return CursorDown();
+        case 'C':
+            return CursorSideways(+1);
+        case 'D':
+            return CursorSideways(-1);
         case 'H':
-        case 'f': {  // cursor position
-            const int count = params_.Count();
-            if (count < 0 || count > 2) return Outcome::Reject;
-            if (count == 0) {
-                t.SetCursor(1, 1);
-            } else if (count == 1) {
-                t.SetCursor(1, OneIfZero(Field(p, 1)));
-            } else {
-                t.SetCursor(OneIfZero(Field(p, 2)), OneIfZero(Field(p, 1)));
-            }
-            return Outcome::Accept;
-        }
-        case 'J':  // erase in display
-            if (!params_.Single(v)) return Outcome::Reject;
-            if (v == 0) {
-                t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
-                if (t.CursorRow < 24) t.ClearRect(1, t.CursorRow + 1, 80, 24);
-            } else if (v == 1) {
-                if (t.CursorRow > 1) t.ClearRect(1, 1, 80, t.CursorRow - 1);
-                t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
-            } else if (v == 2) {
-                t.ClearRect(1, 1, 80, 24);
-            } else {
-                return Outcome::Reject;
-            }
-            return Outcome::Accept;
-        case 'K':  // erase in line
-            if (!params_.Single(v)) return Outcome::Reject;
-            if (v == 0) {
-                t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
-            } else if (v == 1) {
-                t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
-            } else if (v == 2) {
-                t.ClearRect(1, t.CursorRow, 80, t.CursorRow);
-            } else {
-                return Outcome::Reject;
-            }
-            return Outcome::Accept;
-        case 'L':  // insert lines
-        case 'M': {  // delete lines
-            if (!params_.Single(v)) return Outcome::Reject;
-            if (t.CursorRow >= t.ScrollTop && t.CursorRow <= t.ScrollBottom) {
-                // More repetitions than rows below the cursor give the same screen.
-                const int64_t limit = t.ScrollBottom - t.CursorRow + 1;
-                const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
-                const int dir = final == 'L' ? -1 : +1;
-                for (int64_t i = 0; i < n; ++i) t.AreaScroll(1, t.CursorRow, 80, t.ScrollBottom, dir);
-            }
-            return Outcome::Accept;
-        }
-        case 'P':  // delete characters
-        case '@': {  // insert characters
-            if (!params_.Single(v)) return Outcome::Reject;
-            const int64_t limit = 80 - std::min(t.CursorCol, 80) + 1;
-            const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
-            const int dir = final == 'P' ? -1 : +1;
-            for (int64_t i = 0; i < n; ++i) t.LineScroll(t.CursorCol, 80, t.CursorRow, dir);
-            return Outcome::Accept;
-        }
-        case 'X': {  // erase characters
-            if (!params_.Single(v)) return Outcome::Reject;
-            const int64_t last = int64_t{t.CursorCol} + OneIfZero(v) - 1;
-            t.ClearRect(t.CursorCol, t.CursorRow, static_cast<int>(std::clamp<int64_t>(last, -1, 81)), t.CursorRow);
-            return Outcome::Accept;
-        }
+        case 'f':
+            return CursorPosition(p);
+        case 'J':
+            return EraseInDisplay();
+        case 'K':
+            return EraseInLine();
+        case 'L':
+            return ScrollLines(-1);
+        case 'M':
+            return ScrollLines(+1);
+        case 'P':
+            return ShiftCharacters(-1);
+        case '@':
+            return ShiftCharacters(+1);
+        case 'X':
+            return EraseCharacters();
         case 'm':
             return SelectGraphicRendition(p);
-        case 'n': {  // device status report: only the cursor position
-            if (!params_.Single(v) || v != 6) return Outcome::Reject;
-            if (replies_.CanReply()) {
-                char reply[32];
-                auto* end = std::to_chars(reply + 2, reply + 16, t.CursorRow).ptr;
-                reply[0] = '\x1b';
-                reply[1] = '[';
-                *end++ = ';';
-                end = std::to_chars(end, reply + 30, t.CursorCol).ptr;
-                *end++ = 'R';
-                replies_.Reply(std::string_view(reply, static_cast<size_t>(end - reply)));
-            }
-            return Outcome::Accept;
-        }
-        case 'r': {  // scroll region
-            const int count = params_.Count();
-            if (count == 0) {
-                t.ScrollTop = 1;
-                t.ScrollBottom = 24;
-            } else if (count == 2) {
-                const int32_t top = std::max(Field(p, 1), 1);
-                const int32_t bottom = std::min(Field(p, 2), 24);
-                if (bottom > top) {
-                    t.ScrollTop = top;
-                    t.ScrollBottom = bottom;
-                }
-            } else {
-                return Outcome::Reject;
-            }
-            t.SetCursor(1, 1);
-            return Outcome::Accept;
-        }
+        case 'n':
+            return DeviceStatusReport();
+        case 'r':
+            return ScrollRegion(p);
         case 'h':
             return SetMode(p, true);
         case 'l':
@@ -342,34 +239,197 @@ VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string
     }
 }
 
+// Cursor up, stopping at the top margin from inside the region.
+VtInterpreter::Outcome VtInterpreter::CursorUp() {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    const int64_t target = int64_t{t.CursorRow} - OneIfZero(v);
+    const int64_t row = t.CursorRow < t.ScrollTop ? target : std::max<int64_t>(target, t.ScrollTop);
+    t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
+    return Outcome::Accept;
+}
+
+// Cursor down, stopping at the bottom margin from inside the region.
+VtInterpreter::Outcome VtInterpreter::CursorDown() {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    const int64_t target = int64_t{t.CursorRow} + OneIfZero(v);
+    const int64_t row = t.CursorRow > t.ScrollBottom ? target : std::min<int64_t>(target, t.ScrollBottom);
+    t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
+    return Outcome::Accept;
+}
+
+// Cursor forward (+1) or back (-1).
+VtInterpreter::Outcome VtInterpreter::CursorSideways(int dir) {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    const int64_t col = int64_t{t.CursorCol} + dir * int64_t{OneIfZero(v)};
+    t.SetCursor(static_cast<int>(std::clamp<int64_t>(col, 1, 80)), -1);
+    return Outcome::Accept;
+}
+
+VtInterpreter::Outcome VtInterpreter::CursorPosition(std::string_view p) {
+    TextLayer& t = text_;
+    const int count = params_.Count();
+    if (count < 0 || count > 2) return Outcome::Reject;
+    if (count == 0) {
+        t.SetCursor(1, 1);
+    } else if (count == 1) {
+        t.SetCursor(1, OneIfZero(Field(p, 1)));
+    } else {
+        t.SetCursor(OneIfZero(Field(p, 2)), OneIfZero(Field(p, 1)));
+    }
+    return Outcome::Accept;
+}
+
+VtInterpreter::Outcome VtInterpreter::EraseInDisplay() {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    if (v == 0) {
+        t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
+        if (t.CursorRow < 24) t.ClearRect(1, t.CursorRow + 1, 80, 24);
+    } else if (v == 1) {
+        if (t.CursorRow > 1) t.ClearRect(1, 1, 80, t.CursorRow - 1);
+        t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
+    } else if (v == 2) {
+        t.ClearRect(1, 1, 80, 24);
+    } else {
+        return Outcome::Reject;
+    }
+    return Outcome::Accept;
+}
+
+VtInterpreter::Outcome VtInterpreter::EraseInLine() {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    if (v == 0) {
+        t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
+    } else if (v == 1) {
+        t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
+    } else if (v == 2) {
+        t.ClearRect(1, t.CursorRow, 80, t.CursorRow);
+    } else {
+        return Outcome::Reject;
+    }
+    return Outcome::Accept;
+}
+
+// Insert (-1) or delete (+1) lines at the cursor, inside the region only.
+VtInterpreter::Outcome VtInterpreter::ScrollLines(int dir) {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    if (t.CursorRow >= t.ScrollTop && t.CursorRow <= t.ScrollBottom) {
+        // More repetitions than rows below the cursor give the same screen.
+        const int64_t limit = t.ScrollBottom - t.CursorRow + 1;
+        const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
+        for (int64_t i = 0; i < n; ++i) t.AreaScroll(1, t.CursorRow, 80, t.ScrollBottom, dir);
+    }
+    return Outcome::Accept;
+}
+
+// Delete (-1) or insert (+1) characters at the cursor.
+VtInterpreter::Outcome VtInterpreter::ShiftCharacters(int dir) {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    const int64_t limit = 80 - std::min(t.CursorCol, 80) + 1;
+    const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
+    for (int64_t i = 0; i < n; ++i) t.LineScroll(t.CursorCol, 80, t.CursorRow, dir);
+    return Outcome::Accept;
+}
+
+VtInterpreter::Outcome VtInterpreter::EraseCharacters() {
+    TextLayer& t = text_;
+    int32_t v = 0;
+    if (!params_.Single(v)) return Outcome::Reject;
+    const int64_t last = int64_t{t.CursorCol} + OneIfZero(v) - 1;
+    t.ClearRect(t.CursorCol, t.CursorRow, static_cast<int>(std::clamp<int64_t>(last, -1, 81)), t.CursorRow);
+    return Outcome::Accept;
+}
+
+// Only the cursor position report is answered.
+VtInterpreter::Outcome VtInterpreter::DeviceStatusReport() {
+    int32_t v = 0;
+    if (!params_.Single(v) || v != 6) return Outcome::Reject;
+    if (replies_.CanReply()) {
+        char reply[32];
+        auto* end = std::to_chars(reply + 2, reply + 16, text_.CursorRow).ptr;
+        reply[0] = '\x1b';
+        reply[1] = '[';
+        *end++ = ';';
+        end = std::to_chars(end, reply + 30, text_.CursorCol).ptr;
+        *end++ = 'R';
+        replies_.Reply(std::string_view(reply, static_cast<size_t>(end - reply)));
+    }
+    return Outcome::Accept;
+}
+
+VtInterpreter::Outcome VtInterpreter::ScrollRegion(std::string_view p) {
+    TextLayer& t = text_;
+    const int count = params_.Count();
+    if (count == 0) {
+        t.ScrollTop = 1;
+        t.ScrollBottom = 24;
+    } else if (count == 2) {
+        const int32_t top = std::max(Field(p, 1), 1);
+        const int32_t bottom = std::min(Field(p, 2), 24);
+        if (bottom > top) {
+            t.ScrollTop = top;
+            t.ScrollBottom = bottom;
+        }
+    } else {
+        return Outcome::Reject;
+    }
+    t.SetCursor(1, 1);
+    return Outcome::Accept;
+}
+
 VtInterpreter::Outcome VtInterpreter::SelectGraphicRendition(std::string_view p) {
     const int count = p.empty() ? 1 : params_.Count();
     if (count < 0) return Outcome::Reject;
     TextLayer& t = text_;
     for (int i = 1; i <= count; ++i) {
         const int32_t v = Field(p, i);
-        if (v == 0) {
-            t.DimText = false;
-            t.ReverseVideo = false;
-            t.TextStyle = 0;
-            t.FgIndex = t.DefaultFg;
-            t.BgIndex = t.DefaultBg;
-        } else if (v == 1) {
-            t.TextStyle |= kStyleBold;
-        } else if (v == 2) {
-            t.DimText = true;
-        } else if (v == 4) {
-            t.TextStyle |= kStyleUnderline;
-        } else if (v == 7) {
-            t.ReverseVideo = true;
-        } else if (v >= 30 && v <= 37) {
-            t.FgIndex = v - 30;
-        } else if (v == 39) {
-            t.FgIndex = t.DefaultFg;
-        } else if (v >= 40 && v <= 47) {
-            t.BgIndex = v - 40;
-        } else if (v == 49) {
-            t.BgIndex = t.DefaultBg;
+        switch (v) {
+            case 0:
+                t.DimText = false;
+                t.ReverseVideo = false;
+                t.TextStyle = 0;
+                t.FgIndex = t.DefaultFg;
+                t.BgIndex = t.DefaultBg;
+                break;
+            case 1:
+                t.TextStyle |= kStyleBold;
+                break;
+            case 2:
+                t.DimText = true;
+                break;
+            case 4:
+                t.TextStyle |= kStyleUnderline;
+                break;
+            case 7:
+                t.ReverseVideo = true;
+                break;
+            case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37:
+                t.FgIndex = v - 30;
+                break;
+            case 39:
+                t.FgIndex = t.DefaultFg;
+                break;
+            case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
+                t.BgIndex = v - 40;
+                break;
+            case 49:
+                t.BgIndex = t.DefaultBg;
+                break;
+            default:
+                break;
         }
     }
     return Outcome::Accept;

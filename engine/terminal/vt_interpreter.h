@@ -22,7 +22,8 @@ public:
 
     // Reads the parameter string at the start of p (its digits, ";" and
     // "?"), looking at most limit bytes. Returns its length; when it runs up
-    // to limit without meeting its end, nothing is stored.
+    // to limit without meeting its end, the fields are left unfinished and
+    // must be read again before use.
     size_t ParseUpTo(const uint8_t* p, size_t limit);
 
     bool Empty() const { return length_ == 0; }
@@ -31,9 +32,14 @@ public:
     // count(P): 0 when empty, -1 with "?", otherwise the number of fields.
     int Count() const { return length_ == 0 ? 0 : question_ ? -1 : fields_; }
     // field(P, i), 1-based: empty, missing or beyond 32 bits gives 0.
-    int32_t Field(int i, std::string_view p) const;
+    int32_t Field(int i, std::string_view p) const {
+        if (i < 1 || i > fields_) return 0;
+        return i <= kKeptFields ? values_[static_cast<size_t>(i - 1)] : FieldBeyondKept(i, p);
+    }
 
 private:
+    static int32_t FieldBeyondKept(int i, std::string_view p);
+
     bool question_ = false;
     bool firstOverflow_ = false;
     int fields_ = 0;
@@ -71,8 +77,8 @@ public:
     // With no sequence being collected and bytes[0] an ESC: carries out the
     // whole sequence at once when it lies complete within bytes, exactly as
     // VtProcess would byte by byte. Returns how many bytes it took (0 when
-    // the sequence is not complete here); released gets what VtProcess
-    // would have released at its last byte.
+    // the sequence is not complete here); when it took them, released gets
+    // what VtProcess would have released at its last byte.
     size_t WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
 
     // While the drain routes a slice of bytes it has just read the clock;
@@ -91,12 +97,26 @@ private:
 
     Outcome ControlSequence(uint8_t final, std::string_view p);
     int32_t Field(std::string_view p, int i) const { return params_.Field(i, p); }
-    Outcome EscSequence(uint8_t b);
+    Outcome CursorUp();
+    Outcome CursorDown();
+    Outcome CursorSideways(int dir);
+    Outcome CursorPosition(std::string_view p);
+    Outcome EraseInDisplay();
+    Outcome EraseInLine();
+    Outcome ScrollLines(int dir);
+    Outcome ShiftCharacters(int dir);
+    Outcome EraseCharacters();
+    Outcome DeviceStatusReport();
+    Outcome ScrollRegion(std::string_view p);
     Outcome SelectGraphicRendition(std::string_view p);
     Outcome SetMode(std::string_view p, bool on);
+    Outcome EscSequence(uint8_t b);
     std::span<const uint8_t> Finish(Outcome o);
-    // Ends a sequence that WholeSequence found complete in bytes[0..n).
-    std::span<const uint8_t> FinishWhole(Outcome o, const uint8_t* bytes, size_t n);
+    // Ends a sequence that WholeSequence found complete in bytes[0..n);
+    // returns n.
+    size_t FinishWhole(Outcome o, const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
+    // A rejected sequence handed on as text.
+    std::span<const uint8_t> Release(const uint8_t* bytes, size_t n);
     Millis Now() const { return sliceNow_ >= 0 ? sliceNow_ : clock_.Now(); }
 
     TextLayer& text_;
