@@ -12,11 +12,11 @@ ScreenRenderer::ScreenRenderer(const QFont& font, int cellWidth, int cellHeight)
     : font_(font), cellWidth_(cellWidth), cellHeight_(cellHeight), ascent_(QFontMetrics(font).ascent()) {}
 
 const QImage& ScreenRenderer::Mask(uint8_t glyph, uint8_t style) {
-    const uint16_t key = static_cast<uint16_t>(glyph | (style << 8));
-    auto it = masks_.find(key);
-    if (it != masks_.end()) return it->second;
+    style &= kStyleBold | kStyleUnderline;
+    QImage& mask = masks_[static_cast<size_t>(glyph | (style << 8))];
+    if (!mask.isNull()) return mask;
 
-    QImage mask(cellWidth_, cellHeight_, QImage::Format_Grayscale8);
+    mask = QImage(cellWidth_, cellHeight_, QImage::Format_Grayscale8);
     mask.fill(0);
     QFont f = font_;
     f.setBold(style & kStyleBold);
@@ -29,18 +29,27 @@ const QImage& ScreenRenderer::Mask(uint8_t glyph, uint8_t style) {
         const QString s = QString::fromUcs4(&cp, 1);
         p.drawText(0, ascent_, s);
     }
-    return masks_.emplace(key, std::move(mask)).first->second;
+    return mask;
 }
 
 const ScreenRenderer::TintTable& ScreenRenderer::Tint(Rgb fg, Rgb bg) {
     const uint64_t key = (uint64_t{fg & 0xFFFFFFu} << 24) | (bg & 0xFFFFFFu);
+    // Neighbouring cells mostly share their colours.
+    if (lastTint_ && key == lastTintKey_) return *lastTint_;
     auto it = tints_.find(key);
-    if (it != tints_.end()) return it->second;
+    if (it != tints_.end()) {
+        lastTintKey_ = key;
+        lastTint_ = &it->second;
+        return it->second;
+    }
 
     // Each pair costs 1 KiB; a device that keeps changing colours starts
     // the cache afresh now and then.
     constexpr size_t kMaxTints = 1024;
-    if (tints_.size() >= kMaxTints) tints_.clear();
+    if (tints_.size() >= kMaxTints) {
+        tints_.clear();
+        lastTint_ = nullptr;
+    }
     TintTable t;
     const int fr = (fg >> 16) & 0xFF, fgc = (fg >> 8) & 0xFF, fb = fg & 0xFF;
     const int br = (bg >> 16) & 0xFF, bgc = (bg >> 8) & 0xFF, bb = bg & 0xFF;
@@ -52,7 +61,9 @@ const ScreenRenderer::TintTable& ScreenRenderer::Tint(Rgb fg, Rgb bg) {
         t[static_cast<size_t>(k)] = qRgb(r, g, b);
     }
     t[255] = 0xFF000000u | fg;
-    return tints_.emplace(key, t).first->second;
+    lastTintKey_ = key;
+    lastTint_ = &tints_.emplace(key, t).first->second;
+    return *lastTint_;
 }
 
 void ScreenRenderer::RenderCell(const SurfaceCell& cell, QRgb* dst, qsizetype stride, int w, int h) {

@@ -44,9 +44,12 @@ private:
     int cellWidth_;
     int cellHeight_;
     int ascent_;
-    std::unordered_map<uint16_t, QImage> masks_;
+    // By glyph | style << 8, made when first drawn.
+    std::array<QImage, 256 * 4> masks_;
     // By (fg << 24 | bg); a screen rarely has more than a few dozen pairs.
     std::unordered_map<uint64_t, TintTable> tints_;
+    uint64_t lastTintKey_ = 0;
+    const TintTable* lastTint_ = nullptr;
 };
 
 }  // namespace vx
