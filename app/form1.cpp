@@ -187,6 +187,7 @@ void TForm1::FadeOut() {
     Timer1.stop();
     Timer3.stop();
     Timer4.stop();
+    ReleaseFrames();
     int alpha = static_cast<int>(windowOpacity() * 255.0 + 0.5);
     while (alpha > 0) {
         alpha = std::max(alpha - 12, 0);
@@ -204,11 +205,31 @@ void TForm1::FadeOut() {
 
 void TForm1::Timer1Timer() {
     term_.pump.Timer1Timer(this);
-    if (!panel1_->NeedsRepaint()) return;
-    const Millis now = clock_.Now();
-    if (now - lastScreenRefresh_ < kScreenRefreshMs) return;
-    lastScreenRefresh_ = now;
-    panel1_->UpdateChanged();
+    if (panel1_->NeedsRepaint()) {
+        const Millis now = clock_.Now();
+        holdFrames_ = now - lastScreenRefresh_ < kScreenRefreshMs;
+        if (holdFrames_) return;
+        lastScreenRefresh_ = now;
+        panel1_->UpdateChanged();
+    }
+    ReleaseFrames();
+}
+
+void TForm1::ReleaseFrames() {
+    holdFrames_ = false;
+    if (!framePending_) return;
+    framePending_ = false;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+// Qt asks for a frame with an update request once anything in the window
+// needs painting, and asks no more until that one has been served.
+bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::UpdateRequest && holdFrames_) {
+        framePending_ = true;
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void TForm1::Timer3Timer() {

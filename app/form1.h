@@ -131,6 +131,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void BuildWidgets();
@@ -183,6 +184,12 @@ private:
     void ReadKeyboardState();
     // When the screen was last brought up to date.
     Millis lastScreenRefresh_ = 0;
+    // While the screen waits for its next refresh, the window's other
+    // changes (status line, cursor block) wait with it, so that all of them
+    // reach the display in one frame; a frame asked for meanwhile is pending.
+    bool holdFrames_ = false;
+    bool framePending_ = false;
+    void ReleaseFrames();
     StatusLineView statusShown_;
     bool blinkEvaluated_ = false;
     std::string configPath_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <fstream>
 
 #include "app_support.h"
@@ -154,6 +155,45 @@ TEST_F(Form1Test, ScreenRedrawnFromDamageMatchesTheFullRender) {
     f->MenuItem9MultiClick(1);
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
     EXPECT_FALSE(f->Term().graphics.Visible);
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+TEST_F(Form1Test, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenButPaintedWithIt) {
+    auto f = Make();
+    f->show();
+    f->ApplicationPropertiesActivate();
+    PaintCounter label1(f->LabelN(1));
+    Feed(*f, "a");
+    f->Timer1Timer();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(f->Panel1()->NeedsRepaint());
+    const int painted = label1.count;
+    EXPECT_GT(painted, 0);
+
+    Feed(*f, "b");
+    f->Timer1Timer();
+    if (!f->Panel1()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
+    EXPECT_EQ(f->LabelN(1)->text(), "62 row=01 col=03 key=00");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label1.count, painted);
+
+    QThread::msleep(31);
+    f->Timer1Timer();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->Panel1()->NeedsRepaint());
+    EXPECT_GT(label1.count, painted);
 }
 
 TEST_F(Form1Test, CursorBlockFollowsTheCursor) {
