@@ -3,13 +3,22 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 #include "terminal/cp437.h"
 
 namespace vx {
 
 ScreenRenderer::ScreenRenderer(const QFont& font, int cellWidth, int cellHeight)
-    : font_(font), cellWidth_(cellWidth), cellHeight_(cellHeight), ascent_(QFontMetrics(font).ascent()) {}
+    : font_(font), cellWidth_(cellWidth), cellHeight_(cellHeight), ascent_(QFontMetrics(font).ascent()) {
+    // About 4 MiB of tinted cells, a power of two of them.
+    const size_t pixels = static_cast<size_t>(cellWidth) * static_cast<size_t>(cellHeight);
+    size_t count = 256;
+    while (count < 4096 && count * 2 * pixels <= (size_t{1} << 20)) count *= 2;
+    cellKeys_.assign(count, kNoCell);
+    cellPixels_.resize(count * pixels);
+    solid_.resize(static_cast<size_t>(cellWidth));
+}
 
 const QImage& ScreenRenderer::Mask(uint8_t glyph, uint8_t style) {
     style &= kStyleBold | kStyleUnderline;
@@ -66,19 +75,50 @@ const ScreenRenderer::TintTable& ScreenRenderer::Tint(Rgb fg, Rgb bg) {
     return *lastTint_;
 }
 
+const QRgb* ScreenRenderer::TintedCell(const SurfaceCell& cell) {
+    const uint8_t style = cell.style & (kStyleBold | kStyleUnderline);
+    const uint64_t key = uint64_t{cell.glyph} | (uint64_t{style} << 8) | (uint64_t{cell.fg & 0xFFFFFFu} << 10) |
+                         (uint64_t{cell.bg & 0xFFFFFFu} << 34);
+    const size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (cellKeys_.size() - 1);
+    QRgb* px = cellPixels_.data() + slot * static_cast<size_t>(cellWidth_ * cellHeight_);
+    if (cellKeys_[slot] == key) return px;
+
+    cellKeys_[slot] = key;
+    const QImage& mask = Mask(cell.glyph, style);
+    const TintTable& tint = Tint(cell.fg, cell.bg);
+    QRgb* dst = px;
+    for (int y = 0; y < cellHeight_; ++y) {
+        const uchar* a = mask.constScanLine(y);
+        for (int x = 0; x < cellWidth_; ++x) *dst++ = tint[a[x]];
+    }
+    return px;
+}
+
+namespace {
+
+// Copies n pixels; a cell line is a few of them, too short for a call to
+// memcpy, so blocks of 8 pixels are copied inline.
+inline void CopyPixels(QRgb* dst, const QRgb* src, int n) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) std::memcpy(dst + x, src + x, 8 * sizeof(QRgb));
+    for (; x < n; ++x) dst[x] = src[x];
+}
+
+}  // namespace
+
 void ScreenRenderer::RenderCell(const SurfaceCell& cell, QRgb* dst, qsizetype stride, int w, int h) {
     const bool blank = cell.glyph == ' ' && !(cell.style & kStyleUnderline);
     if (blank || cell.fg == cell.bg) {
         const QRgb bg = 0xFF000000u | cell.bg;
-        for (int y = 0; y < h; ++y, dst += stride) std::fill(dst, dst + w, bg);
+        if (solidColour_ != bg) {
+            std::fill(solid_.begin(), solid_.end(), bg);
+            solidColour_ = bg;
+        }
+        for (int y = 0; y < h; ++y, dst += stride) CopyPixels(dst, solid_.data(), w);
         return;
     }
-    const QImage& mask = Mask(cell.glyph, cell.style);
-    const TintTable& tint = Tint(cell.fg, cell.bg);
-    const uchar* a = mask.constBits();
-    const qsizetype maskStride = mask.bytesPerLine();
-    for (int y = 0; y < h; ++y, dst += stride, a += maskStride)
-        for (int x = 0; x < w; ++x) dst[x] = tint[a[x]];
+    const QRgb* src = TintedCell(cell);
+    for (int y = 0; y < h; ++y, dst += stride, src += cellWidth_) CopyPixels(dst, src, w);
 }
 
 void ScreenRenderer::RenderRows(const TextSurface& surface, uint32_t rows, QImage& image) {

@@ -1,13 +1,14 @@
 #pragma once
 // Rasterises the text surface and the graphics layer into images. Glyphs are
-// rendered once per (byte, style) into a coverage mask and then tinted per
-// cell through a table of the 256 blends of the cell's two colours, so
-// drawing a cell is a table look-up per pixel, not a font call.
+// rendered once per (byte, style) into a coverage mask, tinted through a
+// table of the 256 blends of a cell's two colours, and the tinted cells kept,
+// so drawing a cell is mostly a copy, not a font call nor a blend.
 #include <QFont>
 #include <QImage>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "graphics/graphics_layer.h"
 #include "terminal/text_surface.h"
@@ -36,6 +37,8 @@ private:
 
     const QImage& Mask(uint8_t glyph, uint8_t style);
     const TintTable& Tint(Rgb fg, Rgb bg);
+    // The cell's pixels, line after line, for a cell with a visible glyph.
+    const QRgb* TintedCell(const SurfaceCell& cell);
     // Draws one cell whose top-left pixel is at dst; stride is the image's
     // pixels per line, w × h the part of the cell inside the image.
     void RenderCell(const SurfaceCell& cell, QRgb* dst, qsizetype stride, int w, int h);
@@ -50,6 +53,14 @@ private:
     std::unordered_map<uint64_t, TintTable> tints_;
     uint64_t lastTintKey_ = 0;
     const TintTable* lastTint_ = nullptr;
+    // Tinted cells, one slot for each hash of glyph, style and colours; a
+    // cell that finds another in its slot is drawn there afresh.
+    static constexpr uint64_t kNoCell = ~uint64_t{0};
+    std::vector<uint64_t> cellKeys_;
+    std::vector<QRgb> cellPixels_;
+    // One cell line of a single colour, for blank cells.
+    std::vector<QRgb> solid_;
+    QRgb solidColour_ = 0;
 };
 
 }  // namespace vx
