@@ -12,6 +12,7 @@ constexpr uint8_t kAck = 6;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDle = 0x10;
 constexpr uint8_t kLf = 10;
+constexpr size_t kCarriedTail = 32;
 }  // namespace
 
 std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
@@ -131,7 +132,8 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
         const std::span<const uint8_t> avail = rings.RxPeek();
         if (avail.empty()) break;
         term_.vt.BeginSlice(now);
-        const size_t used = RouteSlice(avail.first(std::min(avail.size(), kBytesPerBudgetCheck)), stop);
+        const bool more = avail.size() > kBytesPerBudgetCheck;
+        const size_t used = RouteSlice(avail.first(std::min(avail.size(), kBytesPerBudgetCheck)), more, stop);
         term_.vt.EndSlice();
         rings.RxConsume(used);
         taken += used;
@@ -139,7 +141,7 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
     return taken;
 }
 
-size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool& stop) {
+size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& stop) {
     VtInterpreter& vt = term_.vt;
     GraphicsInterpreter& gfx = term_.gfx;
     const uint8_t* p = bytes.data();
@@ -147,6 +149,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool& stop) {
     // Announcements are watched byte by byte; the window only changes
     // between ticks.
     const bool watching = XmodemWindow != 0;
+    size_t slowBytes = 0;
     size_t i = 0;
     while (i < n) {
         if (!watching) {
@@ -167,6 +170,11 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool& stop) {
                     }
                     continue;
                 }
+                // A short sequence cut off by the slice's end starts the
+                // next slice instead, where it lies whole. Only near the
+                // end, so sequences refused for other reasons cannot make
+                // slices much shorter.
+                if (more && i != 0 && n - i < kCarriedTail) break;
             }
             if (vt.EscActive) {
                 const size_t k = vt.CollectParameterRun(p + i, n - i);
@@ -182,6 +190,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool& stop) {
             stop = true;
             break;
         }
+        if (++slowBytes == kSlowBytesPerBudgetCheck) break;
     }
     return i;
 }

@@ -50,8 +50,11 @@ public:
     static constexpr int kAnnounceMax = 31;
     // Reading the clock costs more than routing a byte; the budget is checked
     // once per this many bytes, which moves the stop by well under a
-    // millisecond.
-    static constexpr size_t kBytesPerBudgetCheck = 256;
+    // millisecond...
+    static constexpr size_t kBytesPerBudgetCheck = 1024;
+    // ...or sooner, once this many of them went byte by byte: a graphics
+    // command can cost far more than its bytes.
+    static constexpr size_t kSlowBytesPerBudgetCheck = 256;
 
     explicit ReceivePump(Terminal& term) : term_(term) {}
 
@@ -102,8 +105,8 @@ private:
     // True when the drain must stop for a transfer request.
     bool WatchAnnouncements(uint8_t b);
     // Routes bytes until done or a transfer request stops the drain;
-    // returns how many were taken.
-    size_t RouteSlice(std::span<const uint8_t> bytes, bool& stop);
+    // returns how many were taken. more: the ring holds bytes past these.
+    size_t RouteSlice(std::span<const uint8_t> bytes, bool more, bool& stop);
 
     Terminal& term_;
 };

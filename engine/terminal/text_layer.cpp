@@ -87,20 +87,6 @@ void TextLayer::PutChar(uint8_t ch) {
 #endif
 }
 
-SurfaceCell TextLayer::CurrentCell(uint8_t ch) const {
-    int fgBright = 8;
-    int bgBright = 0;
-    if (BrightMode == 0) {
-        fgBright = DimText ? 0 : 8;
-    } else if (BrightMode != 1) {
-        bgBright = BgIndex != 0 ? 8 : 0;
-    }
-    Rgb font = palette_.RgbAt(FgIndex + fgBright);
-    Rgb brush = palette_.RgbAt(BgIndex + bgBright);
-    if (ReverseVideo) std::swap(font, brush);
-    return SurfaceCell{ch, TextStyle, font, brush};
-}
-
 void TextLayer::WriteCell(int col, int row, uint8_t ch) {
     if (col < 1 || col > kCols || row < 1 || row > kRows) return;
     surface_.Write(col - 1, row - 1, CurrentCell(ch), GridCharFor(ch), !DrawSuspended);

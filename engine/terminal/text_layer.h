@@ -85,7 +85,19 @@ private:
     void LineFeed();
     Rgb ClearBrush() const { return palette_.RgbAt(BgIndex); }
     // The glyph cell for the current attributes (bright bits and reverse video).
-    SurfaceCell CurrentCell(uint8_t ch) const;
+    SurfaceCell CurrentCell(uint8_t ch) const {
+        int fgBright = 8;
+        int bgBright = 0;
+        if (BrightMode == 0) {
+            fgBright = DimText ? 0 : 8;
+        } else if (BrightMode != 1) {
+            bgBright = BgIndex != 0 ? 8 : 0;
+        }
+        Rgb font = palette_.RgbAt(FgIndex + fgBright);
+        Rgb brush = palette_.RgbAt(BgIndex + bgBright);
+        if (ReverseVideo) std::swap(font, brush);
+        return SurfaceCell{ch, TextStyle, font, brush};
+    }
     static char GridCharFor(uint8_t ch) { return (ch >= 0x20 && ch <= 0x7E) ? static_cast<char>(ch) : '?'; }
 
     TextSurface& surface_;

@@ -63,7 +63,8 @@ bool CsiParams::Single(int32_t& out) const {
         out = 0;
         return true;
     }
-    if (question_ || fields_ != 1 || firstOverflow_) return false;
+    // With one field, the last is the only one.
+    if (question_ || fields_ != 1 || lastOverflow_) return false;
     out = values_[0];
     return true;
 }
@@ -75,30 +76,31 @@ size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
     uint64_t current = 0;  // saturates at kTooBig
     bool question = false;
     int fields = 0;
-    bool firstOverflow = false;
     auto endField = [&] {
         if (fields < kKeptFields) values_[static_cast<size_t>(fields)] = current < kTooBig ? static_cast<int32_t>(current) : 0;
-        if (fields == 0) firstOverflow = current == kTooBig;
         ++fields;
-        current = 0;
     };
     size_t i = 0;
-    for (; i < limit; ++i) {
-        const uint32_t digit = p[i] - uint32_t{'0'};
-        if (digit <= 9) {
-            current = std::min(current * 10 + digit, kTooBig);
-        } else if (p[i] == ';') {
+    for (;; ++i) {
+        for (; i < limit; ++i) {
+            const uint32_t digit = p[i] - uint32_t{'0'};
+            if (digit > 9) break;
+            current = current * 10 + digit;
+            if (current > INT32_MAX) current = kTooBig;
+        }
+        if (i == limit) return i;
+        if (p[i] == ';') {
             endField();
+            current = 0;
         } else if (p[i] == '?') {
             question = true;
         } else {
             break;
         }
     }
-    if (i == limit) return i;
     endField();
     question_ = question;
-    firstOverflow_ = firstOverflow;
+    lastOverflow_ = current == kTooBig;
     fields_ = fields;
     length_ = i;
     return i;
@@ -396,43 +398,51 @@ VtInterpreter::Outcome VtInterpreter::SelectGraphicRendition(std::string_view p)
     TextLayer& t = text_;
     for (int i = 1; i <= count; ++i) {
         const int32_t v = Field(p, i);
-        switch (v) {
-            case 0:
-                t.DimText = false;
-                t.ReverseVideo = false;
-                t.TextStyle = 0;
-                t.FgIndex = t.DefaultFg;
-                t.BgIndex = t.DefaultBg;
-                break;
-            case 1:
-                t.TextStyle |= kStyleBold;
-                break;
-            case 2:
-                t.DimText = true;
-                break;
-            case 4:
-                t.TextStyle |= kStyleUnderline;
-                break;
-            case 7:
-                t.ReverseVideo = true;
-                break;
-            case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37:
-                t.FgIndex = v - 30;
-                break;
-            case 39:
-                t.FgIndex = t.DefaultFg;
-                break;
-            case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
-                t.BgIndex = v - 40;
-                break;
-            case 49:
-                t.BgIndex = t.DefaultBg;
-                break;
-            default:
-                break;
+        // Colours are most of what comes; plain tests for them predict
+        // better than one jump shared by every field.
+        if (v >= 30 && v <= 37) {
+            t.FgIndex = v - 30;
+        } else if (v >= 40 && v <= 47) {
+            t.BgIndex = v - 40;
+        } else {
+            SetRendition(v);
         }
     }
     return Outcome::Accept;
+}
+
+// One SGR field other than a colour.
+void VtInterpreter::SetRendition(int32_t v) {
+    TextLayer& t = text_;
+    switch (v) {
+        case 0:
+            t.DimText = false;
+            t.ReverseVideo = false;
+            t.TextStyle = 0;
+            t.FgIndex = t.DefaultFg;
+            t.BgIndex = t.DefaultBg;
+            break;
+        case 1:
+            t.TextStyle |= kStyleBold;
+            break;
+        case 2:
+            t.DimText = true;
+            break;
+        case 4:
+            t.TextStyle |= kStyleUnderline;
+            break;
+        case 7:
+            t.ReverseVideo = true;
+            break;
+        case 39:
+            t.FgIndex = t.DefaultFg;
+            break;
+        case 49:
+            t.BgIndex = t.DefaultBg;
+            break;
+        default:
+            break;
+    }
 }
 
 VtInterpreter::Outcome VtInterpreter::SetMode(std::string_view p, bool on) {

@@ -41,7 +41,7 @@ private:
     static int32_t FieldBeyondKept(int i, std::string_view p);
 
     bool question_ = false;
-    bool firstOverflow_ = false;
+    bool lastOverflow_ = false;
     int fields_ = 0;
     size_t length_ = 0;
     std::array<int32_t, kKeptFields> values_{};
@@ -109,6 +109,7 @@ private:
     Outcome DeviceStatusReport();
     Outcome ScrollRegion(std::string_view p);
     Outcome SelectGraphicRendition(std::string_view p);
+    void SetRendition(int32_t v);
     Outcome SetMode(std::string_view p, bool on);
     Outcome EscSequence(uint8_t b);
     std::span<const uint8_t> Finish(Outcome o);
