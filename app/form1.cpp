@@ -31,8 +31,9 @@ namespace {
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
 
-// While the screen keeps changing it is redrawn at most every 30 ms; the
-// first change after a quiet spell shows at once.
+// While the screen keeps changing it is redrawn at most every 30 ms, and the
+// window painted no more often; the first change after a quiet spell shows
+// at once.
 constexpr Millis kScreenRefreshMs = 30;
 
 }  // namespace
@@ -205,10 +206,10 @@ void TForm1::FadeOut() {
 
 void TForm1::Timer1Timer() {
     term_.pump.Timer1Timer(this);
+    const Millis now = clock_.Now();
+    holdFrames_ = now - lastScreenRefresh_ < kScreenRefreshMs;
+    if (holdFrames_) return;
     if (panel1_->NeedsRepaint()) {
-        const Millis now = clock_.Now();
-        holdFrames_ = now - lastScreenRefresh_ < kScreenRefreshMs;
-        if (holdFrames_) return;
         lastScreenRefresh_ = now;
         panel1_->UpdateChanged();
     }

@@ -184,9 +184,10 @@ private:
     void ReadKeyboardState();
     // When the screen was last brought up to date.
     Millis lastScreenRefresh_ = 0;
-    // While the screen waits for its next refresh, the window's other
-    // changes (status line, cursor block) wait with it, so that all of them
-    // reach the display in one frame; a frame asked for meanwhile is pending.
+    // Until the screen may be refreshed again, the window's other changes
+    // (status line, cursor block) wait with it, so that they reach the
+    // display in one frame with the screen's; a frame asked for meanwhile
+    // is pending.
     bool holdFrames_ = false;
     bool framePending_ = false;
     void ReleaseFrames();
