@@ -74,6 +74,8 @@ void TForm1::BuildWidgets() {
         l->setObjectName(QString("Label%1").arg(i + 1));
         l->setFont(design);
         l->setAlignment(Qt::AlignCenter);
+        // Captions are never markup; Qt need not look for it at every write.
+        l->setTextFormat(Qt::PlainText);
         l->setGeometry(kLabelLeft[i], 0, kLabelWidth[i], 14);
         const std::string_view hint = kStatusHints[static_cast<size_t>(i)];
         if (!hint.empty()) l->setToolTip(BytesToText(hint));

@@ -10,8 +10,23 @@
 
 namespace vx {
 
+namespace {
+
+// The cursor block's glyph always has the block's own colour, so only the
+// filled background shows: the caption is kept but not drawn, which spares
+// laying it out in every frame the block moves in.
+class CursorBlockLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+}  // namespace
+
 ScreenPanel::ScreenPanel(Terminal& term, QWidget* parent)
-    : QWidget(parent), term_(term), picture_(new QLabel(this)), cursor_(new QLabel(this)) {
+    : QWidget(parent), term_(term), picture_(new QLabel(this)), cursor_(new CursorBlockLabel(this)) {
     setObjectName("Panel1");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
