@@ -162,7 +162,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
             }
             if (p[i] == kEsc) {
                 std::span<const uint8_t> released;
-                const size_t k = vt.WholeSequence(p + i, n - i, released);
+                const size_t k = vt.WholeSequences(p + i, n - i, released);
                 if (k != 0) {
                     i += k;
                     for (uint8_t s1 : released) {

@@ -17,9 +17,17 @@ const TextSurface::Row& TextSurface::BlankRow(Rgb brush) {
     // The clear brush is one of the eight background colours, so eight
     // slots searched in full always hit once they are filled; a hash on the
     // colour value collided between them.
+    // Every slot is compared, without stopping at the first match: the
+    // slot changes with each colour change, and a loop stopping there would
+    // mispredict its end.
+    int hit = -1;
     for (int slot = 0; slot < kBlankSlots; ++slot) {
-        if (blankBrushes_[slot] == brush) return blankRows_[slot];
+        if (blankBrushes_[slot] == brush) hit = slot;
     }
+    return hit >= 0 ? blankRows_[hit] : NewBlankRow(brush);
+}
+
+const TextSurface::Row& TextSurface::NewBlankRow(Rgb brush) {
     const int slot = nextBlankSlot_;
     nextBlankSlot_ = (nextBlankSlot_ + 1) % kBlankSlots;
     blankRows_[slot].fill(Blank(brush));

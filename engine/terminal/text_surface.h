@@ -106,6 +106,7 @@ private:
     // A whole blank row in the brush colour, kept for the last few brushes
     // used: blanking becomes one block copy.
     const Row& BlankRow(Rgb brush);
+    const Row& NewBlankRow(Rgb brush);
 
     std::array<RowData, kRows> rows_{};
     std::array<uint8_t, kRows> map_{};

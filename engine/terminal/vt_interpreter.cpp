@@ -151,7 +151,19 @@ size_t VtInterpreter::CollectParameterRun(const uint8_t* bytes, size_t n) {
 
 // Flattened: most of a short sequence's cost was calls from one small
 // step to the next (parser, dispatch, handler, stamp).
-[[gnu::flatten]] size_t VtInterpreter::WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released) {
+[[gnu::flatten]] size_t VtInterpreter::WholeSequences(const uint8_t* bytes, size_t n,
+                                                      std::span<const uint8_t>& released) {
+    released = {};
+    size_t taken = 0;
+    while (taken < n && bytes[taken] == kEsc) {
+        const size_t k = WholeSequence(bytes + taken, n - taken, released);
+        taken += k;
+        if (k == 0 || !released.empty()) break;
+    }
+    return taken;
+}
+
+size_t VtInterpreter::WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released) {
     // ENQ is answered by the pump and never reaches the interpreter, so a
     // sequence with one inside goes byte by byte.
     if (EscActive || n < 2 || bytes[1] == kEnq) return 0;

@@ -75,11 +75,13 @@ public:
     size_t CollectParameterRun(const uint8_t* bytes, size_t n);
 
     // With no sequence being collected and bytes[0] an ESC: carries out the
-    // whole sequence at once when it lies complete within bytes, exactly as
-    // VtProcess would byte by byte. Returns how many bytes it took (0 when
-    // the sequence is not complete here); when it took them, released gets
-    // what VtProcess would have released at its last byte.
-    size_t WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
+    // sequences that follow one another from there, each at once while it
+    // lies complete within bytes, exactly as VtProcess would byte by byte.
+    // Returns how many bytes it took (0 when the first sequence is not
+    // complete here). It stops after a rejected sequence, which released
+    // gets as VtProcess would have released it at its last byte (empty when
+    // none was rejected).
+    size_t WholeSequences(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
 
     // While the drain routes a slice of bytes it has just read the clock;
     // accepted sequences take that time instead of reading it again.
@@ -113,6 +115,8 @@ private:
     Outcome SetMode(std::string_view p, bool on);
     Outcome EscSequence(uint8_t b);
     std::span<const uint8_t> Finish(Outcome o);
+    // One whole sequence of WholeSequences.
+    size_t WholeSequence(const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
     // Ends a sequence that WholeSequence found complete in bytes[0..n);
     // returns n.
     size_t FinishWhole(Outcome o, const uint8_t* bytes, size_t n, std::span<const uint8_t>& released);
