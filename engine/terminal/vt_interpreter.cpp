@@ -73,7 +73,7 @@ size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
     // Locals, not members: the byte pointer may alias them, which would keep
     // the compiler from holding them in registers.
     constexpr uint64_t kTooBig = uint64_t{INT32_MAX} + 1;
-    uint64_t current = 0;  // saturates at kTooBig
+    uint64_t current = 0;  // held at kTooBig once beyond 32 bits
     bool question = false;
     int fields = 0;
     auto endField = [&] {
@@ -86,7 +86,11 @@ size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
             const uint32_t digit = p[i] - uint32_t{'0'};
             if (digit > 9) break;
             current = current * 10 + digit;
-            if (current > INT32_MAX) current = kTooBig;
+            if (current > INT32_MAX) {
+                // Beyond 32 bits the rest of the digits only need skipping.
+                current = kTooBig;
+                while (i + 1 < limit && p[i + 1] - uint32_t{'0'} <= 9) ++i;
+            }
         }
         if (i == limit) return i;
         if (p[i] == ';') {
