@@ -15,11 +15,9 @@ TextSurface::TextSurface() {
 
 const TextSurface::Row& TextSurface::BlankRow(Rgb brush) {
     // The clear brush is one of the eight background colours, so eight
-    // slots searched in full always hit once they are filled; a hash on the
-    // colour value collided between them.
-    // Every slot is compared, without stopping at the first match: the
-    // slot changes with each colour change, and a loop stopping there would
-    // mispredict its end.
+    // slots always hit once filled (a hash of the colour collided between
+    // them). All are compared, without stopping at a match: the slot changes
+    // with the colour, and a loop stopping there mispredicted its end.
     int hit = -1;
     for (int slot = 0; slot < kBlankSlots; ++slot) {
         if (blankBrushes_[slot] == brush) hit = slot;

@@ -114,7 +114,7 @@ private:
     static constexpr int kBlankSlots = 8;
     std::array<Row, kBlankSlots> blankRows_{};
     std::array<Rgb, kBlankSlots> blankBrushes_{};
-    int nextBlankSlot_ = 1;  // slot 0 starts as the black blank row
+    int nextBlankSlot_ = 0;
 };
 
 }  // namespace vx
