@@ -44,7 +44,9 @@ void Require(bool same, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const uint8_t mode = data[0];
-    const size_t slice = 1 + data[1] * 3u;
+    // Up to about 6 KB per drain, so slices of 1024 bytes and sequences cut
+    // at a slice's end are reached.
+    const size_t slice = 1 + data[1] * 24u;
     data += 2;
     size -= 2;
 

@@ -52,6 +52,24 @@ TEST_F(DrainEquivalence, TrickyStreamInEverySlicing) {
     }
 }
 
+TEST_F(DrainEquivalence, LongStreamAcrossSliceEnds) {
+    // Several kilobytes in one drain: sequences and text runs are cut at the
+    // drain's own slice ends, wherever they fall.
+    std::string s;
+    for (int i = 0; i < 300; ++i) {
+        s += "\x1b[" + std::to_string(1 + i % 24) + ";" + std::to_string(1 + i % 70) + "H";
+        s += "\x1b[3" + std::to_string(i % 8) + ";4" + std::to_string((i / 8) % 8) + "m";
+        s += std::string(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26));
+        if (i % 3 == 0) s += "\x1b[K";
+        if (i % 17 == 0) s += "\r\n";
+    }
+    ASSERT_GT(s.size(), 4096u);
+    for (size_t slice : {s.size(), 1000u, 1023u, 1025u, 2047u}) {
+        SCOPED_TRACE(slice);
+        Check(s, slice);
+    }
+}
+
 TEST_F(DrainEquivalence, RandomStreams) {
     std::mt19937 rng(7);
     const std::string alphabet = "\x1b[;?0123456789HJKmrhlABCDLMPX@n\x10\r\n\x05 abcLINE\x7f\xb3";
