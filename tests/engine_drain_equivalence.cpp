@@ -64,7 +64,7 @@ TEST_F(DrainEquivalence, LongStreamAcrossSliceEnds) {
         if (i % 17 == 0) s += "\r\n";
     }
     ASSERT_GT(s.size(), 4096u);
-    for (size_t slice : {s.size(), 1000u, 1023u, 1025u, 2047u}) {
+    for (size_t slice : {s.size(), size_t{1000}, size_t{1023}, size_t{1025}, size_t{2047}}) {
         SCOPED_TRACE(slice);
         Check(s, slice);
     }
