@@ -19,6 +19,9 @@ cmake --build build -j "$JOBS"
 step "unit tests"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
+step "simulated device tests"
+python3 -m unittest discover -s tools/simdevice
+
 step "unit tests under ASan+UBSan (debug build, invariant checks on)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
