@@ -29,17 +29,6 @@ using namespace vx;
 
 constexpr double kLineBytesPerSecond = 1152000.0 / 10.0;
 
-// SendText polls for room without sleeping: the transmit side then runs as
-// fast as the thread drains TxBuffer, not one string a cycle.
-class BriskClock final : public Clock {
-public:
-    Millis Now() override { return real_.Now(); }
-    void Sleep(Millis) override { std::this_thread::yield(); }
-
-private:
-    SystemClock real_;
-};
-
 struct Pty {
     Pty() {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -141,7 +130,7 @@ void BM_TxBufferToPty(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PtyToRxBuffer)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_TxBufferToPty, BriskClock)
+BENCHMARK_TEMPLATE(BM_TxBufferToPty, YieldingClock)
     ->Name("BM_TxBufferToPty/brisk_send")
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond)

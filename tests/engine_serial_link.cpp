@@ -25,17 +25,6 @@ using test::WaitUntil;
 
 constexpr size_t kMegabyte = 1 << 20;
 
-// Real time, but SendText polls for room without sleeping, so the transmit
-// side runs as fast as the thread drains it rather than one string a cycle.
-class BriskClock final : public Clock {
-public:
-    Millis Now() override { return real_.Now(); }
-    void Sleep(Millis) override { std::this_thread::yield(); }
-
-private:
-    SystemClock real_;
-};
-
 // Ends a transfer loop once its byte count stopped growing: a lost byte
 // would otherwise leave the test waiting for it.
 class StallWatch {
@@ -72,7 +61,7 @@ struct PtyLink {
 
     PtyDevice device;
     SystemClock clock;
-    BriskClock guiClock;
+    YieldingClock guiClock;
     ScriptedHost host;
     PosixSerialPort port;
     std::unique_ptr<ByteRings> rings = std::make_unique<ByteRings>(guiClock);

@@ -14,4 +14,6 @@ void SystemClock::Sleep(Millis ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void YieldingClock::Sleep(Millis) { std::this_thread::yield(); }
+
 }  // namespace vx

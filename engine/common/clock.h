@@ -23,6 +23,17 @@ public:
     void Sleep(Millis ms) override;
 };
 
+// Real time whose sleeps only yield: a waiting loop (SendText's) then polls
+// as fast as the other thread frees room. For throughput tests and benches.
+class YieldingClock final : public Clock {
+public:
+    Millis Now() override { return real_.Now(); }
+    void Sleep(Millis) override;
+
+private:
+    SystemClock real_;
+};
+
 // Time that only moves when told to (or when someone sleeps on it).
 // Thread-safe so the I/O thread tests may share one.
 class ManualClock final : public Clock {
