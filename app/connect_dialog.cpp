@@ -88,126 +88,126 @@ void PortItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     option->text = ListText(index);
 }
 
-// ------------------------------------------------------------------ TForm3
+// ------------------------------------------------------------------ ConnectDialog
 
-TForm3::TForm3(DialogChoice& choice, ConnectDialogSeams seams)
+ConnectDialog::ConnectDialog(DialogChoice& choice, ConnectDialogSeams seams)
     : QDialog(nullptr), choice_(choice), seams_(std::move(seams)) {
     if (!seams_.listPorts) seams_.listPorts = [] { return ListPorts(); };
     if (!seams_.portExists) seams_.portExists = [](const std::string& path) { return PortExists(path); };
     if (!seams_.ctrlHeld)
         seams_.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
     if (!seams_.clock) seams_.clock = &systemClock_;
-    setObjectName("Form3");
+    setObjectName("ConnectDialog");
     setWindowTitle("Connect . . .");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     BuildWidgets();
-    BuildPopupMenu1();
-    FormCreate();
+    BuildFormatMenu();
+    StartUp();
 }
 
-TForm3::~TForm3() = default;
+ConnectDialog::~ConnectDialog() = default;
 
-void TForm3::BuildWidgets() {
+void ConnectDialog::BuildWidgets() {
     setFixedSize(348, 176);
-    panel1_ = new QFrame(this);
-    panel1_->setObjectName("Panel1");
-    panel1_->setFrameShape(QFrame::NoFrame);
-    panel1_->setGeometry(0, 0, 348, 176);
+    body_ = new QFrame(this);
+    body_->setObjectName("Body");
+    body_->setFrameShape(QFrame::NoFrame);
+    body_->setGeometry(0, 0, 348, 176);
 
-    label1_ = Heading("Label1", "Serial port:", QRect(16, 12, 200, 20), panel1_);
-    label2_ = Heading("Label2", "Baud rate:", QRect(16, 74, 150, 20), panel1_);
+    portHeading_ = Heading("PortHeading", "Serial port:", QRect(16, 12, 200, 20), body_);
+    baudHeading_ = Heading("BaudHeading", "Baud rate:", QRect(16, 74, 150, 20), body_);
 
-    auto* box1 = ChoiceBox("ComboBox1", panel1_);
-    box1->setGeometry(16, 34, 316, 28);
-    box1->setItemDelegate(new PortItemDelegate(box1));
-    box1->addItem(QStringLiteral("(no ports found)"));
-    box1->onDropDown = [this] { ComboBox1DropDown(); };
-    comboBox1_ = box1;
+    auto* portBox = ChoiceBox("PortBox", body_);
+    portBox->setGeometry(16, 34, 316, 28);
+    portBox->setItemDelegate(new PortItemDelegate(portBox));
+    portBox->addItem(QStringLiteral("(no ports found)"));
+    portBox->onDropDown = [this] { PortListDropDown(); };
+    portBox_ = portBox;
 
-    comboBox2_ = ChoiceBox("ComboBox2", panel1_);
-    comboBox2_->setGeometry(16, 96, 150, 28);
-    comboBox2_->setEditText(QString::fromLatin1(kDefaultBaudText.data(), kDefaultBaudText.size()));
+    baudBox_ = ChoiceBox("BaudBox", body_);
+    baudBox_->setGeometry(16, 96, 150, 28);
+    baudBox_->setEditText(QString::fromLatin1(kDefaultBaudText.data(), kDefaultBaudText.size()));
 
-    checkBox1_ = new QCheckBox(QStringLiteral("edit"), panel1_);
-    checkBox1_->setObjectName("CheckBox1");
-    checkBox1_->setGeometry(262, 12, 70, 20);
-    checkBox1_->setFocusPolicy(Qt::NoFocus);
-    connect(checkBox1_, &QCheckBox::toggled, this, [this](bool on) { comboBox1_->lineEdit()->setReadOnly(!on); });
+    editCheck_ = new QCheckBox(QStringLiteral("edit"), body_);
+    editCheck_->setObjectName("EditCheck");
+    editCheck_->setGeometry(262, 12, 70, 20);
+    editCheck_->setFocusPolicy(Qt::NoFocus);
+    connect(editCheck_, &QCheckBox::toggled, this, [this](bool on) { portBox_->lineEdit()->setReadOnly(!on); });
 
-    label3_ = new QLabel(QString::fromLatin1(kDefaultFormat.data(), kDefaultFormat.size()), panel1_);
-    label3_->setObjectName("Label3");
-    label3_->setGeometry(182, 96, 150, 28);
-    label3_->setAlignment(Qt::AlignCenter);
-    label3_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(label3_, &QLabel::customContextMenuRequested, this,
-            [this](const QPoint& at) { popupMenu1_->exec(label3_->mapToGlobal(at)); });
+    formatLabel_ = new QLabel(QString::fromLatin1(kDefaultFormat.data(), kDefaultFormat.size()), body_);
+    formatLabel_->setObjectName("FormatLabel");
+    formatLabel_->setGeometry(182, 96, 150, 28);
+    formatLabel_->setAlignment(Qt::AlignCenter);
+    formatLabel_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(formatLabel_, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint& at) { formatMenu_->exec(formatLabel_->mapToGlobal(at)); });
 
-    button1_ = DialogButton("Button1", "Cancel", QRect(16, 136, 150, 30), panel1_);
-    button2_ = DialogButton("Button2", "OK", QRect(182, 136, 150, 30), panel1_);
-    connect(button1_, &QPushButton::clicked, this, &TForm3::Button1Click);
-    connect(button2_, &QPushButton::clicked, this, &TForm3::Button2Click);
+    cancelButton_ = DialogButton("CancelButton", "Cancel", QRect(16, 136, 150, 30), body_);
+    okButton_ = DialogButton("OkButton", "OK", QRect(182, 136, 150, 30), body_);
+    connect(cancelButton_, &QPushButton::clicked, this, &ConnectDialog::CancelPressed);
+    connect(okButton_, &QPushButton::clicked, this, &ConnectDialog::OkPressed);
 
-    comboBox1_->installEventFilter(this);
-    comboBox2_->installEventFilter(this);
-    comboBox1_->setFocus();
+    portBox_->installEventFilter(this);
+    baudBox_->installEventFilter(this);
+    portBox_->setFocus();
 }
 
-void TForm3::BuildPopupMenu1() {
-    popupMenu1_ = new QMenu(this);
-    popupMenu1_->setObjectName("PopupMenu1");
+void ConnectDialog::BuildFormatMenu() {
+    formatMenu_ = new QMenu(this);
+    formatMenu_->setObjectName("FormatMenu");
     const auto leaves = [this](QMenu* menu, std::initializer_list<const char*> captions) {
         for (const char* caption : captions) {
             QAction* a = menu->addAction(QString::fromLatin1(caption));
-            connect(a, &QAction::triggered, this, [this, a] { MenuItemClick(a); });
+            connect(a, &QAction::triggered, this, [this, a] { FormatChosen(a); });
         }
     };
-    leaves(popupMenu1_->addMenu(QStringLiteral("Data Bits")), {"5", "6", "7", "8"});
-    leaves(popupMenu1_->addMenu(QStringLiteral("Parity")), {"none", "odd", "even"});
-    leaves(popupMenu1_->addMenu(QStringLiteral("Stop Bits")), {"1", "2"});
-    leaves(popupMenu1_, {"Reset"});
+    leaves(formatMenu_->addMenu(QStringLiteral("Data Bits")), {"5", "6", "7", "8"});
+    leaves(formatMenu_->addMenu(QStringLiteral("Parity")), {"none", "odd", "even"});
+    leaves(formatMenu_->addMenu(QStringLiteral("Stop Bits")), {"1", "2"});
+    leaves(formatMenu_, {"Reset"});
 }
 
-void TForm3::FillPortList() {
-    comboBox1_->clear();
+void ConnectDialog::FillPortList() {
+    portBox_->clear();
     for (const PortEntry& entry : PortListEntries(seams_.listPorts())) {
-        comboBox1_->addItem(QString::fromStdString(entry.path));
-        const int k = comboBox1_->count() - 1;
+        portBox_->addItem(QString::fromStdString(entry.path));
+        const int k = portBox_->count() - 1;
         if (!entry.product.empty()) {
             const QString product = QString::fromStdString(entry.product);
-            comboBox1_->setItemData(k, product, PortItemDelegate::kProductRole);
-            comboBox1_->setItemData(k, product, Qt::ToolTipRole);
+            portBox_->setItemData(k, product, PortItemDelegate::kProductRole);
+            portBox_->setItemData(k, product, Qt::ToolTipRole);
         }
     }
-    comboBox1_->setCurrentIndex(0);
+    portBox_->setCurrentIndex(0);
 }
 
-void TForm3::FormCreate() {
+void ConnectDialog::StartUp() {
     // Only 7 and 8 data bits can be chosen.
-    for (QAction* a : popupMenu1_->actions().front()->menu()->actions())
+    for (QAction* a : formatMenu_->actions().front()->menu()->actions())
         if (a->text() == "5" || a->text() == "6") a->setVisible(false);
     FillPortList();
-    comboBox2_->clear();
-    for (std::string_view rate : kBaudRates) comboBox2_->addItem(QString::fromLatin1(rate.data(), rate.size()));
-    const OpeningSelection s = SelectOnOpen(EntriesOf(comboBox1_), choice_);
-    comboBox1_->setCurrentIndex(s.portIndex);
-    comboBox2_->setCurrentIndex(s.baudIndex);
+    baudBox_->clear();
+    for (std::string_view rate : kBaudRates) baudBox_->addItem(QString::fromLatin1(rate.data(), rate.size()));
+    const OpeningSelection s = SelectOnOpen(EntriesOf(portBox_), choice_);
+    portBox_->setCurrentIndex(s.portIndex);
+    baudBox_->setCurrentIndex(s.baudIndex);
     choice_.DialogFormat = s.format;
-    label3_->setText(QString::fromStdString(choice_.DialogFormat));
+    formatLabel_->setText(QString::fromStdString(choice_.DialogFormat));
 }
 
-void TForm3::ComboBox1DropDown() {
-    const std::string remembered = comboBox1_->currentText().toStdString();
+void ConnectDialog::PortListDropDown() {
+    const std::string remembered = portBox_->currentText().toStdString();
     FillPortList();
-    comboBox1_->setCurrentIndex(ReselectAfterRefill(EntriesOf(comboBox1_), remembered));
+    portBox_->setCurrentIndex(ReselectAfterRefill(EntriesOf(portBox_), remembered));
 }
 
-bool TForm3::ComboBoxANYKeyDown(QComboBox* sender, int virtualKey) {
-    switch (ComboBoxKey(sender == comboBox1_, checkBox1_->isChecked(), virtualKey)) {
+bool ConnectDialog::ChoiceBoxKeyDown(QComboBox* sender, int virtualKey) {
+    switch (ComboBoxKey(sender == portBox_, editCheck_->isChecked(), virtualKey)) {
         case ComboKey::Leave:
             return false;
         case ComboKey::AcceptDialog:
-            Button2Click();
+            OkPressed();
             return false;
         case ComboKey::Swallow:
             return true;
@@ -215,25 +215,25 @@ bool TForm3::ComboBoxANYKeyDown(QComboBox* sender, int virtualKey) {
     return false;
 }
 
-void TForm3::MenuItemClick(QAction* sender) {
+void ConnectDialog::FormatChosen(QAction* sender) {
     choice_.DialogFormat = ApplyFormatItem(choice_.DialogFormat, sender->text().toStdString());
-    label3_->setText(QString::fromStdString(choice_.DialogFormat));
+    formatLabel_->setText(QString::fromStdString(choice_.DialogFormat));
 }
 
-void TForm3::Button1Click() { done(QDialog::Rejected); }
+void ConnectDialog::CancelPressed() { done(QDialog::Rejected); }
 
-void TForm3::Button2Click() {
+void ConnectDialog::OkPressed() {
     if (waiting_) return;
-    const auto accepted = AcceptChoice(comboBox1_->currentText().toStdString(),
-                                       comboBox2_->currentText().toStdString(), choice_.DialogFormat);
+    const auto accepted = AcceptChoice(portBox_->currentText().toStdString(),
+                                       baudBox_->currentText().toStdString(), choice_.DialogFormat);
     if (!accepted) {
         done(QDialog::Rejected);
         return;
     }
     choice_ = *accepted;
     if (seams_.ctrlHeld()) {
-        button1_->setEnabled(false);
-        button2_->setEnabled(false);
+        cancelButton_->setEnabled(false);
+        okButton_->setEnabled(false);
         waiting_ = true;
         const std::string port = choice_.DialogPort;
         WaitForPortRecreated(*seams_.clock, [&] { return seams_.portExists(port); }, *this);
@@ -242,34 +242,34 @@ void TForm3::Button2Click() {
     done(QDialog::Accepted);
 }
 
-void TForm3::reject() {
+void ConnectDialog::reject() {
     if (!waiting_) QDialog::reject();
 }
 
 // --------------------------------------------------------- Ctrl+OK wait
 
-void TForm3::ShowWaitPhase(Phase phase) {
-    QPalette p = label3_->palette();
+void ConnectDialog::ShowWaitPhase(Phase phase) {
+    QPalette p = formatLabel_->palette();
     p.setColor(QPalette::WindowText, phase == Phase::WaitGone ? kMaroon : kGreen);
-    label3_->setPalette(p);
+    formatLabel_->setPalette(p);
 }
 
-void TForm3::ShowTimeLeft(std::string_view text) {
-    label3_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+void ConnectDialog::ShowTimeLeft(std::string_view text) {
+    formatLabel_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void TForm3::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+void ConnectDialog::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 
 // ------------------------------------------------------------------ events
 
-bool TForm3::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyPress && (watched == comboBox1_ || watched == comboBox2_))
-        return ComboBoxANYKeyDown(static_cast<QComboBox*>(watched), VirtualKeyOf(*static_cast<QKeyEvent*>(e)));
+bool ConnectDialog::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && (watched == portBox_ || watched == baudBox_))
+        return ChoiceBoxKeyDown(static_cast<QComboBox*>(watched), VirtualKeyOf(*static_cast<QKeyEvent*>(e)));
     return QDialog::eventFilter(watched, e);
 }
 
 // The dialog has no Cancel key: Escape reaching it does nothing.
-void TForm3::keyPressEvent(QKeyEvent* e) {
+void ConnectDialog::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         e->accept();
         return;
@@ -277,10 +277,10 @@ void TForm3::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void TForm3::showEvent(QShowEvent* e) {
+void ConnectDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
-    comboBox1_->setFocus();
+    portBox_->setFocus();
 }
 
 // ------------------------------------------------------------- connecting
@@ -291,7 +291,7 @@ bool RunConnectDialog(DialogChoice& choice, bool& dialogOpen, ConnectDialogSeams
         explicit DialogOpenScope(bool& f) : flag(f) { flag = true; }
         ~DialogOpenScope() { flag = false; }
     } scope(dialogOpen);
-    TForm3 form3(choice, std::move(seams));
+    ConnectDialog form3(choice, std::move(seams));
     return form3.exec() == QDialog::Accepted;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// TForm3, the connect dialog: the serial ports present, the offered baud
+// ConnectDialog, the connect dialog: the serial ports present, the offered baud
 // rates and the line format with its popup menu. It edits one DialogChoice
 // and answers OK or Cancel; the main window opens the port.
 #include <QDialog>
@@ -43,27 +43,27 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
-class TForm3 final : public QDialog, private PortWaitWindow {
+class ConnectDialog final : public QDialog, private PortWaitWindow {
     Q_OBJECT
 public:
-    explicit TForm3(DialogChoice& choice, ConnectDialogSeams seams = {});
-    ~TForm3() override;
+    explicit ConnectDialog(DialogChoice& choice, ConnectDialogSeams seams = {});
+    ~ConnectDialog() override;
 
-    QComboBox* ComboBox1() const { return comboBox1_; }
-    QComboBox* ComboBox2() const { return comboBox2_; }
-    QCheckBox* CheckBox1() const { return checkBox1_; }
-    QLabel* Label3() const { return label3_; }
-    QPushButton* Button1() const { return button1_; }
-    QPushButton* Button2() const { return button2_; }
-    QMenu* PopupMenu1() const { return popupMenu1_; }
+    QComboBox* PortBox() const { return portBox_; }
+    QComboBox* BaudBox() const { return baudBox_; }
+    QCheckBox* EditCheck() const { return editCheck_; }
+    QLabel* FormatLabel() const { return formatLabel_; }
+    QPushButton* CancelButton() const { return cancelButton_; }
+    QPushButton* OkButton() const { return okButton_; }
+    QMenu* FormatMenu() const { return formatMenu_; }
 
-    void FormCreate();
-    void ComboBox1DropDown();
+    void StartUp();
+    void PortListDropDown();
     // True when the key is swallowed.
-    bool ComboBoxANYKeyDown(QComboBox* sender, int virtualKey);
-    void MenuItemClick(QAction* sender);
-    void Button1Click();
-    void Button2Click();
+    bool ChoiceBoxKeyDown(QComboBox* sender, int virtualKey);
+    void FormatChosen(QAction* sender);
+    void CancelPressed();
+    void OkPressed();
 
     // The title bar's close button is Cancel, except during the Ctrl+OK
     // wait, which no button can break off either.
@@ -76,7 +76,7 @@ protected:
 
 private:
     void BuildWidgets();
-    void BuildPopupMenu1();
+    void BuildFormatMenu();
     void FillPortList();
     void ShowWaitPhase(Phase phase) override;
     void ShowTimeLeft(std::string_view text) override;
@@ -87,19 +87,19 @@ private:
     SystemClock systemClock_;
     bool waiting_ = false;
 
-    QFrame* panel1_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QComboBox* comboBox1_ = nullptr;
-    QComboBox* comboBox2_ = nullptr;
-    QCheckBox* checkBox1_ = nullptr;
-    QLabel* label3_ = nullptr;
-    QPushButton* button1_ = nullptr;
-    QPushButton* button2_ = nullptr;
-    QMenu* popupMenu1_ = nullptr;
+    QFrame* body_ = nullptr;
+    QLabel* portHeading_ = nullptr;
+    QLabel* baudHeading_ = nullptr;
+    QComboBox* portBox_ = nullptr;
+    QComboBox* baudBox_ = nullptr;
+    QCheckBox* editCheck_ = nullptr;
+    QLabel* formatLabel_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QMenu* formatMenu_ = nullptr;
 };
 
-// The connect command's dialog step: shows TForm3 modally with dialogOpen
+// The connect command's dialog step: shows ConnectDialog modally with dialogOpen
 // on, and off again however it ends. True when the user chose OK; choice
 // then holds the port, rate and format.
 bool RunConnectDialog(DialogChoice& choice, bool& dialogOpen, ConnectDialogSeams seams = {});

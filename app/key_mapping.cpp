@@ -226,10 +226,10 @@ void DeliverKeyEvent(const QKeyEvent& e, KeyTranslator& keys) {
     const int vk = VirtualKeyOf(e);
     const Modifiers mods = ModifiersOf(e.modifiers());
     if (e.type() == QEvent::KeyPress) {
-        if (keys.FormKeyDown(vk, mods)) return;
-        if (const std::optional<uint8_t> ch = KeyCharacter(e)) keys.FormKeyPress(*ch);
+        if (keys.KeyDown(vk, mods)) return;
+        if (const std::optional<uint8_t> ch = KeyCharacter(e)) keys.KeyPress(*ch);
     } else if (e.type() == QEvent::KeyRelease && !e.isAutoRepeat()) {
-        keys.FormKeyUp(vk, mods);
+        keys.KeyUp(vk, mods);
     }
 }
 

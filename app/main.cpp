@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "command_line.h"
-#include "form1.h"
+#include "main_window.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    vx::TForm1::Options options;
+    vx::MainWindow::Options options;
     options.connect = cl->connect;
-    options.palettePath = vx::TForm1::DefaultPalettePath();
+    options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The worker threads run until the process ends, so the window is never
     // destroyed under them.
-    auto* form = new vx::TForm1(std::move(options));
+    auto* form = new vx::MainWindow(std::move(options));
     form->show();
     form->activateWindow();
     const int rc = QApplication::exec();

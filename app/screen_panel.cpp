@@ -15,7 +15,7 @@ namespace {
 // The cursor block's glyph always has the block's own colour, so only the
 // filled background shows: the caption is kept but not drawn, which spares
 // laying it out in every frame the block moves in.
-class CursorBlockLabel final : public QLabel {
+class SolidBlockLabel final : public QLabel {
 public:
     using QLabel::QLabel;
 
@@ -26,13 +26,13 @@ protected:
 }  // namespace
 
 ScreenPanel::ScreenPanel(Terminal& term, QWidget* parent)
-    : QWidget(parent), term_(term), picture_(new QLabel(this)), cursor_(new CursorBlockLabel(this)) {
-    setObjectName("Panel1");
+    : QWidget(parent), term_(term), picture_(new QLabel(this)), cursor_(new SolidBlockLabel(this)) {
+    setObjectName("Screen");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
 
-    picture_->setObjectName("Image3");
+    picture_->setObjectName("FocusPicture");
     picture_->setPixmap(QPixmap::fromImage(KeyboardInactivePicture()));
     picture_->setFixedSize(kFocusPictureSize, kFocusPictureSize);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -40,7 +40,7 @@ ScreenPanel::ScreenPanel(Terminal& term, QWidget* parent)
 
     // A solid block: glyph and background in the same colour. Its mouse
     // events are the screen's, at the cursor's cell.
-    cursor_->setObjectName("VTcursor");
+    cursor_->setObjectName("CursorBlock");
     cursor_->setMouseTracking(true);
     cursor_->installEventFilter(this);
     cursor_->setText("_");

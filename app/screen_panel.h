@@ -1,7 +1,7 @@
 #pragma once
-// Panel1: the screen area. Holds the text image (Image1), lays the visible
-// graphics layer over it (Image2, black transparent), and carries the
-// keyboard-inactive picture (Image3) and the cursor block (VTcursor) as
+// ScreenPanel: the screen area. Holds the text image, lays the visible
+// graphics layer over it (black is transparent), and carries the
+// keyboard-inactive picture and the cursor block as
 // children on top. Only damaged rows are redrawn, and only when painted.
 #include <QImage>
 #include <QLabel>
@@ -33,8 +33,8 @@ public:
     // What the screen shows now, without the cursor block and the picture.
     QImage ScreenImage();
 
-    QLabel* VTcursor() const { return cursor_; }
-    QLabel* Image3() const { return picture_; }
+    QLabel* CursorBlockLabel() const { return cursor_; }
+    QLabel* FocusPictureLabel() const { return picture_; }
 
     // Mouse presses, releases and moves over the screen, and whether they
     // were over the cursor block.
@@ -61,7 +61,7 @@ private:
     Terminal& term_;
     QFont font_;
     std::unique_ptr<ScreenRenderer> renderer_;
-    QImage text_;      // Image1: the text cells
+    QImage text_;      // the text cells
     QImage previous_;  // the text image before this refresh, for moved rows
     // What each row of the text image shows, to find rows that moved.
     std::array<TextSurface::Row, TextSurface::kRows> rendered_{};

@@ -14,7 +14,7 @@ struct ClientSize {
 
 inline constexpr int kStatusStripWidth = 644;
 inline constexpr int kMinCellWidth = 8;
-inline constexpr int kFrameMargin = 2;  // Shape1 around the screen, each side
+inline constexpr int kFrameMargin = 2;  // Frame around the screen, each side
 
 // The window client size for a cell size below a status line of the
 // given label height: the frame is 4 pixels larger than the screen.

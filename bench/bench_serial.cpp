@@ -58,7 +58,7 @@ struct Link {
     LinkStatus link;
     ErrorSlot errors;
     PortDriver driver{clock, host, port, link};
-    TSerialThread io{clock, port, *rings, link, errors};
+    SerialIoThread io{clock, port, *rings, link, errors};
 };
 
 // Bytes per second of the link beside the line rate, and their ratio.

@@ -16,7 +16,7 @@
 
 #include "app_support.h"
 #include "connect_dialog.h"
-#include "form1.h"
+#include "main_window.h"
 #include "screen_panel.h"
 
 namespace vx {
@@ -50,17 +50,17 @@ void Type(QWidget* w, const QString& text) {
     for (QChar c : text) Press(w, c.toUpper().unicode(), QString(c));
 }
 
-class Form3Test : public ::testing::Test {
+class ConnectDialogTest : public ::testing::Test {
 protected:
-    Form3Test() { App(); }
+    ConnectDialogTest() { App(); }
 
-    std::unique_ptr<TForm3> Make() {
+    std::unique_ptr<ConnectDialog> Make() {
         ConnectDialogSeams seams;
         seams.listPorts = [this] { return ports; };
         seams.portExists = [this](const std::string&) { return portPresent; };
         seams.ctrlHeld = [this] { return ctrl; };
         seams.clock = &clock;
-        auto form = std::make_unique<TForm3>(choice, std::move(seams));
+        auto form = std::make_unique<ConnectDialog>(choice, std::move(seams));
         form->show();
         return form;
     }
@@ -72,56 +72,56 @@ protected:
     ManualClock clock;
 };
 
-TEST_F(Form3Test, ComponentsAndCaptions) {
+TEST_F(ConnectDialogTest, ComponentsAndCaptions) {
     auto f = Make();
     EXPECT_EQ(f->windowTitle(), "Connect . . .");
     EXPECT_EQ(f->size(), QSize(348, 176));
-    EXPECT_EQ(f->findChild<QLabel*>("Label1")->text(), "Serial port:");
-    EXPECT_EQ(f->findChild<QLabel*>("Label2")->text(), "Baud rate:");
-    EXPECT_EQ(f->CheckBox1()->text(), "edit");
-    EXPECT_EQ(f->Button1()->text(), "Cancel");
-    EXPECT_EQ(f->Button2()->text(), "OK");
-    EXPECT_EQ(f->Label3()->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(f->findChild<QLabel*>("PortHeading")->text(), "Serial port:");
+    EXPECT_EQ(f->findChild<QLabel*>("BaudHeading")->text(), "Baud rate:");
+    EXPECT_EQ(f->EditCheck()->text(), "edit");
+    EXPECT_EQ(f->CancelButton()->text(), "Cancel");
+    EXPECT_EQ(f->OkButton()->text(), "OK");
+    EXPECT_EQ(f->FormatLabel()->alignment(), Qt::AlignCenter);
     // Only the two boxes are tab stops.
-    EXPECT_EQ(f->CheckBox1()->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(f->Button1()->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(f->Button2()->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(Items(f->ComboBox2()), QStringList({"300", "600", "1200", "1800", "2400", "4800", "9600", "19200",
+    EXPECT_EQ(f->EditCheck()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(f->CancelButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(f->OkButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Items(f->BaudBox()), QStringList({"300", "600", "1200", "1800", "2400", "4800", "9600", "19200",
                                                   "38400", "57600", "115200", "230400", "460800", "576000",
                                                   "921600", "1152000"}));
     // The format menu: 5 and 6 data bits are there but hidden.
     for (const char* item : {"7", "8", "none", "odd", "even", "1", "2", "Reset"}) {
-        ASSERT_TRUE(FindAction(f->PopupMenu1(), item)) << item;
-        EXPECT_TRUE(FindAction(f->PopupMenu1(), item)->isVisible()) << item;
+        ASSERT_TRUE(FindAction(f->FormatMenu(), item)) << item;
+        EXPECT_TRUE(FindAction(f->FormatMenu(), item)->isVisible()) << item;
     }
-    EXPECT_FALSE(FindAction(f->PopupMenu1(), "5")->isVisible());
-    EXPECT_FALSE(FindAction(f->PopupMenu1(), "6")->isVisible());
-    EXPECT_TRUE(FindAction(f->PopupMenu1(), "Data Bits"));
-    EXPECT_TRUE(FindAction(f->PopupMenu1(), "Parity"));
-    EXPECT_TRUE(FindAction(f->PopupMenu1(), "Stop Bits"));
+    EXPECT_FALSE(FindAction(f->FormatMenu(), "5")->isVisible());
+    EXPECT_FALSE(FindAction(f->FormatMenu(), "6")->isVisible());
+    EXPECT_TRUE(FindAction(f->FormatMenu(), "Data Bits"));
+    EXPECT_TRUE(FindAction(f->FormatMenu(), "Parity"));
+    EXPECT_TRUE(FindAction(f->FormatMenu(), "Stop Bits"));
 }
 
-TEST_F(Form3Test, FirstRunOffersTheFirstPortAt38400And8N1) {
+TEST_F(ConnectDialogTest, FirstRunOffersTheFirstPortAt38400And8N1) {
     auto f = Make();
-    EXPECT_EQ(Items(f->ComboBox1()), QStringList({"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyUSB0"}));
-    EXPECT_EQ(f->ComboBox1()->currentText(), "/dev/ttyACM0");
-    EXPECT_EQ(f->ComboBox2()->currentText(), "38400");
-    EXPECT_EQ(f->Label3()->text(), "8-N-1");
+    EXPECT_EQ(Items(f->PortBox()), QStringList({"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyUSB0"}));
+    EXPECT_EQ(f->PortBox()->currentText(), "/dev/ttyACM0");
+    EXPECT_EQ(f->BaudBox()->currentText(), "38400");
+    EXPECT_EQ(f->FormatLabel()->text(), "8-N-1");
     // The list shows the USB product beside the path; the entry stays the path.
-    QAbstractItemModel* m = f->ComboBox1()->model();
+    QAbstractItemModel* m = f->PortBox()->model();
     EXPECT_EQ(PortItemDelegate::ListText(m->index(0, 0)), "/dev/ttyACM0  (Pico W)");
     EXPECT_EQ(PortItemDelegate::ListText(m->index(1, 0)), "/dev/ttyACM1");
     EXPECT_EQ(PortItemDelegate::ListText(m->index(2, 0)), "/dev/ttyUSB0  (FT232R USB UART)");
-    EXPECT_TRUE(dynamic_cast<PortItemDelegate*>(f->ComboBox1()->itemDelegate()));
+    EXPECT_TRUE(dynamic_cast<PortItemDelegate*>(f->PortBox()->itemDelegate()));
 
-    f->Button2()->click();
+    f->OkButton()->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
     EXPECT_EQ(choice.DialogPort, "/dev/ttyACM0");
     EXPECT_EQ(choice.DialogBaud, 38400);
     EXPECT_EQ(choice.DialogFormat, "8-N-1");
 }
 
-TEST_F(Form3Test, RememberedConnectionSelections) {
+TEST_F(ConnectDialogTest, RememberedConnectionSelections) {
     struct Case {
         const char* name;
         DialogChoice remembered;
@@ -139,24 +139,24 @@ TEST_F(Form3Test, RememberedConnectionSelections) {
         SCOPED_TRACE(c.name);
         choice = c.remembered;
         auto f = Make();
-        EXPECT_EQ(f->ComboBox1()->currentText(), c.port);
-        EXPECT_EQ(f->ComboBox2()->currentText(), c.baud);
-        EXPECT_EQ(f->Label3()->text(), c.format);
+        EXPECT_EQ(f->PortBox()->currentText(), c.port);
+        EXPECT_EQ(f->BaudBox()->currentText(), c.baud);
+        EXPECT_EQ(f->FormatLabel()->text(), c.format);
         EXPECT_EQ(choice.DialogFormat, c.format);
     }
 }
 
-TEST_F(Form3Test, NoPortsEntryActsAsCancel) {
+TEST_F(ConnectDialogTest, NoPortsEntryActsAsCancel) {
     ports.clear();
     auto f = Make();
-    EXPECT_EQ(Items(f->ComboBox1()), QStringList({"  - no ports found -  "}));
-    f->Button2()->click();
+    EXPECT_EQ(Items(f->PortBox()), QStringList({"  - no ports found -  "}));
+    f->OkButton()->click();
     EXPECT_EQ(f->result(), QDialog::Rejected);
 }
 
-TEST_F(Form3Test, KeysAreSwallowedAndEnterIsOk) {
+TEST_F(ConnectDialogTest, KeysAreSwallowedAndEnterIsOk) {
     auto f = Make();
-    for (QComboBox* box : {f->ComboBox1(), f->ComboBox2()}) {
+    for (QComboBox* box : {f->PortBox(), f->BaudBox()}) {
         const QString before = box->currentText();
         Type(box, "x9");
         Press(box, Qt::Key_Backspace);
@@ -167,74 +167,74 @@ TEST_F(Form3Test, KeysAreSwallowedAndEnterIsOk) {
         EXPECT_TRUE(f->isVisible());  // Escape is no Cancel
     }
     // The list keys still choose.
-    Press(f->ComboBox2(), Qt::Key_Down);
-    EXPECT_EQ(f->ComboBox2()->currentText(), "57600");
-    Press(f->ComboBox1(), Qt::Key_Down);
-    EXPECT_EQ(f->ComboBox1()->currentText(), "/dev/ttyACM1");
+    Press(f->BaudBox(), Qt::Key_Down);
+    EXPECT_EQ(f->BaudBox()->currentText(), "57600");
+    Press(f->PortBox(), Qt::Key_Down);
+    EXPECT_EQ(f->PortBox()->currentText(), "/dev/ttyACM1");
 
-    Press(f->ComboBox2(), Qt::Key_Return, "\r");
+    Press(f->BaudBox(), Qt::Key_Return, "\r");
     EXPECT_EQ(f->result(), QDialog::Accepted);
     EXPECT_EQ(choice.DialogPort, "/dev/ttyACM1");
     EXPECT_EQ(choice.DialogBaud, 57600);
 }
 
-TEST_F(Form3Test, EditLetsThePortBeTypedAndEnterNoLongerAccepts) {
+TEST_F(ConnectDialogTest, EditLetsThePortBeTypedAndEnterNoLongerAccepts) {
     auto f = Make();
-    f->CheckBox1()->click();
-    ASSERT_TRUE(f->CheckBox1()->isChecked());
-    f->ComboBox1()->lineEdit()->selectAll();
-    Type(f->ComboBox1(), "/dev/pts/7 ");
-    EXPECT_EQ(f->ComboBox1()->currentText(), "/dev/pts/7 ");
-    Press(f->ComboBox1(), Qt::Key_Return, "\r");
+    f->EditCheck()->click();
+    ASSERT_TRUE(f->EditCheck()->isChecked());
+    f->PortBox()->lineEdit()->selectAll();
+    Type(f->PortBox(), "/dev/pts/7 ");
+    EXPECT_EQ(f->PortBox()->currentText(), "/dev/pts/7 ");
+    Press(f->PortBox(), Qt::Key_Return, "\r");
     EXPECT_EQ(f->result(), 0);
     EXPECT_TRUE(f->isVisible());
     // The rate box still takes no typing, and its Enter is still OK.
-    Type(f->ComboBox2(), "1");
-    EXPECT_EQ(f->ComboBox2()->currentText(), "38400");
-    Press(f->ComboBox2(), Qt::Key_Enter, "\r", Qt::KeypadModifier);
+    Type(f->BaudBox(), "1");
+    EXPECT_EQ(f->BaudBox()->currentText(), "38400");
+    Press(f->BaudBox(), Qt::Key_Enter, "\r", Qt::KeypadModifier);
     EXPECT_EQ(f->result(), QDialog::Accepted);
     EXPECT_EQ(choice.DialogPort, "/dev/pts/7");  // trimmed
 
     // Unchecked again, the port box is back to the list only.
     auto g = Make();
-    g->CheckBox1()->click();
-    g->CheckBox1()->click();
-    Type(g->ComboBox1(), "abc");
-    EXPECT_EQ(g->ComboBox1()->currentText(), "/dev/ttyACM0");
+    g->EditCheck()->click();
+    g->EditCheck()->click();
+    Type(g->PortBox(), "abc");
+    EXPECT_EQ(g->PortBox()->currentText(), "/dev/ttyACM0");
 }
 
-TEST_F(Form3Test, ResetThenOddGives8O1) {
+TEST_F(ConnectDialogTest, ResetThenOddGives8O1) {
     choice = {"/dev/ttyACM0", 9600, "7-E-2"};
     auto f = Make();
-    EXPECT_EQ(f->Label3()->text(), "7-E-2");
-    FindAction(f->PopupMenu1(), "Reset")->trigger();
-    EXPECT_EQ(f->Label3()->text(), "8-N-1");
-    FindAction(f->PopupMenu1(), "odd")->trigger();
-    EXPECT_EQ(f->Label3()->text(), "8-O-1");
-    FindAction(f->PopupMenu1(), "7")->trigger();
-    FindAction(f->PopupMenu1(), "2")->trigger();
-    EXPECT_EQ(f->Label3()->text(), "7-O-2");
-    f->Button2()->click();
+    EXPECT_EQ(f->FormatLabel()->text(), "7-E-2");
+    FindAction(f->FormatMenu(), "Reset")->trigger();
+    EXPECT_EQ(f->FormatLabel()->text(), "8-N-1");
+    FindAction(f->FormatMenu(), "odd")->trigger();
+    EXPECT_EQ(f->FormatLabel()->text(), "8-O-1");
+    FindAction(f->FormatMenu(), "7")->trigger();
+    FindAction(f->FormatMenu(), "2")->trigger();
+    EXPECT_EQ(f->FormatLabel()->text(), "7-O-2");
+    f->OkButton()->click();
     EXPECT_EQ(choice.DialogFormat, "7-O-2");
     EXPECT_EQ(choice.DialogBaud, 9600);
 }
 
-TEST_F(Form3Test, DropDownRefillsTheListAndKeepsTheChoice) {
+TEST_F(ConnectDialogTest, DropDownRefillsTheListAndKeepsTheChoice) {
     auto f = Make();
-    f->ComboBox1()->setCurrentIndex(2);
+    f->PortBox()->setCurrentIndex(2);
     ports = {{"/dev/ttyACM3", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
-    f->ComboBox1()->showPopup();
-    EXPECT_EQ(Items(f->ComboBox1()), QStringList({"/dev/ttyACM3", "/dev/ttyUSB0"}));
-    EXPECT_EQ(f->ComboBox1()->currentText(), "/dev/ttyUSB0");
-    f->ComboBox1()->hidePopup();
+    f->PortBox()->showPopup();
+    EXPECT_EQ(Items(f->PortBox()), QStringList({"/dev/ttyACM3", "/dev/ttyUSB0"}));
+    EXPECT_EQ(f->PortBox()->currentText(), "/dev/ttyUSB0");
+    f->PortBox()->hidePopup();
     // The chosen port unplugged: the first one is selected.
     ports = {{"/dev/ttyACM3", ""}};
-    f->ComboBox1()->showPopup();
-    EXPECT_EQ(f->ComboBox1()->currentText(), "/dev/ttyACM3");
-    f->ComboBox1()->hidePopup();
+    f->PortBox()->showPopup();
+    EXPECT_EQ(f->PortBox()->currentText(), "/dev/ttyACM3");
+    f->PortBox()->hidePopup();
 }
 
-TEST_F(Form3Test, CtrlOkWaitsWithButtonsDisabled) {
+TEST_F(ConnectDialogTest, CtrlOkWaitsWithButtonsDisabled) {
     auto f = Make();
     ctrl = true;
     const Millis start = clock.Now();
@@ -242,18 +242,18 @@ TEST_F(Form3Test, CtrlOkWaitsWithButtonsDisabled) {
     bool visibleAfterClose = false;
     // Runs inside the wait: a close is not a cancel there.
     QTimer::singleShot(0, [&] {
-        buttonsEnabledInWait = f->Button1()->isEnabled() || f->Button2()->isEnabled();
+        buttonsEnabledInWait = f->CancelButton()->isEnabled() || f->OkButton()->isEnabled();
         f->close();
         visibleAfterClose = f->isVisible();
     });
-    f->Button2Click();
+    f->OkPressed();
     EXPECT_FALSE(buttonsEnabledInWait);
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_EQ(f->result(), QDialog::Accepted);
     // Present throughout: the maroon countdown ran to the deadline.
     EXPECT_EQ(clock.Now() - start, 9999 + 1 + 100);
-    EXPECT_EQ(f->Label3()->text(), "0009ms");
-    EXPECT_EQ(f->Label3()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(f->FormatLabel()->text(), "0009ms");
+    EXPECT_EQ(f->FormatLabel()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 }
 
 // --------------------------------------------------- the connect command
@@ -261,18 +261,18 @@ TEST_F(Form3Test, CtrlOkWaitsWithButtonsDisabled) {
 class ConnectCommandTest : public ::testing::Test {
 protected:
     ConnectCommandTest() { App(); }
-    std::unique_ptr<TForm1> Make() {
-        TForm1::Options o;
+    std::unique_ptr<MainWindow> Make() {
+        MainWindow::Options o;
         o.startThreads = false;
-        auto f = std::make_unique<TForm1>(std::move(o));
-        f->ApplicationPropertiesActivate();  // fresh CycleStamp: the thread is not stuck
+        auto f = std::make_unique<MainWindow>(std::move(o));
+        f->OnActivated();  // fresh CycleStamp: the thread is not stuck
         return f;
     }
     // Runs act on the connect dialog once it is up; watching ends with
     // the test at the latest.
-    void WhenDialogUp(std::function<void(TForm3&)> act) {
+    void WhenDialogUp(std::function<void(ConnectDialog&)> act) {
         QTimer::singleShot(0, &watch, [this, act] {
-            if (auto* d = qobject_cast<TForm3*>(QApplication::activeModalWidget())) {
+            if (auto* d = qobject_cast<ConnectDialog*>(QApplication::activeModalWidget())) {
                 act(*d);
             } else {
                 WhenDialogUp(act);
@@ -287,14 +287,14 @@ TEST_F(ConnectCommandTest, DialogOpenWhileShownAndCancelOpensNothing) {
     auto f = Make();
     for (bool fromMenu : {true, false}) {  // the hot key with nothing remembered shows it too
         bool shown = false, openFlag = false, pictureShown = false;
-        WhenDialogUp([&](TForm3& d) {
+        WhenDialogUp([&](ConnectDialog& d) {
             shown = true;
             openFlag = f->DialogOpen;
-            f->Timer1Timer();
-            pictureShown = !f->Panel1()->Image3()->isHidden();
-            d.Button1()->click();
+            f->ReceiveTick();
+            pictureShown = !f->Screen()->FocusPictureLabel()->isHidden();
+            d.CancelButton()->click();
         });
-        f->MenuItem1AClick(fromMenu);
+        f->ConnectCommand(fromMenu);
         EXPECT_TRUE(shown);
         EXPECT_TRUE(openFlag);
         EXPECT_TRUE(pictureShown);
@@ -309,7 +309,7 @@ TEST_F(ConnectCommandTest, StuckThreadPostsTheBusyCodeInsteadOfTheDialog) {
     t.link.CycleStamp = t.clock.Now() - 5000;
     t.link.BusyFunction = kBusyRead;
     t.link.RxBusy = true;
-    f->MenuItem1AClick(true);  // a dialog would block here
+    f->ConnectCommand(true);  // a dialog would block here
     EXPECT_EQ(t.errors.ErrorCode.load(), 10);
     EXPECT_EQ(t.errors.ErrorData[0].load(), kBusyRead);
     EXPECT_EQ(t.errors.ErrorData[1].load(), 1);
@@ -328,13 +328,13 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     auto f = Make();
     Terminal& t = f->Term();
     t.pump.RxHold = true;
-    WhenDialogUp([&](TForm3& d) {
-        d.CheckBox1()->click();
-        d.ComboBox1()->setEditText(QString::fromStdString(slave));
-        d.ComboBox2()->setCurrentText("115200");
-        d.Button2()->click();
+    WhenDialogUp([&](ConnectDialog& d) {
+        d.EditCheck()->click();
+        d.PortBox()->setEditText(QString::fromStdString(slave));
+        d.BaudBox()->setCurrentText("115200");
+        d.OkButton()->click();
     });
-    f->MenuItem1AClick(true);
+    f->ConnectCommand(true);
     ASSERT_TRUE(t.Online());
     EXPECT_EQ(t.link.PortName, slave);
     EXPECT_EQ(t.link.LastPort, slave);
@@ -343,14 +343,14 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     EXPECT_EQ(t.vt.EscStamp, t.link.ConnectStamp);
     EXPECT_FALSE(t.pump.RxHold);
 
-    f->MenuItem1BClick();
+    f->DisconnectCommand();
     EXPECT_FALSE(t.Online());
     EXPECT_EQ(t.link.PortName, "");
 
     bool dialogShown = false;
-    WhenDialogUp([&](TForm3& d) {
+    WhenDialogUp([&](ConnectDialog& d) {
         dialogShown = true;
-        d.Button1()->click();
+        d.CancelButton()->click();
     });
     t.link.CycleStamp = t.clock.Now();  // no I/O thread here to keep it fresh
     f->Connect();                       // Ctrl+Space offline with a remembered port

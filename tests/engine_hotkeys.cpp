@@ -9,7 +9,7 @@ using namespace std::string_literals;
 
 class HotKeyTest : public InputTest {
 protected:
-    void Release(int vk, Modifiers mods) { keys.FormKeyUp(vk, mods); }
+    void Release(int vk, Modifiers mods) { keys.KeyUp(vk, mods); }
     std::vector<std::string> Calls() {
         auto c = actions.calls;
         actions.calls.clear();
@@ -63,7 +63,7 @@ TEST_F(HotKeyTest, BreakStartsAndTheTickEndsItAlsoOffline) {
     term.port = &port;
     for (int i = 0; i < 20; ++i) {
         term.pump.IdleStamp = clock.Now();
-        term.pump.Timer1Timer();
+        term.pump.ReceiveTick();
         clock.Advance(ReceivePump::kTickMs);
     }
     EXPECT_EQ(term.pump.BreakTimer, -1);

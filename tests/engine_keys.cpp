@@ -81,7 +81,7 @@ TEST_F(KeyTest, KeyDownConsumesExactlyTheKeysWithoutCharacter) {
     GoOnline();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vk);
-        EXPECT_EQ(keys.FormKeyDown(c.vk, c.mods), c.consumed);
+        EXPECT_EQ(keys.KeyDown(c.vk, c.mods), c.consumed);
     }
 }
 
@@ -102,17 +102,17 @@ TEST_F(KeyTest, FunctionKeysSendOnReleaseOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vk);
         // Held down with autorepeat: key-down runs many times, sends nothing.
-        for (int i = 0; i < 3; ++i) keys.FormKeyDown(c.vk, kNone);
+        for (int i = 0; i < 3; ++i) keys.KeyDown(c.vk, kNone);
         EXPECT_EQ(Sent(), "");
-        keys.FormKeyUp(c.vk, kNone);
+        keys.KeyUp(c.vk, kNone);
         EXPECT_EQ(Sent(), c.plain);
-        keys.FormKeyUp(c.vk, kShift);
+        keys.KeyUp(c.vk, kShift);
         EXPECT_EQ(Sent(), c.shifted);
-        keys.FormKeyUp(c.vk, kCtrl);
-        keys.FormKeyUp(c.vk, kAlt);
+        keys.KeyUp(c.vk, kCtrl);
+        keys.KeyUp(c.vk, kAlt);
         EXPECT_EQ(Sent(), "");
     }
-    keys.FormKeyUp(vk::kF1 + 12, kNone);  // F13: not a table key
+    keys.KeyUp(vk::kF1 + 12, kNone);  // F13: not a table key
     EXPECT_EQ(Sent(), "");
 }
 
@@ -120,15 +120,15 @@ TEST_F(KeyTest, OnlyPlainF11AndF12OpenTheAnnouncementWindow) {
     GoOnline();
     for (int vkey : {vk::kF11, vk::kF12}) {
         term.pump.XmodemWindow = 0;
-        keys.FormKeyUp(vkey, kShift);
+        keys.KeyUp(vkey, kShift);
         EXPECT_EQ(term.pump.XmodemWindow, 0);
-        keys.FormKeyUp(vkey, kCtrl);
+        keys.KeyUp(vkey, kCtrl);
         EXPECT_EQ(term.pump.XmodemWindow, 0);
-        keys.FormKeyUp(vkey, kNone);
+        keys.KeyUp(vkey, kNone);
         EXPECT_EQ(term.pump.XmodemWindow, 250);
     }
     term.pump.XmodemWindow = 0;
-    keys.FormKeyUp(vk::kF10, kNone);
+    keys.KeyUp(vk::kF10, kNone);
     EXPECT_EQ(term.pump.XmodemWindow, 0);
 }
 
@@ -162,7 +162,7 @@ TEST_F(KeyTest, PasteAndTransferRequestsSilenceEveryStage) {
         term.pump.XmodemReceiveRequest = std::string(gate) == "receive request";
         if (std::string(gate) == "paste") StartPaste();
 
-        EXPECT_TRUE(keys.FormKeyDown(vk::kTab, kNone));
+        EXPECT_TRUE(keys.KeyDown(vk::kTab, kNone));
         Type('x', kNone, 'x');
         EXPECT_EQ(term.text.LastKey, 'x');
         Type(vk::kUp, kNone);
@@ -198,11 +198,11 @@ TEST_F(KeyTest, SelectViewTakesTheKeysAndClosesOnEnterOrEscape) {
     for (int vkey : {int{'A'}, vk::kTab, vk::kUp, vk::kF1, vk::kDelete, vk::kScroll}) {
         SCOPED_TRACE(vkey);
         clock.Advance(7);
-        EXPECT_FALSE(keys.FormKeyDown(vkey, kNone)) << "the view gets the key unchanged";
+        EXPECT_FALSE(keys.KeyDown(vkey, kNone)) << "the view gets the key unchanged";
         EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
-        keys.FormKeyPress('a');
+        keys.KeyPress('a');
         clock.Advance(7);
-        keys.FormKeyUp(vkey, kNone);
+        keys.KeyUp(vkey, kNone);
         EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
     }
     Type('8', kAlt, '8');
@@ -223,12 +223,12 @@ TEST_F(KeyTest, SelectViewTakesTheKeysAndClosesOnEnterOrEscape) {
 }
 
 TEST_F(KeyTest, KeyDownAndKeyUpStampLastKeyTime) {
-    keys.FormKeyDown(vk::kShift, kNone);
+    keys.KeyDown(vk::kShift, kNone);
     EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
     clock.Advance(40);
-    keys.FormKeyPress('a');
+    keys.KeyPress('a');
     EXPECT_NE(term.pump.LastKeyTime, clock.Now());
-    keys.FormKeyUp(vk::kShift, kShift);
+    keys.KeyUp(vk::kShift, kShift);
     EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
 }
 

@@ -69,9 +69,9 @@ protected:
     // One key pressed and released, as the window delivers it: the
     // character stage only when the key-down stage left the key alone.
     void Type(int vk, Modifiers mods, std::optional<uint8_t> ch = std::nullopt) {
-        const bool consumed = keys.FormKeyDown(vk, mods);
-        if (!consumed && ch) keys.FormKeyPress(*ch);
-        keys.FormKeyUp(vk, mods);
+        const bool consumed = keys.KeyDown(vk, mods);
+        if (!consumed && ch) keys.KeyPress(*ch);
+        keys.KeyUp(vk, mods);
     }
     void StartPaste() {
         term.paste.PasteText = "xyz";

@@ -15,10 +15,10 @@ protected:
     static int X(int col) { return (col - 1) * Terminal::kDefaultCellWidth + 3; }
     static int Y(int row) { return (row - 1) * Terminal::kDefaultCellHeight + 5; }
     void Press(int col, int row, Modifiers mods = kNone, MouseButton b = MouseButton::Left) {
-        mouse.Panel1MouseDown(MouseSource::Screen, b, mods, X(col), Y(row));
+        mouse.MouseDown(MouseSource::Screen, b, mods, X(col), Y(row));
     }
     void ReleaseAt(int col, int row, Modifiers mods = kNone, MouseButton b = MouseButton::Left) {
-        mouse.Panel1MouseUp(MouseSource::Screen, b, mods, X(col), Y(row));
+        mouse.MouseUp(MouseSource::Screen, b, mods, X(col), Y(row));
     }
 };
 
@@ -88,7 +88,7 @@ TEST_F(MouseTest, CellDivisionTruncatesTowardZero) {
     term.vt.MouseModes = 0x0110;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        mouse.Panel1MouseUp(MouseSource::Screen, MouseButton::Left, kNone, c.x, c.y);
+        mouse.MouseUp(MouseSource::Screen, MouseButton::Left, kNone, c.x, c.y);
         EXPECT_EQ(mouse.MouseCol, c.col);
         EXPECT_EQ(mouse.MouseRow, c.row);
         const std::string expected = "\x1b[<0;" + std::to_string(c.col) + ";" + std::to_string(c.row) + "m";
@@ -98,11 +98,11 @@ TEST_F(MouseTest, CellDivisionTruncatesTowardZero) {
 
 TEST_F(MouseTest, TheCursorBlockReportsTheCursorCell) {
     term.text.SetCursor(12, 7);
-    mouse.Panel1MouseDown(MouseSource::CursorBlock, MouseButton::Left, kNone, 1, 1);
+    mouse.MouseDown(MouseSource::CursorBlock, MouseButton::Left, kNone, 1, 1);
     EXPECT_EQ(Sent(), "\x1b[M\x20\x2c\x27");
     Feed(std::string(80 - 11, 'x'));  // to the pending-wrap column
     ASSERT_EQ(term.text.CursorCol, 81);
-    mouse.Panel1MouseDown(MouseSource::CursorBlock, MouseButton::Left, kNone, 1, 1);
+    mouse.MouseDown(MouseSource::CursorBlock, MouseButton::Left, kNone, 1, 1);
     EXPECT_EQ(Sent(), "\x1b[M\x20\x70\x27") << "column 81 reports as 80";
 }
 
@@ -121,7 +121,7 @@ TEST_F(MouseTest, GatesStopEveryReport) {
         Press(5, 5);
         ReleaseAt(5, 5);
         // The wheel ignores the mode word; every other gate holds it too.
-        if (std::string_view(g.first) != "no mode") mouse.FormMouseWheel(kNone, 120);
+        if (std::string_view(g.first) != "no mode") mouse.MouseWheel(kNone, 120);
         EXPECT_EQ(Sent(), "");
         // Back to a reporting terminal for the next gate.
         GoOnline();
@@ -147,7 +147,7 @@ TEST_F(MouseTest, OnlyTheLeftButtonReportsAndTheRightOpensTheMenu) {
 }
 
 TEST_F(MouseTest, MotionOnlyTracksTheCell) {
-    mouse.Panel1MouseMove(MouseSource::Screen, kNone, X(30), Y(12));
+    mouse.MouseMove(MouseSource::Screen, kNone, X(30), Y(12));
     EXPECT_EQ(std::make_pair(mouse.MouseCol, mouse.MouseRow), std::make_pair(30, 12));
     EXPECT_EQ(Sent(), "");
 }
@@ -163,19 +163,19 @@ TEST_F(MouseTest, WheelSendsOneCursorKeyPerEvent) {
         {kShift, -1, "\x1b[C"}, {kCtrl, 120, "\x1b[A"}, {kNone, 0, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(mouse.FormMouseWheel(c.mods, c.delta));
+        EXPECT_TRUE(mouse.MouseWheel(c.mods, c.delta));
         EXPECT_EQ(Sent(), c.sent) << c.delta;
     }
-    for (int i = 0; i < 3; ++i) mouse.FormMouseWheel(kNone, 120);
+    for (int i = 0; i < 3; ++i) mouse.MouseWheel(kNone, 120);
     EXPECT_EQ(Sent(), "\x1b[A\x1b[A\x1b[A");
 }
 
 TEST_F(MouseTest, WheelLeavesTheSelectViewItsOwnScrolling) {
     actions.selectView = true;
-    EXPECT_FALSE(mouse.FormMouseWheel(kNone, 120));
+    EXPECT_FALSE(mouse.MouseWheel(kNone, 120));
     term.link.LinkState = kOffline;
     actions.selectView = false;
-    EXPECT_TRUE(mouse.FormMouseWheel(kNone, 120)) << "handled, though offline nothing is sent or shown";
+    EXPECT_TRUE(mouse.MouseWheel(kNone, 120)) << "handled, though offline nothing is sent or shown";
     EXPECT_EQ(RowText(1), "");
 }
 

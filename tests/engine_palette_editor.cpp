@@ -72,7 +72,7 @@ TEST(PaletteEditor, SwapIsUndoneForEditingAndRestoredOnSave) {
 
     ed.PALnClick(4);
     ed.SetSpin(C::kRed, 10);
-    ed.Button3Click();
+    ed.Save();
     ASSERT_EQ(ed.Result(), EditorResult::Save);
     CommitEditorPalette(ed, live, true);
     EXPECT_EQ(live.Get(0), 0xFFFFFFu);
@@ -85,7 +85,7 @@ TEST(PaletteEditor, CancelKeepsTheEditedPaletteAsOpened) {
     PaletteEditorModel ed(live, false);
     ed.PALnClick(7);
     ed.SetSpin(C::kGreen, 1);
-    ed.Button4Click();
+    ed.Cancel();
     EXPECT_EQ(ed.Result(), EditorResult::Cancel);
     EXPECT_EQ(ed.EditorPalette, Palette::Defaults());
 }
@@ -96,11 +96,11 @@ TEST(PaletteEditor, ResetOneTouchesOnlyTheSelectedEntry) {
     live.Set(3, 0x654321);
     PaletteEditorModel ed(live, false);
     ed.PALnClick(2);
-    ed.Button1Click(false, Counter());
+    ed.ResetOne(false, Counter());
     EXPECT_EQ(ed.LabelColour(2), Palette::Defaults()[2]);
     EXPECT_EQ(ed.LabelColour(3), 0x654321u);
 
-    ed.Button1Click(true, Counter());
+    ed.ResetOne(true, Counter());
     EXPECT_EQ(ed.LabelColour(2), Colour(0, 1, 2));
     EXPECT_EQ((std::array{ed.Spin(C::kRed), ed.Spin(C::kGreen), ed.Spin(C::kBlue)}), (std::array{0, 1, 2}));
 }
@@ -109,7 +109,7 @@ TEST(PaletteEditor, ResetAllStartsAfterTheSelectionAndEndsOnIt) {
     Palette live;
     PaletteEditorModel ed(live, false);
     ed.PALnClick(5);
-    ed.Button2Click(true, Counter());
+    ed.ResetAll(true, Counter());
     // Entries 6..15 then 0..5 take three values each, in that order.
     for (int step = 0; step < 16; ++step) {
         const int entry = (6 + step) % 16;
@@ -119,8 +119,8 @@ TEST(PaletteEditor, ResetAllStartsAfterTheSelectionAndEndsOnIt) {
     EXPECT_EQ((std::array{ed.Spin(C::kRed), ed.Spin(C::kGreen), ed.Spin(C::kBlue)}), (std::array{45, 46, 47}));
     EXPECT_EQ(ed.CaptionFont(5), EditorCaptionFont::Bold12);
 
-    ed.Button2Click(false, Counter());
-    ed.Button3Click();
+    ed.ResetAll(false, Counter());
+    ed.Save();
     EXPECT_EQ(ed.EditorPalette, Palette::Defaults());
     EXPECT_EQ((std::array{ed.Spin(C::kRed), ed.Spin(C::kGreen), ed.Spin(C::kBlue)}), (std::array{128, 0, 128}));
 }

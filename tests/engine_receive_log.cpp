@@ -17,7 +17,7 @@ protected:
     }
     void StartLog(const std::string& path) {
         host.saveAnswer = path;
-        commands.MenuItem2AClick();
+        commands.LogToFile();
     }
 
     LogCommands commands{term};
@@ -47,7 +47,7 @@ TEST_F(ReceiveLogTest, NewLogEmptiesTheFileAndResumeAppends) {
     const std::string path = WriteFile("old.log", "old contents\r\n");
     StartLog(path);
     Feed("one\r\n");
-    commands.MenuItem2BClick();
+    commands.StopLogging();
     EXPECT_FALSE(term.log.LogActive());
     Feed("not logged\r\n");
     commands.ToggleLog();  // Alt+L resumes
@@ -62,7 +62,7 @@ TEST_F(ReceiveLogTest, NewLogEmptiesTheFileAndResumeAppends) {
 TEST_F(ReceiveLogTest, NothingWithoutAChosenFile) {
     commands.ToggleLog();  // Alt+L before any "LOG to file"
     EXPECT_FALSE(term.log.LogActive());
-    commands.MenuItem2AClick();  // dialog cancelled
+    commands.LogToFile();  // dialog cancelled
     EXPECT_FALSE(term.log.LogActive());
     EXPECT_EQ(term.errors.ErrorCode, 0);
     commands.ToggleLog();
@@ -79,7 +79,7 @@ TEST_F(ReceiveLogTest, FailuresPostTheirErrorAndLeaveTheLogOff) {
 
     const std::string path = PathOf("b.log");
     StartLog(path);
-    commands.MenuItem2BClick();
+    commands.StopLogging();
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);  // appending now fails
     commands.ToggleLog();

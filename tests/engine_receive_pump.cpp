@@ -44,7 +44,7 @@ protected:
     void Tick(PumpWindow* w = nullptr) {
         term.link.CycleStamp = clock.Now();
         term.pump.IdleStamp = clock.Now();
-        term.pump.Timer1Timer(w);
+        term.pump.ReceiveTick(w);
         clock.Advance(ReceivePump::kTickMs);
     }
 };
@@ -241,17 +241,17 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     term.link.CycleStamp = clock.Now();
     term.pump.IdleStamp = clock.Now() - 500;  // no idle moment for half a second
     Receive("x");
-    term.pump.Timer1Timer(nullptr);
+    term.pump.ReceiveTick(nullptr);
     EXPECT_EQ(term.rings.RxLevel(), 1);
-    term.pump.Timer1Timer(nullptr);
+    term.pump.ReceiveTick(nullptr);
     EXPECT_EQ(term.rings.RxLevel(), 0);
     Receive("y");
-    term.pump.Timer1Timer(nullptr);
+    term.pump.ReceiveTick(nullptr);
     EXPECT_EQ(term.rings.RxLevel(), 1);
     term.pump.IdleStamp = clock.Now();  // idle again: every tick works
-    term.pump.Timer1Timer(nullptr);
+    term.pump.ReceiveTick(nullptr);
     Receive("z");
-    term.pump.Timer1Timer(nullptr);
+    term.pump.ReceiveTick(nullptr);
     EXPECT_EQ(RowText(1), "xyz");
 }
 

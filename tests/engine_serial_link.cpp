@@ -68,7 +68,7 @@ struct PtyLink {
     LinkStatus link;
     ErrorSlot errors;
     PortDriver driver{clock, host, port, link};
-    TSerialThread io{clock, port, *rings, link, errors};
+    SerialIoThread io{clock, port, *rings, link, errors};
 };
 
 TEST(SerialLink, MegabyteBothWaysArrivesWhole) {

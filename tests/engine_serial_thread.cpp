@@ -7,7 +7,7 @@
 
 #include "common/clock.h"
 #include "engine_serial_fixtures.h"
-#include "serial/check_thread.h"
+#include "serial/bell_thread.h"
 #include "serial/deferred_errors.h"
 #include "serial/link_state.h"
 #include "serial/rings.h"
@@ -39,7 +39,7 @@ struct ThreadRig {
     std::unique_ptr<ByteRings> rings = std::make_unique<ByteRings>(clock);
     LinkStatus link;
     ErrorSlot errors;
-    TSerialThread io{clock, port, *rings, link, errors};
+    SerialIoThread io{clock, port, *rings, link, errors};
 };
 
 using SteppedRig = ThreadRig<ManualClock>;
@@ -238,7 +238,7 @@ TEST(SerialBells, TenBelsRingFourTimesOneASecond) {
     };
     std::vector<Ring> rings;
     std::atomic<int> rung{0};
-    TCheckThread bells(clock, bellCount, [&] {
+    BellThread bells(clock, bellCount, [&] {
         rings.push_back({clock.Now(), bellCount.load()});
         ++rung;
     });
@@ -265,7 +265,7 @@ TEST(SerialBells, TenBelsRingFourTimesOneASecond) {
 TEST(SerialBells, BellsArrivingMeanwhileStayCapped) {
     ManualClock clock;
     std::atomic<uint8_t> bellCount{3};
-    TCheckThread bells(clock, bellCount);
+    BellThread bells(clock, bellCount);
     bells.RunCycle();  // rings one, a second passes, takes it
     EXPECT_EQ(bellCount.load(), 2);
     bellCount = 16;

@@ -89,9 +89,9 @@ TEST(StatusCaptions, ElapsedTimeBoundaries) {
 TEST_F(StatusLineTest, Label1FollowsTheTextLayer) {
     Feed("\x1b[5;11HA");
     term.text.LastKey = 0x0D;
-    EXPECT_EQ(Tick().Label(1).caption, "41 row=05 col=12 key=0D");
+    EXPECT_EQ(Tick().Label(StatusField::CharKey).caption, "41 row=05 col=12 key=0D");
     term.text.LastKey = 0xFF;
-    EXPECT_EQ(Tick().Label(1).caption, "41 row=05 col=12 key=\\n");
+    EXPECT_EQ(Tick().Label(StatusField::CharKey).caption, "41 row=05 col=12 key=\\n");
 }
 
 TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
@@ -100,22 +100,22 @@ TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
     term.link.RxStamp = now - 1234;
     term.link.TxStamp = now - 125000;
     Tick();
-    EXPECT_EQ(shown.Label(2), (StatusLabel{"01.2s", std::nullopt, true}));
-    EXPECT_EQ(shown.Label(3), (StatusLabel{"02:05", std::nullopt, true}));
+    EXPECT_EQ(shown.Label(StatusField::RxAge), (StatusLabel{"01.2s", std::nullopt, true}));
+    EXPECT_EQ(shown.Label(StatusField::TxAge), (StatusLabel{"02:05", std::nullopt, true}));
 
     // Stuck in a write since 400 ms ago: both count from the cycle start.
     term.link.CycleStamp = now - 400;
     term.link.TxBusy = true;
     Tick({.linkStalled = true});
-    EXPECT_EQ(shown.Label(2), (StatusLabel{"00.4s", kStatusLime, true}));
-    EXPECT_EQ(shown.Label(3), (StatusLabel{"00.4s", kStatusYellow, true}));
+    EXPECT_EQ(shown.Label(StatusField::RxAge), (StatusLabel{"00.4s", kStatusLime, true}));
+    EXPECT_EQ(shown.Label(StatusField::TxAge), (StatusLabel{"00.4s", kStatusYellow, true}));
 
     // Stalled while offline still shows the times.
     term.link.LinkState = kOffline;
     Tick({.linkStalled = true});
-    EXPECT_TRUE(shown.Label(2).visible);
-    EXPECT_TRUE(shown.Label(3).visible);
-    EXPECT_FALSE(shown.Label(4).visible);
+    EXPECT_TRUE(shown.Label(StatusField::RxAge).visible);
+    EXPECT_TRUE(shown.Label(StatusField::TxAge).visible);
+    EXPECT_FALSE(shown.Label(StatusField::RxFill).visible);
 }
 
 // The window side of a tick: the status line as the pump hands it over.
@@ -155,9 +155,9 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
         for (int32_t i = 0; i < c.bytes; ++i) term.rings.RxPut('x');
         term.pump.RxHold = true;  // keep the backlog where it is
         term.pump.IdleStamp = clock.Now();
-        term.pump.Timer1Timer(&window);
-        EXPECT_EQ(shown.Label(4).caption, c.text);
-        EXPECT_EQ(shown.Label(4).colour, c.colour) << c.text;
+        term.pump.ReceiveTick(&window);
+        EXPECT_EQ(shown.Label(StatusField::RxFill).caption, c.text);
+        EXPECT_EQ(shown.Label(StatusField::RxFill).colour, c.colour) << c.text;
     }
     EXPECT_TRUE(term.text.DrawSuspended);
 }
@@ -166,21 +166,21 @@ TEST_F(StatusLineTest, FillAndPasteColoursChangeOnlyWithTheirCaption) {
     GoOnline();
     term.vt.EscStamp = clock.Now();
     Tick({.fillPercent = 5});
-    EXPECT_EQ(shown.Label(4).colour, kStatusGrey);
-    shown.Label(4).colour = kStatusRed;
+    EXPECT_EQ(shown.Label(StatusField::RxFill).colour, kStatusGrey);
+    shown.Label(StatusField::RxFill).colour = kStatusRed;
     Tick({.fillPercent = 5});
-    EXPECT_EQ(shown.Label(4).colour, kStatusRed);
+    EXPECT_EQ(shown.Label(StatusField::RxFill).colour, kStatusRed);
 
-    EXPECT_EQ(shown.Label(7).caption, "000000");
-    EXPECT_EQ(shown.Label(7).colour, kStatusAqua);
+    EXPECT_EQ(shown.Label(StatusField::PasteSize).caption, "000000");
+    EXPECT_EQ(shown.Label(StatusField::PasteSize).colour, kStatusAqua);
     clock.Advance(2000);
     Tick();
-    EXPECT_EQ(shown.Label(7).colour, kStatusAqua);
+    EXPECT_EQ(shown.Label(StatusField::PasteSize).colour, kStatusAqua);
     term.paste.PasteText = "x";
     term.paste.PasteSize = 1;
     term.paste.PastePos = 1;
     Tick();
-    EXPECT_EQ(shown.Label(7).colour, kStatusLime);
+    EXPECT_EQ(shown.Label(StatusField::PasteSize).colour, kStatusLime);
 }
 
 TEST_F(StatusLineTest, PasteCounter) {
@@ -189,12 +189,12 @@ TEST_F(StatusLineTest, PasteCounter) {
     term.paste.PastePos = 3;
     term.vt.EscStamp = clock.Now() - 501;
     Tick();
-    EXPECT_EQ(shown.Label(7), (StatusLabel{"[000001]", kStatusLime, true}));
+    EXPECT_EQ(shown.Label(StatusField::PasteSize), (StatusLabel{"[000001]", kStatusLime, true}));
 
     term.paste.PastePos = 1;
     term.vt.EscStamp = clock.Now() - 500;
     Tick();
-    EXPECT_EQ(shown.Label(7), (StatusLabel{"[000003]", kStatusAqua, true}));
+    EXPECT_EQ(shown.Label(StatusField::PasteSize), (StatusLabel{"[000003]", kStatusAqua, true}));
 
     EXPECT_EQ(PasteCaption(true, 5000000), "[999999]");
     EXPECT_EQ(PasteCaption(true, -4), "[000000]");
@@ -208,7 +208,7 @@ TEST_F(StatusLineTest, VisibilityOfflineOnlineAndLampTest) {
     term.pump.LampTest = true;
     Tick();
     EXPECT_EQ(Visible(), std::vector<bool>(8, true));
-    EXPECT_EQ(shown.Label(8).caption, "## lamp test ##");
+    EXPECT_EQ(shown.Label(StatusField::ModemLines).caption, "## lamp test ##");
     term.pump.LampTest = false;
 
     const auto logPath = std::filesystem::path(::testing::TempDir()) / "vx_status_log.txt";
@@ -229,31 +229,31 @@ TEST_F(StatusLineTest, VisibilityOfflineOnlineAndLampTest) {
 
 TEST_F(StatusLineTest, ModemLinesFollowThePort) {
     GoOnline();
-    EXPECT_EQ(Tick().Label(8).caption, "--- --- --- ---");  // no port to ask
+    EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "--- --- --- ---");  // no port to ask
     term.port = &port;
-    EXPECT_EQ(Tick().Label(8).caption, "DTR RTS CTS DSR");
+    EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "DTR RTS CTS DSR");
     port.SetDtr(false);
-    EXPECT_EQ(Tick().Label(8).caption, "dtr RTS CTS DSR");
+    EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "dtr RTS CTS DSR");
     port.lines.cts = false;
     port.SetRts(false);
-    EXPECT_EQ(Tick().Label(8).caption, "dtr rts cts DSR");
+    EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "dtr rts cts DSR");
     port.readable = false;
-    EXPECT_EQ(Tick().Label(8).caption, "--- --- --- ---");
+    EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "--- --- --- ---");
     port.readable = true;
-    EXPECT_EQ(Tick().Label(8).caption, "dtr rts cts DSR");
+    EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "dtr rts cts DSR");
 }
 
 TEST_F(StatusLineTest, OnlineLampFlashesWhileHeldOnlyWhenTheBlinkIsEvaluated) {
     GoOnline();
     term.pump.RxHold = true;
-    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 0}).Label(5).colour, kStatusYellow);
-    EXPECT_EQ(Tick({.blinkEvaluated = false, .blinkPhase = 1}).Label(5).colour, kStatusYellow);
-    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 1}).Label(5).colour, kStatusLime);
-    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(5).colour, kStatusYellow);
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 0}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
+    EXPECT_EQ(Tick({.blinkEvaluated = false, .blinkPhase = 1}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 1}).Label(StatusField::OnlineLamp).colour, kStatusLime);
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
     term.pump.RxHold = false;
-    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(5).colour, kStatusLime);
-    EXPECT_EQ(shown.Label(5).caption, "online");
-    EXPECT_EQ(shown.Label(6), (StatusLabel{"logging", kStatusYellow, false}));
+    EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(StatusField::OnlineLamp).colour, kStatusLime);
+    EXPECT_EQ(shown.Label(StatusField::OnlineLamp).caption, "online");
+    EXPECT_EQ(shown.Label(StatusField::LogLamp), (StatusLabel{"logging", kStatusYellow, false}));
 }
 
 TEST_F(StatusLineTest, AnUnchangedStateGivesAnEqualView) {
@@ -265,8 +265,8 @@ TEST_F(StatusLineTest, AnUnchangedStateGivesAnEqualView) {
     EXPECT_EQ(Tick(), first);
     clock.Advance(100);
     const StatusLineView later = Tick();
-    EXPECT_NE(later.Label(2), first.Label(2));
-    EXPECT_EQ(later.Label(4), first.Label(4));
+    EXPECT_NE(later.Label(StatusField::RxAge), first.Label(StatusField::RxAge));
+    EXPECT_EQ(later.Label(StatusField::RxFill), first.Label(StatusField::RxFill));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Runs the window's timers (Timer1 every 15 ms, Timer3 at its interval)
+    // Runs the window's timers (receiveTimer every 15 ms, transferTimer at its interval)
     // until the device side is done and the transfer has ended.
     void RunTimersUntil(const std::atomic<bool>& deviceDone, int seconds = 60) {
         const Millis end = clock.Now() + seconds * 1000;
@@ -94,11 +94,11 @@ protected:
             const Millis now = clock.Now();
             term.pump.IdleStamp = now;
             if (now >= nextPump) {
-                term.pump.Timer1Timer();
+                term.pump.ReceiveTick();
                 nextPump = now + ReceivePump::kTickMs;
             }
             if (now >= nextTimer3) {
-                timer.Timer3Timer();
+                timer.TransferTick();
                 nextTimer3 = now + timer.Interval();
             }
             if (deviceDone && !timer.xmodem.Due()) return;
@@ -182,7 +182,7 @@ protected:
     Terminal term{clock, host};
     PosixSerialPort port;
     PortDriver driver{clock, host, port, term.link};
-    TSerialThread io{clock, port, term.rings, term.link, term.errors};
+    SerialIoThread io{clock, port, term.rings, term.link, term.errors};
     TransferTimer timer{term};
 
 private:

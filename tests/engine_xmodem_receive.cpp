@@ -38,10 +38,10 @@ protected:
         term.pump.XmodemReceiveRequest = true;
         term.pump.XmodemPending = true;
     }
-    // Steps Timer3 at the engine's interval until the transfer is over.
+    // Steps transferTimer at the engine's interval until the transfer is over.
     void Run(SendingDevice& device, Millis limit = 600000) {
         for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
-            timer.Timer3Timer();
+            timer.TransferTick();
             device.Poll();
             if (!timer.xmodem.Due()) break;
             clock.Advance(timer.Interval());
@@ -80,7 +80,7 @@ TEST_F(XmodemReceiveTest, ShowsTheGrowingCount) {
     Request();
     std::vector<std::string> counts;
     for (int i = 0; i < 200 && timer.xmodem.Due(); ++i) {
-        timer.Timer3Timer();
+        timer.TransferTick();
         const std::string row(term.text.GridRow(1));
         if (counts.empty() || counts.back() != row.substr(0, 6)) counts.push_back(row.substr(0, 6));
         device.Poll();
@@ -191,7 +191,7 @@ TEST_F(XmodemReceiveTest, CtrlCAnswersTheNextBlockWithCan) {
     term.pump.XmodemCancel = true;  // typed before the transfer: does not count
     Request();
     for (int i = 0; i < 100 && device.fromTerminal.size() < 2; ++i) {
-        timer.Timer3Timer();
+        timer.TransferTick();
         device.Poll();
         clock.Advance(5);
     }
@@ -239,8 +239,8 @@ TEST_F(XmodemReceiveTest, TheDialogsEventLoopCannotEnterTheTransferAgain) {
     SendingDevice device(term.rings, Frames("10 END\r\n"));
     host.duringDialog = [&] {
         DeviceSends("\x01\x02");  // whatever arrives meanwhile stays unread
-        timer.Timer3Timer();
-        timer.Timer3Timer();
+        timer.TransferTick();
+        timer.TransferTick();
     };
     Request();
     Run(device);
@@ -260,7 +260,7 @@ TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
         Request();
         int steps = 0;
         for (; timer.xmodem.Due() && steps < 200000; ++steps) {
-            timer.Timer3Timer();
+            timer.TransferTick();
             if (!Sent().empty() || rng() % 50 == 0) {
                 std::string noise;
                 switch (rng() % 6) {
@@ -292,13 +292,13 @@ TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
     term.pump.IdleStamp = clock.Now();
     term.pump.XmodemWindow = 250;
     DeviceSends("XMODEM SEND\r\n");
-    term.pump.Timer1Timer();
+    term.pump.ReceiveTick();
     ASSERT_TRUE(term.pump.XmodemPending);
     Run(device);
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
     // The pump shows received text again.
     DeviceSends("OK");
-    term.pump.Timer1Timer();
+    term.pump.ReceiveTick();
     EXPECT_EQ(term.text.LastChar, 'K');
 }
 

@@ -24,7 +24,7 @@ protected:
     }
     void Run(ReceivingDevice& device, Millis limit = 600000) {
         for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
-            timer.Timer3Timer();
+            timer.TransferTick();
             device.Poll();
             if (!timer.xmodem.Due()) break;
             clock.Advance(timer.Interval());
@@ -60,7 +60,7 @@ TEST_F(XmodemSendTest, SendsThreeNumberedBlocksThenEot) {
     Request();
     std::vector<std::string> counts;
     for (int i = 0; i < 1000 && timer.xmodem.Due(); ++i) {
-        timer.Timer3Timer();
+        timer.TransferTick();
         const std::string row(term.text.GridRow(1));
         if (counts.empty() || counts.back() != row.substr(0, 10)) counts.push_back(row.substr(0, 10));
         device.Poll();
@@ -209,7 +209,7 @@ TEST_F(XmodemSendTest, TicksNeverWaitAndBothRequestsRunSendFirst) {
     // While the device says nothing, a tick returns without waiting.
     for (int i = 0; i < 20; ++i) {
         const Millis before = clock.Now();
-        timer.Timer3Timer();
+        timer.TransferTick();
         EXPECT_EQ(clock.Now(), before);
         clock.Advance(5);
     }
@@ -223,10 +223,10 @@ TEST_F(XmodemSendTest, TicksNeverWaitAndBothRequestsRunSendFirst) {
 TEST_F(XmodemSendTest, RequestDuringAPasteTakesTheTick) {
     host.clipboard = "10 PRINT 1\r\n";
     timer.paste.PasteFromClipboard();
-    timer.Timer3Timer();
+    timer.TransferTick();
     EXPECT_EQ(Sent(), "1");
     Request();
-    timer.Timer3Timer();
+    timer.TransferTick();
     EXPECT_EQ(Sent(), Bytes({kCan}));
     EXPECT_EQ(timer.Interval(), XmodemEngine::kStepIntervalMs);
     EXPECT_EQ(term.paste.PastePos, 2);

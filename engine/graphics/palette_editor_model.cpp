@@ -78,12 +78,12 @@ void PaletteEditorModel::ResetSelected(bool ctrlHeld, const RandomByteSource& ra
     SetSpin(kBlue, Blue(d));
 }
 
-void PaletteEditorModel::Button1Click(bool ctrlHeld, const RandomByteSource& random) {
+void PaletteEditorModel::ResetOne(bool ctrlHeld, const RandomByteSource& random) {
     if (!HasSelection()) return;
     ResetSelected(ctrlHeld, random);
 }
 
-void PaletteEditorModel::Button2Click(bool ctrlHeld, const RandomByteSource& random) {
+void PaletteEditorModel::ResetAll(bool ctrlHeld, const RandomByteSource& random) {
     if (!HasSelection()) return;
     const int s = SelectedEntry;
     for (int j = s + 1; j <= s + Palette::kSize; ++j) {
@@ -92,12 +92,12 @@ void PaletteEditorModel::Button2Click(bool ctrlHeld, const RandomByteSource& ran
     }
 }
 
-void PaletteEditorModel::Button3Click() {
+void PaletteEditorModel::Save() {
     EditorPalette = labels_;
     result_ = EditorResult::Save;
 }
 
-void PaletteEditorModel::Button4Click() { result_ = EditorResult::Cancel; }
+void PaletteEditorModel::Cancel() { result_ = EditorResult::Cancel; }
 
 void CommitEditorPalette(const PaletteEditorModel& editor, Palette& live, bool swapBW) {
     Palette::Table t = editor.EditorPalette;

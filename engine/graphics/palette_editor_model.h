@@ -1,5 +1,5 @@
 #pragma once
-// The palette editor's state and rules; the dialog (TForm2) only shows what
+// The palette editor's state and rules; the dialog (PaletteEditorDialog) only shows what
 // this holds and forwards clicks and spin-box changes.
 #include <array>
 #include <functional>
@@ -51,14 +51,14 @@ public:
     // values are held to 0..255 as the spin box does.
     void SetSpin(Channel c, int value);
     // "Reset ONE": the selected entry back to its default, or random with Ctrl.
-    void Button1Click(bool ctrlHeld, const RandomByteSource& random);
+    void ResetOne(bool ctrlHeld, const RandomByteSource& random);
     // "Reset ALL": every entry in turn, starting after the selected one and
     // ending on it, so the spin boxes show its new values.
-    void Button2Click(bool ctrlHeld, const RandomByteSource& random);
+    void ResetAll(bool ctrlHeld, const RandomByteSource& random);
     // "Save": the label colours become the edited palette.
-    void Button3Click();
+    void Save();
     // "Cancel", or closing the window from its title bar.
-    void Button4Click();
+    void Cancel();
 
     // --- state under its usual names ---
     Palette::Table EditorPalette{};

@@ -58,7 +58,7 @@ bool IsMainDigit(int vk) { return vk >= vk::k0 && vk <= vk::k9; }
 
 bool KeyTranslator::TransferRequested() const { return term_.pump.XmodemSendRequest || term_.pump.XmodemReceiveRequest; }
 
-bool KeyTranslator::FormKeyDown(int vk, Modifiers mods) {
+bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     term_.pump.LastKeyTime = term_.clock.Now();
     if (actions_.SelectViewShown()) return false;
 
@@ -92,7 +92,7 @@ bool KeyTranslator::FormKeyDown(int vk, Modifiers mods) {
     return consumed;
 }
 
-void KeyTranslator::FormKeyPress(uint8_t ch) {
+void KeyTranslator::KeyPress(uint8_t ch) {
     if (actions_.SelectViewShown()) return;
     term_.text.LastKey = ch;
     if (ch == kCtrlC) term_.pump.XmodemCancel = true;
@@ -114,7 +114,7 @@ void KeyTranslator::FormKeyPress(uint8_t ch) {
     }
 }
 
-void KeyTranslator::FormKeyUp(int vk, Modifiers mods) {
+void KeyTranslator::KeyUp(int vk, Modifiers mods) {
     term_.pump.LastKeyTime = term_.clock.Now();
     if (actions_.SelectViewShown()) {
         if (vk == vk::kReturn || vk == vk::kEscape) actions_.CloseSelectView();

@@ -25,9 +25,9 @@ public:
     KeyTranslator(Terminal& term, HotKeyActions& actions) : term_(term), actions_(actions) {}
 
     // True when the key press is consumed: no character stage may follow.
-    bool FormKeyDown(int vk, Modifiers mods);
-    void FormKeyPress(uint8_t ch);
-    void FormKeyUp(int vk, Modifiers mods);
+    bool KeyDown(int vk, Modifiers mods);
+    void KeyPress(uint8_t ch);
+    void KeyUp(int vk, Modifiers mods);
 
     // Sends s online (at most 255 bytes), echoes it offline. markNul shows a
     // leading NUL as "<00>".

@@ -69,7 +69,7 @@ void MouseReporter::Report(MouseSource source, MouseButton button, Modifiers mod
     if (!r.empty() && !TransferRequested()) term_.rings.SendText(r);
 }
 
-void MouseReporter::Panel1MouseDown(MouseSource source, MouseButton button, Modifiers mods, int x, int y) {
+void MouseReporter::MouseDown(MouseSource source, MouseButton button, Modifiers mods, int x, int y) {
     // The open select/copy view covers the screen and takes its own clicks.
     if (actions_.SelectViewShown()) return;
     if (button == MouseButton::Right) {
@@ -79,14 +79,14 @@ void MouseReporter::Panel1MouseDown(MouseSource source, MouseButton button, Modi
     Report(source, button, mods, x, y, true);
 }
 
-void MouseReporter::Panel1MouseUp(MouseSource source, MouseButton button, Modifiers mods, int x, int y) {
+void MouseReporter::MouseUp(MouseSource source, MouseButton button, Modifiers mods, int x, int y) {
     if (actions_.SelectViewShown()) return;
     Report(source, button, mods, x, y, false);
 }
 
-void MouseReporter::Panel1MouseMove(MouseSource source, Modifiers /*mods*/, int x, int y) { LocateCell(source, x, y); }
+void MouseReporter::MouseMove(MouseSource source, Modifiers /*mods*/, int x, int y) { LocateCell(source, x, y); }
 
-bool MouseReporter::FormMouseWheel(Modifiers mods, int wheelDelta) {
+bool MouseReporter::MouseWheel(Modifiers mods, int wheelDelta) {
     if (actions_.SelectViewShown()) return false;
     std::string_view key;
     if (wheelDelta > 0) key = mods.shift ? "\x1b[D" : "\x1b[A";

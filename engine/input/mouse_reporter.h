@@ -23,12 +23,12 @@ class MouseReporter {
 public:
     MouseReporter(Terminal& term, HotKeyActions& actions) : term_(term), actions_(actions) {}
 
-    void Panel1MouseDown(MouseSource source, MouseButton button, Modifiers mods, int x, int y);
-    void Panel1MouseUp(MouseSource source, MouseButton button, Modifiers mods, int x, int y);
-    void Panel1MouseMove(MouseSource source, Modifiers mods, int x, int y);
+    void MouseDown(MouseSource source, MouseButton button, Modifiers mods, int x, int y);
+    void MouseUp(MouseSource source, MouseButton button, Modifiers mods, int x, int y);
+    void MouseMove(MouseSource source, Modifiers mods, int x, int y);
     // One wheel event sends one cursor key whatever its size. False when
     // the select/copy view should scroll instead.
-    bool FormMouseWheel(Modifiers mods, int wheelDelta);
+    bool MouseWheel(Modifiers mods, int wheelDelta);
 
     // The cell of the last mouse event, 1-based, not clamped.
     int32_t MouseCol = 0;

@@ -46,7 +46,7 @@ struct ConnectPlan {
     DialogChoice choice;
 };
 
-// MenuItem1AClick up to the dialog. fromMenu is false for the hot key.
+// ConnectCommand up to the dialog. fromMenu is false for the hot key.
 // A quick reconnect forgets the remembered connection first, so it comes
 // back only if the open succeeds.
 ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fromMenu);

@@ -22,7 +22,7 @@ std::string BusyFunctionName(int32_t busyFunction);
 std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::string_view portName,
                       std::string_view logFileName);
 
-// Timer4Timer's work, every tick: when a code is pending, builds its text,
+// ErrorTick's work, every tick: when a code is pending, builds its text,
 // empties the slot and shows the text. False when nothing was pending.
 bool ShowPendingError(ErrorSlot& slot, Host& host, std::string_view logFileName);
 

@@ -17,11 +17,11 @@ void DecrementIfPositive(std::atomic<T>& value) {
 
 }  // namespace
 
-void TSerialThread::Execute() {
+void SerialIoThread::Execute() {
     while (!Stopping()) RunCycle();
 }
 
-void TSerialThread::RunCycle() {
+void SerialIoThread::RunCycle() {
     while (link_.IoPause.load(std::memory_order_acquire)) {
         if (Stopping()) return;
         clock_.Sleep(kCycleMs);
@@ -37,7 +37,7 @@ void TSerialThread::RunCycle() {
     AcknowledgeCycle();
 }
 
-Millis TSerialThread::ReceivePhase(Millis deadline) {
+Millis SerialIoThread::ReceivePhase(Millis deadline) {
     Millis now = 0;
     int32_t got = 0;
     do {
@@ -49,7 +49,7 @@ Millis TSerialThread::ReceivePhase(Millis deadline) {
     return now;
 }
 
-int32_t TSerialThread::ReceiveOnce() {
+int32_t SerialIoThread::ReceiveOnce() {
     int error = 0;
     int32_t queued = 0;
     link_.BusyFunction.store(kBusyQueueCount, std::memory_order_release);
@@ -93,13 +93,13 @@ int32_t TSerialThread::ReceiveOnce() {
 
 // The read took no more than RxBuffer has room for, so the whole chunk is
 // stored, and published with one index store.
-void TSerialThread::Deliver(const uint8_t* bytes, int32_t count) {
+void SerialIoThread::Deliver(const uint8_t* bytes, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (bytes[i] == '\n') DecrementIfPositive(link_.PendingLines);
     rings_.RxPutSpan(std::span<const uint8_t>(bytes, static_cast<size_t>(count)));
 }
 
-Millis TSerialThread::TransmitPhase(Millis now, Millis deadline) {
+Millis SerialIoThread::TransmitPhase(Millis now, Millis deadline) {
     while (link_.Online() && rings_.TxLevel() > 0 && now < deadline) {
         link_.TxBusy.store(true, std::memory_order_release);
         int32_t length = 0;
@@ -124,7 +124,7 @@ Millis TSerialThread::TransmitPhase(Millis now, Millis deadline) {
     return now;
 }
 
-void TSerialThread::LinkFailure(int32_t code, int error) {
+void SerialIoThread::LinkFailure(int32_t code, int error) {
     // When the GUI thread took the link down first, the failing call was
     // its close (or cancel) at work: nothing to report, nothing to close.
     int32_t expected = kOnline;
@@ -138,6 +138,6 @@ void TSerialThread::LinkFailure(int32_t code, int error) {
     link_.BusyFunction.store(kBusyNone, std::memory_order_release);
 }
 
-void TSerialThread::AcknowledgeCycle() { DecrementIfPositive(link_.IoAckCount); }
+void SerialIoThread::AcknowledgeCycle() { DecrementIfPositive(link_.IoAckCount); }
 
 }  // namespace vx

@@ -1,5 +1,5 @@
 #pragma once
-// TSerialThread: polls the open port every 20 ms, moves received bytes into
+// SerialIoThread: polls the open port every 20 ms, moves received bytes into
 // RxBuffer and queued bytes from TxBuffer to the port, and takes the link
 // down (posting 101..106) when a port call fails.
 #include <cstdint>
@@ -22,14 +22,14 @@ enum : int32_t {
     kFailWriteThrew = 106,
 };
 
-class TSerialThread final : public WorkerThread {
+class SerialIoThread final : public WorkerThread {
 public:
     static constexpr Millis kCycleMs = 20;
     static constexpr Millis kMinSleepMs = 10;
     static constexpr Millis kPhaseMs = 10;
     static constexpr int32_t kChunkBytes = 250;
 
-    TSerialThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link, ErrorSlot& errors)
+    SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link, ErrorSlot& errors)
         : clock_(clock), port_(port), rings_(rings), link_(link), errors_(errors) {}
 
     // One pass of the loop: the pause, a receive and a transmit phase, the

@@ -10,14 +10,14 @@ class TextLayer;
 
 // Everything not named here is always shown and enabled.
 struct PopupMenuState {
-    bool connectVisible = true;        // MenuItem1A "CONNECT": offline only
-    bool disconnectVisible = false;    // MenuItem1B "DISCONNECT": online only
-    bool logToFileVisible = true;      // MenuItem2A "LOG to file": logging off
-    bool stopLoggingVisible = false;   // MenuItem2B "STOP logging": logging on
-    bool pasteVisible = true;          // MenuItem4A "paste": no paste running
-    bool cancelPasteVisible = false;   // MenuItem4B "CANCEL paste": a paste running
-    bool pasteSourcesEnabled = false;  // MenuItem4A1/4A2 "from clipboard", "from text file": online only
-    bool diagnosticsChoicesEnabled = false;  // MenuItem10B/10C: never
+    bool connectVisible = true;        // "CONNECT": offline only
+    bool disconnectVisible = false;    // "DISCONNECT": online only
+    bool logToFileVisible = true;      // "LOG to file": logging off
+    bool stopLoggingVisible = false;   // "STOP logging": logging on
+    bool pasteVisible = true;          // "paste": no paste running
+    bool cancelPasteVisible = false;   // "CANCEL paste": a paste running
+    bool pasteSourcesEnabled = false;  // "from clipboard", "from text file": online only
+    bool diagnosticsChoicesEnabled = false;  // the two diagnostics outputs: never
 
     // The marked radio items: font colour 1..8 ("swap B/W" is 8; 0 marks
     // none), dimmable text 0..2, diagnostics always "off" (1).

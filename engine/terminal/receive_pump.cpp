@@ -23,7 +23,7 @@ std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
     return s;
 }
 
-void ReceivePump::Timer1Timer(PumpWindow* window) {
+void ReceivePump::ReceiveTick(PumpWindow* window) {
     Clock& clock = term_.clock;
     // 1. Under load only every second tick works.
     TickParity = !TickParity;

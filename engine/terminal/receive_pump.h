@@ -58,8 +58,8 @@ public:
 
     explicit ReceivePump(Terminal& term) : term_(term) {}
 
-    // One tick of Timer1.
-    void Timer1Timer(PumpWindow* window = nullptr);
+    // One tick of receiveTimer.
+    void ReceiveTick(PumpWindow* window = nullptr);
 
     // The drain alone (step 13): at most budgetMs since tickStart, or no
     // limit when budgetMs < 0. Returns the number of bytes taken.
@@ -91,7 +91,7 @@ public:
     int32_t BreakTimer = -1;
     bool ScrollUpRequest = false;
     Millis LastKeyTime = 0;
-    int32_t PopupPanelTag = 0;  // Panel2's Tag
+    int32_t PopupPanelTag = 0;  // VolumePanel's Tag
     bool LampTest = false;
     int32_t BellVolume = 50;
     bool LinkStalled = false;

@@ -81,14 +81,14 @@ std::string ModemLinesCaption(bool online, const std::optional<ModemLines>& line
 
 StatusLineView DesignStatusLine() {
     StatusLineView v;
-    v.Label(1).caption = "00 row=01 col=01 key=00";
-    v.Label(2).caption = "00000";
-    v.Label(3).caption = "00000";
-    v.Label(4).caption = "NN%";
-    v.Label(5) = {"online", kStatusLime, true};
-    v.Label(6) = {"logging", kStatusYellow, true};
-    v.Label(7) = {"[000000]", kStatusAqua, true};
-    v.Label(8).caption = "dtr rts cts dsr";
+    v.Label(StatusField::CharKey).caption = "00 row=01 col=01 key=00";
+    v.Label(StatusField::RxAge).caption = "00000";
+    v.Label(StatusField::TxAge).caption = "00000";
+    v.Label(StatusField::RxFill).caption = "NN%";
+    v.Label(StatusField::OnlineLamp) = {"online", kStatusLime, true};
+    v.Label(StatusField::LogLamp) = {"logging", kStatusYellow, true};
+    v.Label(StatusField::PasteSize) = {"[000000]", kStatusAqua, true};
+    v.Label(StatusField::ModemLines).caption = "dtr rts cts dsr";
     return v;
 }
 
@@ -107,18 +107,18 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const bool lampTest = pump.LampTest;
     StatusLineView v = shown;
 
-    v.Label(1).caption = CharKeyCaption(term.text.LastChar, term.text.CursorRow, term.text.CursorCol, term.text.LastKey);
-    v.Label(1).visible = true;
+    v.Label(StatusField::CharKey).caption = CharKeyCaption(term.text.LastChar, term.text.CursorRow, term.text.CursorCol, term.text.LastKey);
+    v.Label(StatusField::CharKey).visible = true;
 
     const Millis cycle = link.CycleStamp.load(std::memory_order_acquire);
     const Millis rxFrom = in.linkStalled ? cycle : link.RxStamp.load(std::memory_order_acquire);
     const Millis txFrom = in.linkStalled ? cycle : link.TxStamp.load(std::memory_order_acquire);
     const bool timesShown = linkState != kOffline || in.linkStalled || lampTest;
-    v.Label(2) = {ElapsedCaption(in.now - rxFrom), StallColour(in.linkStalled, link.RxBusy.load()), timesShown};
-    v.Label(3) = {ElapsedCaption(in.now - txFrom), StallColour(in.linkStalled, link.TxBusy.load()), timesShown};
+    v.Label(StatusField::RxAge) = {ElapsedCaption(in.now - rxFrom), StallColour(in.linkStalled, link.RxBusy.load()), timesShown};
+    v.Label(StatusField::TxAge) = {ElapsedCaption(in.now - txFrom), StallColour(in.linkStalled, link.TxBusy.load()), timesShown};
 
     const bool linkShown = linkState != kOffline || lampTest;
-    StatusLabel& fill = v.Label(4);
+    StatusLabel& fill = v.Label(StatusField::RxFill);
     const std::string fillText = FillCaption(in.fillPercent);
     if (fillText != fill.caption) {
         fill.caption = fillText;
@@ -126,13 +126,13 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     }
     fill.visible = linkShown;
 
-    StatusLabel& lamp = v.Label(5);
+    StatusLabel& lamp = v.Label(StatusField::OnlineLamp);
     if (in.blinkEvaluated) lamp.colour = pump.RxHold && in.blinkPhase % 2 == 0 ? kStatusYellow : kStatusLime;
     lamp.visible = linkShown;
 
-    v.Label(6).visible = term.log.LogActive() || lampTest;
+    v.Label(StatusField::LogLamp).visible = term.log.LogActive() || lampTest;
 
-    StatusLabel& paste = v.Label(7);
+    StatusLabel& paste = v.Label(StatusField::PasteSize);
     const bool pasting = term.Pasting();
     const std::string pasteText =
         PasteCaption(pasting, int64_t{term.paste.PasteSize} - int64_t{term.paste.PastePos} + 1);
@@ -142,8 +142,8 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     }
     paste.visible = pasting || lampTest;
 
-    v.Label(8).caption = ModemLinesCaption(online, in.modemLines);
-    v.Label(8).visible = linkShown;
+    v.Label(StatusField::ModemLines).caption = ModemLinesCaption(online, in.modemLines);
+    v.Label(StatusField::ModemLines).visible = linkShown;
     return v;
 }
 

@@ -31,17 +31,32 @@ struct StatusLabel {
     bool operator==(const StatusLabel&) const = default;
 };
 
-// Label1..Label8 at index 0..7.
+// The status line's fields, left to right.
+enum class StatusField {
+    CharKey = 1,  // last character, cursor row and column, last key
+    RxAge,        // time since the last received byte
+    TxAge,        // time since the last sent byte
+    RxFill,       // receive buffer fill
+    OnlineLamp,
+    LogLamp,
+    PasteSize,    // what is left of a paste
+    ModemLines,   // dtr rts cts dsr
+};
+
 struct StatusLineView {
     static constexpr int kLabels = 8;
+    static constexpr std::array<StatusField, kLabels> kFields = {
+        StatusField::CharKey,    StatusField::RxAge,   StatusField::TxAge,    StatusField::RxFill,
+        StatusField::OnlineLamp, StatusField::LogLamp, StatusField::PasteSize, StatusField::ModemLines};
     std::array<StatusLabel, kLabels> labels;
 
-    StatusLabel& Label(int n) { return labels[static_cast<size_t>(n - 1)]; }
-    const StatusLabel& Label(int n) const { return labels[static_cast<size_t>(n - 1)]; }
+    static size_t IndexOf(StatusField f) { return static_cast<size_t>(f) - 1; }
+    StatusLabel& Label(StatusField f) { return labels[IndexOf(f)]; }
+    const StatusLabel& Label(StatusField f) const { return labels[IndexOf(f)]; }
     bool operator==(const StatusLineView&) const = default;
 };
 
-// Hints of Label1..Label8 (empty: none).
+// Hints of the fields, left to right (empty: none).
 inline constexpr std::array<std::string_view, StatusLineView::kLabels> kStatusHints = {
     "", " time since last Rx ", " time since last Tx ", " Rx buffer usage ", "", "", " size of paste buffer ", ""};
 

@@ -6,7 +6,7 @@ namespace vx {
 
 FileDialogSpec LogSaveDialog() { return {"Save File As", "", "", true}; }
 
-void LogCommands::MenuItem2AClick() {
+void LogCommands::LogToFile() {
     const auto path = term_.host.ChooseSaveFile(LogSaveDialog());
     if (!path) return;
     ReceiveLog& log = term_.log;
@@ -18,7 +18,7 @@ void LogCommands::MenuItem2AClick() {
     }
 }
 
-void LogCommands::MenuItem2BClick() { term_.log.StopAndClose(); }
+void LogCommands::StopLogging() { term_.log.StopAndClose(); }
 
 void LogCommands::ToggleLog() {
     ReceiveLog& log = term_.log;

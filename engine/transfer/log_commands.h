@@ -9,7 +9,7 @@ namespace vx {
 
 class Terminal;
 
-// SaveDialog1.
+// the log's save dialog.
 FileDialogSpec LogSaveDialog();
 
 // Error codes of the deferred slot.
@@ -20,10 +20,10 @@ class LogCommands {
 public:
     explicit LogCommands(Terminal& term) : term_(term) {}
 
-    // "LOG to file" (MenuItem2A): a new log in a chosen file.
-    void MenuItem2AClick();
-    // "STOP logging" (MenuItem2B).
-    void MenuItem2BClick();
+    // "LOG to file": a new log in a chosen file.
+    void LogToFile();
+    // "STOP logging".
+    void StopLogging();
     // Alt+L: stops a running log, or resumes the last file by appending.
     void ToggleLog();
 

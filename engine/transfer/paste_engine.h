@@ -1,6 +1,6 @@
 #pragma once
 // The paced paste: started from the clipboard or a text file, sent by the
-// Timer3 tick one byte at a time while the device has lately sent escape
+// transferTimer tick one byte at a time while the device has lately sent escape
 // sequences, and in line-sized chunks that wait for the device's LFs
 // otherwise.
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace vx {
 
 class Terminal;
 
-// OpenDialog1.
+// the paste's open dialog.
 FileDialogSpec PasteOpenDialog();
 
 class PasteEngine {
@@ -28,15 +28,15 @@ public:
 
     explicit PasteEngine(Terminal& term) : term_(term) {}
 
-    // "from clipboard" (MenuItem4A1, Alt+P) and "from text file" (MenuItem4A2).
+    // "from clipboard" (Alt+P) and "from text file".
     void PasteFromClipboard();
     void PasteFromFile();
-    // "CANCEL paste" (MenuItem4B, Alt+Z).
+    // "CANCEL paste" (Alt+Z).
     void CancelPaste();
 
-    // The paste branch of Timer3Timer.
+    // The paste branch of TransferTick.
     void PasteTick();
-    // The interval Timer3 should have after the last tick.
+    // The interval transferTimer should have after the last tick.
     int Interval() const { return interval_; }
 
 private:

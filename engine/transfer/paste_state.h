@@ -17,7 +17,7 @@ struct PasteState {
     Millis PasteCrTime = 0;
 
     bool Active() const { return PastePos != 0; }
-    // Bytes still to send, as Label7 shows them; 0 with no paste.
+    // Bytes still to send, as the status line shows them; 0 with no paste.
     int32_t Remaining() const { return Active() ? PasteSize - PastePos + 1 : 0; }
     void Cancel() {
         PastePos = 0;

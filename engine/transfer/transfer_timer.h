@@ -1,5 +1,5 @@
 #pragma once
-// Timer3: one timer drives the paste and the XMODEM transfers. A tick runs
+// transferTimer: one timer drives the paste and the XMODEM transfers. A tick runs
 // the transfer while one is pending or running, the paste otherwise.
 #include "transfer/paste_engine.h"
 #include "transfer/xmodem_engine.h"
@@ -12,13 +12,13 @@ class TransferTimer {
 public:
     explicit TransferTimer(Terminal& term) : paste(term), xmodem(term) {}
 
-    void Timer3Timer() {
+    void TransferTick() {
         if (xmodem.Due())
             xmodem.TransferTick();
         else
             paste.PasteTick();
     }
-    // The interval Timer3 should run at after this tick.
+    // The interval transferTimer should run at after this tick.
     int Interval() const { return xmodem.Busy() ? XmodemEngine::kStepIntervalMs : paste.Interval(); }
 
     PasteEngine paste;

@@ -1,6 +1,6 @@
 #pragma once
 // XMODEM send and receive with 128-byte checksum blocks, run as a state
-// machine that Timer3 steps: every step takes what the device has sent so
+// machine that transferTimer steps: every step takes what the device has sent so
 // far, answers it and returns, so the window, the other timers and Ctrl+C
 // (XmodemCancel) stay alive for the whole transfer.
 //
@@ -31,14 +31,14 @@ public:
     static constexpr Millis kInBlockTimeoutMs = 50;    // between the bytes of a block
     static constexpr Millis kPurgeLimitMs = 3000;      // a bad block's tail is dropped for at most this
     static constexpr int kMaxTries = 10;               // per block, both ways
-    static constexpr int kStepIntervalMs = 5;          // Timer3 while a transfer runs
+    static constexpr int kStepIntervalMs = 5;          // transferTimer while a transfer runs
     static constexpr Millis kStepBudgetMs = 20;
 
     explicit XmodemEngine(Terminal& term) : term_(term) {}
 
     // A transfer is running (its tick has taken up a request).
     bool Busy() const { return phase_ != Phase::Idle; }
-    // The transfer branch of Timer3Timer should run instead of the paste.
+    // The transfer branch of TransferTick should run instead of the paste.
     bool Due() const;
     // One transfer step; starts a pending request when idle. A call made
     // while a step is still running (a dialog's event loop) returns at once.

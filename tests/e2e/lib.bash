@@ -89,7 +89,7 @@ window_geometry() {
 # Screenshot of the whole X screen.
 shot() { import -window root "$1"; }
 
-# The screen area (Panel1) of the main window in a screenshot: it sits 2
+# The screen area (Screen) of the main window in a screenshot: it sits 2
 # pixels inside the bottom-left corner of the frame, its size that of the
 # replay's picture.
 crop_screen() {

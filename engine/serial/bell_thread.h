@@ -1,5 +1,5 @@
 #pragma once
-// TCheckThread: paces the bell. However many BELs arrived, at most four stay
+// BellThread: paces the bell. However many BELs arrived, at most four stay
 // pending, and they are taken one a second.
 #include <atomic>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace vx {
 
-class TCheckThread final : public WorkerThread {
+class BellThread final : public WorkerThread {
 public:
     static constexpr uint8_t kMaxPending = 4;
     static constexpr Millis kBellMs = 1000;
@@ -18,7 +18,7 @@ public:
 
     // ring is called on this thread each time a bell is taken, as its
     // second begins; it may be empty.
-    TCheckThread(Clock& clock, std::atomic<uint8_t>& BellCount, std::function<void()> ring = {})
+    BellThread(Clock& clock, std::atomic<uint8_t>& BellCount, std::function<void()> ring = {})
         : clock_(clock), bellCount_(BellCount), ring_(std::move(ring)) {}
 
     void RunCycle();

@@ -7,22 +7,22 @@
 
 #include "app_support.h"
 #include "focus_picture.h"
-#include "form2.h"
+#include "palette_editor_dialog.h"
 
 namespace vx {
 namespace {
 
-class Form2Test : public ::testing::Test {
+class PaletteEditorDialogTest : public ::testing::Test {
 protected:
     // First member: the application must exist before the dialog is built.
     QApplication& app = test::App();
     Palette live;
     PaletteEditorModel model{live, false};
     bool ctrl = false;
-    TForm2 form{model, nullptr, [this] { return ctrl; }, [] { return 7; }};
+    PaletteEditorDialog form{model, nullptr, [this] { return ctrl; }, [] { return 7; }};
 };
 
-TEST_F(Form2Test, LayoutAndCaptions) {
+TEST_F(PaletteEditorDialogTest, LayoutAndCaptions) {
     EXPECT_EQ(form.windowTitle(), "Palette Editor");
     EXPECT_EQ(form.size(), QSize(420, 348));
     EXPECT_EQ(form.Colour(0)->geometry(), QRect(32, 37, 110, 30));
@@ -46,7 +46,7 @@ TEST_F(Form2Test, LayoutAndCaptions) {
     EXPECT_TRUE(form.Colour(0)->font().bold());
 }
 
-TEST_F(Form2Test, EditingAnEntry) {
+TEST_F(PaletteEditorDialogTest, EditingAnEntry) {
     form.PALnClick(9);
     EXPECT_EQ(form.SpinEdit(1)->value(), 255);
     EXPECT_EQ(form.SpinEdit(2)->value(), 0);
@@ -60,18 +60,18 @@ TEST_F(Form2Test, EditingAnEntry) {
     EXPECT_EQ(form.Colour(9)->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 
     ctrl = true;
-    form.Button1Click();
+    form.ResetOne();
     EXPECT_EQ(form.Colour(9)->palette().color(QPalette::Window), QColor(7, 7, 7));
     ctrl = false;
-    form.Button1Click();
+    form.ResetOne();
     EXPECT_EQ(form.Colour(9)->palette().color(QPalette::Window), QColor(255, 0, 0));
 
-    form.Button3Click();
+    form.Save();
     EXPECT_EQ(model.Result(), EditorResult::Save);
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
-TEST_F(Form2Test, ClosingIsCancel) {
+TEST_F(PaletteEditorDialogTest, ClosingIsCancel) {
     form.SpinEdit(1)->setValue(200);
     form.reject();
     EXPECT_EQ(model.Result(), EditorResult::Cancel);

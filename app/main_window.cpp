@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "main_window.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -38,7 +38,7 @@ constexpr Millis kScreenRefreshMs = 30;
 
 }  // namespace
 
-TForm1::TForm1(Options options)
+MainWindow::MainWindow(Options options)
     : options_(std::move(options)),
       host_(this),
       term_(clock_, host_),
@@ -47,35 +47,35 @@ TForm1::TForm1(Options options)
       mouse_(term_, *this),
       transfer_(term_),
       logCommands_(term_) {
-    setObjectName("Form1");
+    setObjectName("MainWindow");
     term_.port = &serialPort_;
     host_.SetStartFolder(QCoreApplication::applicationDirPath());
 
-    Timer1.setInterval(ReceivePump::kTickMs);
-    Timer3.setInterval(300);
-    Timer4.setInterval(300);
-    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
-    connect(&Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+    receiveTimer.setInterval(ReceivePump::kTickMs);
+    transferTimer.setInterval(300);
+    errorTimer.setInterval(300);
+    connect(&receiveTimer, &QTimer::timeout, this, &MainWindow::ReceiveTick);
+    connect(&transferTimer, &QTimer::timeout, this, &MainWindow::TransferTick);
+    connect(&errorTimer, &QTimer::timeout, this, &MainWindow::ErrorTick);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) {
-            ApplicationPropertiesActivate();
+            OnActivated();
         } else if (appActive_) {
-            ApplicationPropertiesDeactivate();
+            OnDeactivated();
         }
     });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TForm1::ApplicationPropertiesIdle);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::OnIdle);
     qApp->installEventFilter(this);
 
     BuildWidgets();
     BuildPopupMenu();
-    panel1_->onMouse = [this](QMouseEvent* e, bool onCursorBlock) { MouseEvent(e, onCursorBlock); };
-    FormCreate();
+    screen_->onMouse = [this](QMouseEvent* e, bool onCursorBlock) { MouseEvent(e, onCursorBlock); };
+    StartUp();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     // The program ends with the threads still running (main leaves without
     // destroying the window); only a test that started none gets here.
@@ -83,14 +83,14 @@ TForm1::~TForm1() {
     if (serialThread_) serialThread_->StopForTest();
 }
 
-QString TForm1::DefaultPalettePath() {
+QString MainWindow::DefaultPalettePath() {
     const QFileInfo program(QCoreApplication::applicationFilePath());
     return program.path() + "/" + program.completeBaseName() + ".pal";
 }
 
 // ---------------------------------------------------------------- start-up
 
-void TForm1::FormCreate() {
+void MainWindow::StartUp() {
     SetCaption("Vexilon64", "Vexilon64");
     screenFont_ = ScreenFontSpec{};
     configPath_ = ConfigPath();
@@ -103,7 +103,7 @@ void TForm1::FormCreate() {
     if (options_.startThreads) StartWorkerThreads();
 }
 
-void TForm1::LoadConfiguration() {
+void MainWindow::LoadConfiguration() {
     ConfigSettings settings;
     const bool loaded = LoadConfig(configPath_, settings);
     ApplyConfig(settings, loaded, term_);
@@ -112,41 +112,41 @@ void TForm1::LoadConfiguration() {
     MarkColourMenus();
 }
 
-void TForm1::ReadPaletteFile() {
+void MainWindow::ReadPaletteFile() {
     const QString& path = options_.palettePath;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     if (!LoadPaletteFile(path.toStdString(), term_.palette, term_.SwapBW)) host_.ShowMessage(kPaletteFileError);
 }
 
-void TForm1::StartWorkerThreads() {
-    checkThread_ = std::make_unique<TCheckThread>(clock_, term_.text.BellCount, BellRinger(this, term_.pump.BellVolume));
+void MainWindow::StartWorkerThreads() {
+    checkThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, BellRinger(this, term_.pump.BellVolume));
     checkThread_->Start();
-    serialThread_ = std::make_unique<TSerialThread>(clock_, serialPort_, term_.rings, term_.link, term_.errors);
+    serialThread_ = std::make_unique<SerialIoThread>(clock_, serialPort_, term_.rings, term_.link, term_.errors);
     serialThread_->Start();
 }
 
-void TForm1::ApplicationPropertiesActivate() {
+void MainWindow::OnActivated() {
     if (firstActivation_) {
         firstActivation_ = false;
-        panel2_->hide();
-        memo_->lower();
+        volumePanel_->hide();
+        selectView_->lower();
         StampAllAtFirstActivation();
-        Timer1.start();
-        Timer3.start();
-        Timer4.start();
+        receiveTimer.start();
+        transferTimer.start();
+        errorTimer.start();
         if (options_.connect) {
             // As the quick reconnect: the remembered connection, no dialog.
             term_.link.LastPort = options_.connect->port;
             term_.link.LastBaud = options_.connect->baud;
             term_.link.LastFormat = options_.connect->format;
-            QTimer::singleShot(0, this, [this] { MenuItem1AClick(false); });
+            QTimer::singleShot(0, this, [this] { ConnectCommand(false); });
         }
     }
     appActive_ = true;
     ReadKeyboardState();
 }
 
-void TForm1::StampAllAtFirstActivation() {
+void MainWindow::StampAllAtFirstActivation() {
     const Millis now = clock_.Now();
     LinkStatus& link = term_.link;
     link.RxStamp = now;
@@ -161,18 +161,18 @@ void TForm1::StampAllAtFirstActivation() {
     term_.pump.IdleStamp = now;
 }
 
-void TForm1::ApplicationPropertiesDeactivate() { appActive_ = false; }
+void MainWindow::OnDeactivated() { appActive_ = false; }
 
-void TForm1::ApplicationPropertiesIdle() { term_.pump.IdleStamp = clock_.Now(); }
+void MainWindow::OnIdle() { term_.pump.IdleStamp = clock_.Now(); }
 
 // --------------------------------------------------------------- shut-down
 
-void TForm1::closeEvent(QCloseEvent* e) {
-    if (!destroyed_) FormDestroy();
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (!destroyed_) ShutDown();
     e->accept();
 }
 
-void TForm1::FormDestroy() {
+void MainWindow::ShutDown() {
     destroyed_ = true;
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
@@ -183,11 +183,11 @@ void TForm1::FormDestroy() {
     QThread::msleep(100);
 }
 
-void TForm1::FadeOut() {
+void MainWindow::FadeOut() {
     // The timers would go on drawing and fading in meanwhile.
-    Timer1.stop();
-    Timer3.stop();
-    Timer4.stop();
+    receiveTimer.stop();
+    transferTimer.stop();
+    errorTimer.stop();
     ReleaseFrames();
     int alpha = static_cast<int>(windowOpacity() * 255.0 + 0.5);
     while (alpha > 0) {
@@ -204,19 +204,19 @@ void TForm1::FadeOut() {
 
 // ------------------------------------------------------------------ timers
 
-void TForm1::Timer1Timer() {
-    term_.pump.Timer1Timer(this);
+void MainWindow::ReceiveTick() {
+    term_.pump.ReceiveTick(this);
     const Millis now = clock_.Now();
     holdFrames_ = now - lastScreenRefresh_ < kScreenRefreshMs;
     if (holdFrames_) return;
-    if (panel1_->NeedsRepaint()) {
+    if (screen_->NeedsRepaint()) {
         lastScreenRefresh_ = now;
-        panel1_->UpdateChanged();
+        screen_->UpdateChanged();
     }
     ReleaseFrames();
 }
 
-void TForm1::ReleaseFrames() {
+void MainWindow::ReleaseFrames() {
     holdFrames_ = false;
     if (!framePending_) return;
     framePending_ = false;
@@ -225,7 +225,7 @@ void TForm1::ReleaseFrames() {
 
 // Qt asks for a frame with an update request once anything in the window
 // needs painting, and asks no more until that one has been served.
-bool TForm1::event(QEvent* e) {
+bool MainWindow::event(QEvent* e) {
     if (e->type() == QEvent::UpdateRequest && holdFrames_) {
         framePending_ = true;
         return true;
@@ -233,32 +233,32 @@ bool TForm1::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void TForm1::Timer3Timer() {
-    transfer_.Timer3Timer();
-    SyncTimer3Interval();
+void MainWindow::TransferTick() {
+    transfer_.TransferTick();
+    SyncTransferTimerInterval();
 }
 
-void TForm1::SyncTimer3Interval() {
+void MainWindow::SyncTransferTimerInterval() {
     const int interval = transfer_.Interval();
-    if (Timer3.interval() != interval) Timer3.setInterval(interval);
+    if (transferTimer.interval() != interval) transferTimer.setInterval(interval);
 }
 
-void TForm1::Timer4Timer() { ShowPendingError(term_.errors, host_, term_.log.Path()); }
+void MainWindow::ErrorTick() { ShowPendingError(term_.errors, host_, term_.log.Path()); }
 
 // ------------------------------------------------------------- pump hooks
 
-void TForm1::SetWindowAlpha(int alpha) { setWindowOpacity(alpha / 255.0); }
+void MainWindow::SetWindowAlpha(int alpha) { setWindowOpacity(alpha / 255.0); }
 
-void TForm1::ReadKeyboardState() {
+void MainWindow::ReadKeyboardState() {
     shiftHeld_ = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
     capsLock_ = CapsLockOn().value_or(false);
 }
 
-void TForm1::UpdateCursorColour() {
+void MainWindow::UpdateCursorColour() {
     const QColor colour = (shiftHeld_ != capsLock_) ? kLime : kRed;
     if (colour == cursorColour_) return;
     cursorColour_ = colour;
-    QLabel* c = panel1_->VTcursor();
+    QLabel* c = screen_->CursorBlockLabel();
     QPalette p = c->palette();
     p.setColor(QPalette::Window, colour);
     p.setColor(QPalette::WindowText, colour);
@@ -266,37 +266,37 @@ void TForm1::UpdateCursorColour() {
 }
 
 // The status line takes the online lamp's colour from the same blink.
-void TForm1::BlinkEvaluated(bool busyPointer, bool /*onlineLampYellow*/) {
+void MainWindow::BlinkEvaluated(bool busyPointer, bool /*onlineLampYellow*/) {
     const Qt::CursorShape shape = busyPointer ? Qt::WaitCursor : Qt::ArrowCursor;
-    if (panel1_->cursor().shape() != shape) panel1_->setCursor(shape);
+    if (screen_->cursor().shape() != shape) screen_->setCursor(shape);
     blinkEvaluated_ = true;
 }
 
-void TForm1::SetCaption(std::string_view caption, std::string_view title) { host_.SetCaption(caption, title); }
+void MainWindow::SetCaption(std::string_view caption, std::string_view title) { host_.SetCaption(caption, title); }
 
-void TForm1::HidePopupPanel() {
-    panel2_->hide();
-    panel2_->move(0, 0);
+void MainWindow::HidePopupPanel() {
+    volumePanel_->hide();
+    volumePanel_->move(0, 0);
 }
 
-void TForm1::UpdateFocusPicture() {
-    QLabel* picture = panel1_->Image3();
+void MainWindow::UpdateFocusPicture() {
+    QLabel* picture = screen_->FocusPictureLabel();
     if (appActive_ && !DialogOpen) {
         if (!picture->isHidden()) {
             picture->hide();
             picture->move(0, 0);
         }
     } else if (picture->isHidden()) {
-        picture->move(panel1_->width() - picture->width(), 0);
+        picture->move(screen_->width() - picture->width(), 0);
         picture->show();
         picture->raise();
-        panel1_->VTcursor()->raise();
+        screen_->CursorBlockLabel()->raise();
     }
 }
 
-void TForm1::PlaceCursorBlock() {
+void MainWindow::PlaceCursorBlock() {
     const CursorBlock& c = term_.pump.Cursor;
-    QLabel* block = panel1_->VTcursor();
+    QLabel* block = screen_->CursorBlockLabel();
     const QPoint pos((c.col - 1) * term_.CellWidth(), (c.row - 1) * term_.CellHeight());
     if (block->pos() != pos) block->move(pos);
     if (block->isHidden() == c.visible) block->setVisible(c.visible);
@@ -306,21 +306,21 @@ void TForm1::PlaceCursorBlock() {
 
 // Qt's backing store always paints off-screen first; the setting has no
 // second way to draw here.
-void TForm1::SetDoubleBuffered(bool) {}
+void MainWindow::SetDoubleBuffered(bool) {}
 
-void TForm1::ShowBellVolumePanel(std::string_view gauge) {
-    label9_->setText(BytesToText(gauge));
-    label9_->adjustSize();
-    panel2_->resize(label9_->width() + 16, label9_->height() + 12);
-    label9_->move(8, 6);
-    const QRect screen = panel1_->geometry();
-    panel2_->move(screen.x() + (screen.width() - panel2_->width()) / 2,
-                  screen.y() + (screen.height() - panel2_->height()) / 2);
-    panel2_->show();
-    panel2_->raise();
+void MainWindow::ShowBellVolumePanel(std::string_view gauge) {
+    volumeGauge_->setText(BytesToText(gauge));
+    volumeGauge_->adjustSize();
+    volumePanel_->resize(volumeGauge_->width() + 16, volumeGauge_->height() + 12);
+    volumeGauge_->move(8, 6);
+    const QRect screen = screen_->geometry();
+    volumePanel_->move(screen.x() + (screen.width() - volumePanel_->width()) / 2,
+                  screen.y() + (screen.height() - volumePanel_->height()) / 2);
+    volumePanel_->show();
+    volumePanel_->raise();
 }
 
-std::optional<std::string> TForm1::AskControlString(std::string_view caption, std::string_view prompt) {
+std::optional<std::string> MainWindow::AskControlString(std::string_view caption, std::string_view prompt) {
     QInputDialog dialog(this);
     dialog.setWindowTitle(BytesToText(caption));
     dialog.setLabelText(BytesToText(prompt));
@@ -334,8 +334,8 @@ std::optional<std::string> TForm1::AskControlString(std::string_view caption, st
 
 // ------------------------------------------------------------ status line
 
-void TForm1::ApplyStatusColour(int n, std::optional<Rgb> colour) {
-    QLabel* l = labels_[static_cast<size_t>(n - 1)];
+void MainWindow::ApplyStatusColour(StatusField f, std::optional<Rgb> colour) {
+    QLabel* l = StatusWidget(f);
     l->setAutoFillBackground(colour.has_value());
     if (colour) {
         QPalette p = l->palette();
@@ -345,15 +345,15 @@ void TForm1::ApplyStatusColour(int n, std::optional<Rgb> colour) {
     l->update();
 }
 
-void TForm1::ShowStatusLabel(int n, const StatusLabel& label) {
-    const StatusLabel& shown = statusShown_.Label(n);
-    QLabel* l = labels_[static_cast<size_t>(n - 1)];
+void MainWindow::ShowStatusLabel(StatusField f, const StatusLabel& label) {
+    const StatusLabel& shown = statusShown_.Label(f);
+    QLabel* l = StatusWidget(f);
     if (label.caption != shown.caption) l->setText(BytesToText(label.caption));
-    if (label.colour != shown.colour) ApplyStatusColour(n, label.colour);
+    if (label.colour != shown.colour) ApplyStatusColour(f, label.colour);
     if (label.visible != shown.visible) l->setVisible(label.visible);
 }
 
-void TForm1::UpdateStatusLine(int fillPercent, bool linkStalled) {
+void MainWindow::UpdateStatusLine(int fillPercent, bool linkStalled) {
     StatusInputs in;
     in.now = clock_.Now();
     in.linkStalled = linkStalled;
@@ -364,13 +364,13 @@ void TForm1::UpdateStatusLine(int fillPercent, bool linkStalled) {
     blinkEvaluated_ = false;
     const StatusLineView next = ComputeStatusLine(term_, in, statusShown_);
     if (next == statusShown_) return;
-    for (int n = 1; n <= StatusLineView::kLabels; ++n) ShowStatusLabel(n, next.Label(n));
+    for (StatusField f : StatusLineView::kFields) ShowStatusLabel(f, next.Label(f));
     statusShown_ = next;
 }
 
 // ----------------------------------------------------------------- connect
 
-void TForm1::MenuItem1AClick(bool fromMenu) {
+void MainWindow::ConnectCommand(bool fromMenu) {
     ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
     switch (plan.step) {
         case ConnectStep::Refused:
@@ -388,11 +388,11 @@ void TForm1::MenuItem1AClick(bool fromMenu) {
     }
 }
 
-void TForm1::Connect() { MenuItem1AClick(false); }
+void MainWindow::Connect() { ConnectCommand(false); }
 
-void TForm1::Disconnect() { MenuItem1BClick(); }
+void MainWindow::Disconnect() { DisconnectCommand(); }
 
-void TForm1::MenuItem1BClick() {
+void MainWindow::DisconnectCommand() {
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
 }
 
@@ -419,42 +419,42 @@ MouseButton ButtonOf(Qt::MouseButton b) {
 
 }  // namespace
 
-void TForm1::MouseEvent(QMouseEvent* e, bool onCursorBlock) {
+void MainWindow::MouseEvent(QMouseEvent* e, bool onCursorBlock) {
     const MouseSource source = onCursorBlock ? MouseSource::CursorBlock : MouseSource::Screen;
     QPoint pos = e->position().toPoint();
-    if (onCursorBlock) pos = panel1_->VTcursor()->mapTo(panel1_, pos);
+    if (onCursorBlock) pos = screen_->CursorBlockLabel()->mapTo(screen_, pos);
     const Modifiers mods = ModifiersOf(e->modifiers());
     switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            mouse_.Panel1MouseDown(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
+            mouse_.MouseDown(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
             break;
         case QEvent::MouseButtonRelease:
-            mouse_.Panel1MouseUp(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
+            mouse_.MouseUp(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
             break;
         case QEvent::MouseMove:
-            mouse_.Panel1MouseMove(source, mods, pos.x(), pos.y());
+            mouse_.MouseMove(source, mods, pos.x(), pos.y());
             break;
         default:
             break;
     }
 }
 
-void TForm1::wheelEvent(QWheelEvent* e) {
+void MainWindow::wheelEvent(QWheelEvent* e) {
     const int delta = e->angleDelta().y();
-    if (delta == 0 || !mouse_.FormMouseWheel(ModifiersOf(e->modifiers()), delta)) {
+    if (delta == 0 || !mouse_.MouseWheel(ModifiersOf(e->modifiers()), delta)) {
         e->ignore();
         return;
     }
     e->accept();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) return KeyEvent(watched, e);
     return QWidget::eventFilter(watched, e);
 }
 
-bool TForm1::KeyEvent(QObject* watched, QEvent* e) {
+bool MainWindow::KeyEvent(QObject* watched, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;
     // A key the focused widget passes on reaches its parents too: the

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app_support.h"
-#include "form1.h"
+#include "main_window.h"
 #include "graphics/palette_file.h"
 #include "screen_panel.h"
 #include "screen_renderer.h"
@@ -20,21 +20,21 @@ namespace {
 
 using test::App;
 
-class Form1Test : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
-    Form1Test() { App(); }
+    MainWindowTest() { App(); }
 
-    std::unique_ptr<TForm1> Make(TForm1::Options o = {}) {
+    std::unique_ptr<MainWindow> Make(MainWindow::Options o = {}) {
         o.startThreads = false;
-        return std::make_unique<TForm1>(std::move(o));
+        return std::make_unique<MainWindow>(std::move(o));
     }
-    static void Feed(TForm1& f, std::string_view bytes) {
+    static void Feed(MainWindow& f, std::string_view bytes) {
         for (char c : bytes) f.Term().pump.Receive(static_cast<uint8_t>(c));
     }
     // What the replay tool renders for the terminal's present state.
-    static QImage Reference(TForm1& f) {
+    static QImage Reference(MainWindow& f) {
         Terminal& t = f.Term();
-        ScreenRenderer r(f.Panel1()->ScreenFont(), t.CellWidth(), t.CellHeight());
+        ScreenRenderer r(f.Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
         return r.Compose(t.surface, t.graphics);
     }
     static std::string Sent(Terminal& t) {
@@ -43,7 +43,7 @@ protected:
         while (t.rings.TxGet(b)) s.push_back(static_cast<char>(b));
         return s;
     }
-    static void Key(TForm1& f, QEvent::Type type, int key, const QString& text = {}) {
+    static void Key(MainWindow& f, QEvent::Type type, int key, const QString& text = {}) {
         QKeyEvent e(type, key, Qt::NoModifier, text);
         QApplication::sendEvent(&f, &e);
     }
@@ -75,62 +75,62 @@ QAction* FindAction(const QMenu* menu, const QString& caption) {
     return nullptr;
 }
 
-TEST_F(Form1Test, LayoutFollowsTheDefaultFont) {
+TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     auto f = Make();
     Terminal& t = f->Term();
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(f->ScreenFont().size, 9);
     ASSERT_EQ(t.CellWidth(), 8);
     ASSERT_EQ(t.CellHeight(), 16);
-    const int labelHeight = f->LabelN(1)->height();
-    EXPECT_EQ(f->Panel1()->geometry(), QRect(2, labelHeight + 6, 640, 384));
+    const int labelHeight = f->StatusWidget(StatusField::CharKey)->height();
+    EXPECT_EQ(f->Screen()->geometry(), QRect(2, labelHeight + 6, 640, 384));
     EXPECT_EQ(f->size(), QSize(644, labelHeight + 4 + 388));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
     const int lefts[8] = {2, 175, 222, 270, 312, 384, 456, 534};
     const int widths[8] = {161, 35, 35, 35, 65, 65, 65, 105};
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_EQ(f->LabelN(n)->geometry(), QRect(lefts[n - 1], 2, widths[n - 1], labelHeight)) << n;
-        EXPECT_EQ(f->LabelN(n)->font().family(), "Courier New") << n;
+        EXPECT_EQ(f->StatusWidget(StatusField(n))->geometry(), QRect(lefts[n - 1], 2, widths[n - 1], labelHeight)) << n;
+        EXPECT_EQ(f->StatusWidget(StatusField(n))->font().family(), "Courier New") << n;
     }
-    EXPECT_EQ(f->LabelN(2)->toolTip(), " time since last Rx ");
-    EXPECT_EQ(f->Panel1()->VTcursor()->size(), QSize(8, 16));
+    EXPECT_EQ(f->StatusWidget(StatusField::RxAge)->toolTip(), " time since last Rx ");
+    EXPECT_EQ(f->Screen()->CursorBlockLabel()->size(), QSize(8, 16));
 }
 
-TEST_F(Form1Test, TimersStartAtTheFirstActivationOnly) {
+TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     auto f = Make();
     EXPECT_DOUBLE_EQ(f->windowOpacity(), 0.0);
-    EXPECT_FALSE(f->Timer1.isActive());
-    EXPECT_FALSE(f->Timer3.isActive());
-    EXPECT_FALSE(f->Timer4.isActive());
-    EXPECT_EQ(f->Timer1.interval(), 15);
-    EXPECT_EQ(f->Timer3.interval(), 300);
-    EXPECT_EQ(f->Timer4.interval(), 300);
+    EXPECT_FALSE(f->receiveTimer.isActive());
+    EXPECT_FALSE(f->transferTimer.isActive());
+    EXPECT_FALSE(f->errorTimer.isActive());
+    EXPECT_EQ(f->receiveTimer.interval(), 15);
+    EXPECT_EQ(f->transferTimer.interval(), 300);
+    EXPECT_EQ(f->errorTimer.interval(), 300);
 
-    f->ApplicationPropertiesActivate();
-    EXPECT_TRUE(f->Timer1.isActive() && f->Timer3.isActive() && f->Timer4.isActive());
+    f->OnActivated();
+    EXPECT_TRUE(f->receiveTimer.isActive() && f->transferTimer.isActive() && f->errorTimer.isActive());
     EXPECT_TRUE(f->AppActive());
-    EXPECT_TRUE(f->Panel2()->isHidden());
+    EXPECT_TRUE(f->VolumePanel()->isHidden());
 
     // Coming back later restamps nothing.
     f->Term().link.RxStamp = 5;
-    f->ApplicationPropertiesDeactivate();
+    f->OnDeactivated();
     EXPECT_FALSE(f->AppActive());
-    f->ApplicationPropertiesActivate();
+    f->OnActivated();
     EXPECT_EQ(f->Term().link.RxStamp.load(), 5);
 }
 
-TEST_F(Form1Test, FirstTickSetsTheOfflineCaption) {
+TEST_F(MainWindowTest, FirstTickSetsTheOfflineCaption) {
     auto f = Make();
     EXPECT_EQ(f->windowTitle(), "Vexilon64");
-    f->ApplicationPropertiesActivate();
-    f->Timer1Timer();
+    f->OnActivated();
+    f->ReceiveTick();
     EXPECT_EQ(f->windowTitle().toStdString(), ReceivePump::OfflineCaption());
     EXPECT_EQ(f->HostSeam().ApplicationTitle(), "offline");
 }
 
-TEST_F(Form1Test, ScreenRedrawnFromDamageMatchesTheFullRender) {
+TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     auto f = Make();
-    ScreenPanel* p = f->Panel1();
+    ScreenPanel* p = f->Screen();
     const char* steps[] = {
         "READY\r\n\033[1;33mbold yellow\033[0m and \033[7mreverse\033[0m\r\n",
         "\033[10;5Hpositioned\033[3;20r\033[20;1H\r\nscrolled\r\n\r\n\r\n",
@@ -152,7 +152,7 @@ TEST_F(Form1Test, ScreenRedrawnFromDamageMatchesTheFullRender) {
         EXPECT_FALSE(p->NeedsRepaint());
         EXPECT_TRUE(shown == Reference(*f)) << "after: " << step;
     }
-    f->MenuItem9MultiClick(1);
+    f->ClearCommand(1);
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
     EXPECT_FALSE(f->Term().graphics.Visible);
 }
@@ -170,38 +170,38 @@ protected:
     }
 };
 
-TEST_F(Form1Test, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenButPaintedWithIt) {
+TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenButPaintedWithIt) {
     auto f = Make();
     f->show();
-    f->ApplicationPropertiesActivate();
-    PaintCounter label1(f->LabelN(1));
+    f->OnActivated();
+    PaintCounter label1(f->StatusWidget(StatusField::CharKey));
     Feed(*f, "a");
-    f->Timer1Timer();
+    f->ReceiveTick();
     QCoreApplication::processEvents();
-    ASSERT_FALSE(f->Panel1()->NeedsRepaint());
+    ASSERT_FALSE(f->Screen()->NeedsRepaint());
     const int painted = label1.count;
     EXPECT_GT(painted, 0);
 
     Feed(*f, "b");
-    f->Timer1Timer();
-    if (!f->Panel1()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
-    EXPECT_EQ(f->LabelN(1)->text(), "62 row=01 col=03 key=00");
+    f->ReceiveTick();
+    if (!f->Screen()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
+    EXPECT_EQ(f->StatusWidget(StatusField::CharKey)->text(), "62 row=01 col=03 key=00");
     QCoreApplication::processEvents();
     EXPECT_EQ(label1.count, painted);
 
     QThread::msleep(31);
-    f->Timer1Timer();
+    f->ReceiveTick();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(f->Panel1()->NeedsRepaint());
+    EXPECT_FALSE(f->Screen()->NeedsRepaint());
     EXPECT_GT(label1.count, painted);
 }
 
-TEST_F(Form1Test, CursorBlockFollowsTheCursor) {
+TEST_F(MainWindowTest, CursorBlockFollowsTheCursor) {
     auto f = Make();
-    f->ApplicationPropertiesActivate();
+    f->OnActivated();
     Feed(*f, "\033[5;10H");
-    f->Timer1Timer();
-    QLabel* block = f->Panel1()->VTcursor();
+    f->ReceiveTick();
+    QLabel* block = f->Screen()->CursorBlockLabel();
     EXPECT_EQ(block->pos(), QPoint(9 * 8, 4 * 16));
     EXPECT_FALSE(block->isHidden());
     EXPECT_EQ(block->palette().color(QPalette::Window), QColor(255, 0, 0));
@@ -209,28 +209,28 @@ TEST_F(Form1Test, CursorBlockFollowsTheCursor) {
 
     // The pending-wrap column shows in column 80.
     Feed(*f, "\033[7;80Hx");
-    f->Timer1Timer();
+    f->ReceiveTick();
     EXPECT_EQ(block->pos(), QPoint(79 * 8, 6 * 16));
 
     Feed(*f, "\033[?25l\033[1;1H");
-    f->Timer1Timer();
+    f->ReceiveTick();
     EXPECT_TRUE(block->isHidden());
 }
 
-TEST_F(Form1Test, FocusPictureWhileInactiveOrInADialog) {
+TEST_F(MainWindowTest, FocusPictureWhileInactiveOrInADialog) {
     auto f = Make();
-    QLabel* picture = f->Panel1()->Image3();
+    QLabel* picture = f->Screen()->FocusPictureLabel();
     EXPECT_EQ(picture->size(), QSize(150, 150));
-    f->ApplicationPropertiesActivate();
+    f->OnActivated();
     f->UpdateFocusPicture();
     EXPECT_TRUE(picture->isHidden());
 
-    f->ApplicationPropertiesDeactivate();
+    f->OnDeactivated();
     f->UpdateFocusPicture();
     EXPECT_FALSE(picture->isHidden());
     EXPECT_EQ(picture->pos(), QPoint(640 - 150, 0));
 
-    f->ApplicationPropertiesActivate();
+    f->OnActivated();
     f->DialogOpen = true;
     f->UpdateFocusPicture();
     EXPECT_FALSE(picture->isHidden());
@@ -240,29 +240,29 @@ TEST_F(Form1Test, FocusPictureWhileInactiveOrInADialog) {
     EXPECT_EQ(picture->pos(), QPoint(0, 0));
 }
 
-TEST_F(Form1Test, StatusLineOfflineAndOnline) {
+TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     auto f = Make();
-    f->ApplicationPropertiesActivate();
+    f->OnActivated();
     Feed(*f, "\033[5;12HA");
-    f->Timer1Timer();
-    EXPECT_EQ(f->LabelN(1)->text(), "41 row=05 col=13 key=00");
-    EXPECT_FALSE(f->LabelN(1)->isHidden());
-    for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->LabelN(n)->isHidden()) << n;
+    f->ReceiveTick();
+    EXPECT_EQ(f->StatusWidget(StatusField::CharKey)->text(), "41 row=05 col=13 key=00");
+    EXPECT_FALSE(f->StatusWidget(StatusField::CharKey)->isHidden());
+    for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->StatusWidget(StatusField(n))->isHidden()) << n;
 
     // Online with a port whose modem lines cannot be read.
     f->Term().link.LinkState = kOnline;
-    f->Timer1Timer();
-    for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->LabelN(n)->isHidden()) << n;
-    EXPECT_TRUE(f->LabelN(6)->isHidden());
-    EXPECT_TRUE(f->LabelN(7)->isHidden());
-    EXPECT_EQ(f->LabelN(4)->text(), "00%");
-    EXPECT_EQ(f->LabelN(8)->text(), "--- --- --- ---");
-    EXPECT_EQ(f->LabelN(5)->palette().color(QPalette::Window), QColor(0, 255, 0));
+    f->ReceiveTick();
+    for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->StatusWidget(StatusField(n))->isHidden()) << n;
+    EXPECT_TRUE(f->StatusWidget(StatusField::LogLamp)->isHidden());
+    EXPECT_TRUE(f->StatusWidget(StatusField::PasteSize)->isHidden());
+    EXPECT_EQ(f->StatusWidget(StatusField::RxFill)->text(), "00%");
+    EXPECT_EQ(f->StatusWidget(StatusField::ModemLines)->text(), "--- --- --- ---");
+    EXPECT_EQ(f->StatusWidget(StatusField::OnlineLamp)->palette().color(QPalette::Window), QColor(0, 255, 0));
 }
 
-TEST_F(Form1Test, PopupMenuItemsAndRules) {
+TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     auto f = Make();
-    QMenu* m = f->PopupMenu1();
+    QMenu* m = f->PopupMenu();
     EXPECT_EQ(MenuOutline(m),
               "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
               "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
@@ -272,7 +272,7 @@ TEST_F(Form1Test, PopupMenuItemsAndRules) {
               "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
 
-    f->PopupMenu1Popup();
+    f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "CONNECT")->isVisible());
     EXPECT_FALSE(FindAction(m, "DISCONNECT")->isVisible());
     EXPECT_FALSE(FindAction(m, "from clipboard")->isEnabled());
@@ -285,7 +285,7 @@ TEST_F(Form1Test, PopupMenuItemsAndRules) {
     f->Term().link.LinkState = kOnline;
     f->Term().paste.PastePos = 1;
     f->Term().paste.PasteSize = 10;
-    f->PopupMenu1Popup();
+    f->PreparePopupMenu();
     EXPECT_FALSE(FindAction(m, "CONNECT")->isVisible());
     EXPECT_TRUE(FindAction(m, "DISCONNECT")->isVisible());
     EXPECT_TRUE(FindAction(m, "from clipboard")->isEnabled());
@@ -293,13 +293,13 @@ TEST_F(Form1Test, PopupMenuItemsAndRules) {
     EXPECT_TRUE(FindAction(m, "CANCEL paste")->isVisible());
 }
 
-TEST_F(Form1Test, SelectViewShowsTheTextAndTakesTheKeys) {
+TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     auto f = Make();
-    f->ApplicationPropertiesActivate();
+    f->OnActivated();
     Terminal& t = f->Term();
     Feed(*f, "abc   \r\n\r\n  x\ty\r\n");
-    f->MenuItem3Click();
-    QPlainTextEdit* memo = f->Memo1();
+    f->ShowSelectView();
+    QPlainTextEdit* memo = f->SelectView();
     ASSERT_TRUE(f->SelectViewShown());
     EXPECT_EQ(memo->geometry(), QRect(0, 0, 640, 384));
     EXPECT_EQ(memo->toPlainText(), "abc\n\n  x     y" + QString(21, '\n'));
@@ -326,48 +326,48 @@ TEST_F(Form1Test, SelectViewShowsTheTextAndTakesTheKeys) {
     EXPECT_EQ(Sent(t), "\r");
 }
 
-TEST_F(Form1Test, ClearAndResetCommands) {
+TEST_F(MainWindowTest, ClearAndResetCommands) {
     auto f = Make();
     Terminal& t = f->Term();
     Feed(*f, "text\r\nmore\x10LINE 0 0 10 10\r\n");
     ASSERT_TRUE(t.graphics.Visible);
-    f->MenuItem9MultiClick(2);  // "text layer": the cursor stays, graphics too
+    f->ClearCommand(2);  // "text layer": the cursor stays, graphics too
     EXPECT_EQ(t.text.GridRow(1).substr(0, 4), "    ");
     EXPECT_EQ(t.text.CursorCol, 5);
     EXPECT_EQ(t.text.CursorRow, 2);
     EXPECT_TRUE(t.graphics.Visible);
-    f->MenuItem9MultiClick(1);  // "graphics layer"
+    f->ClearCommand(1);  // "graphics layer"
     EXPECT_FALSE(t.graphics.Visible);
     for (char c : std::string("pending")) t.rings.RxPut(static_cast<uint8_t>(c));
-    f->MenuItem9MultiClick(3);  // "ring buffer"
+    f->ClearCommand(3);  // "ring buffer"
     EXPECT_EQ(t.rings.RxLevel(), 0);
     Feed(*f, "\033[1;31m");
-    f->MenuItem9MultiClick(4);  // "RESET terminal"
+    f->ClearCommand(4);  // "RESET terminal"
     EXPECT_EQ(t.text.FgIndex, t.text.DefaultFg);
     EXPECT_EQ(t.text.CursorCol, 1);
     EXPECT_EQ(t.text.CursorRow, 1);
 }
 
-TEST_F(Form1Test, FontColourAndSwap) {
+TEST_F(MainWindowTest, FontColourAndSwap) {
     auto f = Make();
     Terminal& t = f->Term();
-    f->MenuItem6MultiClick(2);
+    f->ChooseFontColour(2);
     EXPECT_EQ(t.text.DefaultFg, 2);
-    EXPECT_TRUE(FindAction(f->PopupMenu1(), "Green")->isChecked());
-    f->MenuItem6MultiClick(8);
-    f->MenuItem6MultiClick(8);
+    EXPECT_TRUE(FindAction(f->PopupMenu(), "Green")->isChecked());
+    f->ChooseFontColour(8);
+    f->ChooseFontColour(8);
     EXPECT_TRUE(t.SwapBW);
     EXPECT_EQ(t.palette.Get(0), 0xFFFFFFu);
     EXPECT_EQ(t.palette.Get(15), 0u);
-    f->MenuItem6MultiClick(1);
+    f->ChooseFontColour(1);
     EXPECT_FALSE(t.SwapBW);
     EXPECT_EQ(t.palette.All(), Palette::Defaults());
-    f->MenuItem7MultiClick(2);
+    f->ChooseDimmableText(2);
     EXPECT_EQ(t.text.BrightMode, 2);
-    EXPECT_TRUE(FindAction(f->PopupMenu1(), "bright #2")->isChecked());
+    EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #2")->isChecked());
 }
 
-TEST_F(Form1Test, FontLimitsAndAChange) {
+TEST_F(MainWindowTest, FontLimitsAndAChange) {
     auto f = Make();
     Terminal& t = f->Term();
     Feed(*f, "some text\x10LINE 0 0 10 10\r\n");
@@ -395,21 +395,21 @@ TEST_F(Form1Test, FontLimitsAndAChange) {
     ASSERT_TRUE(f->ApplyScreenFont(bigger));
     EXPECT_EQ(t.CellWidth(), c.width());
     EXPECT_EQ(f->size(), QSize(4 + 80 * c.width(), before.height() - 384 + 24 * c.height()));
-    EXPECT_EQ(f->Panel1()->size(), QSize(80 * c.width(), 24 * c.height()));
+    EXPECT_EQ(f->Screen()->size(), QSize(80 * c.width(), 24 * c.height()));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
     EXPECT_EQ(t.text.GridRow(1).substr(0, 9), "         ");
     EXPECT_FALSE(t.graphics.Visible);
     EXPECT_EQ(t.graphics.Width(), 80 * c.width());
-    EXPECT_TRUE(f->Panel1()->ScreenImage() == Reference(*f));
+    EXPECT_TRUE(f->Screen()->ScreenImage() == Reference(*f));
 }
 
-TEST_F(Form1Test, BadPaletteFileShowsItsMessageOnce) {
+TEST_F(MainWindowTest, BadPaletteFileShowsItsMessageOnce) {
     const std::string path = home.Dir() + "/vexilon64.pal";
     std::ofstream(path) << "255\nred\n";
     QString text;
     int boxes = 0;
     test::AnswerNextMessageBox(text, &boxes);
-    TForm1::Options o;
+    MainWindow::Options o;
     o.palettePath = QString::fromStdString(path);
     auto f = Make(o);
     EXPECT_EQ(boxes, 1);
@@ -417,14 +417,14 @@ TEST_F(Form1Test, BadPaletteFileShowsItsMessageOnce) {
     EXPECT_EQ(f->Term().palette.All(), Palette::Defaults());
 }
 
-TEST_F(Form1Test, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
+TEST_F(MainWindowTest, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
     const std::string path = home.Dir() + "/vexilon64.pal";
     {
         std::ofstream out(path);
         out << "0x0000FF  red as entry 0\n";
         for (int i = 1; i < 16; ++i) out << "\n" << i << "\n";
     }
-    TForm1::Options o;
+    MainWindow::Options o;
     o.palettePath = QString::fromStdString(path);
     auto f = Make(o);
     EXPECT_EQ(f->Term().palette.Get(0), 0xFFu);
@@ -435,14 +435,14 @@ TEST_F(Form1Test, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
     EXPECT_EQ(g->Term().palette.All(), Palette::Defaults());
 }
 
-TEST_F(Form1Test, SettingsSurviveARestart) {
+TEST_F(MainWindowTest, SettingsSurviveARestart) {
     {
         auto f = Make();
-        f->MenuItem6MultiClick(3);
-        f->MenuItem7MultiClick(1);
+        f->ChooseFontColour(3);
+        f->ChooseDimmableText(1);
         f->Term().link.LastPort = "/dev/ttyACM7";
         f->Term().link.LastBaud = 115200;
-        f->FormDestroy();
+        f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
     ASSERT_TRUE(in) << home.ConfigFile();
@@ -452,13 +452,13 @@ TEST_F(Form1Test, SettingsSurviveARestart) {
     EXPECT_EQ(t.text.BrightMode, 1);
     EXPECT_EQ(t.link.LastPort, "/dev/ttyACM7");
     EXPECT_EQ(t.link.LastBaud, 115200);
-    EXPECT_TRUE(FindAction(f->PopupMenu1(), "Yellow")->isChecked());
-    EXPECT_TRUE(FindAction(f->PopupMenu1(), "bright #1")->isChecked());
+    EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
+    EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
 }
 
-TEST_F(Form1Test, QuickReconnectWithNothingThereShowsTheOpenError) {
+TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
-    f->ApplicationPropertiesActivate();
+    f->OnActivated();
     Terminal& t = f->Term();
     t.link.LastPort = "/nonexistent/ttyX";
     t.link.LastBaud = 9600;

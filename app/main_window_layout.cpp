@@ -1,4 +1,4 @@
-// TForm1: the widgets, the layout that follows the screen font, and the
+// MainWindow: the widgets, the layout that follows the screen font, and the
 // "screen font" command.
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <QTextDocument>
 #include <QScreen>
 
-#include "form1.h"
+#include "main_window.h"
 #include "qt_host.h"
 #include "screen_panel.h"
 #include "window_geometry.h"
@@ -35,11 +35,12 @@ private:
     QColor colour_ = Qt::black;
 };
 
-// Left edge and width of Label1..Label8 as the window description has them.
+// Left edge and width of the status fields, left to right.
 constexpr int kLabelLeft[8] = {0, 173, 220, 268, 310, 382, 454, 532};
 constexpr int kLabelWidth[8] = {161, 35, 35, 35, 65, 65, 65, 105};
+constexpr const char* kStatusObjectNames[8] = {"CharKey", "RxAge", "TxAge", "RxFill", "OnlineLamp", "LogLamp", "PasteSize", "ModemLines"};
 
-constexpr const char* kMemoHint =
+constexpr const char* kSelectViewHint =
     " Select the text you want to copy using the mouse, \n"
     " then press control-C to copy it to the clipboard. \n"
     " When finished, press ENTER to exit this view. ";
@@ -54,7 +55,7 @@ int TextHeight(const QFont& f) { return QFontMetrics(f).height(); }
 
 }  // namespace
 
-void TForm1::BuildWidgets() {
+void MainWindow::BuildWidgets() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
@@ -62,16 +63,16 @@ void TForm1::BuildWidgets() {
     p.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(p);
 
-    shape1_ = new FrameShape(this);
-    shape1_->setObjectName("Shape1");
-    panel1_ = new ScreenPanel(term_, this);
+    frame_ = new FrameShape(this);
+    frame_->setObjectName("Frame");
+    screen_ = new ScreenPanel(term_, this);
 
     const QFont design = PixelFont("Monospace", 11);
     statusShown_ = DesignStatusLine();
     for (int i = 0; i < 8; ++i) {
         const StatusLabel& d = statusShown_.labels[static_cast<size_t>(i)];
         auto* l = new QLabel(BytesToText(d.caption), this);
-        l->setObjectName(QString("Label%1").arg(i + 1));
+        l->setObjectName(kStatusObjectNames[static_cast<size_t>(i)]);
         l->setFont(design);
         l->setAlignment(Qt::AlignCenter);
         // Captions are never markup; Qt need not look for it at every write.
@@ -82,36 +83,36 @@ void TForm1::BuildWidgets() {
         labels_[static_cast<size_t>(i)] = l;
     }
 
-    memo_ = new QPlainTextEdit(panel1_);
-    memo_->setObjectName("Memo1");
-    memo_->setReadOnly(true);
-    memo_->setFrameShape(QFrame::NoFrame);
-    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo_->document()->setDocumentMargin(0);
-    memo_->setToolTip(QString::fromLatin1(kMemoHint));
-    memo_->setGeometry(0, 0, 94, 90);
-    memo_->setEnabled(false);
-    memo_->hide();
+    selectView_ = new QPlainTextEdit(screen_);
+    selectView_->setObjectName("SelectView");
+    selectView_->setReadOnly(true);
+    selectView_->setFrameShape(QFrame::NoFrame);
+    selectView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    selectView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectView_->document()->setDocumentMargin(0);
+    selectView_->setToolTip(QString::fromLatin1(kSelectViewHint));
+    selectView_->setGeometry(0, 0, 94, 90);
+    selectView_->setEnabled(false);
+    selectView_->hide();
 
-    panel2_ = new QFrame(this);
-    panel2_->setObjectName("Panel2");
-    static_cast<QFrame*>(panel2_)->setFrameShape(QFrame::Panel);
-    panel2_->setAutoFillBackground(true);
-    label9_ = new QLabel(panel2_);
-    label9_->setObjectName("Label9");
-    label9_->setAlignment(Qt::AlignCenter);
+    volumePanel_ = new QFrame(this);
+    volumePanel_->setObjectName("VolumePanel");
+    static_cast<QFrame*>(volumePanel_)->setFrameShape(QFrame::Panel);
+    volumePanel_->setAutoFillBackground(true);
+    volumeGauge_ = new QLabel(volumePanel_);
+    volumeGauge_->setObjectName("VolumeGauge");
+    volumeGauge_->setAlignment(Qt::AlignCenter);
 }
 
-void TForm1::MeasureCell() {
+void MainWindow::MeasureCell() {
     const QFont font = ResolveScreenFont(screenFont_);
     const QSize cell = vx::MeasureCell(font);
     term_.SetCellSize(cell.width(), cell.height());
-    panel1_->SetScreenFont(font, cell.width(), cell.height());
+    screen_->SetScreenFont(font, cell.width(), cell.height());
 }
 
-void TForm1::LayoutWindow() {
+void MainWindow::LayoutWindow() {
     MeasureCell();
     bevelHeight_ = TextHeight(PixelFont("Monospace", 11)) + 4;
 
@@ -124,34 +125,34 @@ void TForm1::LayoutWindow() {
     }
     QFont big("Courier New");
     big.setPointSize(16);
-    label9_->setFont(big);
+    volumeGauge_->setFont(big);
 
     const int cw = term_.CellWidth(), ch = term_.CellHeight();
-    shape1_->setGeometry(0, labelHeight + 4, 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
-    FillShape1();
-    panel1_->move(shape1_->x() + kFrameMargin, shape1_->y() + kFrameMargin);
+    frame_->setGeometry(0, labelHeight + 4, 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
+    PaintFrameColour();
+    screen_->move(frame_->x() + kFrameMargin, frame_->y() + kFrameMargin);
 
     // The lamp colours of the design status line.
-    for (int n = 1; n <= StatusLineView::kLabels; ++n) ApplyStatusColour(n, statusShown_.Label(n).colour);
+    for (StatusField f : StatusLineView::kFields) ApplyStatusColour(f, statusShown_.Label(f).colour);
 
     const ClientSize client = WindowClientSize(labelHeight, cw, ch);
     setFixedSize(client.width, client.height);
     CentreOnWorkArea();
 }
 
-void TForm1::FillShape1() {
+void MainWindow::PaintFrameColour() {
     const Rgb c = term_.palette.RgbAt(0);
-    static_cast<FrameShape*>(shape1_)->SetColour(QColor::fromRgb(static_cast<QRgb>(c)));
+    static_cast<FrameShape*>(frame_)->SetColour(QColor::fromRgb(static_cast<QRgb>(c)));
 }
 
-void TForm1::CentreOnWorkArea() {
+void MainWindow::CentreOnWorkArea() {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
     const QRect area = s->availableGeometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
-void TForm1::MenuItem5Click() {
+void MainWindow::ChooseScreenFont() {
     QFont start = ResolveScreenFont(screenFont_);
     start.setPointSize(screenFont_.size);
     QFontDialog dialog(start, this);
@@ -163,8 +164,8 @@ void TForm1::MenuItem5Click() {
     ApplyScreenFont(ScreenFontSpec{chosen.family().toStdString(), size});
 }
 
-bool TForm1::ApplyScreenFont(const ScreenFontSpec& font) {
-    QLabel* block = panel1_->VTcursor();
+bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
+    QLabel* block = screen_->CursorBlockLabel();
     block->hide();
     block->move(0, 0);
 
@@ -172,7 +173,7 @@ bool TForm1::ApplyScreenFont(const ScreenFontSpec& font) {
     const QSize cell = vx::MeasureCell(resolved);
     FontChangeInput in;
     in.client = {width(), height()};
-    in.screen = {panel1_->width(), panel1_->height()};
+    in.screen = {screen_->width(), screen_->height()};
     in.cellWidth = cell.width();
     in.cellHeight = cell.height();
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -187,22 +188,22 @@ bool TForm1::ApplyScreenFont(const ScreenFontSpec& font) {
     }
 
     const ClientSize need = NeededClientSize(in);
-    const bool timersRunning = Timer1.isActive();
-    Timer1.stop();
-    Timer3.stop();
-    Timer4.stop();
+    const bool timersRunning = receiveTimer.isActive();
+    receiveTimer.stop();
+    transferTimer.stop();
+    errorTimer.stop();
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     screenFont_ = font;
     term_.SetCellSize(cell.width(), cell.height());
-    panel1_->SetScreenFont(resolved, cell.width(), cell.height());
-    shape1_->resize(80 * cell.width() + 2 * kFrameMargin, 24 * cell.height() + 2 * kFrameMargin);
-    panel1_->Image3()->move(panel1_->width() - panel1_->Image3()->width(), 0);
+    screen_->SetScreenFont(resolved, cell.width(), cell.height());
+    frame_->resize(80 * cell.width() + 2 * kFrameMargin, 24 * cell.height() + 2 * kFrameMargin);
+    screen_->FocusPictureLabel()->move(screen_->width() - screen_->FocusPictureLabel()->width(), 0);
     setFixedSize(need.width, need.height);
     if (timersRunning) {
-        Timer1.start();
-        Timer3.start();
-        Timer4.start();
+        receiveTimer.start();
+        transferTimer.start();
+        errorTimer.start();
     }
     term_.ResetTerminal(true);
     return true;

@@ -1,5 +1,5 @@
 #pragma once
-// TForm1, the main window: the status line, the framed screen, the popup
+// MainWindow, the main window: the status line, the framed screen, the popup
 // menu and the three timers, around one Terminal. It starts up and shuts
 // down in a fixed order and carries out what the receive pump asks of the
 // window.
@@ -19,7 +19,7 @@
 #include "common/clock.h"
 #include "qt_host.h"
 #include "screen_font.h"
-#include "serial/check_thread.h"
+#include "serial/bell_thread.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"
 #include "serial/serial_thread.h"
@@ -39,7 +39,7 @@ namespace vx {
 
 class ScreenPanel;
 
-class TForm1 final : public QWidget, public PumpWindow, public HotKeyActions {
+class MainWindow final : public QWidget, public PumpWindow, public HotKeyActions {
     Q_OBJECT
 public:
     struct Options {
@@ -51,16 +51,16 @@ public:
         bool startThreads = true;
     };
 
-    explicit TForm1(Options options);
-    ~TForm1() override;
+    explicit MainWindow(Options options);
+    ~MainWindow() override;
 
     Terminal& Term() { return term_; }
     QtHost& HostSeam() { return host_; }
-    ScreenPanel* Panel1() const { return panel1_; }
-    QLabel* LabelN(int n) const { return labels_[static_cast<size_t>(n - 1)]; }
-    QMenu* PopupMenu1() const { return popup_; }
-    QPlainTextEdit* Memo1() const { return memo_; }
-    QWidget* Panel2() const { return panel2_; }
+    ScreenPanel* Screen() const { return screen_; }
+    QLabel* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
+    QMenu* PopupMenu() const { return popup_; }
+    QPlainTextEdit* SelectView() const { return selectView_; }
+    QWidget* VolumePanel() const { return volumePanel_; }
     const ScreenFontSpec& ScreenFont() const { return screenFont_; }
     bool AppActive() const { return appActive_; }
     bool DialogOpen = false;
@@ -69,38 +69,38 @@ public:
     static QString DefaultPalettePath();
 
     // --- start-up and shut-down ---
-    void FormCreate();
-    void ApplicationPropertiesActivate();
-    void ApplicationPropertiesDeactivate();
-    void ApplicationPropertiesIdle();
-    void FormDestroy();
+    void StartUp();
+    void OnActivated();
+    void OnDeactivated();
+    void OnIdle();
+    void ShutDown();
 
     // --- timers ---
-    void Timer1Timer();
-    void Timer3Timer();
-    void Timer4Timer();
-    QTimer Timer1, Timer3, Timer4;
+    void ReceiveTick();
+    void TransferTick();
+    void ErrorTick();
+    QTimer receiveTimer, transferTimer, errorTimer;
 
     // --- geometry ---
     void MeasureCell();
     void LayoutWindow();
-    void MenuItem5Click();
+    void ChooseScreenFont();
     // The font change after the dialog; false when it was refused.
     bool ApplyScreenFont(const ScreenFontSpec& font);
 
     // --- popup menu ---
-    void PopupMenu1Popup();
-    void MenuItem1AClick(bool fromMenu);
-    void MenuItem1BClick();
-    void MenuItem4A1and2Click(bool fromFile);
-    void MenuItem4BClick();
-    void MenuItem3Click();
-    void MenuItem6MultiClick(int choice);
-    void MenuItem7MultiClick(int mode);
-    void MenuItem8Click();
-    void MenuItem9MultiClick(int item);
-    void MenuItem10MultiClick(int item);
-    void MenuItem11Click();
+    void PreparePopupMenu();
+    void ConnectCommand(bool fromMenu);
+    void DisconnectCommand();
+    void PasteCommand(bool fromFile);
+    void CancelPasteCommand();
+    void ShowSelectView();
+    void ChooseFontColour(int choice);
+    void ChooseDimmableText(int mode);
+    void OpenPaletteEditor();
+    void ClearCommand(int item);
+    void ChooseDiagnostics(int item);
+    void ExitCommand();
 
     // --- HotKeyActions ---
     bool SelectViewShown() const override;
@@ -138,17 +138,17 @@ private:
     void BuildPopupMenu();
     void StartWorkerThreads();
     void ReadPaletteFile();
-    void FillShape1();
+    void PaintFrameColour();
     void CentreOnWorkArea();
     // Writes what differs between the shown label and the new one.
-    void ShowStatusLabel(int n, const StatusLabel& label);
-    void ApplyStatusColour(int n, std::optional<Rgb> colour);
+    void ShowStatusLabel(StatusField f, const StatusLabel& label);
+    void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
     void LoadConfiguration();
     void MarkColourMenus();
     void StampAllAtFirstActivation();
     void FadeOut();
-    // Timer3 runs faster while a paste or a transfer is going on.
-    void SyncTimer3Interval();
+    // transferTimer runs faster while a paste or a transfer is going on.
+    void SyncTransferTimerInterval();
     bool KeyEvent(QObject* watched, QEvent* e);
     void MouseEvent(QMouseEvent* e, bool onCursorBlock);
     void OpenPopupMenuAt(const QPoint& globalPos);
@@ -159,8 +159,8 @@ private:
     Terminal term_;
     PosixSerialPort serialPort_;
     PortDriver portDriver_;
-    std::unique_ptr<TCheckThread> checkThread_;
-    std::unique_ptr<TSerialThread> serialThread_;
+    std::unique_ptr<BellThread> checkThread_;
+    std::unique_ptr<SerialIoThread> serialThread_;
     KeyTranslator keys_;
     MouseReporter mouse_;
     TransferTimer transfer_;
@@ -195,26 +195,26 @@ private:
     bool blinkEvaluated_ = false;
     std::string configPath_;
 
-    QWidget* shape1_ = nullptr;
-    ScreenPanel* panel1_ = nullptr;
+    QWidget* frame_ = nullptr;
+    ScreenPanel* screen_ = nullptr;
     std::array<QLabel*, 8> labels_{};
-    QWidget* panel2_ = nullptr;
-    QLabel* label9_ = nullptr;
-    QPlainTextEdit* memo_ = nullptr;
+    QWidget* volumePanel_ = nullptr;
+    QLabel* volumeGauge_ = nullptr;
+    QPlainTextEdit* selectView_ = nullptr;
     int bevelHeight_ = 0;
 
     QMenu* popup_ = nullptr;
-    QAction* menuItem1A_ = nullptr;
-    QAction* menuItem1B_ = nullptr;
-    QAction* menuItem2A_ = nullptr;
-    QAction* menuItem2B_ = nullptr;
-    QAction* menuItem4A_ = nullptr;
-    QAction* menuItem4A1_ = nullptr;
-    QAction* menuItem4A2_ = nullptr;
-    QAction* menuItem4B_ = nullptr;
-    std::array<QAction*, 8> menuItem6_{};
-    std::array<QAction*, 3> menuItem7_{};
-    std::array<QAction*, 3> menuItem10_{};
+    QAction* connectItem_ = nullptr;
+    QAction* disconnectItem_ = nullptr;
+    QAction* logToFileItem_ = nullptr;
+    QAction* stopLoggingItem_ = nullptr;
+    QAction* pasteMenu_ = nullptr;
+    QAction* pasteClipboardItem_ = nullptr;
+    QAction* pasteFileItem_ = nullptr;
+    QAction* cancelPasteItem_ = nullptr;
+    std::array<QAction*, 8> fontColourItems_{};
+    std::array<QAction*, 3> dimmableTextItems_{};
+    std::array<QAction*, 3> diagnosticsItems_{};
 };
 
 }  // namespace vx

@@ -1,4 +1,4 @@
-#include "form2.h"
+#include "palette_editor_dialog.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -22,12 +22,12 @@ QLabel* PlainLabel(const QString& text, const QRect& geometry, QWidget* parent) 
 
 }  // namespace
 
-TForm2::TForm2(PaletteEditorModel& model, QWidget* parent, std::function<bool()> ctrlHeld, RandomByteSource random)
+PaletteEditorDialog::PaletteEditorDialog(PaletteEditorModel& model, QWidget* parent, std::function<bool()> ctrlHeld, RandomByteSource random)
     : QDialog(parent), model_(model), ctrlHeld_(std::move(ctrlHeld)), random_(std::move(random)) {
     if (!ctrlHeld_)
         ctrlHeld_ = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
     if (!random_) random_ = [] { return static_cast<int>(QRandomGenerator::global()->bounded(256)); };
-    setObjectName("Form2");
+    setObjectName("PaletteEditorDialog");
     setWindowTitle("Palette Editor");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(420, 348);
@@ -35,12 +35,12 @@ TForm2::TForm2(PaletteEditorModel& model, QWidget* parent, std::function<bool()>
     ShowModel();
 }
 
-void TForm2::BuildWidgets() {
+void PaletteEditorDialog::BuildWidgets() {
     auto* frame = new QFrame(this);
-    frame->setObjectName("Shape1");
+    frame->setObjectName("PreviewFrame");
     frame->setGeometry(29, 34, 228, 260);
     frame->setFrameShape(QFrame::Box);
-    frame->setStyleSheet("QFrame#Shape1 { border: 1px solid rgb(128, 128, 128); }");
+    frame->setStyleSheet("QFrame#Frame { border: 1px solid rgb(128, 128, 128); }");
 
     for (int k = 0; k < 16; ++k) {
         const int x = k < 8 ? 32 : 144;
@@ -54,14 +54,14 @@ void TForm2::BuildWidgets() {
         colours_[static_cast<size_t>(k)] = l;
     }
     for (int k = 0; k < 8; ++k)
-        PlainLabel(QString::number(k), QRect(7, 37 + 32 * k, 20, 30), this)->setObjectName(QString("Label%1").arg(k));
-    PlainLabel("dimmed", QRect(32, 10, 110, 20), this)->setObjectName("Label8");
-    PlainLabel("normal", QRect(144, 10, 110, 20), this)->setObjectName("Label9");
+        PlainLabel(QString::number(k), QRect(7, 37 + 32 * k, 20, 30), this)->setObjectName(QString("EntryNumber%1").arg(k));
+    PlainLabel("dimmed", QRect(32, 10, 110, 20), this)->setObjectName("DimmedHeading");
+    PlainLabel("normal", QRect(144, 10, 110, 20), this)->setObjectName("NormalHeading");
 
     static const char* const kChannels[3] = {"Red:", "Green:", "Blue:"};
     for (int n = 0; n < 3; ++n) {
         const int y = 37 + 49 * n;
-        PlainLabel(kChannels[n], QRect(280, y, 52, 28), this)->setObjectName(QString("Label%1").arg(10 + n));
+        PlainLabel(kChannels[n], QRect(280, y, 52, 28), this)->setObjectName(QString("ChannelHeading%1").arg(n + 1));
         auto* spin = new QSpinBox(this);
         spin->setObjectName(QString("SpinEdit%1").arg(n + 1));
         spin->setGeometry(336, y, 72, 28);
@@ -73,13 +73,13 @@ void TForm2::BuildWidgets() {
     struct ButtonDesign {
         int x;
         const char* caption;
-        void (TForm2::*handler)();
+        void (PaletteEditorDialog::*handler)();
     };
-    // Button1, Button2, Button3, Button4, placed left to right as 1, 2, 4, 3.
-    static const ButtonDesign kButtons[4] = {{29, "Reset ONE", &TForm2::Button1Click},
-                                             {120, "Reset ALL", &TForm2::Button2Click},
-                                             {323, "Save", &TForm2::Button3Click},
-                                             {232, "Cancel", &TForm2::Button4Click}};
+    // Placed left to right: Reset ONE, Reset ALL, Cancel, Save.
+    static const ButtonDesign kButtons[4] = {{29, "Reset ONE", &PaletteEditorDialog::ResetOne},
+                                             {120, "Reset ALL", &PaletteEditorDialog::ResetAll},
+                                             {323, "Save", &PaletteEditorDialog::Save},
+                                             {232, "Cancel", &PaletteEditorDialog::Cancel}};
     for (int n = 0; n < 4; ++n) {
         auto* b = new QPushButton(kButtons[n].caption, this);
         b->setObjectName(QString("Button%1").arg(n + 1));
@@ -91,7 +91,7 @@ void TForm2::BuildWidgets() {
     }
 }
 
-void TForm2::ShowModel() {
+void PaletteEditorDialog::ShowModel() {
     const QFont windowFont = font();
     for (int k = 0; k < 16; ++k) {
         QLabel* l = colours_[static_cast<size_t>(k)];
@@ -121,7 +121,7 @@ void TForm2::ShowModel() {
     }
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* e) {
+bool PaletteEditorDialog::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonPress) {
         for (int k = 0; k < 16; ++k) {
             if (watched == colours_[static_cast<size_t>(k)]) {
@@ -133,33 +133,33 @@ bool TForm2::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-void TForm2::PALnClick(int entry) {
+void PaletteEditorDialog::PALnClick(int entry) {
     model_.PALnClick(entry);
     ShowModel();
 }
 
-void TForm2::SpinEditChange(int n, int value) {
+void PaletteEditorDialog::SpinEditChange(int n, int value) {
     model_.SetSpin(static_cast<PaletteEditorModel::Channel>(n - 1), value);
     ShowModel();
 }
 
-void TForm2::Button1Click() {
-    model_.Button1Click(ctrlHeld_(), random_);
+void PaletteEditorDialog::ResetOne() {
+    model_.ResetOne(ctrlHeld_(), random_);
     ShowModel();
 }
 
-void TForm2::Button2Click() {
-    model_.Button2Click(ctrlHeld_(), random_);
+void PaletteEditorDialog::ResetAll() {
+    model_.ResetAll(ctrlHeld_(), random_);
     ShowModel();
 }
 
-void TForm2::Button3Click() {
-    model_.Button3Click();
+void PaletteEditorDialog::Save() {
+    model_.Save();
     accept();
 }
 
-void TForm2::Button4Click() {
-    model_.Button4Click();
+void PaletteEditorDialog::Cancel() {
+    model_.Cancel();
     QDialog::reject();
 }
 

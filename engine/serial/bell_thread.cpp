@@ -1,12 +1,12 @@
-#include "serial/check_thread.h"
+#include "serial/bell_thread.h"
 
 namespace vx {
 
-void TCheckThread::Execute() {
+void BellThread::Execute() {
     while (!Stopping()) RunCycle();
 }
 
-void TCheckThread::RunCycle() {
+void BellThread::RunCycle() {
     // Decide on the capped value itself: a burst that lands after the cap
     // waits for the next pass instead of ringing uncapped.
     if (CapPending() == 0) {
@@ -19,14 +19,14 @@ void TCheckThread::RunCycle() {
 }
 
 // The GUI thread keeps counting BELs meanwhile, so both steps re-check.
-uint8_t TCheckThread::CapPending() {
+uint8_t BellThread::CapPending() {
     uint8_t v = bellCount_.load(std::memory_order_acquire);
     while (v > kMaxPending && !bellCount_.compare_exchange_weak(v, kMaxPending, std::memory_order_acq_rel)) {
     }
     return v > kMaxPending ? kMaxPending : v;
 }
 
-void TCheckThread::TakeOne() {
+void BellThread::TakeOne() {
     uint8_t v = bellCount_.load(std::memory_order_acquire);
     while (v > 0 && !bellCount_.compare_exchange_weak(v, static_cast<uint8_t>(v - 1), std::memory_order_acq_rel)) {
     }

@@ -1,5 +1,5 @@
 #pragma once
-// TForm2, the palette editor: sixteen colour labels in a dimmed and a
+// PaletteEditorDialog, the palette editor: sixteen colour labels in a dimmed and a
 // normal column, three spin boxes for the selected entry, and the reset,
 // cancel and save buttons. A thin view over PaletteEditorModel.
 #include <QDialog>
@@ -14,11 +14,11 @@ class QSpinBox;
 
 namespace vx {
 
-class TForm2 final : public QDialog {
+class PaletteEditorDialog final : public QDialog {
     Q_OBJECT
 public:
     // ctrlHeld tells whether Ctrl is down as a reset button is clicked.
-    TForm2(PaletteEditorModel& model, QWidget* parent = nullptr, std::function<bool()> ctrlHeld = {},
+    PaletteEditorDialog(PaletteEditorModel& model, QWidget* parent = nullptr, std::function<bool()> ctrlHeld = {},
            RandomByteSource random = {});
 
     QLabel* Colour(int entry) const { return colours_[static_cast<size_t>(entry)]; }
@@ -27,13 +27,13 @@ public:
 
     void PALnClick(int entry);
     void SpinEditChange(int n, int value);
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
+    void ResetOne();
+    void ResetAll();
+    void Save();
+    void Cancel();
 
     // Escape and the title bar's close button are "Cancel".
-    void reject() override { Button4Click(); }
+    void reject() override { Cancel(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

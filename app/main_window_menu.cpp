@@ -1,0 +1,234 @@
+// MainWindow: the popup menu, its visibility rules and the view commands.
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "main_window.h"
+#include "palette_editor_dialog.h"
+#include "graphics/palette_file.h"
+#include "qt_host.h"
+#include "screen_panel.h"
+#include "terminal/cp437.h"
+#include "terminal/popup_menu_model.h"
+#include "version.h"
+
+namespace vx {
+
+namespace {
+
+// A radio submenu: one checkable item per caption, the first one at index
+// `marked` checked; clicking calls handler(k) with k counted from 1.
+template <size_t N, typename Handler>
+std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N], int marked, Handler handler) {
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    std::array<QAction*, N> items{};
+    for (size_t k = 0; k < N; ++k) {
+        QAction* a = menu->addAction(QString::fromLatin1(captions[k]));
+        a->setCheckable(true);
+        a->setChecked(static_cast<int>(k) == marked);
+        group->addAction(a);
+        const int index = static_cast<int>(k) + 1;
+        QObject::connect(a, &QAction::triggered, menu, [handler, index] { handler(index); });
+        items[k] = a;
+    }
+    return items;
+}
+
+QString CopyViewQString(const std::string& bytes) {
+    QString s;
+    s.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char c : bytes) {
+        const char32_t cp = c == '\n' ? U'\n' : GlyphCodePoint(static_cast<uint8_t>(c));
+        s.append(QString::fromUcs4(&cp, 1));
+    }
+    return s;
+}
+
+}  // namespace
+
+void MainWindow::BuildPopupMenu() {
+    popup_ = new QMenu(this);
+    popup_->setObjectName("PopupMenu");
+    auto item = [this](const char* caption, auto handler) {
+        QAction* a = popup_->addAction(QString::fromLatin1(caption));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    connectItem_ = item("CONNECT", [this] { ConnectCommand(true); });
+    disconnectItem_ = item("DISCONNECT", [this] { DisconnectCommand(); });
+    logToFileItem_ = item("LOG to file", [this] { logCommands_.LogToFile(); });
+    stopLoggingItem_ = item("STOP logging", [this] { logCommands_.StopLogging(); });
+    item("select/copy text", [this] { ShowSelectView(); });
+    QMenu* paste = popup_->addMenu("paste");
+    pasteMenu_ = paste->menuAction();
+    pasteClipboardItem_ = paste->addAction("from clipboard");
+    pasteFileItem_ = paste->addAction("from text file");
+    connect(pasteClipboardItem_, &QAction::triggered, this, [this] { PasteCommand(false); });
+    connect(pasteFileItem_, &QAction::triggered, this, [this] { PasteCommand(true); });
+    cancelPasteItem_ = item("CANCEL paste", [this] { CancelPasteCommand(); });
+    popup_->addSeparator();
+    item("screen font", [this] { ChooseScreenFont(); });
+
+    static const char* const kColours[] = {"Red", "Green", "Yellow", "Blue", "Magenta", "Cyan", "WHITE", "swap B/W"};
+    fontColourItems_ = RadioGroup(popup_->addMenu("font colour"), kColours, 6, [this](int c) { ChooseFontColour(c); });
+    static const char* const kDim[] = {"enabled", "bright #1", "bright #2"};
+    dimmableTextItems_ = RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { ChooseDimmableText(m - 1); });
+    item("palette editor", [this] { OpenPaletteEditor(); });
+    popup_->addSeparator();
+
+    QMenu* clear = popup_->addMenu("clear/reset");
+    static const char* const kClear[] = {"graphics layer", "text layer", "ring buffer", "RESET terminal"};
+    for (int k = 0; k < 4; ++k)
+        connect(clear->addAction(kClear[k]), &QAction::triggered, this, [this, k] { ClearCommand(k + 1); });
+    static const char* const kDiag[] = {"off", "Rx Data -> console", "VT and GFX codes"};
+    diagnosticsItems_ = RadioGroup(popup_->addMenu("diagnostics"), kDiag, 0, [this](int k) { ChooseDiagnostics(k); });
+    item("exit", [this] { ExitCommand(); });
+    popup_->addSeparator();
+    popup_->addAction(QString("Vexilon64 %1").arg(kProgramVersion));
+}
+
+void MainWindow::PreparePopupMenu() {
+    const PopupMenuState m = PopupMenuRules(term_);
+    connectItem_->setVisible(m.connectVisible);
+    disconnectItem_->setVisible(m.disconnectVisible);
+    logToFileItem_->setVisible(m.logToFileVisible);
+    stopLoggingItem_->setVisible(m.stopLoggingVisible);
+    pasteMenu_->setVisible(m.pasteVisible);
+    cancelPasteItem_->setVisible(m.cancelPasteVisible);
+    pasteClipboardItem_->setEnabled(m.pasteSourcesEnabled);
+    pasteFileItem_->setEnabled(m.pasteSourcesEnabled);
+    diagnosticsItems_[1]->setEnabled(m.diagnosticsChoicesEnabled);
+    diagnosticsItems_[2]->setEnabled(m.diagnosticsChoicesEnabled);
+    MarkColourMenus();
+}
+
+void MainWindow::OpenPopupMenuAt(const QPoint& globalPos) {
+    if (!popupEnabled_) return;
+    PreparePopupMenu();
+    popup_->exec(globalPos);
+}
+
+void MainWindow::OpenPopupMenuAtPointer() { OpenPopupMenuAt(QCursor::pos()); }
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
+    // Over the screen the right button is the mouse handler's to take.
+    if (e->reason() == QContextMenuEvent::Mouse && screen_->geometry().contains(e->pos())) return;
+    OpenPopupMenuAt(e->globalPos());
+}
+
+// --------------------------------------------------------- select/copy view
+
+void MainWindow::ShowSelectView() {
+    selectView_->setGeometry(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
+    QFont f = screen_->ScreenFont();
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    selectView_->setFont(f);
+    QPalette p = selectView_->palette();
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Base, QColor(192, 192, 192));
+    selectView_->setPalette(p);
+    selectView_->setPlainText(CopyViewQString(CopyViewContent(term_.text)));
+    popupEnabled_ = false;
+    closeKeyDownInView_ = false;
+    selectView_->setEnabled(true);
+    selectView_->show();
+    selectView_->raise();
+    selectView_->setFocus();
+}
+
+bool MainWindow::SelectViewShown() const { return !selectView_->isHidden(); }
+
+void MainWindow::CloseSelectView() {
+    selectView_->clear();
+    selectView_->setEnabled(false);
+    selectView_->hide();
+    selectView_->resize(94, 90);
+    popupEnabled_ = true;
+}
+
+// ------------------------------------------------------- paste and logging
+
+void MainWindow::PasteCommand(bool fromFile) {
+    if (fromFile) {
+        transfer_.paste.PasteFromFile();
+    } else {
+        transfer_.paste.PasteFromClipboard();
+    }
+    SyncTransferTimerInterval();
+}
+
+void MainWindow::CancelPasteCommand() {
+    transfer_.paste.CancelPaste();
+    SyncTransferTimerInterval();
+}
+
+void MainWindow::PasteFromClipboard() { PasteCommand(false); }
+
+void MainWindow::CancelPaste() { CancelPasteCommand(); }
+
+void MainWindow::ToggleReceiveLog() { logCommands_.ToggleLog(); }
+
+// ----------------------------------------------------------------- colours
+
+void MainWindow::ChooseFontColour(int choice) {
+    fontColourItems_[static_cast<size_t>(choice - 1)]->setChecked(true);
+    ApplyFontColourChoice(choice, term_.palette, term_.SwapBW, term_.text);
+    PaintFrameColour();
+}
+
+void MainWindow::MarkColourMenus() {
+    const PopupMenuState m = PopupMenuRules(term_);
+    if (m.fontColourChecked >= 1) fontColourItems_[static_cast<size_t>(m.fontColourChecked - 1)]->setChecked(true);
+    dimmableTextItems_[static_cast<size_t>(m.brightModeChecked)]->setChecked(true);
+}
+
+void MainWindow::OpenPaletteEditor() {
+    PaletteEditorModel editor(term_.palette, term_.SwapBW);
+    PaletteEditorDialog palette_editor_dialog(editor, this);
+    DialogOpen = true;
+    palette_editor_dialog.exec();
+    if (editor.Result() == EditorResult::Save) {
+        CommitEditorPalette(editor, term_.palette, term_.SwapBW);
+        PaintFrameColour();
+    }
+    DialogOpen = false;
+}
+
+void MainWindow::ChooseDimmableText(int mode) {
+    dimmableTextItems_[static_cast<size_t>(mode)]->setChecked(true);
+    term_.text.BrightMode = mode;
+}
+
+// ------------------------------------------------------------ clear/reset
+
+void MainWindow::ClearCommand(int item) {
+    switch (item) {
+        case 1:  // "graphics layer"
+            term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
+            term_.graphics.HideGraphicsLayer();
+            break;
+        case 2:  // "text layer"
+            term_.text.ClearRect(1, 1, 80, 24);
+            break;
+        case 3:  // "ring buffer"
+            term_.rings.DiscardRx();
+            break;
+        case 4:  // "RESET terminal"
+            term_.ResetTerminal(false);
+            break;
+        default:
+            break;
+    }
+    screen_->UpdateChanged();
+}
+
+void MainWindow::ChooseDiagnostics(int item) { diagnosticsItems_[static_cast<size_t>(item - 1)]->setChecked(true); }
+
+void MainWindow::ExitCommand() { close(); }
+
+}  // namespace vx
