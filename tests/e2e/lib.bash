@@ -51,13 +51,13 @@ wait_until() {
 }
 
 start_x() {
-  local n
-  for n in $(seq 90 160); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
-  done
-  spawn Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp
-  export DISPLAY=":$n"
-  wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$n did not start"
+  # The server picks a free display itself, so tests running side by side
+  # never race for one.
+  local fdfile=$WORK/display
+  spawn sh -c "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'$fdfile'"
+  wait_until 10 sh -c "[ -s '$fdfile' ]" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$fdfile")"
+  wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb $DISPLAY does not answer"
 }
 
 # Starts the program with the given arguments; APP_PID is its process.
