@@ -7,12 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "serial/serial_port.h"
+
 namespace vx {
 
 struct PortArgument {
     std::string port;
     int32_t baud = 38400;
     std::string format = "8-N-1";
+    FlowControl flow = FlowControl::None;
 };
 
 struct CommandLine {

@@ -106,6 +106,7 @@ void MainWindow::StartUp() {
 void MainWindow::LoadConfiguration() {
     ConfigSettings settings;
     const bool loaded = LoadConfig(configPath_, settings);
+    configExtras_ = settings.Extras;
     ApplyConfig(settings, loaded, term_);
     // What a failed load read before the bad line stays, the font included.
     screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
@@ -176,7 +177,10 @@ void MainWindow::ShutDown() {
     destroyed_ = true;
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
-    SaveConfig(configPath_, CaptureConfig(term_, screenFont_.name, screenFont_.size), host_);
+    ConfigSettings settings = CaptureConfig(term_, screenFont_.name, screenFont_.size);
+    // Keys this build does not know are kept for the build that wrote them.
+    settings.Extras.insert(configExtras_.begin(), configExtras_.end());
+    SaveConfig(configPath_, settings, host_);
     term_.log.StopAndClose();
     portDriver_.ClosePort();
     FadeOut();

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,6 +195,8 @@ private:
     StatusLineView statusShown_;
     bool blinkEvaluated_ = false;
     std::string configPath_;
+    // The extra settings as loaded.
+    std::map<std::string, std::string> configExtras_;
 
     QWidget* frame_ = nullptr;
     ScreenPanel* screen_ = nullptr;

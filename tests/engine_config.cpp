@@ -102,6 +102,33 @@ TEST(ConfigFormat, WrittenSettingsReadBackTheSame) {
     EXPECT_EQ(unterminated, s);
 }
 
+TEST(ConfigFormat, ExtraSettingsFollowTheTwentyFiveLinesAndReadBack) {
+    ConfigSettings s = Unusual();
+    SetExtra(s, "history lines", 2500);
+    SetExtraBool(s, "auto reconnect", false);
+    SetExtra(s, "folder", "/home/u/basic\nprograms");
+    const std::string file = FormatConfig(s);
+    // An older build reads the first 25 lines only: they are unchanged.
+    EXPECT_EQ(file.substr(0, FormatConfig(Unusual()).size()), FormatConfig(Unusual()));
+
+    ConfigSettings back;
+    ASSERT_TRUE(ParseConfig(file, back));
+    EXPECT_EQ(ExtraInt(back, "history lines", 10000, 0, 100000), 2500);
+    EXPECT_FALSE(ExtraBool(back, "auto reconnect", true));
+    EXPECT_EQ(ExtraText(back, "folder", ""), "/home/u/basic");
+    EXPECT_EQ(ExtraInt(back, "missing", 7, 0, 9), 7);
+
+    // Lines that are not ours, out-of-range numbers and overlong lines fall back.
+    ConfigSettings odd;
+    const std::string extra = "no equals sign\r\n=value\r\nhistory lines=99999999\r\nauto reconnect=yes\r\nlong=" +
+                              std::string(kMaxExtraLineBytes, 'x') + "\r\n";
+    ASSERT_TRUE(ParseConfig(FormatConfig(Unusual()) + extra, odd));
+    EXPECT_EQ(ExtraInt(odd, "history lines", 10000, 0, 100000), 10000);
+    EXPECT_TRUE(ExtraBool(odd, "auto reconnect", true));
+    EXPECT_EQ(odd.Extras.count("long"), 0u);
+    EXPECT_EQ(odd.Extras.size(), 2u);
+}
+
 TEST(ConfigFormat, TextsThatCannotBeOneLineAreCutAtTheBreak) {
     ConfigSettings s;
     s.FontName = "Mono\nspace";

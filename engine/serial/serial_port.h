@@ -11,6 +11,10 @@
 
 namespace vx {
 
+// How the line holds a sender back: not at all, by the RTS/CTS lines, or by
+// XON/XOFF bytes.
+enum class FlowControl { None, RtsCts, XonXoff };
+
 enum : int32_t { kParityNone = 0, kParityOdd = 1, kParityEven = 2 };
 
 // What the line definition text names; zero where it names nothing.

@@ -54,9 +54,9 @@ bool ParsePaletteLine(std::string_view line, ColourNumber& out) {
 
 // The file's lines without their CR LF or LF; a last line without an end
 // counts when it holds anything.
-std::vector<std::string_view> SplitLines(std::string_view content) {
+std::vector<std::string_view> SplitLines(std::string_view content, size_t maxLines) {
     std::vector<std::string_view> lines;
-    while (!content.empty() && lines.size() < kConfigLineCount) {
+    while (!content.empty() && lines.size() < maxLines) {
         size_t end = content.find('\n');
         std::string_view line = content.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -65,6 +65,14 @@ std::vector<std::string_view> SplitLines(std::string_view content) {
         content.remove_prefix(end + 1);
     }
     return lines;
+}
+
+// "key=value"; anything else, or a line too long to be ours, is skipped.
+void ReadExtraLine(std::string_view line, std::map<std::string, std::string>& extras) {
+    if (line.size() > kMaxExtraLineBytes) return;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq == 0) return;
+    extras[std::string(Trim(line.substr(0, eq)))] = std::string(Trim(line.substr(eq + 1)));
 }
 
 // A text that must stay on one line of the file: cut at a line feed.
@@ -105,7 +113,7 @@ std::string ConfigPath() {
 }
 
 bool ParseConfig(std::string_view content, ConfigSettings& s) {
-    const std::vector<std::string_view> lines = SplitLines(content);
+    const std::vector<std::string_view> lines = SplitLines(content, kConfigLineCount + kMaxExtraLines);
     auto line = [&](int n) -> std::string_view { return lines[static_cast<size_t>(n - 1)]; };
     auto has = [&](int n) { return lines.size() >= static_cast<size_t>(n); };
 
@@ -133,8 +141,31 @@ bool ParseConfig(std::string_view content, ConfigSettings& s) {
         const int n = 10 + i;
         if (!has(n) || !ParsePaletteLine(line(n), s.PaletteValues[static_cast<size_t>(i)])) return false;
     }
+    for (size_t n = kConfigLineCount; n < lines.size(); ++n) ReadExtraLine(lines[n], s.Extras);
     return true;
 }
+
+int32_t ExtraInt(const ConfigSettings& s, const std::string& key, int32_t fallback, int32_t lo, int32_t hi) {
+    const auto it = s.Extras.find(key);
+    int32_t v = 0;
+    if (it == s.Extras.end() || !ParseNumberLine(it->second, v) || v < lo || v > hi) return fallback;
+    return v;
+}
+
+bool ExtraBool(const ConfigSettings& s, const std::string& key, bool fallback) {
+    return ExtraInt(s, key, fallback ? 1 : 0, 0, 1) == 1;
+}
+
+std::string ExtraText(const ConfigSettings& s, const std::string& key, std::string_view fallback) {
+    const auto it = s.Extras.find(key);
+    return it == s.Extras.end() ? std::string(fallback) : it->second;
+}
+
+void SetExtra(ConfigSettings& s, const std::string& key, std::string_view value) { s.Extras[key] = std::string(value); }
+
+void SetExtra(ConfigSettings& s, const std::string& key, int32_t value) { s.Extras[key] = std::to_string(value); }
+
+void SetExtraBool(ConfigSettings& s, const std::string& key, bool value) { SetExtra(s, key, value ? 1 : 0); }
 
 bool LoadConfig(const std::string& path, ConfigSettings& settings) {
     std::ifstream in(path, std::ios::binary);
@@ -165,6 +196,7 @@ std::string FormatConfig(const ConfigSettings& s) {
     put(std::to_string(s.BrightMode));
     put(std::to_string(s.BellVolume));
     for (ColourNumber c : s.PaletteValues) put(PaletteHex(c));
+    for (const auto& [key, value] : s.Extras) put(key + "=" + std::string(OneLine(value)));
     return out;
 }
 

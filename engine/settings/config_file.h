@@ -2,6 +2,8 @@
 // The configuration file: the user's choices kept between runs in 25 text
 // lines, read once at start-up and written once at exit.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +29,26 @@ struct ConfigSettings {
     int32_t BrightMode = 0;        // 0 "enabled", 1 "bright #1", 2 "bright #2"
     int32_t BellVolume = 50;       // 0..100
     Palette::Table PaletteValues = Palette::Defaults();
+    // Settings newer than the 25 lines, as "key=value" lines after them.
+    // Builds that know only the 25 lines never read this far, so adding a
+    // key keeps every older file and build working.
+    std::map<std::string, std::string> Extras;
 
     bool operator==(const ConfigSettings&) const = default;
 };
+
+// The extra lines: at most this many are read, each at most this long.
+inline constexpr size_t kMaxExtraLines = 64;
+inline constexpr size_t kMaxExtraLineBytes = 1024;
+
+// Typed reads of an extra setting; the fallback when it is missing or does
+// not parse (a number outside lo..hi does not parse).
+int32_t ExtraInt(const ConfigSettings& s, const std::string& key, int32_t fallback, int32_t lo, int32_t hi);
+bool ExtraBool(const ConfigSettings& s, const std::string& key, bool fallback);
+std::string ExtraText(const ConfigSettings& s, const std::string& key, std::string_view fallback);
+void SetExtra(ConfigSettings& s, const std::string& key, std::string_view value);
+void SetExtra(ConfigSettings& s, const std::string& key, int32_t value);
+void SetExtraBool(ConfigSettings& s, const std::string& key, bool value);
 
 // $XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg, or ~/.config/Vexilon64/... when
 // the variable is unset, empty or not an absolute path.
@@ -44,7 +63,7 @@ bool LoadConfig(const std::string& path, ConfigSettings& settings);
 // The same rules over a file's bytes.
 bool ParseConfig(std::string_view content, ConfigSettings& settings);
 
-// The 25 lines, each ended by CR LF.
+// The 25 lines and the extra ones, each ended by CR LF.
 std::string FormatConfig(const ConfigSettings& settings);
 // Creates the folder (with its parents) and writes the file; failures are
 // shown through host. Returns true when the file was written.
