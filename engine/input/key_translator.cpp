@@ -164,7 +164,7 @@ std::string KeyTranslator::AltHotKey(int vk) {
             term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
             term_.graphics.HideGraphicsLayer();
             break;
-        case 'D': term_.text.ClearRect(1, 1, 80, 24); break;
+        case 'D': term_.text.ClearRect(1, 1, kCols, kRows); break;
         case 'L': actions_.ToggleReceiveLog(); break;
         case 'M': actions_.OpenPopupMenuAtPointer(); break;
         case 'P': actions_.PasteFromClipboard(); break;

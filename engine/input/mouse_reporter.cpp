@@ -49,7 +49,7 @@ bool MouseReporter::TransferRequested() const {
 
 void MouseReporter::LocateCell(MouseSource source, int x, int y) {
     if (source == MouseSource::CursorBlock) {
-        MouseCol = std::min(term_.text.CursorCol, 80);
+        MouseCol = std::min(term_.text.CursorCol, kCols);
         MouseRow = term_.text.CursorRow;
         return;
     }
@@ -63,7 +63,7 @@ void MouseReporter::Report(MouseSource source, MouseButton button, Modifiers mod
     const uint16_t modes = term_.vt.MouseModes;
     if (!term_.Online() || modes == 0 || button != MouseButton::Left || term_.Pasting()) return;
     LocateCell(source, x, y);
-    if (MouseCol < 1 || MouseCol > 80 || MouseRow < 1 || MouseRow > 24) return;
+    if (MouseCol < 1 || MouseCol > kCols || MouseRow < 1 || MouseRow > kRows) return;
     const int m = ModifierCode(mods);
     const std::string r = press ? PressReport(modes, m, MouseCol, MouseRow) : ReleaseReport(modes, m, MouseCol, MouseRow);
     if (!r.empty() && !TransferRequested()) term_.rings.SendText(r);

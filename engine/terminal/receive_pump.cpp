@@ -71,8 +71,8 @@ void ReceivePump::ReceiveTick(PumpWindow* window) {
     // 13.
     if (!RxHold && !XmodemSendRequest && !XmodemReceiveRequest) Drain(tickStart, kDrainBudgetMs);
     // 14.
-    Cursor.row = std::clamp(term_.text.CursorRow, 1, 24);
-    Cursor.col = std::clamp(term_.text.CursorCol, 1, 80);
+    Cursor.row = std::clamp(term_.text.CursorRow, 1, kRows);
+    Cursor.col = std::clamp(term_.text.CursorCol, 1, kCols);
     if (window) window->PlaceCursorBlock();
 }
 
@@ -115,7 +115,7 @@ void ReceivePump::ScrollUpStep(Millis now) {
     if (!ScrollUpRequest) return;
     TextLayer& t = term_.text;
     if (t.CursorRow > 1) {
-        t.AreaScroll(1, 1, 80, 24, +1);
+        t.AreaScroll(1, 1, kCols, kRows, +1);
         --t.CursorRow;
         t.CursorMoved = true;
     }

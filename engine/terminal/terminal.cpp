@@ -7,7 +7,7 @@ Terminal::Terminal(Clock& c, Host& h, int cellWidth, int cellHeight)
       host(h),
       rings(c),
       text(surface, palette),
-      graphics(80 * cellWidth, 24 * cellHeight),
+      graphics(kCols * cellWidth, kRows * cellHeight),
       vt(text, *this, c),
       gfx(graphics, *this),
       pump(*this),
@@ -36,14 +36,14 @@ void Terminal::ResetTerminal(bool keepState) {
         graphics.SetInk(255, 0, 0, 1);
         vt.MouseModes = 0;
     }
-    text.ClearRect(1, 1, 80, 24);
+    text.ClearRect(1, 1, kCols, kRows);
     graphics.ClearGraphicsRect(0, 0, ScreenWidth(), ScreenHeight());
     graphics.HideGraphicsLayer();
     text.SetCursor(1, 1);
 }
 
 void Terminal::ClearScreenAtStart() {
-    text.ClearRect(1, 1, 80, 24);
+    text.ClearRect(1, 1, kCols, kRows);
     graphics.SetInk(255, 0, 0, 1);
     graphics.ClearGraphicsRect(0, 0, ScreenWidth(), ScreenHeight());
     graphics.HideGraphicsLayer();

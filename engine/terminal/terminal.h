@@ -35,8 +35,8 @@ public:
     void SetCellSize(int width, int height);
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
-    int ScreenWidth() const { return 80 * cellWidth_; }
-    int ScreenHeight() const { return 24 * cellHeight_; }
+    int ScreenWidth() const { return kCols * cellWidth_; }
+    int ScreenHeight() const { return kRows * cellHeight_; }
 
     // Clears both layers and homes the cursor; keepState false also resets
     // attributes and modes, stops the log, empties the rings and cancels a

@@ -19,8 +19,8 @@ class ReceiveLog;
 
 class TextLayer {
 public:
-    static constexpr int kCols = 80;
-    static constexpr int kRows = 24;
+    static constexpr int kCols = vx::kCols;
+    static constexpr int kRows = vx::kRows;
 
     TextLayer(TextSurface& surface, const Palette& palette) : surface_(surface), palette_(palette) {}
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "graphics/colour.h"
+#include "terminal/screen_size.h"
 
 namespace vx {
 
@@ -26,8 +27,8 @@ struct SurfaceCell {
 
 class TextSurface {
 public:
-    static constexpr int kCols = 80;
-    static constexpr int kRows = 24;
+    static constexpr int kCols = vx::kCols;
+    static constexpr int kRows = vx::kRows;
     using Row = std::array<SurfaceCell, kCols>;
 
     TextSurface();

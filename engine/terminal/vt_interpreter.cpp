@@ -264,7 +264,7 @@ VtInterpreter::Outcome VtInterpreter::CursorUp() {
     if (!params_.Single(v)) return Outcome::Reject;
     const int64_t target = int64_t{t.CursorRow} - OneIfZero(v);
     const int64_t row = t.CursorRow < t.ScrollTop ? target : std::max<int64_t>(target, t.ScrollTop);
-    t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
+    t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, kRows)));
     return Outcome::Accept;
 }
 
@@ -275,7 +275,7 @@ VtInterpreter::Outcome VtInterpreter::CursorDown() {
     if (!params_.Single(v)) return Outcome::Reject;
     const int64_t target = int64_t{t.CursorRow} + OneIfZero(v);
     const int64_t row = t.CursorRow > t.ScrollBottom ? target : std::min<int64_t>(target, t.ScrollBottom);
-    t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, 24)));
+    t.SetCursor(-1, static_cast<int>(std::clamp<int64_t>(row, 1, kRows)));
     return Outcome::Accept;
 }
 
@@ -285,7 +285,7 @@ VtInterpreter::Outcome VtInterpreter::CursorSideways(int dir) {
     int32_t v = 0;
     if (!params_.Single(v)) return Outcome::Reject;
     const int64_t col = int64_t{t.CursorCol} + dir * int64_t{OneIfZero(v)};
-    t.SetCursor(static_cast<int>(std::clamp<int64_t>(col, 1, 80)), -1);
+    t.SetCursor(static_cast<int>(std::clamp<int64_t>(col, 1, kCols)), -1);
     return Outcome::Accept;
 }
 
@@ -308,13 +308,13 @@ VtInterpreter::Outcome VtInterpreter::EraseInDisplay() {
     int32_t v = 0;
     if (!params_.Single(v)) return Outcome::Reject;
     if (v == 0) {
-        t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
-        if (t.CursorRow < 24) t.ClearRect(1, t.CursorRow + 1, 80, 24);
+        t.ClearRect(t.CursorCol, t.CursorRow, kCols, t.CursorRow);
+        if (t.CursorRow < kRows) t.ClearRect(1, t.CursorRow + 1, kCols, kRows);
     } else if (v == 1) {
-        if (t.CursorRow > 1) t.ClearRect(1, 1, 80, t.CursorRow - 1);
+        if (t.CursorRow > 1) t.ClearRect(1, 1, kCols, t.CursorRow - 1);
         t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
     } else if (v == 2) {
-        t.ClearRect(1, 1, 80, 24);
+        t.ClearRect(1, 1, kCols, kRows);
     } else {
         return Outcome::Reject;
     }
@@ -326,11 +326,11 @@ VtInterpreter::Outcome VtInterpreter::EraseInLine() {
     int32_t v = 0;
     if (!params_.Single(v)) return Outcome::Reject;
     if (v == 0) {
-        t.ClearRect(t.CursorCol, t.CursorRow, 80, t.CursorRow);
+        t.ClearRect(t.CursorCol, t.CursorRow, kCols, t.CursorRow);
     } else if (v == 1) {
         t.ClearRect(1, t.CursorRow, t.CursorCol, t.CursorRow);
     } else if (v == 2) {
-        t.ClearRect(1, t.CursorRow, 80, t.CursorRow);
+        t.ClearRect(1, t.CursorRow, kCols, t.CursorRow);
     } else {
         return Outcome::Reject;
     }
@@ -346,7 +346,7 @@ VtInterpreter::Outcome VtInterpreter::ScrollLines(int dir) {
         // More repetitions than rows below the cursor give the same screen.
         const int64_t limit = t.ScrollBottom - t.CursorRow + 1;
         const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
-        for (int64_t i = 0; i < n; ++i) t.AreaScroll(1, t.CursorRow, 80, t.ScrollBottom, dir);
+        for (int64_t i = 0; i < n; ++i) t.AreaScroll(1, t.CursorRow, kCols, t.ScrollBottom, dir);
     }
     return Outcome::Accept;
 }
@@ -356,9 +356,9 @@ VtInterpreter::Outcome VtInterpreter::ShiftCharacters(int dir) {
     TextLayer& t = text_;
     int32_t v = 0;
     if (!params_.Single(v)) return Outcome::Reject;
-    const int64_t limit = 80 - std::min(t.CursorCol, 80) + 1;
+    const int64_t limit = kCols - std::min(t.CursorCol, kCols) + 1;
     const int64_t n = std::min<int64_t>(OneIfZero(v) < 0 ? 0 : OneIfZero(v), limit);
-    for (int64_t i = 0; i < n; ++i) t.LineScroll(t.CursorCol, 80, t.CursorRow, dir);
+    for (int64_t i = 0; i < n; ++i) t.LineScroll(t.CursorCol, kCols, t.CursorRow, dir);
     return Outcome::Accept;
 }
 
@@ -393,10 +393,10 @@ VtInterpreter::Outcome VtInterpreter::ScrollRegion(std::string_view p) {
     const int count = params_.Count();
     if (count == 0) {
         t.ScrollTop = 1;
-        t.ScrollBottom = 24;
+        t.ScrollBottom = kRows;
     } else if (count == 2) {
         const int32_t top = std::max(Field(p, 1), 1);
-        const int32_t bottom = std::min(Field(p, 2), 24);
+        const int32_t bottom = std::min(Field(p, 2), kRows);
         if (bottom > top) {
             t.ScrollTop = top;
             t.ScrollBottom = bottom;
@@ -510,14 +510,14 @@ VtInterpreter::Outcome VtInterpreter::EscSequence(uint8_t b) {
             if (t.CursorRow < t.ScrollBottom) {
                 t.SetCursor(-1, t.CursorRow + 1);
             } else {
-                t.AreaScroll(1, t.ScrollTop, 80, t.ScrollBottom, +1);
+                t.AreaScroll(1, t.ScrollTop, kCols, t.ScrollBottom, +1);
             }
             return Outcome::Accept;
         case 'E':  // next line
             if (t.CursorRow < t.ScrollBottom) {
                 t.SetCursor(1, t.CursorRow + 1);
             } else {
-                t.AreaScroll(1, t.ScrollTop, 80, t.ScrollBottom, +1);
+                t.AreaScroll(1, t.ScrollTop, kCols, t.ScrollBottom, +1);
                 t.SetCursor(1, -1);
             }
             return Outcome::Accept;
@@ -525,7 +525,7 @@ VtInterpreter::Outcome VtInterpreter::EscSequence(uint8_t b) {
             if (t.CursorRow > t.ScrollTop) {
                 t.SetCursor(-1, t.CursorRow - 1);
             } else {
-                t.AreaScroll(1, t.ScrollTop, 80, t.ScrollBottom, -1);
+                t.AreaScroll(1, t.ScrollTop, kCols, t.ScrollBottom, -1);
             }
             return Outcome::Accept;
         default:
