@@ -41,15 +41,12 @@ constexpr Millis kScreenRefreshMs = 30;
 MainWindow::MainWindow(Options options)
     : options_(std::move(options)),
       host_(this),
-      term_(clock_, host_),
-      portDriver_(clock_, host_, serialPort_, term_.link),
-      keys_(term_, *this),
-      mouse_(term_, *this),
-      transfer_(term_),
-      logCommands_(term_) {
+      session_(clock_, host_, serialPort_),
+      term_(session_.Term()) {
     setObjectName("MainWindow");
-    term_.port = &serialPort_;
+    session_.SetWindow(this);
     host_.SetStartFolder(QCoreApplication::applicationDirPath());
+    host_.SetConnectionChooser([this](DialogChoice& choice) { return RunConnectDialog(choice, DialogOpen); });
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
     transferTimer.setInterval(300);
@@ -75,13 +72,7 @@ MainWindow::MainWindow(Options options)
     StartUp();
 }
 
-MainWindow::~MainWindow() {
-    qApp->removeEventFilter(this);
-    // The program ends with the threads still running (main leaves without
-    // destroying the window); only a test that started none gets here.
-    if (checkThread_) checkThread_->StopForTest();
-    if (serialThread_) serialThread_->StopForTest();
-}
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 
 QString MainWindow::DefaultPalettePath() {
     const QFileInfo program(QCoreApplication::applicationFilePath());
@@ -100,14 +91,14 @@ void MainWindow::StartUp() {
     LayoutWindow();
     term_.ClearScreenAtStart();
     setWindowOpacity(0.0);
-    if (options_.startThreads) StartWorkerThreads();
+    if (options_.startThreads) session_.StartThreads(BellRinger(this, term_.pump.BellVolume));
 }
 
 void MainWindow::LoadConfiguration() {
     ConfigSettings settings;
     const bool loaded = LoadConfig(configPath_, settings);
     configExtras_ = settings.Extras;
-    ApplyConfig(settings, loaded, term_);
+    session_.ApplySettings(settings, loaded);
     // What a failed load read before the bad line stays, the font included.
     screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
     MarkColourMenus();
@@ -119,52 +110,29 @@ void MainWindow::ReadPaletteFile() {
     if (!LoadPaletteFile(path.toStdString(), term_.palette, term_.SwapBW)) host_.ShowMessage(kPaletteFileError);
 }
 
-void MainWindow::StartWorkerThreads() {
-    checkThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, BellRinger(this, term_.pump.BellVolume));
-    checkThread_->Start();
-    serialThread_ = std::make_unique<SerialIoThread>(clock_, serialPort_, term_.rings, term_.link, term_.errors);
-    serialThread_->Start();
-}
-
 void MainWindow::OnActivated() {
     if (firstActivation_) {
         firstActivation_ = false;
         volumePanel_->hide();
         selectView_->lower();
-        StampAllAtFirstActivation();
+        session_.StampAll();
         receiveTimer.start();
         transferTimer.start();
         errorTimer.start();
         if (options_.connect) {
-            // As the quick reconnect: the remembered connection, no dialog.
-            term_.link.LastPort = options_.connect->port;
-            term_.link.LastBaud = options_.connect->baud;
-            term_.link.LastFormat = options_.connect->format;
-            QTimer::singleShot(0, this, [this] { ConnectCommand(false); });
+            // As the quick reconnect: the given connection, no dialog.
+            const PortArgument& a = *options_.connect;
+            const ConnectionRequest request{a.port, a.baud, a.format, a.flow};
+            QTimer::singleShot(0, this, [this, request] { session_.ConnectTo(request); });
         }
     }
     appActive_ = true;
     ReadKeyboardState();
 }
 
-void MainWindow::StampAllAtFirstActivation() {
-    const Millis now = clock_.Now();
-    LinkStatus& link = term_.link;
-    link.RxStamp = now;
-    link.TxStamp = now;
-    link.ConnectStamp = now;
-    link.CycleStamp = now;
-    term_.vt.EscStamp = now;
-    term_.paste.PasteStart = now;
-    term_.paste.PasteLastSend = now;
-    term_.paste.PasteCrTime = now;
-    term_.pump.LastKeyTime = now;
-    term_.pump.IdleStamp = now;
-}
-
 void MainWindow::OnDeactivated() { appActive_ = false; }
 
-void MainWindow::OnIdle() { term_.pump.IdleStamp = clock_.Now(); }
+void MainWindow::OnIdle() { session_.MarkIdle(); }
 
 // --------------------------------------------------------------- shut-down
 
@@ -175,14 +143,12 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 void MainWindow::ShutDown() {
     destroyed_ = true;
-    term_.log.SetActive(false);
-    term_.link.LinkState.store(kOffline, std::memory_order_release);
-    ConfigSettings settings = CaptureConfig(term_, screenFont_.name, screenFont_.size);
-    // Keys this build does not know are kept for the build that wrote them.
-    settings.Extras.insert(configExtras_.begin(), configExtras_.end());
-    SaveConfig(configPath_, settings, host_);
-    term_.log.StopAndClose();
-    portDriver_.ClosePort();
+    session_.ShutDown([this] {
+        ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
+        // Keys this build does not know are kept for the build that wrote them.
+        settings.Extras.insert(configExtras_.begin(), configExtras_.end());
+        SaveConfig(configPath_, settings, host_);
+    });
     FadeOut();
     QThread::msleep(100);
 }
@@ -209,7 +175,7 @@ void MainWindow::FadeOut() {
 // ------------------------------------------------------------------ timers
 
 void MainWindow::ReceiveTick() {
-    term_.pump.ReceiveTick(this);
+    session_.ReceiveTick();
     const Millis now = clock_.Now();
     holdFrames_ = now - lastScreenRefresh_ < kScreenRefreshMs;
     if (holdFrames_) return;
@@ -238,16 +204,16 @@ bool MainWindow::event(QEvent* e) {
 }
 
 void MainWindow::TransferTick() {
-    transfer_.TransferTick();
+    session_.TransferTick();
     SyncTransferTimerInterval();
 }
 
 void MainWindow::SyncTransferTimerInterval() {
-    const int interval = transfer_.Interval();
+    const int interval = session_.TransferInterval();
     if (transferTimer.interval() != interval) transferTimer.setInterval(interval);
 }
 
-void MainWindow::ErrorTick() { ShowPendingError(term_.errors, host_, term_.log.Path()); }
+void MainWindow::ErrorTick() { session_.ErrorTick(); }
 
 // ------------------------------------------------------------- pump hooks
 
@@ -374,31 +340,9 @@ void MainWindow::UpdateStatusLine(int fillPercent, bool linkStalled) {
 
 // ----------------------------------------------------------------- connect
 
-void MainWindow::ConnectCommand(bool fromMenu) {
-    ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
-    switch (plan.step) {
-        case ConnectStep::Refused:
-            return;
-        case ConnectStep::ShowDialog:
-            if (!RunConnectDialog(plan.choice, DialogOpen)) return;
-            break;
-        case ConnectStep::OpenRemembered:
-            break;
-    }
-    const LineFormat f = ParseLineFormat(plan.choice.DialogFormat);
-    if (portDriver_.OpenPort(plan.choice.DialogPort, plan.choice.DialogBaud, f.dataBits, f.parity, f.stopBits)) {
-        term_.vt.EscStamp = term_.link.ConnectStamp;
-        term_.pump.RxHold = false;
-    }
-}
+void MainWindow::ConnectCommand(bool fromMenu) { session_.Connect(fromMenu); }
 
-void MainWindow::Connect() { ConnectCommand(false); }
-
-void MainWindow::Disconnect() { DisconnectCommand(); }
-
-void MainWindow::DisconnectCommand() {
-    if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
-}
+void MainWindow::DisconnectCommand() { session_.Disconnect(); }
 
 // ------------------------------------------------------- keys and mouse
 
@@ -431,13 +375,13 @@ void MainWindow::MouseEvent(QMouseEvent* e, bool onCursorBlock) {
     switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            mouse_.MouseDown(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
+            session_.Mouse().MouseDown(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
             break;
         case QEvent::MouseButtonRelease:
-            mouse_.MouseUp(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
+            session_.Mouse().MouseUp(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
             break;
         case QEvent::MouseMove:
-            mouse_.MouseMove(source, mods, pos.x(), pos.y());
+            session_.Mouse().MouseMove(source, mods, pos.x(), pos.y());
             break;
         default:
             break;
@@ -446,7 +390,7 @@ void MainWindow::MouseEvent(QMouseEvent* e, bool onCursorBlock) {
 
 void MainWindow::wheelEvent(QWheelEvent* e) {
     const int delta = e->angleDelta().y();
-    if (delta == 0 || !mouse_.MouseWheel(ModifiersOf(e->modifiers()), delta)) {
+    if (delta == 0 || !session_.Mouse().MouseWheel(ModifiersOf(e->modifiers()), delta)) {
         e->ignore();
         return;
     }
@@ -474,7 +418,7 @@ bool MainWindow::KeyEvent(QObject* watched, QEvent* e) {
         if (e->type() == QEvent::KeyRelease && !closeKeyDownInView_) return false;
     }
     ReadKeyboardState();
-    DeliverKeyEvent(*key, keys_);
+    DeliverKeyEvent(*key, session_.Keys());
     // Every key belongs to the terminal (none moves the focus), unless the
     // select/copy view is open: then it handles its keys itself.
     return !viewShown;

@@ -1,8 +1,8 @@
 #pragma once
-// MainWindow, the main window: the status line, the framed screen, the popup
-// menu and the three timers, around one Terminal. It starts up and shuts
-// down in a fixed order and carries out what the receive pump asks of the
-// window.
+// MainWindow: the status line, the framed screen, the popup menu and the
+// three timers around one Session. It forwards keys, the mouse and the
+// menu's commands to the session, paints what the session's terminal shows
+// and carries out what the session asks of its window.
 #include <QColor>
 #include <QFont>
 #include <QTimer>
@@ -14,21 +14,13 @@
 #include <string>
 
 #include "command_line.h"
-#include "input/hot_key_actions.h"
-#include "input/key_translator.h"
-#include "input/mouse_reporter.h"
 #include "common/clock.h"
+#include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
-#include "serial/bell_thread.h"
-#include "serial/port_driver.h"
 #include "serial/posix_port.h"
-#include "serial/serial_thread.h"
-#include "terminal/receive_pump.h"
+#include "session/session.h"
 #include "terminal/status_line.h"
-#include "terminal/terminal.h"
-#include "transfer/log_commands.h"
-#include "transfer/transfer_timer.h"
 
 class QAction;
 class QActionGroup;
@@ -40,7 +32,7 @@ namespace vx {
 
 class ScreenPanel;
 
-class MainWindow final : public QWidget, public PumpWindow, public HotKeyActions {
+class MainWindow final : public QWidget, public SessionWindow {
     Q_OBJECT
 public:
     struct Options {
@@ -55,7 +47,8 @@ public:
     explicit MainWindow(Options options);
     ~MainWindow() override;
 
-    Terminal& Term() { return term_; }
+    Session& TerminalSession() { return session_; }
+    Terminal& Term() { return session_.Term(); }
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Screen() const { return screen_; }
     QLabel* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
@@ -103,21 +96,14 @@ public:
     void ChooseDiagnostics(int item);
     void ExitCommand();
 
-    // --- HotKeyActions ---
+    // --- SessionWindow ---
     bool SelectViewShown() const override;
     void CloseSelectView() override;
     void OpenPopupMenuAtPointer() override;
-    void PasteFromClipboard() override;
-    void CancelPaste() override;
-    void ToggleReceiveLog() override;
-    void Connect() override;
-    void Disconnect() override;
     void SetDoubleBuffered(bool on) override;
     void ShowBellVolumePanel(std::string_view gauge) override;
     std::optional<std::string> AskControlString(std::string_view caption, std::string_view prompt) override;
     std::string ScreenFontName() const override { return screenFont_.name; }
-
-    // --- PumpWindow ---
     void SetWindowAlpha(int alpha) override;
     void UpdateCursorColour() override;
     void BlinkEvaluated(bool busyPointer, bool onlineLampYellow) override;
@@ -137,7 +123,6 @@ protected:
 private:
     void BuildWidgets();
     void BuildPopupMenu();
-    void StartWorkerThreads();
     void ReadPaletteFile();
     void PaintFrameColour();
     void CentreOnWorkArea();
@@ -146,7 +131,6 @@ private:
     void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
     void LoadConfiguration();
     void MarkColourMenus();
-    void StampAllAtFirstActivation();
     void FadeOut();
     // transferTimer runs faster while a paste or a transfer is going on.
     void SyncTransferTimerInterval();
@@ -157,15 +141,10 @@ private:
     Options options_;
     SystemClock clock_;
     QtHost host_;
-    Terminal term_;
     PosixSerialPort serialPort_;
-    PortDriver portDriver_;
-    std::unique_ptr<BellThread> checkThread_;
-    std::unique_ptr<SerialIoThread> serialThread_;
-    KeyTranslator keys_;
-    MouseReporter mouse_;
-    TransferTimer transfer_;
-    LogCommands logCommands_;
+    Session session_;
+    // The session's terminal, which the window paints.
+    Terminal& term_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;

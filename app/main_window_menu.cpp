@@ -59,8 +59,8 @@ void MainWindow::BuildPopupMenu() {
     };
     connectItem_ = item("CONNECT", [this] { ConnectCommand(true); });
     disconnectItem_ = item("DISCONNECT", [this] { DisconnectCommand(); });
-    logToFileItem_ = item("LOG to file", [this] { logCommands_.LogToFile(); });
-    stopLoggingItem_ = item("STOP logging", [this] { logCommands_.StopLogging(); });
+    logToFileItem_ = item("LOG to file", [this] { session_.LogToFile(); });
+    stopLoggingItem_ = item("STOP logging", [this] { session_.StopLogging(); });
     item("select/copy text", [this] { ShowSelectView(); });
     QMenu* paste = popup_->addMenu("paste");
     pasteMenu_ = paste->menuAction();
@@ -155,23 +155,18 @@ void MainWindow::CloseSelectView() {
 
 void MainWindow::PasteCommand(bool fromFile) {
     if (fromFile) {
-        transfer_.paste.PasteFromFile();
+        session_.PasteFromFile();
     } else {
-        transfer_.paste.PasteFromClipboard();
+        session_.PasteFromClipboard();
     }
     SyncTransferTimerInterval();
 }
 
 void MainWindow::CancelPasteCommand() {
-    transfer_.paste.CancelPaste();
+    session_.CancelPaste();
     SyncTransferTimerInterval();
 }
 
-void MainWindow::PasteFromClipboard() { PasteCommand(false); }
-
-void MainWindow::CancelPaste() { CancelPasteCommand(); }
-
-void MainWindow::ToggleReceiveLog() { logCommands_.ToggleLog(); }
 
 // ----------------------------------------------------------------- colours
 
@@ -209,17 +204,16 @@ void MainWindow::ChooseDimmableText(int mode) {
 void MainWindow::ClearCommand(int item) {
     switch (item) {
         case 1:  // "graphics layer"
-            term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
-            term_.graphics.HideGraphicsLayer();
+            session_.ClearGraphics();
             break;
         case 2:  // "text layer"
-            term_.text.ClearRect(1, 1, 80, 24);
+            session_.ClearText();
             break;
         case 3:  // "ring buffer"
-            term_.rings.DiscardRx();
+            session_.DiscardReceived();
             break;
         case 4:  // "RESET terminal"
-            term_.ResetTerminal(false);
+            session_.Reset();
             break;
         default:
             break;

@@ -3,6 +3,7 @@
 // choosers, the clipboard and the caption.
 #include <QString>
 #include <functional>
+#include <utility>
 
 #include "common/host.h"
 
@@ -17,6 +18,8 @@ public:
     void SetWindow(QWidget* window) { window_ = window; }
     // Folder the file choosers start in.
     void SetStartFolder(const QString& folder) { startFolder_ = folder; }
+    // The connect dialog the window shows.
+    void SetConnectionChooser(std::function<bool(DialogChoice&)> choose) { chooseConnection_ = std::move(choose); }
 
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view text) override;
@@ -24,6 +27,8 @@ public:
 
     std::optional<std::string> ChooseOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> ChooseSaveFile(const FileDialogSpec& spec) override;
+
+    bool ChooseConnection(DialogChoice& choice) override { return chooseConnection_ && chooseConnection_(choice); }
 
     std::string ClipboardText() override;
     void SetClipboardText(std::string_view text) override;
@@ -38,6 +43,7 @@ public:
 private:
     QWidget* window_;
     QString startFolder_;
+    std::function<bool(DialogChoice&)> chooseConnection_;
     QString appTitle_ = QStringLiteral("Vexilon64");
 };
 

@@ -353,10 +353,10 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.CancelButton()->click();
     });
     t.link.CycleStamp = t.clock.Now();  // no I/O thread here to keep it fresh
-    f->Connect();                       // Ctrl+Space offline with a remembered port
+    f->ConnectCommand(false);                     // Ctrl+Space offline with a remembered port
     EXPECT_TRUE(t.Online());
     EXPECT_EQ(t.link.LastPort, slave);
-    f->Disconnect();
+    f->DisconnectCommand();
     EXPECT_FALSE(t.Online());
     EXPECT_FALSE(dialogShown);
     close(master);

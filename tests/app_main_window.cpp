@@ -465,7 +465,7 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     QString text;
     int boxes = 0;
     test::AnswerNextMessageBox(text, &boxes);
-    f->Connect();
+    f->ConnectCommand(false);
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(text.contains("CreateFile")) << text.toStdString();
     EXPECT_FALSE(t.Online());

@@ -17,7 +17,7 @@ private:
     Millis now_ = 1000000;
 };
 
-class RecordingWindow : public PumpWindow {
+class RecordingWindow : public SessionWindow {
 public:
     void SetWindowAlpha(int alpha) override { alphas.push_back(alpha); }
     void SetCaption(std::string_view caption, std::string_view t) override {
@@ -41,7 +41,7 @@ protected:
         for (char c : bytes) term.rings.RxPut(static_cast<uint8_t>(c));
     }
     // One tick of a GUI thread that is not under load.
-    void Tick(PumpWindow* w = nullptr) {
+    void Tick(SessionWindow* w = nullptr) {
         term.link.CycleStamp = clock.Now();
         term.pump.IdleStamp = clock.Now();
         term.pump.ReceiveTick(w);

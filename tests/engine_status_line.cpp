@@ -119,7 +119,7 @@ TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
 }
 
 // The window side of a tick: the status line as the pump hands it over.
-class StatusWindow : public PumpWindow {
+class StatusWindow : public SessionWindow {
 public:
     StatusWindow(Terminal& t, StatusLineView& v) : term(t), view(v) {}
     void BlinkEvaluated(bool, bool) override { blink = true; }

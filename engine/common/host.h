@@ -8,6 +8,8 @@
 
 namespace vx {
 
+struct DialogChoice;
+
 enum class PromptAnswer { Abort, Retry, Ignore };
 
 struct FileDialogSpec {
@@ -31,6 +33,10 @@ public:
     // File choosers: the chosen path, or nothing when cancelled.
     virtual std::optional<std::string> ChooseOpenFile(const FileDialogSpec&) { return std::nullopt; }
     virtual std::optional<std::string> ChooseSaveFile(const FileDialogSpec&) { return std::nullopt; }
+
+    // The connect dialog, modal, preset with choice. True when the user
+    // chose OK; choice then holds the port, rate and format.
+    virtual bool ChooseConnection(DialogChoice& /*choice*/) { return false; }
 
     virtual std::string ClipboardText() { return {}; }
     virtual void SetClipboardText(std::string_view /*text*/) {}

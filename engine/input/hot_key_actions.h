@@ -1,7 +1,7 @@
 #pragma once
-// What the keyboard and mouse handlers ask of the window and of the
-// subsystems the app owns. The engine decides when; the app does it.
-// Every method has a harmless default so a window implements what it has.
+// What the keyboard and mouse handlers ask of their session: its own
+// commands (paste, log, connect) and what it passes on to its window.
+// Every method has a harmless default so a test implements what it needs.
 #include <optional>
 #include <string>
 #include <string_view>

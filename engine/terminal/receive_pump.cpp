@@ -23,7 +23,7 @@ std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
     return s;
 }
 
-void ReceivePump::ReceiveTick(PumpWindow* window) {
+void ReceivePump::ReceiveTick(SessionWindow* window) {
     Clock& clock = term_.clock;
     // 1. Under load only every second tick works.
     TickParity = !TickParity;
@@ -76,7 +76,7 @@ void ReceivePump::ReceiveTick(PumpWindow* window) {
     if (window) window->PlaceCursorBlock();
 }
 
-void ReceivePump::CursorBlinkStep(PumpWindow* window, Millis now) {
+void ReceivePump::CursorBlinkStep(SessionWindow* window, Millis now) {
     TextLayer& t = term_.text;
     const int phase = static_cast<int>((now / 250) % 4);
     if (phase == Cursor.phase && !t.CursorMoved) return;
@@ -89,7 +89,7 @@ void ReceivePump::CursorBlinkStep(PumpWindow* window, Millis now) {
     }
 }
 
-void ReceivePump::CaptionStep(PumpWindow* window) {
+void ReceivePump::CaptionStep(SessionWindow* window) {
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
     if (state == LastLinkState) return;
     if (state == kOffline) {

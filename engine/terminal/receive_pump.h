@@ -2,8 +2,8 @@
 // The 15 ms receive tick: drains RxBuffer through the interpreters within a
 // 30 ms budget, answers ENQ, watches for the XMODEM announcements and runs
 // the short timed effects the hot keys start. The window-side steps
-// (caption, fade, status line, cursor block, focus picture) plug in through
-// PumpWindow.
+// (caption, fade, status line, cursor block, focus picture) go to the
+// session's window.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,29 +11,11 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "common/session_window.h"
 
 namespace vx {
 
 class Terminal;
-
-// What a tick asks of the window. All optional.
-class PumpWindow {
-public:
-    virtual ~PumpWindow() = default;
-    // Fade-in: the new alpha value (0..255); blending is off at 255.
-    virtual void SetWindowAlpha(int /*alpha*/) {}
-    // Cursor block colour (step 5, before the blink).
-    virtual void UpdateCursorColour() {}
-    // The blink was re-evaluated: pointer shape and online-lamp colour.
-    virtual void BlinkEvaluated(bool /*busyPointer*/, bool /*onlineLampYellow*/) {}
-    virtual void SetCaption(std::string_view /*caption*/, std::string_view /*title*/) {}
-    // Status line; the fill percentage is already computed.
-    virtual void UpdateStatusLine(int /*fillPercent*/, bool /*linkStalled*/) {}
-    virtual void HidePopupPanel() {}
-    virtual void UpdateFocusPicture() {}
-    // Cursor block placement (step 14).
-    virtual void PlaceCursorBlock() {}
-};
 
 // Cursor block state the window shows.
 struct CursorBlock {
@@ -59,7 +41,7 @@ public:
     explicit ReceivePump(Terminal& term) : term_(term) {}
 
     // One tick of receiveTimer.
-    void ReceiveTick(PumpWindow* window = nullptr);
+    void ReceiveTick(SessionWindow* window = nullptr);
 
     // The drain alone (step 13): at most budgetMs since tickStart, or no
     // limit when budgetMs < 0. Returns the number of bytes taken.
@@ -98,8 +80,8 @@ public:
     CursorBlock Cursor;
 
 private:
-    void CursorBlinkStep(PumpWindow* window, Millis now);
-    void CaptionStep(PumpWindow* window);
+    void CursorBlinkStep(SessionWindow* window, Millis now);
+    void CaptionStep(SessionWindow* window);
     void BreakStep();
     void ScrollUpStep(Millis now);
     // True when the drain must stop for a transfer request.

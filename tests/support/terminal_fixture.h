@@ -1,6 +1,6 @@
 #pragma once
-// A fresh terminal on a manual clock with a host that records what it was
-// asked to show.
+// A fresh session on a manual clock, with no device behind its port and a
+// host that records what it was asked to show; tests reach its terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,8 @@
 
 #include "common/clock.h"
 #include "common/host.h"
+#include "serial/offline_port.h"
+#include "session/session.h"
 #include "terminal/terminal.h"
 
 namespace vx::test {
@@ -48,7 +50,9 @@ protected:
 
     ManualClock clock;
     RecordingHost host;
-    Terminal term{clock, host};
+    OfflinePort port;
+    Session session{clock, host, port};
+    Terminal& term = session.Term();
 };
 
 }  // namespace vx::test

@@ -15,6 +15,8 @@
 #include "graphics/palette_file.h"
 #include "screen_font.h"
 #include "screen_renderer.h"
+#include "serial/offline_port.h"
+#include "session/session.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -194,7 +196,10 @@ int RunReplay(const std::vector<std::string>& args) {
     const QSize cell = MeasureCell(font);
     ManualClock clock;
     ConsoleHost host;
-    Terminal term(clock, host, cell.width(), cell.height());
+    OfflinePort port;
+    Session session(clock, host, port);
+    Terminal& term = session.Term();
+    term.SetCellSize(cell.width(), cell.height());
 
     if (!o.paletteFile.empty()) {
         std::error_code ec;
@@ -206,6 +211,8 @@ int RunReplay(const std::vector<std::string>& args) {
     if (o.fontColour != 7) ApplyFontColourChoice(o.fontColour, term.palette, term.SwapBW, term.text);
     term.text.BrightMode = o.brightMode;
     term.ClearScreenAtStart();
+    // The replayed device is on the line (unless asked otherwise) and takes
+    // every byte at once, so replies are never refused.
     term.link.LinkState = o.offline ? kOffline : kOnline;
     term.link.PortBaud = 38400;
     if (o.pasting) {
@@ -213,12 +220,7 @@ int RunReplay(const std::vector<std::string>& args) {
         term.paste.PasteSize = 1;
     }
 
-    // The device takes every byte at once, so replies are never refused.
     std::string sent;
-    auto collectSent = [&] {
-        uint8_t b;
-        while (term.rings.TxGet(b)) sent.push_back(static_cast<char>(b));
-    };
     for (size_t pos = 0; pos < input.size();) {
         const size_t chunk = std::min<size_t>(input.size() - pos, 4096);
         for (size_t i = 0; i < chunk; ++i) term.rings.RxPut(static_cast<uint8_t>(input[pos + i]));
@@ -227,7 +229,7 @@ int RunReplay(const std::vector<std::string>& args) {
             uint8_t b;
             term.rings.RxGet(b);
             term.pump.Receive(b);
-            collectSent();
+            sent += session.TakeSent();
         }
     }
 

@@ -1,0 +1,171 @@
+#include "session/session.h"
+
+#include "serial/connect_flow.h"
+#include "serial/deferred_errors.h"
+
+namespace vx {
+
+Session::Session(Clock& clock, Host& host, SerialPort& port)
+    : clock_(clock),
+      host_(host),
+      port_(port),
+      term_(clock, host),
+      portDriver_(clock, host, port, term_.link),
+      keys_(term_, *this),
+      mouse_(term_, *this),
+      transfer_(term_),
+      logCommands_(term_) {
+    term_.port = &port_;
+}
+
+// The program ends with its threads still running (they may sit in a port
+// call); only a session that is destroyed early, as in the tests, stops them.
+Session::~Session() {
+    if (bellThread_) bellThread_->StopForTest();
+    if (ioThread_) ioThread_->StopForTest();
+}
+
+void Session::StartThreads(std::function<void()> ring) {
+    bellThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, std::move(ring));
+    bellThread_->Start();
+    ioThread_ = std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors);
+    ioThread_->Start();
+}
+
+// ---------------------------------------------------------------- start-up
+
+void Session::StampAll() {
+    const Millis now = clock_.Now();
+    LinkStatus& link = term_.link;
+    link.RxStamp = now;
+    link.TxStamp = now;
+    link.ConnectStamp = now;
+    link.CycleStamp = now;
+    term_.vt.EscStamp = now;
+    term_.paste.PasteStart = now;
+    term_.paste.PasteLastSend = now;
+    term_.paste.PasteCrTime = now;
+    term_.pump.LastKeyTime = now;
+    term_.pump.IdleStamp = now;
+}
+
+void Session::ApplySettings(const ConfigSettings& settings, bool loaded) { ApplyConfig(settings, loaded, term_); }
+
+ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontSize) const {
+    return CaptureConfig(term_, fontName, fontSize);
+}
+
+void Session::ShutDown(const std::function<void()>& saveSettings) {
+    term_.log.SetActive(false);
+    term_.link.LinkState.store(kOffline, std::memory_order_release);
+    if (saveSettings) saveSettings();
+    term_.log.StopAndClose();
+    portDriver_.ClosePort();
+}
+
+// -------------------------------------------------------------- connection
+
+void Session::Connect(bool fromMenu) {
+    ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
+    switch (plan.step) {
+        case ConnectStep::Refused:
+            return;
+        case ConnectStep::ShowDialog:
+            if (!host_.ChooseConnection(plan.choice)) return;
+            break;
+        case ConnectStep::OpenRemembered:
+            break;
+    }
+    Open(plan.choice);
+}
+
+void Session::ConnectTo(const ConnectionRequest& request) {
+    term_.link.LastPort = request.port;
+    term_.link.LastBaud = request.baud;
+    term_.link.LastFormat = request.format;
+    Connect(false);
+}
+
+bool Session::Open(const DialogChoice& choice) {
+    const LineFormat f = ParseLineFormat(choice.DialogFormat);
+    if (!portDriver_.OpenPort(choice.DialogPort, choice.DialogBaud, f.dataBits, f.parity, f.stopBits)) return false;
+    // Escape sequences time out from the moment the link came up, and a
+    // display held on the last link does not hold this one.
+    term_.vt.EscStamp = term_.link.ConnectStamp;
+    term_.pump.RxHold = false;
+    return true;
+}
+
+void Session::Disconnect() {
+    if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
+}
+
+// ------------------------------------------------------------------- ticks
+
+void Session::ReceiveTick() { term_.pump.ReceiveTick(window_); }
+
+void Session::TransferTick() { transfer_.TransferTick(); }
+
+void Session::ErrorTick() { ShowPendingError(term_.errors, host_, term_.log.Path()); }
+
+void Session::MarkIdle() { term_.pump.IdleStamp = clock_.Now(); }
+
+// ---------------------------------------------------------------- commands
+
+void Session::PasteFromClipboard() { transfer_.paste.PasteFromClipboard(); }
+
+void Session::PasteFromFile() { transfer_.paste.PasteFromFile(); }
+
+void Session::CancelPaste() { transfer_.paste.CancelPaste(); }
+
+void Session::ClearGraphics() {
+    term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
+    term_.graphics.HideGraphicsLayer();
+}
+
+void Session::ClearText() { term_.text.ClearRect(1, 1, kCols, kRows); }
+
+void Session::DiscardReceived() { term_.rings.DiscardRx(); }
+
+// ------------------------------------------------------ window pass-throughs
+
+void Session::CloseSelectView() {
+    if (window_) window_->CloseSelectView();
+}
+
+void Session::OpenPopupMenuAtPointer() {
+    if (window_) window_->OpenPopupMenuAtPointer();
+}
+
+void Session::SetDoubleBuffered(bool on) {
+    if (window_) window_->SetDoubleBuffered(on);
+}
+
+void Session::ShowBellVolumePanel(std::string_view gauge) {
+    if (window_) window_->ShowBellVolumePanel(gauge);
+}
+
+std::optional<std::string> Session::AskControlString(std::string_view caption, std::string_view prompt) {
+    return window_ ? window_->AskControlString(caption, prompt) : std::nullopt;
+}
+
+std::string Session::ScreenFontName() const { return window_ ? window_->ScreenFontName() : "Terminal"; }
+
+// ----------------------------------------------------- bytes without threads
+
+size_t Session::Receive(std::span<const uint8_t> bytes) {
+    const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(term_.rings.RxFree(), 0)));
+    if (n > 0) term_.rings.RxPutSpan(bytes.first(n));
+    return n;
+}
+
+void Session::DrainAll() { term_.pump.Drain(clock_.Now(), -1); }
+
+std::string Session::TakeSent() {
+    std::string sent;
+    uint8_t b;
+    while (term_.rings.TxGet(b)) sent.push_back(static_cast<char>(b));
+    return sent;
+}
+
+}  // namespace vx

@@ -1,0 +1,144 @@
+#pragma once
+// One terminal's life: the screen and its interpreters, the port and the
+// threads that serve it, keys and the mouse, paste and transfers, the
+// receive log and the deferred errors. The window builds one session and
+// forwards its events to it; the replay tool and the tests build the same
+// session with the manual clock and without threads. The session tells its
+// window what happened through SessionWindow and talks to the user through
+// the Host seam.
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/host.h"
+#include "common/session_window.h"
+#include "input/hot_key_actions.h"
+#include "input/key_translator.h"
+#include "input/mouse_reporter.h"
+#include "serial/bell_thread.h"
+#include "serial/port_driver.h"
+#include "serial/serial_port.h"
+#include "serial/serial_thread.h"
+#include "settings/config_file.h"
+#include "terminal/terminal.h"
+#include "transfer/log_commands.h"
+#include "transfer/transfer_timer.h"
+
+namespace vx {
+
+// A connection to open: what the command line and the quick reconnect give.
+struct ConnectionRequest {
+    std::string port;
+    int32_t baud = 38400;
+    std::string format = "8-N-1";
+    FlowControl flow = FlowControl::None;
+};
+
+class Session final : private HotKeyActions {
+public:
+    // The port is the platform's (or a test's); it must outlive the session.
+    Session(Clock& clock, Host& host, SerialPort& port);
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The window that shows this session; null: none (replay, tests).
+    void SetWindow(SessionWindow* window) { window_ = window; }
+
+    // The I/O thread and the bell thread; ring is called on the bell thread
+    // for each bell it takes. A session without threads moves bytes only
+    // through Receive and TakeSent.
+    void StartThreads(std::function<void()> ring);
+
+    // --- start-up and shut-down ---
+    // Every stamp starts now, so nothing counts from the epoch.
+    void StampAll();
+    // Settings from the configuration file (the font stays with the window).
+    void ApplySettings(const ConfigSettings& settings, bool loaded);
+    ConfigSettings CaptureSettings(std::string_view fontName, int32_t fontSize) const;
+    // The end, in the order closing the window has: the log stops taking
+    // bytes and the link goes offline, then saveSettings runs, then the log
+    // is closed and the port closed.
+    void ShutDown(const std::function<void()>& saveSettings);
+
+    // --- the connection ---
+    // The connect command; fromMenu is false for the hot key and the
+    // command line, which open a remembered port without the dialog.
+    void Connect(bool fromMenu);
+    // Opens this connection at once, as the quick reconnect would.
+    void ConnectTo(const ConnectionRequest& request);
+    void Disconnect() override;
+    bool Online() const { return term_.Online(); }
+
+    // --- the ticks: receive (15 ms), transfer (its own interval), errors ---
+    void ReceiveTick();
+    void TransferTick();
+    // The interval the transfer tick should run at now.
+    int TransferInterval() const { return transfer_.Interval(); }
+    void ErrorTick();
+    // The event loop is about to wait: the terminal is not under load.
+    void MarkIdle();
+
+    // --- keys and the mouse (the window maps its events onto these) ---
+    KeyTranslator& Keys() { return keys_; }
+    MouseReporter& Mouse() { return mouse_; }
+
+    // --- commands of the popup menu ---
+    void LogToFile() { logCommands_.LogToFile(); }
+    void StopLogging() { logCommands_.StopLogging(); }
+    void ToggleLog() { logCommands_.ToggleLog(); }
+    void PasteFromClipboard() override;
+    void PasteFromFile();
+    void CancelPaste() override;
+    void ClearGraphics();
+    void ClearText();
+    void DiscardReceived();
+    void Reset() { term_.ResetTerminal(false); }
+
+    // --- bytes without the I/O thread (replay, tests) ---
+    // Stores what RxBuffer has room for, as the I/O thread would; returns
+    // how many bytes were taken.
+    size_t Receive(std::span<const uint8_t> bytes);
+    // Drains RxBuffer through the interpreters without a budget.
+    void DrainAll();
+    // Everything queued for the device since the last call.
+    std::string TakeSent();
+
+    Terminal& Term() { return term_; }
+    const Terminal& Term() const { return term_; }
+    Clock& SessionClock() { return clock_; }
+    Host& SessionHost() { return host_; }
+
+private:
+    // HotKeyActions: the session does what it owns and passes the rest on.
+    bool SelectViewShown() const override { return window_ && window_->SelectViewShown(); }
+    void CloseSelectView() override;
+    void OpenPopupMenuAtPointer() override;
+    void ToggleReceiveLog() override { ToggleLog(); }
+    void Connect() override { Connect(false); }
+    void SetDoubleBuffered(bool on) override;
+    void ShowBellVolumePanel(std::string_view gauge) override;
+    std::optional<std::string> AskControlString(std::string_view caption, std::string_view prompt) override;
+    std::string ScreenFontName() const override;
+
+    // Opens the chosen connection; true when the link went online.
+    bool Open(const DialogChoice& choice);
+
+    Clock& clock_;
+    Host& host_;
+    SerialPort& port_;
+    SessionWindow* window_ = nullptr;
+    Terminal term_;
+    PortDriver portDriver_;
+    KeyTranslator keys_;
+    MouseReporter mouse_;
+    TransferTimer transfer_;
+    LogCommands logCommands_;
+    std::unique_ptr<BellThread> bellThread_;
+    std::unique_ptr<SerialIoThread> ioThread_;
+};
+
+}  // namespace vx
