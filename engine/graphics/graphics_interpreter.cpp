@@ -11,9 +11,7 @@ namespace vx {
 namespace {
 
 constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kDle = 0x10;
 
 struct CommandEntry {
     std::string_view word;

@@ -23,11 +23,28 @@ class GraphicsInterpreter {
 public:
     static constexpr int kMaxCommand = 250;
 
+    static constexpr uint8_t kDle = 0x10;  // starts a command line
+    static constexpr uint8_t kLf = 0x0A;   // the one right after a command is swallowed
+
     GraphicsInterpreter(GraphicsLayer& layer, ReplyChannel& replies) : layer_(layer), replies_(replies) {}
 
     // One byte in; the bytes to hand on to text output out. The span stays
     // valid until the next call.
     std::span<const uint8_t> FeedGraphicsByte(uint8_t b);
+
+    // Shortcuts for the receive path's fast paths: true when this byte, or a
+    // run of printable bytes, would be handed on unchanged, which the caller
+    // then writes itself. They keep the state as FeedGraphicsByte would.
+    bool PassesPlainByte(uint8_t b) {
+        if (GfxActive || b == kDle || (SkipLf && b == kLf)) return false;
+        SkipLf = false;
+        return true;
+    }
+    bool PassesPrintableRun() {
+        if (GfxActive) return false;
+        SkipLf = false;
+        return true;
+    }
 
     bool GfxActive = false;
     bool SkipLf = false;

@@ -10,8 +10,6 @@ namespace {
 constexpr uint8_t kEnq = 5;
 constexpr uint8_t kAck = 6;
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kDle = 0x10;
-constexpr uint8_t kLf = 10;
 constexpr size_t kCarriedTail = 32;
 }  // namespace
 
@@ -25,52 +23,60 @@ std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
 
 void ReceivePump::ReceiveTick(SessionWindow* window) {
     Clock& clock = term_.clock;
-    // 1. Under load only every second tick works.
+    // Under load only every second tick works.
     TickParity = !TickParity;
     if (clock.Now() - IdleStamp > 100 && TickParity) return;
-    // 2.
     const Millis tickStart = clock.Now();
-    // 3. Fade-in: six ticks of delay, then fifteen steps to opaque.
-    if (FadeActive) {
-        if (FadeDelay < 0) {
-            FadeDelay += kTickMs;
-        } else {
-            FadeAlpha = std::min(FadeAlpha + 17, 255);
-            if (window) window->SetWindowAlpha(FadeAlpha);
-            if (FadeAlpha == 255) FadeActive = false;
-        }
-    }
-    // 4.
+    FadeStep(window);
     LinkStalled = tickStart - term_.link.CycleStamp.load(std::memory_order_acquire) > 300;
-    // 5.
     if (window) window->UpdateCursorColour();
     CursorBlinkStep(window, tickStart);
-    // 6.
     CaptionStep(window);
-    // 7. Status line and the backlog relief.
+    StatusStep(window);
+    PopupPanelStep(window);
+    if (window) window->UpdateFocusPicture();
+    BreakStep();
+    AnnouncementWindowStep();
+    ScrollUpStep(tickStart);
+    if (!RxHold && !XmodemSendRequest && !XmodemReceiveRequest) Drain(tickStart, kDrainBudgetMs);
+    CursorBlockStep(window);
+}
+
+// Fade-in: six ticks of delay, then fifteen steps to opaque.
+void ReceivePump::FadeStep(SessionWindow* window) {
+    if (!FadeActive) return;
+    if (FadeDelay < 0) {
+        FadeDelay += kTickMs;
+        return;
+    }
+    FadeAlpha = std::min(FadeAlpha + 17, 255);
+    if (window) window->SetWindowAlpha(FadeAlpha);
+    if (FadeAlpha == 255) FadeActive = false;
+}
+
+// The status line, and the backlog relief: a nearly full receive buffer
+// stops the glyphs being drawn until it has room again.
+void ReceivePump::StatusStep(SessionWindow* window) {
     const int fill = std::min(static_cast<int>(int64_t{term_.rings.RxLevel()} * 100 / ByteRings::kRxSize), 99);
     if (fill > 98) term_.text.DrawSuspended = true;
     if (fill < 95) term_.text.DrawSuspended = false;
     if (window) window->UpdateStatusLine(fill, LinkStalled);
-    // 8. Pop-up panel countdown.
-    if (PopupPanelTag != 0) {
-        PopupPanelTag = std::max(PopupPanelTag - kTickMs, 0);
-        if (PopupPanelTag == 0 && window) window->HidePopupPanel();
-    }
-    // 9.
-    if (window) window->UpdateFocusPicture();
-    // 10.
-    BreakStep();
-    // 11. Announcement window.
-    if (XmodemWindow != 0) {
-        XmodemWindow = std::max(XmodemWindow - kTickMs, 0);
-        if (XmodemWindow == 0) AnnounceBuffer.clear();
-    }
-    // 12.
-    ScrollUpStep(tickStart);
-    // 13.
-    if (!RxHold && !XmodemSendRequest && !XmodemReceiveRequest) Drain(tickStart, kDrainBudgetMs);
-    // 14.
+}
+
+void ReceivePump::PopupPanelStep(SessionWindow* window) {
+    if (PopupPanelTag == 0) return;
+    PopupPanelTag = std::max(PopupPanelTag - kTickMs, 0);
+    if (PopupPanelTag == 0 && window) window->HidePopupPanel();
+}
+
+// The XMODEM announcements are watched only for a short while after F11/F12.
+void ReceivePump::AnnouncementWindowStep() {
+    if (XmodemWindow == 0) return;
+    XmodemWindow = std::max(XmodemWindow - kTickMs, 0);
+    if (XmodemWindow == 0) AnnounceBuffer.clear();
+}
+
+void ReceivePump::CursorBlockStep(SessionWindow* window) {
     Cursor.row = std::clamp(term_.text.CursorRow, 1, kRows);
     Cursor.col = std::clamp(term_.text.CursorCol, 1, kCols);
     if (window) window->PlaceCursorBlock();
@@ -155,8 +161,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
         if (!watching) {
             // A run of printable bytes outside any sequence or command goes
             // straight to the screen; the interpreters would hand it on as is.
-            if (p[i] >= 0x20 && !vt.EscActive && !gfx.GfxActive) {
-                gfx.SkipLf = false;
+            if (p[i] >= 0x20 && vt.InGround() && gfx.PassesPrintableRun()) {
                 i += term_.text.PutPrintableRun(p + i, n - i);
                 continue;
             }
@@ -176,7 +181,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
                 // slices much shorter.
                 if (more && i != 0 && n - i < kCarriedTail) break;
             }
-            if (vt.EscActive) {
+            if (!vt.InGround()) {
                 const size_t k = vt.CollectParameterRun(p + i, n - i);
                 if (k != 0) {
                     i += k;
@@ -210,8 +215,7 @@ void ReceivePump::RouteByte(uint8_t b) {
     TextLayer& text = term_.text;
     // Plain text outside any sequence or command goes straight to the screen;
     // the stages would hand it on unchanged.
-    if (!vt.EscActive && b != kEsc && !gfx.GfxActive && b != kDle && !(gfx.SkipLf && b == kLf)) {
-        gfx.SkipLf = false;
+    if (vt.InGround() && b != kEsc && gfx.PassesPlainByte(b)) {
         text.PutChar(b);
         return;
     }

@@ -43,7 +43,7 @@ public:
     // One tick of receiveTimer.
     void ReceiveTick(SessionWindow* window = nullptr);
 
-    // The drain alone (step 13): at most budgetMs since tickStart, or no
+    // The drain alone: at most budgetMs since tickStart, or no
     // limit when budgetMs < 0. Returns the number of bytes taken.
     size_t Drain(Millis tickStart, int budgetMs);
 
@@ -80,7 +80,12 @@ public:
     CursorBlock Cursor;
 
 private:
+    void FadeStep(SessionWindow* window);
     void CursorBlinkStep(SessionWindow* window, Millis now);
+    void StatusStep(SessionWindow* window);
+    void PopupPanelStep(SessionWindow* window);
+    void AnnouncementWindowStep();
+    void CursorBlockStep(SessionWindow* window);
     void CaptionStep(SessionWindow* window);
     void BreakStep();
     void ScrollUpStep(Millis now);

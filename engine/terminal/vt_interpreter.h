@@ -88,6 +88,9 @@ public:
     void BeginSlice(Millis now) { sliceNow_ = now; }
     void EndSlice() { sliceNow_ = -1; }
 
+    // No sequence is being collected: bytes other than ESC pass unchanged.
+    bool InGround() const { return !EscActive; }
+
     bool EscActive = false;
     uint16_t MouseModes = 0;
     Millis EscStamp = 0;
