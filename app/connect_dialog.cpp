@@ -34,7 +34,7 @@ public:
 };
 
 // Editable like a text box, but typing only where the key handler lets it
-// through; PopupMenu2, the empty menu, stands in for the edit menu.
+// through; an empty menu stands in for the edit menu.
 DropDownComboBox* ChoiceBox(const char* name, QWidget* parent) {
     auto* box = new DropDownComboBox(parent);
     box->setObjectName(name);
@@ -291,8 +291,8 @@ bool RunConnectDialog(DialogChoice& choice, bool& dialogOpen, ConnectDialogSeams
         explicit DialogOpenScope(bool& f) : flag(f) { flag = true; }
         ~DialogOpenScope() { flag = false; }
     } scope(dialogOpen);
-    ConnectDialog form3(choice, std::move(seams));
-    return form3.exec() == QDialog::Accepted;
+    ConnectDialog dialog(choice, std::move(seams));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace vx

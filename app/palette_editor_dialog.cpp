@@ -63,10 +63,10 @@ void PaletteEditorDialog::BuildWidgets() {
         const int y = 37 + 49 * n;
         PlainLabel(kChannels[n], QRect(280, y, 52, 28), this)->setObjectName(QString("ChannelHeading%1").arg(n + 1));
         auto* spin = new QSpinBox(this);
-        spin->setObjectName(QString("SpinEdit%1").arg(n + 1));
+        spin->setObjectName(QString("ChannelBox%1").arg(n + 1));
         spin->setGeometry(336, y, 72, 28);
         spin->setRange(0, 255);
-        connect(spin, &QSpinBox::valueChanged, this, [this, n](int v) { SpinEditChange(n + 1, v); });
+        connect(spin, &QSpinBox::valueChanged, this, [this, n](int v) { ChannelChanged(n + 1, v); });
         spins_[static_cast<size_t>(n)] = spin;
     }
 
@@ -138,7 +138,7 @@ void PaletteEditorDialog::PALnClick(int entry) {
     ShowModel();
 }
 
-void PaletteEditorDialog::SpinEditChange(int n, int value) {
+void PaletteEditorDialog::ChannelChanged(int n, int value) {
     model_.SetSpin(static_cast<PaletteEditorModel::Channel>(n - 1), value);
     ShowModel();
 }

@@ -22,11 +22,11 @@ public:
            RandomByteSource random = {});
 
     QLabel* Colour(int entry) const { return colours_[static_cast<size_t>(entry)]; }
-    QSpinBox* SpinEdit(int n) const { return spins_[static_cast<size_t>(n - 1)]; }
+    QSpinBox* ChannelBox(int n) const { return spins_[static_cast<size_t>(n - 1)]; }
     QPushButton* Button(int n) const { return buttons_[static_cast<size_t>(n - 1)]; }
 
     void PALnClick(int entry);
-    void SpinEditChange(int n, int value);
+    void ChannelChanged(int n, int value);
     void ResetOne();
     void ResetAll();
     void Save();

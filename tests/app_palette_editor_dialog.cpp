@@ -30,8 +30,8 @@ TEST_F(PaletteEditorDialogTest, LayoutAndCaptions) {
     EXPECT_EQ(form.Colour(8)->geometry(), QRect(144, 37, 110, 30));
     EXPECT_EQ(form.Colour(0)->text(), "BLACK");
     EXPECT_EQ(form.Colour(8)->text(), "Gray");
-    EXPECT_EQ(form.SpinEdit(1)->geometry(), QRect(336, 37, 72, 28));
-    EXPECT_EQ(form.SpinEdit(3)->geometry(), QRect(336, 135, 72, 28));
+    EXPECT_EQ(form.ChannelBox(1)->geometry(), QRect(336, 37, 72, 28));
+    EXPECT_EQ(form.ChannelBox(3)->geometry(), QRect(336, 135, 72, 28));
     const char* captions[4] = {"Reset ONE", "Reset ALL", "Save", "Cancel"};
     const int lefts[4] = {29, 120, 323, 232};
     for (int n = 1; n <= 4; ++n) {
@@ -48,14 +48,14 @@ TEST_F(PaletteEditorDialogTest, LayoutAndCaptions) {
 
 TEST_F(PaletteEditorDialogTest, EditingAnEntry) {
     form.PALnClick(9);
-    EXPECT_EQ(form.SpinEdit(1)->value(), 255);
-    EXPECT_EQ(form.SpinEdit(2)->value(), 0);
+    EXPECT_EQ(form.ChannelBox(1)->value(), 255);
+    EXPECT_EQ(form.ChannelBox(2)->value(), 0);
     EXPECT_TRUE(form.Colour(9)->font().bold());
     EXPECT_EQ(form.Colour(9)->font().pointSize(), 12);
     EXPECT_FALSE(form.Colour(0)->font().bold());
     EXPECT_EQ(form.Colour(0)->font().pointSize(), 10);
 
-    form.SpinEdit(2)->setValue(255);  // the spin box's own change signal
+    form.ChannelBox(2)->setValue(255);  // the spin box's own change signal
     EXPECT_EQ(form.Colour(9)->palette().color(QPalette::Window), QColor(255, 255, 0));
     EXPECT_EQ(form.Colour(9)->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 
@@ -72,7 +72,7 @@ TEST_F(PaletteEditorDialogTest, EditingAnEntry) {
 }
 
 TEST_F(PaletteEditorDialogTest, ClosingIsCancel) {
-    form.SpinEdit(1)->setValue(200);
+    form.ChannelBox(1)->setValue(200);
     form.reject();
     EXPECT_EQ(model.Result(), EditorResult::Cancel);
 }

@@ -57,10 +57,10 @@ void PaletteEditorModel::PALnClick(int entry) {
 
 void PaletteEditorModel::SetSpin(Channel c, int value) {
     spins_[c] = std::clamp(value, 0, 255);
-    SpinEditChange();
+    ChannelChanged();
 }
 
-void PaletteEditorModel::SpinEditChange() {
+void PaletteEditorModel::ChannelChanged() {
     if (!HasSelection()) return;
     labels_[Index(SelectedEntry)] = static_cast<ColourNumber>(spins_[kRed] + 256 * spins_[kGreen] + 65536 * spins_[kBlue]);
 }

@@ -71,7 +71,7 @@ private:
     static size_t Index(int entry) { return static_cast<size_t>(entry & 15); }
     bool HasSelection() const { return SelectedEntry >= 0 && SelectedEntry < Palette::kSize; }
     void LoadSpins(int entry);
-    void SpinEditChange();
+    void ChannelChanged();
     // Sets the selected entry's spin boxes as a reset button does.
     void ResetSelected(bool ctrlHeld, const RandomByteSource& random);
 

@@ -18,7 +18,7 @@ namespace vx {
 
 class Terminal;
 
-// OpenDialog2 and SaveDialog2.
+// The file choosers of the XMODEM send and receive.
 FileDialogSpec XmodemLoadDialog();
 FileDialogSpec XmodemSaveDialog();
 

@@ -165,7 +165,7 @@ wait_caption() {
 # Keys to the main window, as the keyboard would send them.
 keys() { xdotool key --window "$WIN" --delay 60 "$@"; }
 
-# The status line's online lamp (Label5) in a fresh screenshot: "lime",
+# The status line's online lamp in a fresh screenshot: "lime",
 # "silver" (hidden) or the colour found.
 online_lamp() {
   shot "$WORK/lamp.png"
