@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t n = std::min(slice, size - fed);
         for (size_t i = 0; i < n; ++i) {
             a.pump.Receive(data[fed + i]);
-            if (a.pump.XmodemPending) break;
+            if (a.pump.Transfers.Pending()) break;
         }
         b.rings.RxPutSpan({data + fed, n});
         b.pump.Drain(c2.Now(), -1);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sentA += Sent(a);
         sentB += Sent(b);
         // An announcement hands the rest to the transfer; stop comparing there.
-        if (a.pump.XmodemPending || b.pump.XmodemPending) return 0;
+        if (a.pump.Transfers.Pending() || b.pump.Transfers.Pending()) return 0;
     }
 
     for (int r = 1; r <= 24; ++r) Require(a.text.GridRow(r) == b.text.GridRow(r), "CellGrid");

@@ -56,11 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     term.link.LinkState = vx::kOnline;
     term.link.CycleStamp = clock.Now();
     if (mode & 1) {
-        term.pump.XmodemSendRequest = true;
+        term.pump.Transfers.Announce(TransferKind::Send);
     } else {
-        term.pump.XmodemReceiveRequest = true;
+        term.pump.Transfers.Announce(TransferKind::Receive);
     }
-    term.pump.XmodemPending = true;
     vx::XmodemEngine engine(term);
 
     size_t fed = 0;
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         clock.Advance(vx::XmodemEngine::kStepIntervalMs);
         term.link.CycleStamp = clock.Now();
-        if (fed >= size && !engine.Busy() && !term.pump.XmodemPending) return 0;
+        if (fed >= size && !engine.Busy() && !term.pump.Transfers.Pending()) return 0;
     }
     std::fprintf(stderr, "transfer did not end\n");
     std::abort();

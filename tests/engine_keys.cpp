@@ -136,20 +136,19 @@ TEST_F(KeyTest, CtrlCSetsXmodemCancelEvenWhenNothingMaySend) {
     GoOnline();
     Type('C', kCtrl, 3);
     EXPECT_EQ(Sent(), "\x03");
-    EXPECT_TRUE(term.pump.XmodemCancel);
+    EXPECT_TRUE(term.pump.Transfers.CancelAsked());
 
-    term.pump.XmodemCancel = false;
-    term.pump.XmodemReceiveRequest = true;
+    term.pump.Transfers = {};
+    term.pump.Transfers.Announce(TransferKind::Receive);
     Type('C', kCtrl, 3);
     EXPECT_EQ(Sent(), "");
-    EXPECT_TRUE(term.pump.XmodemCancel);
+    EXPECT_TRUE(term.pump.Transfers.CancelAsked());
 
-    term.pump.XmodemReceiveRequest = false;
-    term.pump.XmodemCancel = false;
+    term.pump.Transfers = {};
     StartPaste();
     Type('C', kCtrl, 3);
     EXPECT_EQ(Sent(), "");
-    EXPECT_TRUE(term.pump.XmodemCancel);
+    EXPECT_TRUE(term.pump.Transfers.CancelAsked());
 }
 
 // Paste or transfer: every stage still runs, nothing goes to the device.
@@ -158,8 +157,9 @@ TEST_F(KeyTest, PasteAndTransferRequestsSilenceEveryStage) {
     for (const char* gate : {"paste", "send request", "receive request"}) {
         SCOPED_TRACE(gate);
         term.paste.Cancel();
-        term.pump.XmodemSendRequest = std::string(gate) == "send request";
-        term.pump.XmodemReceiveRequest = std::string(gate) == "receive request";
+        term.pump.Transfers = {};
+        if (std::string(gate) == "send request") term.pump.Transfers.Announce(TransferKind::Send);
+        if (std::string(gate) == "receive request") term.pump.Transfers.Announce(TransferKind::Receive);
         if (std::string(gate) == "paste") StartPaste();
 
         EXPECT_TRUE(keys.KeyDown(vk::kTab, kNone));
@@ -174,8 +174,7 @@ TEST_F(KeyTest, PasteAndTransferRequestsSilenceEveryStage) {
         Type('8', kAlt, '8');
         EXPECT_NE(term.pump.RxHold, hold);
     }
-    term.pump.XmodemSendRequest = false;
-    term.pump.XmodemReceiveRequest = false;
+    term.pump.Transfers = {};
     term.paste.Cancel();
     Type(vk::kUp, kNone);
     EXPECT_EQ(Sent(), "\x1b[A");

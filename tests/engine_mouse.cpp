@@ -111,8 +111,8 @@ TEST_F(MouseTest, GatesStopEveryReport) {
         {"offline", [this] { term.link.LinkState = kOffline; }},
         {"no mode", [this] { term.vt.MouseModes = 0; }},
         {"paste", [this] { StartPaste(); }},
-        {"send request", [this] { term.pump.XmodemSendRequest = true; }},
-        {"receive request", [this] { term.pump.XmodemReceiveRequest = true; }},
+        {"send request", [this] { term.pump.Transfers.Announce(TransferKind::Send); }},
+        {"receive request", [this] { term.pump.Transfers.Announce(TransferKind::Receive); }},
         {"select view", [this] { actions.selectView = true; }},
     };
     for (const auto& g : gates) {
@@ -127,7 +127,7 @@ TEST_F(MouseTest, GatesStopEveryReport) {
         GoOnline();
         term.vt.MouseModes = 0x0010;
         term.paste.Cancel();
-        term.pump.XmodemSendRequest = term.pump.XmodemReceiveRequest = false;
+        term.pump.Transfers = {};
         actions.selectView = false;
     }
     Press(5, 5);

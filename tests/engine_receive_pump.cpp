@@ -100,9 +100,9 @@ TEST_F(PumpTest, AnnouncementInsideWindowStopsDrainInThatTick) {
     term.pump.XmodemWindow = 250;
     Receive("XMODEM SEND\r\n\x15rest");
     Tick();
-    EXPECT_TRUE(term.pump.XmodemReceiveRequest);
-    EXPECT_FALSE(term.pump.XmodemSendRequest);
-    EXPECT_TRUE(term.pump.XmodemPending);
+    EXPECT_TRUE(term.pump.Transfers.IsOpen(TransferKind::Receive));
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
+    EXPECT_TRUE(term.pump.Transfers.Pending());
     EXPECT_EQ(term.rings.RxLevel(), 5);
     EXPECT_EQ(RowText(1), "XMODEM SEND");  // the announcement is shown
     EXPECT_TRUE(term.pump.AnnounceBuffer.empty());
@@ -116,13 +116,13 @@ TEST_F(PumpTest, AnnouncementSplitAcrossTicksIsFound) {
     Tick();
     Receive("EIVE\r\n");
     Tick();
-    EXPECT_TRUE(term.pump.XmodemSendRequest);
+    EXPECT_TRUE(term.pump.Transfers.IsOpen(TransferKind::Send));
 }
 
 TEST_F(PumpTest, AnnouncementWithoutWindowIsJustText) {
     Receive("XMODEM SEND\r\nmore");
     Tick();
-    EXPECT_FALSE(term.pump.XmodemPending);
+    EXPECT_FALSE(term.pump.Transfers.Pending());
     EXPECT_EQ(RowText(2), "more");
 }
 
@@ -134,7 +134,7 @@ TEST_F(PumpTest, AnnouncementWindowClosesAfter250ms) {
     EXPECT_TRUE(term.pump.AnnounceBuffer.empty());
     Receive("SEND\r\n");
     Tick();
-    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
 }
 
 TEST_F(PumpTest, DrawSuspendedHysteresis) {

@@ -35,8 +35,7 @@ protected:
 
     // The pump's hand-over after "XMODEM SEND\r\n".
     void Request() {
-        term.pump.XmodemReceiveRequest = true;
-        term.pump.XmodemPending = true;
+        term.pump.Transfers.Announce(TransferKind::Receive);
     }
     // Steps transferTimer at the engine's interval until the transfer is over.
     void Run(SendingDevice& device, Millis limit = 600000) {
@@ -67,8 +66,8 @@ TEST_F(XmodemReceiveTest, SavesTheProgramUpToItsCrLf) {
     EXPECT_EQ(host.saveDialogs[0].title, "XModem SAVE");
     EXPECT_EQ(host.saveDialogs[0].defaultExt, "bas");
     EXPECT_TRUE(host.saveDialogs[0].confirmOverwrite);
-    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
-    EXPECT_FALSE(term.pump.XmodemPending);
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
+    EXPECT_FALSE(term.pump.Transfers.Pending());
     // The count was shown and then erased.
     EXPECT_EQ(Shown(), std::string(80, ' '));
     EXPECT_EQ(term.text.CursorCol, 1);
@@ -152,7 +151,7 @@ TEST_F(XmodemReceiveTest, OutOfOrderBlockCancelsAndSavesNothing) {
     Run(device);
     EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kCan}));
     EXPECT_TRUE(host.saveDialogs.empty());
-    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
 }
 
 TEST_F(XmodemReceiveTest, GivesUpAfterTenBadTries) {
@@ -183,19 +182,19 @@ TEST_F(XmodemReceiveTest, SilenceEndsTheReceiveQuietly) {
     EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kAck}));
     EXPECT_TRUE(host.saveDialogs.empty());
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
 }
 
 TEST_F(XmodemReceiveTest, CtrlCAnswersTheNextBlockWithCan) {
     SendingDevice device(term.rings, Frames(ThreeBlockProgram()));
-    term.pump.XmodemCancel = true;  // typed before the transfer: does not count
+    term.pump.Transfers.Cancel();  // typed before the transfer: does not count
     Request();
     for (int i = 0; i < 100 && device.fromTerminal.size() < 2; ++i) {
         timer.TransferTick();
         device.Poll();
         clock.Advance(5);
     }
-    term.pump.XmodemCancel = true;  // Ctrl+C while the second block comes
+    term.pump.Transfers.Cancel();  // Ctrl+C while the second block comes
     Run(device);
     EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kCan}));
     EXPECT_TRUE(host.saveDialogs.empty());
@@ -293,7 +292,7 @@ TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
     term.pump.XmodemWindow = 250;
     DeviceSends("XMODEM SEND\r\n");
     term.pump.ReceiveTick();
-    ASSERT_TRUE(term.pump.XmodemPending);
+    ASSERT_TRUE(term.pump.Transfers.Pending());
     Run(device);
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
     // The pump shows received text again.

@@ -19,8 +19,7 @@ class XmodemSendTest : public TransferTest {
 protected:
     // The pump's hand-over after "XMODEM RECEIVE\r\n".
     void Request() {
-        term.pump.XmodemSendRequest = true;
-        term.pump.XmodemPending = true;
+        term.pump.Transfers.Announce(TransferKind::Send);
     }
     void Run(ReceivingDevice& device, Millis limit = 600000) {
         for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
@@ -81,8 +80,8 @@ TEST_F(XmodemSendTest, SendsThreeNumberedBlocksThenEot) {
     EXPECT_EQ(host.openDialogs[0].title, "XModem LOAD");
     EXPECT_EQ(host.openDialogs[0].filter, "Basic Files (*.BAS)|*.bas|Text Files (*.TXT)|*.txt|All Files (*.*)|*.*");
     EXPECT_EQ(host.openDialogs[0].defaultExt, "bas");
-    EXPECT_FALSE(term.pump.XmodemSendRequest);
-    EXPECT_FALSE(term.pump.XmodemPending);
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
+    EXPECT_FALSE(term.pump.Transfers.Pending());
 }
 
 TEST_F(XmodemSendTest, ExactBlockNeedsNoPaddingAndLongFilesWrapTheNumber) {
@@ -131,7 +130,7 @@ TEST_F(XmodemSendTest, GivesUpAfterTenTriesOfOneBlock) {
     EXPECT_EQ(device.blocks.size(), 10u);
     EXPECT_EQ(device.end, 0);  // neither EOT nor CAN
     EXPECT_NE(ProgressShown().find("  wait..."), std::string::npos);
-    EXPECT_FALSE(term.pump.XmodemSendRequest);
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
 }
 
 TEST_F(XmodemSendTest, SilentDeviceEndsTheSend) {
@@ -182,7 +181,7 @@ TEST_F(XmodemSendTest, NothingFollowsTheCanWithoutAFile) {
         Run(device);
         EXPECT_EQ(device.fromTerminal, Bytes({kCan}));
         EXPECT_EQ(host.messages, c.messages);
-        EXPECT_FALSE(term.pump.XmodemSendRequest);
+        EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
     }
 }
 
@@ -190,10 +189,10 @@ TEST_F(XmodemSendTest, CtrlCSendsCanInsteadOfTheNextBlock) {
     ChooseFile(ProgramOf(300));
     ReceivingDevice device(term.rings);
     device.answer = [&](size_t index, int) {
-        if (index == 0) term.pump.XmodemCancel = true;  // typed while block 1 was on the way
+        if (index == 0) term.pump.Transfers.Cancel();  // typed while block 1 was on the way
         return kAck;
     };
-    term.pump.XmodemCancel = true;  // an earlier Ctrl+C is forgotten when the transfer starts
+    term.pump.Transfers.Cancel();  // an earlier Ctrl+C is forgotten when the transfer starts
     Request();
     Run(device);
     EXPECT_EQ(device.blocks.size(), 1u);
@@ -205,7 +204,7 @@ TEST_F(XmodemSendTest, TicksNeverWaitAndBothRequestsRunSendFirst) {
     host.saveAnswer = PathOf("back.bas");
     ReceivingDevice device(term.rings);
     Request();
-    term.pump.XmodemReceiveRequest = true;
+    term.pump.Transfers.Announce(TransferKind::Receive);
     // While the device says nothing, a tick returns without waiting.
     for (int i = 0; i < 20; ++i) {
         const Millis before = clock.Now();
@@ -216,8 +215,8 @@ TEST_F(XmodemSendTest, TicksNeverWaitAndBothRequestsRunSendFirst) {
     Run(device);
     EXPECT_EQ(device.end, kEot);
     EXPECT_TRUE(device.fromTerminal.ends_with(Bytes({kEot, kNak})));  // then the receive asked for a block
-    EXPECT_FALSE(term.pump.XmodemSendRequest);
-    EXPECT_FALSE(term.pump.XmodemReceiveRequest);
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
+    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
 }
 
 TEST_F(XmodemSendTest, RequestDuringAPasteTakesTheTick) {

@@ -56,7 +56,7 @@ bool IsLetter(int vk) { return vk >= vk::kA && vk <= vk::kZ; }
 bool IsMainDigit(int vk) { return vk >= vk::k0 && vk <= vk::k9; }
 }  // namespace
 
-bool KeyTranslator::TransferRequested() const { return term_.pump.XmodemSendRequest || term_.pump.XmodemReceiveRequest; }
+bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.Open(); }
 
 bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     term_.pump.LastKeyTime = term_.clock.Now();
@@ -95,7 +95,7 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
 void KeyTranslator::KeyPress(uint8_t ch) {
     if (actions_.SelectViewShown()) return;
     term_.text.LastKey = ch;
-    if (ch == kCtrlC) term_.pump.XmodemCancel = true;
+    if (ch == kCtrlC) term_.pump.Transfers.Cancel();
     if (term_.Pasting()) return;
 
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);

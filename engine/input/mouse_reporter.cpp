@@ -44,7 +44,7 @@ std::string MouseReporter::ReleaseReport(uint16_t modes, int m, int32_t col, int
 }
 
 bool MouseReporter::TransferRequested() const {
-    return term_.pump.XmodemSendRequest || term_.pump.XmodemReceiveRequest;
+    return term_.pump.Transfers.Open();
 }
 
 void MouseReporter::LocateCell(MouseSource source, int x, int y) {

@@ -38,7 +38,7 @@ void ReceivePump::ReceiveTick(SessionWindow* window) {
     BreakStep();
     AnnouncementWindowStep();
     ScrollUpStep(tickStart);
-    if (!RxHold && !XmodemSendRequest && !XmodemReceiveRequest) Drain(tickStart, kDrainBudgetMs);
+    if (!RxHold && !Transfers.Open()) Drain(tickStart, kDrainBudgetMs);
     CursorBlockStep(window);
 }
 
@@ -90,7 +90,7 @@ void ReceivePump::CursorBlinkStep(SessionWindow* window, Millis now) {
     t.CursorMoved = false;
     Cursor.phase = phase;
     if (window) {
-        const bool busy = LinkStalled || XmodemSendRequest || XmodemReceiveRequest;
+        const bool busy = LinkStalled || Transfers.Open();
         window->BlinkEvaluated(busy, RxHold && phase % 2 == 0);
     }
 }
@@ -229,10 +229,9 @@ bool ReceivePump::WatchAnnouncements(uint8_t b) {
         if (AnnounceBuffer.size() >= kAnnounceMax) AnnounceBuffer.erase(0, 1);
         AnnounceBuffer.push_back(static_cast<char>(b));
     }
-    if (AnnounceBuffer.find("XMODEM RECEIVE\r\n") != std::string::npos) XmodemSendRequest = true;
-    if (AnnounceBuffer.find("XMODEM SEND\r\n") != std::string::npos) XmodemReceiveRequest = true;
-    XmodemPending = XmodemSendRequest || XmodemReceiveRequest;
-    if (!XmodemPending) return false;
+    if (AnnounceBuffer.find("XMODEM RECEIVE\r\n") != std::string::npos) Transfers.Announce(TransferKind::Send);
+    if (AnnounceBuffer.find("XMODEM SEND\r\n") != std::string::npos) Transfers.Announce(TransferKind::Receive);
+    if (!Transfers.Pending()) return false;
     AnnounceBuffer.clear();
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "common/clock.h"
 #include "common/session_window.h"
+#include "transfer/transfer_requests.h"
 
 namespace vx {
 
@@ -65,10 +66,7 @@ public:
     int32_t LastLinkState = -1;
     int32_t XmodemWindow = 0;
     std::string AnnounceBuffer;
-    bool XmodemSendRequest = false;
-    bool XmodemReceiveRequest = false;
-    bool XmodemPending = false;
-    bool XmodemCancel = false;
+    TransferRequests Transfers;
     bool RxHold = false;
     int32_t BreakTimer = -1;
     bool ScrollUpRequest = false;

@@ -45,7 +45,7 @@ std::string FinishReceivedText(std::string data) {
     return data;
 }
 
-bool XmodemEngine::Due() const { return Busy() || term_.pump.XmodemPending; }
+bool XmodemEngine::Due() const { return Busy() || term_.pump.Transfers.Pending(); }
 
 void XmodemEngine::TransferTick() {
     if (inTick_) return;
@@ -58,13 +58,11 @@ void XmodemEngine::TransferTick() {
 }
 
 void XmodemEngine::TakeUpRequest() {
-    ReceivePump& pump = term_.pump;
-    if (!pump.XmodemPending) return;
-    pump.XmodemPending = false;
-    pump.XmodemCancel = false;
-    if (pump.XmodemSendRequest)
+    TransferRequests& requests = term_.pump.Transfers;
+    if (!requests.TakeUp()) return;
+    if (requests.IsOpen(TransferKind::Send))
         StartSend();
-    else if (pump.XmodemReceiveRequest)
+    else if (requests.IsOpen(TransferKind::Receive))
         StartReceive();
 }
 
@@ -160,7 +158,7 @@ bool XmodemEngine::SendAwaitNak() {
 }
 
 void XmodemEngine::SendNextBlockOrEnd() {
-    if (sendPos_ >= sendData_.size() || term_.pump.XmodemCancel) {
+    if (sendPos_ >= sendData_.size() || term_.pump.Transfers.CancelAsked()) {
         SendEnd();
         return;
     }
@@ -207,16 +205,16 @@ bool XmodemEngine::SendAwaitBlockAck() {
 
 void XmodemEngine::SendEnd() {
     Show(kWaitText);
-    if (!sendFailed_) SendByte(term_.pump.XmodemCancel ? kCan : kEot);
+    if (!sendFailed_) SendByte(term_.pump.Transfers.CancelAsked() ? kCan : kEot);
     FinishSend();
 }
 
 void XmodemEngine::FinishSend() {
     sendData_.clear();
     sendData_.shrink_to_fit();
-    term_.pump.XmodemSendRequest = false;
+    term_.pump.Transfers.Close(TransferKind::Send);
     phase_ = Phase::Idle;
-    if (term_.pump.XmodemReceiveRequest) StartReceive();
+    if (term_.pump.Transfers.IsOpen(TransferKind::Receive)) StartReceive();
 }
 
 // ---- receive -------------------------------------------------------------
@@ -269,7 +267,7 @@ bool XmodemEngine::ReceiveInBlock() {
 }
 
 void XmodemEngine::BlockComplete() {
-    if (term_.pump.XmodemCancel) {
+    if (term_.pump.Transfers.CancelAsked()) {
         CancelReceive();
         return;
     }
@@ -349,7 +347,7 @@ void XmodemEngine::SaveReceived() {
 void XmodemEngine::FinishReceive() {
     received_.clear();
     received_.shrink_to_fit();
-    term_.pump.XmodemReceiveRequest = false;
+    term_.pump.Transfers.Close(TransferKind::Receive);
     phase_ = Phase::Idle;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // XMODEM send and receive with 128-byte checksum blocks, run as a state
-// machine that transferTimer steps: every step takes what the device has sent so
-// far, answers it and returns, so the window, the other timers and Ctrl+C
-// (XmodemCancel) stay alive for the whole transfer.
+// machine that the transfer tick steps: every step takes what the device has
+// sent so far, answers it and returns, so the window, the other timers and
+// Ctrl+C stay alive for the whole transfer.
 //
-// Requests come from the receive pump (XmodemSendRequest, XmodemReceiveRequest,
-// XmodemPending) and are cleared here when their transfer ends; while one is
-// set, this engine alone reads RxBuffer.
+// Requests come from the receive pump (its TransferRequests) and are closed
+// here when their transfer ends; while one is open, this engine alone reads
+// RxBuffer.
 #include <cstdint>
 #include <string>
 
