@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     term.link.LinkState = vx::kOnline;
     term.link.CycleStamp = clock.Now();
     if (mode & 1) {
-        term.pump.Transfers.Announce(TransferKind::Send);
+        term.pump.Transfers.Announce(vx::TransferKind::Send);
     } else {
-        term.pump.Transfers.Announce(TransferKind::Receive);
+        term.pump.Transfers.Announce(vx::TransferKind::Receive);
     }
     vx::XmodemEngine engine(term);
 
