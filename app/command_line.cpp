@@ -1,7 +1,9 @@
 #include "command_line.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 namespace vx {
 
@@ -16,65 +18,196 @@ std::optional<int32_t> ParseBaud(std::string_view s) {
     return v;
 }
 
-std::optional<PortArgument> ParsePortArgument(std::string_view arg, std::string& error) {
+// Stable names such as /dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0
+// hold colons, so rate and format are split off from the right, and only
+// when they parse; a name that exists as given is never split.
+std::optional<PortArgument> ParsePortArgument(std::string_view arg, const PathExists& exists, std::string& error) {
     PortArgument out;
-    // The device path itself may not contain a colon; everything after the
-    // first one is rate and format.
-    const auto c1 = arg.find(':');
-    out.port = std::string(arg.substr(0, c1));
-    if (out.port.empty()) {
+    std::string_view port = arg;
+    if (!exists || !exists(std::string(arg))) {
+        const auto last = port.rfind(':');
+        if (last != std::string_view::npos) {
+            const std::string_view tail = port.substr(last + 1);
+            const std::string_view head = port.substr(0, last);
+            const auto mid = head.rfind(':');
+            const auto format = NormaliseLineFormat(tail);
+            if (format && mid != std::string_view::npos && ParseBaud(head.substr(mid + 1))) {
+                out.baud = *ParseBaud(head.substr(mid + 1));
+                out.format = *format;
+                port = head.substr(0, mid);
+            } else if (const auto baud = ParseBaud(tail)) {
+                out.baud = *baud;
+                port = head;
+            }
+        }
+    }
+    if (port.empty()) {
         error = "missing port name";
         return std::nullopt;
     }
-    if (c1 == std::string_view::npos) return out;
-    const std::string_view rest = arg.substr(c1 + 1);
-    const auto c2 = rest.find(':');
-    const auto baud = ParseBaud(rest.substr(0, c2));
-    if (!baud) {
-        error = "bad baud rate \"" + std::string(rest.substr(0, c2)) + "\"";
-        return std::nullopt;
-    }
-    out.baud = *baud;
-    if (c2 == std::string_view::npos) return out;
-    const auto format = NormaliseLineFormat(rest.substr(c2 + 1));
-    if (!format) {
-        error = "bad line format \"" + std::string(rest.substr(c2 + 1)) + "\" (expected e.g. 8-N-1)";
-        return std::nullopt;
-    }
-    out.format = *format;
+    out.port = std::string(port);
     return out;
+}
+
+struct ValueOption {
+    std::string_view shortName, longName;
+};
+constexpr ValueOption kBaudOption{"-b", "--baud"};
+constexpr ValueOption kFormatOption{"-f", "--format"};
+constexpr ValueOption kFlowOption{"", "--flow"};
+constexpr std::array<ValueOption, 3> kValueOptions{kBaudOption, kFormatOption, kFlowOption};
+
+bool IsHelp(std::string_view a) { return a == "-h" || a == "--help"; }
+bool IsVersion(std::string_view a) { return a == "-V" || a == "--version"; }
+
+// "--baud=N" or "--baud" (value in the next argument); nothing when a is not
+// this option.
+std::optional<std::optional<std::string_view>> MatchValueOption(std::string_view a, const ValueOption& o) {
+    if (a == o.longName || (!o.shortName.empty() && a == o.shortName)) return std::optional<std::string_view>{};
+    if (a.size() > o.longName.size() && a.substr(0, o.longName.size()) == o.longName && a[o.longName.size()] == '=')
+        return std::optional<std::string_view>{a.substr(o.longName.size() + 1)};
+    return std::nullopt;
+}
+
+bool IsOwnOption(std::string_view a) {
+    if (a == "--" || IsHelp(a) || IsVersion(a)) return true;
+    for (const ValueOption& o : kValueOptions)
+        if (MatchValueOption(a, o)) return true;
+    return false;
 }
 
 }  // namespace
 
+bool PathExistsOnDisk(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
 std::optional<std::string> NormaliseLineFormat(std::string_view t) {
-    if (t.size() != 5 || t[1] != '-' || t[3] != '-') return std::nullopt;
-    const char data = t[0];
-    const char parity = static_cast<char>(std::toupper(static_cast<unsigned char>(t[2])));
-    const char stop = t[4];
+    std::string bare;
+    if (t.size() == 5 && t[1] == '-' && t[3] == '-') {
+        bare = {t[0], t[2], t[4]};
+    } else if (t.size() == 3) {
+        bare = std::string(t);
+    } else {
+        return std::nullopt;
+    }
+    const char data = bare[0];
+    const char parity = static_cast<char>(std::toupper(static_cast<unsigned char>(bare[1])));
+    const char stop = bare[2];
     if ((data != '7' && data != '8') || (parity != 'N' && parity != 'O' && parity != 'E') ||
         (stop != '1' && stop != '2'))
         return std::nullopt;
     return std::string{data, '-', parity, '-', stop};
 }
 
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
-    CommandLine cl;
+std::optional<FlowControl> ParseFlowControl(std::string_view text) {
+    if (text == "none") return FlowControl::None;
+    if (text == "rts-cts") return FlowControl::RtsCts;
+    if (text == "xon-xoff") return FlowControl::XonXoff;
+    return std::nullopt;
+}
+
+bool HasForeignOptions(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
-        if (a == "-h" || a == "--help") {
-            cl.help = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a;
-            return std::nullopt;
-        } else if (cl.connect) {
+        if (a == "--") return false;
+        if (a.size() > 1 && a[0] == '-' && !IsOwnOption(a)) return true;
+    }
+    return false;
+}
+
+bool AsksHelpOrVersion(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (IsHelp(a) || IsVersion(a)) return true;
+    }
+    return false;
+}
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error,
+                                            const PathExists& exists) {
+    CommandLine cl;
+    std::optional<int32_t> baud;
+    std::optional<std::string> format;
+    std::optional<FlowControl> flow;
+    std::optional<std::string> portText;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            if (a == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            if (IsHelp(a)) {
+                cl.help = true;
+                continue;
+            }
+            if (IsVersion(a)) {
+                cl.version = true;
+                continue;
+            }
+            const ValueOption* option = nullptr;
+            std::optional<std::string_view> value;
+            for (const ValueOption& o : kValueOptions) {
+                if (auto m = MatchValueOption(a, o)) {
+                    option = &o;
+                    value = *m;
+                    break;
+                }
+            }
+            if (!option) {
+                error = "unknown option " + a;
+                return std::nullopt;
+            }
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    error = std::string(option->longName) + " needs a value";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            }
+            if (option == &kValueOptions[0]) {
+                baud = ParseBaud(*value);
+                if (!baud) {
+                    error = "bad baud rate \"" + std::string(*value) + "\"";
+                    return std::nullopt;
+                }
+            } else if (option == &kValueOptions[1]) {
+                format = NormaliseLineFormat(*value);
+                if (!format) {
+                    error = "bad line format \"" + std::string(*value) + "\" (expected e.g. 8-N-1 or 8N1)";
+                    return std::nullopt;
+                }
+            } else {
+                flow = ParseFlowControl(*value);
+                if (!flow) {
+                    error = "bad flow control \"" + std::string(*value) + "\" (expected none, rts-cts or xon-xoff)";
+                    return std::nullopt;
+                }
+            }
+            continue;
+        }
+        if (portText) {
             error = "more than one port given";
             return std::nullopt;
-        } else {
-            auto port = ParsePortArgument(a, error);
-            if (!port) return std::nullopt;
-            cl.connect = std::move(port);
         }
+        portText = a;
     }
+    if (cl.help || cl.version) return cl;
+    if (!portText) {
+        if (baud || format || flow) {
+            error = "--baud, --format and --flow need a port";
+            return std::nullopt;
+        }
+        return cl;
+    }
+    auto port = ParsePortArgument(*portText, exists, error);
+    if (!port) return std::nullopt;
+    if (baud) port->baud = *baud;
+    if (format) port->format = *format;
+    if (flow) port->flow = *flow;
+    cl.connect = std::move(port);
     return cl;
 }
 

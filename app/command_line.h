@@ -1,7 +1,8 @@
 #pragma once
-// The one optional argument: PORT[:BAUD[:FORMAT]], the connection to open
-// at start-up as the quick reconnect would, without the dialog.
+// The command line: the connection to open at start-up as the quick
+// reconnect would, without the dialog, and the answers given without a window.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,19 +22,42 @@ struct PortArgument {
 struct CommandLine {
     std::optional<PortArgument> connect;
     bool help = false;
+    bool version = false;
 };
 
 inline constexpr const char* kUsageText =
-    "usage: vexilon64 [PORT[:BAUD[:FORMAT]]]\n"
-    "  PORT    serial device path, e.g. /dev/ttyACM0\n"
-    "  BAUD    line rate, default 38400\n"
-    "  FORMAT  data bits (7 or 8), parity (N, O or E), stop bits (1 or 2), default 8-N-1\n";
+    "usage: vexilon64 [OPTION]... [PORT[:BAUD[:FORMAT]]]\n"
+    "  PORT              serial device path, any name, e.g. /dev/ttyACM0 or /dev/serial/by-path/...\n"
+    "  BAUD              line rate after the port, default 38400\n"
+    "  FORMAT            line format after the rate: 8-N-1 (default), 8N1, 7E1, 7-O-2 ...\n"
+    "  -b, --baud N      line rate, overrides BAUD\n"
+    "  -f, --format F    line format (data bits 7 or 8, parity N, O or E, stop bits 1 or 2)\n"
+    "      --flow MODE   flow control: none (default), rts-cts or xon-xoff\n"
+    "  -h, --help        show this text and exit\n"
+    "  -V, --version     show the version and exit\n";
+
+// Whether a path names something on disk; the parser asks before it takes a
+// ":N" tail of a port name for a rate.
+using PathExists = std::function<bool(const std::string&)>;
+bool PathExistsOnDisk(const std::string& path);
 
 // Parses the arguments after the program name (Qt's own already removed).
 // On bad arguments returns nothing and sets error to a one-line reason.
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error,
+                                            const PathExists& exists = PathExistsOnDisk);
 
-// "8-n-1" -> "8-N-1"; nothing when the text is not a format the port takes.
+// True when an argument starts with '-' and is none of ours: it may be one of
+// Qt's (-platform, -display ...), so the arguments are parsed again after Qt
+// has taken its own.
+bool HasForeignOptions(const std::vector<std::string>& args);
+
+// True when --help or --version appears among the options, whatever else is there.
+bool AsksHelpOrVersion(const std::vector<std::string>& args);
+
+// "8-n-1", "8N1" -> "8-N-1"; nothing when the text is not a format the port takes.
 std::optional<std::string> NormaliseLineFormat(std::string_view text);
+
+// "none", "rts-cts", "xon-xoff".
+std::optional<FlowControl> ParseFlowControl(std::string_view text);
 
 }  // namespace vx

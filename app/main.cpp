@@ -1,12 +1,14 @@
-// vexilon64 [PORT[:BAUD[:FORMAT]]]
+// vexilon64 [OPTION]... [PORT[:BAUD[:FORMAT]]]
 #include <QApplication>
 #include <QProxyStyle>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "command_line.h"
 #include "main_window.h"
+#include "version.h"
 
 namespace {
 
@@ -20,18 +22,8 @@ public:
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Vexilon64");
-    QApplication::setStyle(new NoButtonGlyphsStyle);
-
-    std::vector<std::string> args;
-    const QStringList qargs = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
-    std::string error;
-    const auto cl = vx::ParseCommandLine(args, error);
+// Answers --help, --version and bad arguments; nothing when the window is to start.
+std::optional<int> AnswerWithoutWindow(const std::optional<vx::CommandLine>& cl, const std::string& error) {
     if (!cl) {
         std::cerr << "vexilon64: " << error << "\n" << vx::kUsageText;
         return 2;
@@ -40,6 +32,43 @@ int main(int argc, char** argv) {
         std::cout << vx::kUsageText;
         return 0;
     }
+    if (cl->version) {
+        std::cout << "vexilon64 " << vx::kProgramVersion << "\n";
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Answered before Qt looks for a display, so they work over ssh and in
+    // scripts. Qt's own options (-platform ...) wait until Qt has taken them.
+    const std::vector<std::string> rawArgs(argv + 1, argv + argc);
+    if (!vx::HasForeignOptions(rawArgs)) {
+        std::string error;
+        if (const auto rc = AnswerWithoutWindow(vx::ParseCommandLine(rawArgs, error), error)) return *rc;
+    } else if (vx::AsksHelpOrVersion(rawArgs)) {
+        vx::CommandLine asked;
+        for (const std::string& a : rawArgs) {
+            if (a == "--") break;
+            asked.help = asked.help || a == "-h" || a == "--help";
+            asked.version = asked.version || a == "-V" || a == "--version";
+        }
+        return *AnswerWithoutWindow(asked, {});
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Vexilon64");
+    QGuiApplication::setDesktopFileName("org.vexilon64.Vexilon64");
+    QApplication::setStyle(new NoButtonGlyphsStyle);
+
+    std::vector<std::string> args;
+    const QStringList qargs = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
+    std::string error;
+    const auto cl = vx::ParseCommandLine(args, error);
+    if (const auto rc = AnswerWithoutWindow(cl, error)) return *rc;
 
     vx::MainWindow::Options options;
     options.connect = cl->connect;

@@ -1,5 +1,8 @@
 #pragma once
-// The program's version, shown as the last entry of the popup menu.
+// The program's version, shown as the last entry of the popup menu and by
+// --version; it comes from the build (the project's version in CMakeLists.txt).
+#include "build_info.h"
+
 namespace vx {
-inline constexpr const char* kProgramVersion = "0.1.0";
+inline constexpr const char* kProgramVersion = VX_VERSION;
 }

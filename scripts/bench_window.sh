@@ -27,9 +27,9 @@ LINE_RATE=115200
 XTERM_FONT=${XTERM_FONT:-DejaVu Sans Mono:pixelsize=14}
 FEED=$ROOT/bench/window_feed.py
 
-"$ROOT/scripts/deps.sh"
+"$ROOT/scripts/deps.sh" --bench
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target vexilon64 vexilon64-replay vexilon64-bench-stream >/dev/null
+cmake --build "$BUILD_DIR" -j "$("$ROOT"/scripts/jobs.sh)" --target vexilon64 vexilon64-replay vexilon64-bench-stream >/dev/null
 
 # A private X server, the work folder and clean-up of every process started.
 source "$ROOT/tests/e2e/lib.bash"

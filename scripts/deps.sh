@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need.
+# Installs the Debian packages a job needs, and only those:
+#   scripts/deps.sh          building and running the terminal (scripts/run.sh)
+#   scripts/deps.sh --test   and everything the tests need (scripts/test.sh)
+#   scripts/deps.sh --bench  and the window benchmark's xterm (scripts/bench_window.sh)
+#   scripts/deps.sh --icons  the SVG renderer for data/make_icons.sh
 # Quick when everything is already there: only missing packages are fetched.
 set -euo pipefail
 
-PACKAGES=(
+RUN=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev libqt6multimedia6
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  libvterm-dev
-  fonts-dejavu-core
-  xvfb xdotool x11-utils imagemagick xterm
-  socat lrzsz python3 xclip
+  qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libx11-dev
+  fonts-dejavu-core python3
 )
+TEST=(
+  libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+  clang libclang-rt-14-dev
+  xvfb xdotool x11-utils imagemagick lrzsz xclip
+  dpkg-dev desktop-file-utils appstream lintian
+)
+BENCH=(xterm)
+ICONS=(librsvg2-bin)
+
+PACKAGES=("${RUN[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --test) PACKAGES+=("${TEST[@]}") ;;
+    --bench) PACKAGES+=("${TEST[@]}" "${BENCH[@]}") ;;
+    --icons) PACKAGES=("${ICONS[@]}") ;;
+    *) echo "usage: scripts/deps.sh [--test|--bench|--icons]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

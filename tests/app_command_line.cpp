@@ -5,37 +5,67 @@
 namespace vx {
 namespace {
 
+constexpr const char* kByPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0";
+
 struct Case {
     std::vector<std::string> args;
     bool ok;
-    std::string port;
-    int32_t baud;
+    std::string port;  // empty: no connection
+    int32_t baud = 0;
     std::string format;
+    FlowControl flow = FlowControl::None;
 };
 
-TEST(CommandLine, PortRateAndFormat) {
+// Only this name "exists", so a ":N" tail that would parse as a rate stays in it.
+const PathExists kOnlyThisExists = [](const std::string& p) { return p == "/tmp/odd:9600"; };
+
+TEST(CommandLine, PortRateFormatAndFlow) {
+    const std::string byPath = kByPath;
     const Case cases[] = {
         {{}, true, "", 0, ""},
         {{"/dev/ttyACM0"}, true, "/dev/ttyACM0", 38400, "8-N-1"},
         {{"/dev/ttyUSB1:115200"}, true, "/dev/ttyUSB1", 115200, "8-N-1"},
         {{"/dev/pts/3:1152000:7-e-2"}, true, "/dev/pts/3", 1152000, "7-E-2"},
         {{"/dev/ttyS0:9600:8-O-1"}, true, "/dev/ttyS0", 9600, "8-O-1"},
+        {{"/dev/ttyS0:9600:8N1"}, true, "/dev/ttyS0", 9600, "8-N-1"},
+        {{"/dev/ttyS0:9600:7e1"}, true, "/dev/ttyS0", 9600, "7-E-1"},
+        // Names with colons: only a tail that parses is split off.
+        {{byPath}, true, byPath, 38400, "8-N-1"},
+        {{byPath + ":115200"}, true, byPath, 115200, "8-N-1"},
+        {{byPath + ":115200:7E2"}, true, byPath, 115200, "7-E-2"},
+        {{"/dev/x:fast"}, true, "/dev/x:fast", 38400, "8-N-1"},
+        {{"/dev/x:0"}, true, "/dev/x:0", 38400, "8-N-1"},
+        {{"/dev/x:9600:5-N-1"}, true, "/dev/x:9600:5-N-1", 38400, "8-N-1"},
+        {{"/dev/x:8N1"}, true, "/dev/x:8N1", 38400, "8-N-1"},  // a format needs a rate before it
+        {{"/tmp/odd:9600"}, true, "/tmp/odd:9600", 38400, "8-N-1"},
+        {{"/tmp/odd:9600:4800"}, true, "/tmp/odd:9600", 4800, "8-N-1"},
+        // Long and short options.
+        {{"--baud", "57600", "/dev/ttyACM0"}, true, "/dev/ttyACM0", 57600, "8-N-1"},
+        {{"/dev/ttyACM0:9600", "--baud=19200"}, true, "/dev/ttyACM0", 19200, "8-N-1"},
+        {{"-b", "300", "-f", "7-o-2", "/dev/ttyS1"}, true, "/dev/ttyS1", 300, "7-O-2"},
+        {{"--format=8E1", "/dev/ttyS1"}, true, "/dev/ttyS1", 38400, "8-E-1"},
+        {{"--flow", "rts-cts", byPath}, true, byPath, 38400, "8-N-1", FlowControl::RtsCts},
+        {{"--flow=xon-xoff", "/dev/ttyS1"}, true, "/dev/ttyS1", 38400, "8-N-1", FlowControl::XonXoff},
+        {{"--flow=none", "/dev/ttyS1"}, true, "/dev/ttyS1", 38400, "8-N-1", FlowControl::None},
+        {{"--", "-odd-name"}, true, "-odd-name", 38400, "8-N-1"},
+        // Refused.
         {{":9600"}, false, "", 0, ""},
-        {{"/dev/x:fast"}, false, "", 0, ""},
-        {{"/dev/x:0"}, false, "", 0, ""},
-        {{"/dev/x:-5"}, false, "", 0, ""},
-        {{"/dev/x:9600:"}, false, "", 0, ""},
-        {{"/dev/x:9600:8N1"}, false, "", 0, ""},
-        {{"/dev/x:9600:5-N-1"}, false, "", 0, ""},
-        {{"/dev/x:9600:8-X-1"}, false, "", 0, ""},
-        {{"/dev/x:9600:8-N-3"}, false, "", 0, ""},
         {{"/dev/a", "/dev/b"}, false, "", 0, ""},
         {{"--demo"}, false, "", 0, ""},
+        {{"--baud"}, false, "", 0, ""},
+        {{"--baud", "fast", "/dev/x"}, false, "", 0, ""},
+        {{"--baud=0", "/dev/x"}, false, "", 0, ""},
+        {{"--baud=4000001", "/dev/x"}, false, "", 0, ""},
+        {{"--format", "8-N-3", "/dev/x"}, false, "", 0, ""},
+        {{"--format", "9N1", "/dev/x"}, false, "", 0, ""},
+        {{"--flow", "hardware", "/dev/x"}, false, "", 0, ""},
+        {{"--baud", "9600"}, false, "", 0, ""},  // no port to apply it to
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto cl = ParseCommandLine(c.args, error);
-        const std::string what = c.args.empty() ? "(none)" : c.args[0];
+        const auto cl = ParseCommandLine(c.args, error, kOnlyThisExists);
+        std::string what;
+        for (const auto& a : c.args) what += a + " ";
         ASSERT_EQ(cl.has_value(), c.ok) << what << ": " << error;
         if (!c.ok) {
             EXPECT_FALSE(error.empty()) << what;
@@ -46,18 +76,61 @@ TEST(CommandLine, PortRateAndFormat) {
             continue;
         }
         ASSERT_TRUE(cl->connect) << what;
-        EXPECT_EQ(cl->connect->port, c.port);
-        EXPECT_EQ(cl->connect->baud, c.baud);
-        EXPECT_EQ(cl->connect->format, c.format);
+        EXPECT_EQ(cl->connect->port, c.port) << what;
+        EXPECT_EQ(cl->connect->baud, c.baud) << what;
+        EXPECT_EQ(cl->connect->format, c.format) << what;
+        EXPECT_EQ(cl->connect->flow, c.flow) << what;
     }
 }
 
-TEST(CommandLine, HelpIsNotAConnection) {
-    std::string error;
-    const auto cl = ParseCommandLine({"--help"}, error);
-    ASSERT_TRUE(cl);
-    EXPECT_TRUE(cl->help);
-    EXPECT_FALSE(cl->connect);
+TEST(CommandLine, HelpAndVersionAreAnsweredWhateverElseIsThere) {
+    struct {
+        std::vector<std::string> args;
+        bool help, version;
+    } const cases[] = {
+        {{"--help"}, true, false},
+        {{"-h", "/dev/ttyS0"}, true, false},
+        {{"--version"}, false, true},
+        {{"-V", "--baud", "9600"}, false, true},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto cl = ParseCommandLine(c.args, error, kOnlyThisExists);
+        ASSERT_TRUE(cl) << c.args[0] << ": " << error;
+        EXPECT_EQ(cl->help, c.help) << c.args[0];
+        EXPECT_EQ(cl->version, c.version) << c.args[0];
+        EXPECT_FALSE(cl->connect) << c.args[0];
+        EXPECT_TRUE(AsksHelpOrVersion(c.args)) << c.args[0];
+    }
+    EXPECT_FALSE(AsksHelpOrVersion({"--", "--help"}));
+}
+
+TEST(CommandLine, QtOptionsAreLeftForQt) {
+    const struct {
+        std::vector<std::string> args;
+        bool foreign;
+    } cases[] = {
+        {{"/dev/ttyS0", "--baud=9600", "-f", "8N1", "--flow", "none"}, false},
+        {{"-platform", "offscreen"}, true},
+        {{"--display", ":1", "/dev/ttyS0"}, true},
+        {{"--", "-platform"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasForeignOptions(c.args), c.foreign) << c.args[0];
+}
+
+TEST(CommandLine, UsageHasOneLinePerOption) {
+    // Each name sits in the first column (the 20 characters before the
+    // descriptions) of exactly one line.
+    const std::string usage = kUsageText;
+    for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--help", "--version"}) {
+        int lines = 0;
+        for (size_t start = 0, end; start < usage.size(); start = end + 1) {
+            end = usage.find('\n', start);
+            const std::string column = usage.substr(start, std::min<size_t>(end - start, 20));
+            if (column.rfind("  ", 0) == 0 && (column + " ").find(" " + name + " ") != std::string::npos) ++lines;
+        }
+        EXPECT_EQ(lines, 1) << name;
+    }
 }
 
 }  // namespace

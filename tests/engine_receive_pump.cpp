@@ -1,3 +1,4 @@
+#include <regex>
 #include <vector>
 
 #include "support/terminal_fixture.h"
@@ -212,17 +213,26 @@ TEST_F(PumpTest, ScrollUpUntilCursorOnTopOrKeyReleasedLong) {
 }
 
 TEST_F(PumpTest, CaptionFollowsLinkState) {
+    // The caption names this build's platform and day, e.g.
+    // "Graphical VT Terminal (linux)   (build: 21-december-2026)  test".
+    const std::regex offline(
+        R"(Graphical VT Terminal \(([a-z0-9_]+)\)   \(build: [1-9][0-9]?-)"
+        R"((january|february|march|april|may|june|july|august|september|october|november|december)-20[0-9]{2}\)  test)");
     RecordingWindow w;
     Tick(&w);
     ASSERT_EQ(w.captions.size(), 1u);
-    EXPECT_EQ(w.captions[0], "Graphical VT Terminal (win32)   (build: 4-october-2021)  test");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(w.captions[0], m, offline)) << w.captions[0];
+#ifdef __linux__
+    EXPECT_EQ(m[1], "linux");
+#endif
     EXPECT_EQ(w.title, "offline");
     term.link.PortName = "COM3";
     term.link.PortBaud = 38400;
     GoOnline();
     Tick(&w);
     ASSERT_EQ(w.captions.size(), 2u);
-    EXPECT_EQ(w.captions[1], "COM3:38400   Graphical VT Terminal (win32)   (build: 4-october-2021)  test");
+    EXPECT_EQ(w.captions[1], "COM3:38400   " + w.captions[0]);
     EXPECT_EQ(w.title, "COM3:38400");
     Tick(&w);
     EXPECT_EQ(w.captions.size(), 2u);  // unchanged state, no new caption

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "build_info.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -13,11 +14,16 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kCarriedTail = 32;
 }  // namespace
 
+std::string ReceivePump::OfflineCaption() {
+    return "Graphical VT Terminal (" VX_BUILD_PLATFORM ")   (build: " VX_BUILD_DATE ")  test";
+}
+
 std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
     std::string s(port);
     s += ':';
     s += std::to_string(baud);
-    s += "   Graphical VT Terminal (win32)   (build: 4-october-2021)  test";
+    s += "   ";
+    s += OfflineCaption();
     return s;
 }
 

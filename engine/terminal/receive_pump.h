@@ -54,7 +54,9 @@ public:
     // Routes one byte through the VT and graphics interpreters to the text.
     void RouteByte(uint8_t b);
 
-    static std::string OfflineCaption() { return "Graphical VT Terminal (win32)   (build: 4-october-2021)  test"; }
+    // "Graphical VT Terminal (PLATFORM)   (build: DAY-MONTH-YEAR)  test", with
+    // the platform and day of this build.
+    static std::string OfflineCaption();
     static std::string OnlineCaption(std::string_view port, int32_t baud);
 
     // --- state between ticks ---

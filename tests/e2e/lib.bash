@@ -153,8 +153,10 @@ start_simdevice() {
   DEVICE=$(head -n 1 "$out")
 }
 
-OFFLINE_CAPTION="Graphical VT Terminal (win32)   (build: 4-october-2021)  test"
-online_caption() { echo "$1   Graphical VT Terminal (win32)   (build: 4-october-2021)  test"; }
+# The caption names the platform and day of the build under test.
+build_info() { sed -n "s/^#define $1 \"\(.*\)\"$/\1/p" "$BUILD_DIR/generated/build_info.h"; }
+OFFLINE_CAPTION="Graphical VT Terminal ($(build_info VX_BUILD_PLATFORM))   (build: $(build_info VX_BUILD_DATE))  test"
+online_caption() { echo "$1   $OFFLINE_CAPTION"; }
 
 caption_is() { [ "$(xdotool getwindowname "$WIN" 2>/dev/null)" = "$1" ]; }
 

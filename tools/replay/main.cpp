@@ -1,6 +1,10 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <cstdio>
+#include <string_view>
+
+#include "build_info.h"
 #include "replay.h"
 
 namespace {
@@ -14,6 +18,17 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext&, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            fputs(vx::kReplayUsage, stdout);
+            return 0;
+        }
+        if (a == "--version" || a == "-V") {
+            printf("vexilon64-replay %s\n", VX_VERSION);
+            return 0;
+        }
+    }
     // Rendering needs fonts, never a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(FilterQtMessages);

@@ -23,10 +23,6 @@ namespace vx {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vexilon64-replay [--text FILE] [--png FILE] [--tx FILE] [--state FILE] [--offline] [--pasting]\n"
-    "                        [--font NAME:SIZE] [--bright-mode 0..2] [--font-colour 1..8] [--palette FILE] [INPUT]\n";
-
 struct Options {
     std::string input = "-";
     std::string textOut, pngOut, txOut, stateOut, paletteFile;
@@ -181,7 +177,7 @@ std::string StateJson(const Terminal& t) {
 int RunReplay(const std::vector<std::string>& args) {
     const auto parsed = ParseArgs(args);
     if (!parsed) {
-        std::cerr << kUsage;
+        std::cerr << kReplayUsage;
         return 2;
     }
     const Options& o = *parsed;

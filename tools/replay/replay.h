@@ -6,6 +6,11 @@
 
 namespace vx {
 
+inline constexpr const char* kReplayUsage =
+    "usage: vexilon64-replay [--text FILE] [--png FILE] [--tx FILE] [--state FILE] [--offline] [--pasting]\n"
+    "                        [--font NAME:SIZE] [--bright-mode 0..2] [--font-colour 1..8] [--palette FILE] [INPUT]\n"
+    "       vexilon64-replay --help | --version\n";
+
 // Returns the process exit code: 0 success, 2 bad arguments, 1 file errors.
 int RunReplay(const std::vector<std::string>& args);
 
