@@ -31,7 +31,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data/changelog.gz
   COMMAND ${VX_GZIP} -9nc ${CMAKE_BINARY_DIR}/data/changelog > ${CMAKE_BINARY_DIR}/data/changelog.gz
   DEPENDS ${CMAKE_BINARY_DIR}/data/changelog)
 add_custom_target(vx_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/data/changelog.gz)
-install(FILES data/copyright ${CMAKE_BINARY_DIR}/data/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES data/copyright ${CMAKE_BINARY_DIR}/data/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexilon64)
 
 set(CPACK_PACKAGE_NAME vexilon64)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
