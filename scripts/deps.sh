@@ -16,7 +16,7 @@ TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick lrzsz xclip
-  dpkg-dev desktop-file-utils appstream lintian file man-db
+  clang-format dpkg-dev desktop-file-utils appstream lintian file man-db
 )
 BENCH=(xterm)
 ICONS=(librsvg2-bin)

@@ -2,40 +2,50 @@
 # Builds everything and runs every test: unit tests, the same under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the thread tests under
 # ThreadSanitizer, a short smoke run of each fuzz target, and the
-# end-to-end tests against the real program under Xvfb.
+# end-to-end tests against the real program under Xvfb. Every build treats
+# warnings as errors. The four build folders (build, build-asan, build-tsan,
+# build-fuzz) are kept and reused, so a second run only rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-JOBS=$(nproc)
+JOBS=$(scripts/jobs.sh)
 
-scripts/deps.sh
+scripts/deps.sh --test
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
+step "code map names every source file"
+scripts/check_code_map.sh
+
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WERROR=ON -DVX_TESTS=ON >/dev/null
 cmake --build build -j "$JOBS"
 
 step "unit tests"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
+step "install, desktop entry, manual pages, Debian package"
+scripts/check_package.sh build
+
 step "simulated device tests"
 python3 -m unittest discover -s tools/simdevice
 
 step "unit tests under ASan+UBSan (debug build, invariant checks on)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_CHECK_INVARIANTS=ON \
+  -DVX_BENCH=OFF -DVX_WERROR=ON -DVX_TESTS=ON >/dev/null
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
 step "thread and ring tests under TSan"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_TSAN=ON -DVX_APP=OFF -DVX_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_TSAN=ON -DVX_APP=OFF -DVX_BENCH=OFF \
+  -DVX_WERROR=ON -DVX_TESTS=ON >/dev/null
 cmake --build build-tsan -j "$JOBS" --target engine_tests
 TSAN_OPTIONS="halt_on_error=1" build-tsan/engine_tests --gtest_filter='*Serial*:*Ring*:*Thread*'
 
 step "fuzz smoke runs"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_APP=OFF -DVX_BENCH=OFF >/dev/null
+  -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_APP=OFF -DVX_BENCH=OFF -DVX_WERROR=ON -DVX_TESTS=ON >/dev/null
 cmake --build build-fuzz -j "$JOBS"
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 for src in fuzz/*.cpp; do
