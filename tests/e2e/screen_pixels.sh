@@ -25,7 +25,7 @@ start_feeder "$bytes" --delay 0.3
 start_app "$DEVICE:115200"
 wait_window "Graphical VT Terminal"
 
-expected_caption="$DEVICE:115200   Graphical VT Terminal (win32)   (build: 4-october-2021)  test"
+expected_caption=$(online_caption "$DEVICE:115200")
 wait_until 10 sh -c "[ \"\$(xdotool getwindowname $WIN)\" = \"$expected_caption\" ]" ||
   fail "online caption is '$(window_name)'"
 
