@@ -25,7 +25,8 @@ inline std::string DeviceBlock(uint8_t number, std::string data) {
 }
 
 // The device receives a program: it answers the CAN with ACK, reads the
-// command line, asks with NAK and collects blocks.
+// command line, asks with NAK and collects blocks; a block with the number
+// of the last one it took is a repeat, acknowledged and not kept again.
 class ReceivingDevice {
 public:
     explicit ReceivingDevice(ByteRings& rings) : rings_(rings) {}
@@ -34,12 +35,19 @@ public:
     bool answerCommand = true;
     // The answer to a block (index from 0, attempt from 1); 0 = silence.
     std::function<char(size_t index, int attempt)> answer = [](size_t, int) { return kAck; };
+    // The answer to the n-th EOT (from 1); 0 = silence.
+    std::function<char(int n)> answerEot = [](int) { return kAck; };
+    // Answers the line loses on the way to the terminal, counted from 0 over
+    // all of them (0 = the ACK of the CAN, 1 = the NAK, 2 = block 1's answer...).
+    std::function<bool(size_t nth)> loseAnswer = [](size_t) { return false; };
 
     std::string fromTerminal;          // every byte the terminal sent
     std::string commandLine;           // what came after the CAN, up to its CR
     std::vector<std::string> blocks;   // every block as it arrived, resends too
-    std::string accepted;              // data of the blocks answered with ACK
+    std::string accepted;              // data of the blocks answered with ACK, repeats once
     char end = 0;                      // EOT or CAN after the blocks
+    int eots = 0;
+    std::string afterEnd;              // what the terminal sent after the EOT was taken
 
     void Poll() {
         uint8_t b;
@@ -47,24 +55,34 @@ public:
     }
 
 private:
+    void Reply(char c) {
+        if (!loseAnswer(replies_++)) rings_.RxPut(static_cast<uint8_t>(c));
+    }
     void Take(char c) {
         fromTerminal.push_back(c);
         switch (state_) {
             case State::WaitCan:
                 if (c == kCan) {
-                    if (answerCan) rings_.RxPut(kAck);
+                    if (answerCan) Reply(kAck);
                     state_ = State::Command;
                 }
                 break;
             case State::Command:
                 commandLine.push_back(c);
                 if (c == '\r') {
-                    if (answerCommand) rings_.RxPut(kNak);
+                    if (answerCommand) Reply(kNak);
                     state_ = State::Blocks;
                 }
                 break;
             case State::Blocks:
-                if (current_.empty() && (c == kEot || c == kCan)) {
+                if (current_.empty() && c == kEot) {
+                    end = c;
+                    const char a = answerEot(++eots);
+                    if (a != 0) Reply(a);
+                    if (a == kAck) state_ = State::Done;
+                    break;
+                }
+                if (current_.empty() && c == kCan) {
                     end = c;
                     state_ = State::Done;
                     break;
@@ -72,18 +90,30 @@ private:
                 current_.push_back(c);
                 if (current_.size() == 132) BlockArrived();
                 break;
-            case State::Done: break;
+            case State::Done:
+                if (end == kEot && c == kEot) {  // our ACK was lost
+                    ++eots;
+                    Reply(kAck);
+                } else {
+                    afterEnd.push_back(c);
+                }
+                break;
         }
     }
     void BlockArrived() {
         blocks.push_back(current_);
-        const char a = answer(index_, ++attempt_);
-        if (a == kAck) {
-            accepted += current_.substr(3, 128);
-            ++index_;
-            attempt_ = 0;
+        if (index_ > 0 && current_[1] == lastNumber_) {
+            Reply(kAck);
+        } else {
+            const char a = answer(index_, ++attempt_);
+            if (a == kAck) {
+                accepted += current_.substr(3, 128);
+                lastNumber_ = current_[1];
+                ++index_;
+                attempt_ = 0;
+            }
+            if (a != 0) Reply(a);
         }
-        if (a != 0) rings_.RxPut(static_cast<uint8_t>(a));
         current_.clear();
     }
 
@@ -93,6 +123,8 @@ private:
     std::string current_;
     size_t index_ = 0;
     int attempt_ = 0;
+    char lastNumber_ = 0;
+    size_t replies_ = 0;
 };
 
 // The device sends a program: it waits for the NAK, sends the frames one by
@@ -105,6 +137,9 @@ public:
     // the frame itself unless a test damages it.
     std::function<std::string(size_t index, int attempt, const std::string& frame)> onLine =
         [](size_t, int, const std::string& frame) { return frame; };
+
+    // Bytes from the terminal the line loses, counted from 0 (0 = the first NAK).
+    std::function<bool(size_t nth)> loseFromTerminal = [](size_t) { return false; };
 
     std::string fromTerminal;
     int framesSent = 0;
@@ -119,6 +154,7 @@ public:
 private:
     void Answer(char c) {
         fromTerminal.push_back(c);
+        if (loseFromTerminal(fromTerminal.size() - 1)) return;
         if (c == kCan) {
             gotCan = true;
             return;

@@ -170,6 +170,7 @@ protected:
         deviceSide.join();
         EXPECT_EQ(commandLine, "XMODEM RECEIVE\r");
         EXPECT_EQ(status, 0) << ReadWholeFile(PathOf("rx.log"));
+        EXPECT_TRUE(host.messages.empty()) << host.messages.front();
         stored = ReadWholeFile(PathOf("stored.bas"));
         rxLog = ReadWholeFile(PathOf("rx.log"));
         return clock.Now() - start;

@@ -115,6 +115,9 @@ TEST_F(XmodemReceiveTest, DamagedBlocksAreAskedForAgain) {
         {"data byte", [](const std::string& f) { std::string d = f; d[40] ^= 0x20; return d; }},
         {"complement", [](const std::string& f) { std::string d = f; d[2] ^= 0x01; return d; }},
         {"bytes lost", [](const std::string& f) { return f.substr(0, 100); }},
+        {"SOH lost", [](const std::string& f) { return f.substr(1); }},
+        {"SOH damaged", [](const std::string& f) { std::string d = f; d[0] ^= 0x40; return d; }},
+        {"SOH turned EOT", [](const std::string& f) { std::string d = f; d[0] = kEot; return d; }},
         {"byte added", [](const std::string& f) { return f.substr(0, 50) + "?" + f.substr(50); }},
     };
     for (const Case& c : cases) {
@@ -149,8 +152,10 @@ TEST_F(XmodemReceiveTest, OutOfOrderBlockCancelsAndSavesNothing) {
     SendingDevice device(term.rings, frames);
     Request();
     Run(device);
-    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kCan}));
+    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kCan, kCan}));
     EXPECT_TRUE(host.saveDialogs.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"XMODEM receive stopped at block 2: the device sent block 3 out "
+                                                      "of turn. Nothing was saved."});
     EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
 }
 
@@ -163,26 +168,127 @@ TEST_F(XmodemReceiveTest, GivesUpAfterTenBadTries) {
     };
     Request();
     Run(device);
-    EXPECT_EQ(device.fromTerminal, std::string(1, kNak) + std::string(9, kNak) + kCan);
+    EXPECT_EQ(device.fromTerminal, std::string(1, kNak) + std::string(9, kNak) + kCan + kCan);
     EXPECT_EQ(device.framesSent, 10);
+    EXPECT_TRUE(host.saveDialogs.empty());
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"XMODEM receive stopped at block 1: too many errors. Nothing was saved."});
+}
+
+// Silence is answered with NAK, up to ten times for one block: a lost block,
+// a lost NAK or a lost ACK (the block then comes twice) costs a time-out each.
+TEST_F(XmodemReceiveTest, SilenceIsAnsweredWithNak) {
+    const std::string program = ThreeBlockProgram();
+    struct Case {
+        const char* what;
+        std::function<std::string(size_t index, int attempt, const std::string&)> onLine;
+        std::function<bool(size_t)> lose;  // the terminal's bytes the line loses
+        std::string fromTerminal;
+        int timeouts;
+    };
+    const auto whole = [](size_t, int, const std::string& f) { return f; };
+    const auto keep = [](size_t) { return false; };
+    const Case cases[] = {
+        {"block 3 lost twice", [](size_t i, int a, const std::string& f) { return i == 2 && a <= 2 ? "" : f; }, keep,
+         Bytes({kNak, kAck, kAck, kNak, kNak, kAck, kAck}), 2},
+        {"the first NAK lost", whole, [](size_t n) { return n == 0; }, Bytes({kNak, kNak, kAck, kAck, kAck, kAck}), 1},
+        {"the ACK of block 2 lost", whole, [](size_t n) { return n == 2; },
+         Bytes({kNak, kAck, kAck, kNak, kAck, kAck, kAck}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(PathOf("got.bas"));
+        SendingDevice device(term.rings, Frames(program));
+        device.onLine = c.onLine;
+        device.loseFromTerminal = c.lose;
+        Request();
+        const Millis start = clock.Now();
+        Run(device);
+        EXPECT_EQ(device.fromTerminal, c.fromTerminal);
+        EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_GE(clock.Now() - start, c.timeouts * XmodemEngine::kReplyTimeoutMs);
+        EXPECT_LT(clock.Now() - start, c.timeouts * XmodemEngine::kReplyTimeoutMs + 300);
+    }
+}
+
+TEST_F(XmodemReceiveTest, GivingUpSaysWhyAndSavesNothing) {
+    struct Case {
+        const char* what;
+        std::function<std::string(size_t index, int attempt, const std::string&)> onLine;
+        std::string fromTerminal;
+        std::string message;
+        Millis took;  // about
+    };
+    const Case cases[] = {
+        {"the device stops after two blocks",
+         [](size_t i, int, const std::string& f) { return i == 2 ? std::string() : f; },
+         Bytes({kNak, kAck, kAck}) + std::string(9, kNak) + Bytes({kCan, kCan}),
+         "XMODEM receive stopped at block 3: no answer from the device. Nothing was saved.", 30000},
+        {"the device cancels", [](size_t i, int, const std::string& f) { return i == 1 ? Bytes({kCan, kCan}) : f; },
+         Bytes({kNak, kAck}), "XMODEM receive stopped at block 2: cancelled by the device. Nothing was saved.", 0},
+        {"block 2 comes again and again",
+         [](size_t i, int, const std::string& f) { return i >= 2 ? DeviceBlock(2, "again") : f; },
+         Bytes({kNak, kAck, kAck}) + std::string(9, kAck) + Bytes({kCan, kCan}),
+         "XMODEM receive stopped at block 3: too many errors. Nothing was saved.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.messages.clear();
+        SendingDevice device(term.rings, Frames(std::string(20 * 128, 'x')));
+        device.onLine = c.onLine;
+        Request();
+        const Millis start = clock.Now();
+        Run(device);
+        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_EQ(device.fromTerminal, c.fromTerminal);
+        EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(host.saveDialogs.empty());
+        EXPECT_EQ(Shown(), std::string(80, ' '));  // the count is erased
+        EXPECT_GE(clock.Now() - start, c.took);
+        EXPECT_LT(clock.Now() - start, c.took + 300);
+        EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
+    }
+}
+
+// A device that never stops: past 16 MiB the terminal cancels.
+TEST_F(XmodemReceiveTest, EndlessDeviceIsCancelledPast16MiB) {
+    const size_t limit = XmodemEngine::kMaxReceiveBytes / 128;
+    ASSERT_EQ(limit, 131072u);
+    std::vector<std::string> frames;
+    for (size_t i = 0; i < limit + 5; ++i) frames.push_back(DeviceBlock(static_cast<uint8_t>(i + 1), "10 PRINT 1\r\n"));
+    SendingDevice device(term.rings, std::move(frames));
+    Request();
+    Run(device, 6000000);
+    EXPECT_FALSE(timer.xmodem.Due());
+    EXPECT_EQ(device.framesSent, static_cast<int>(limit + 1));
+    EXPECT_EQ(device.fromTerminal.substr(device.fromTerminal.size() - 3), Bytes({kAck, kCan, kCan}));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"XMODEM receive stopped at block 131073: more than 16 MiB of "
+                                                      "data. Nothing was saved."});
     EXPECT_TRUE(host.saveDialogs.empty());
 }
 
-TEST_F(XmodemReceiveTest, SilenceEndsTheReceiveQuietly) {
-    SendingDevice device(term.rings, Frames(ThreeBlockProgram()));
-    device.onLine = [](size_t index, int, const std::string& f) {
-        return index == 2 ? std::string() : f;  // the device stops after two blocks
-    };
-    Request();
-    const Millis start = clock.Now();
-    Run(device);
-    EXPECT_FALSE(timer.xmodem.Due());
-    EXPECT_GE(clock.Now() - start, 3000);
-    EXPECT_LT(clock.Now() - start, 3100);
-    EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kAck}));
-    EXPECT_TRUE(host.saveDialogs.empty());
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
+// Stepped every millisecond or every 40, the NAKs for a silent device come
+// 3 s apart.
+TEST_F(XmodemReceiveTest, TimeOutsFollowTheClockNotTheSteps) {
+    for (Millis step : {1, 5, 20, 40}) {
+        SCOPED_TRACE(step);
+        Request();
+        std::vector<Millis> nakAt;
+        const Millis start = clock.Now();
+        while (timer.xmodem.Due() && clock.Now() - start < 60000) {
+            timer.TransferTick();
+            for (char c : Sent())
+                if (c == kNak) nakAt.push_back(clock.Now());
+            clock.Advance(step);
+        }
+        ASSERT_EQ(nakAt.size(), 10u);
+        for (size_t i = 1; i < nakAt.size(); ++i) {
+            EXPECT_GT(nakAt[i] - nakAt[i - 1], XmodemEngine::kReplyTimeoutMs);
+            EXPECT_LE(nakAt[i] - nakAt[i - 1], XmodemEngine::kReplyTimeoutMs + step);
+        }
+        EXPECT_FALSE(timer.xmodem.Due());
+    }
 }
 
 TEST_F(XmodemReceiveTest, CtrlCAnswersTheNextBlockWithCan) {
@@ -198,7 +304,22 @@ TEST_F(XmodemReceiveTest, CtrlCAnswersTheNextBlockWithCan) {
     Run(device);
     EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kCan}));
     EXPECT_TRUE(host.saveDialogs.empty());
+    EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(Shown(), std::string(80, ' '));
+}
+
+TEST_F(XmodemReceiveTest, CtrlCWhileTheDeviceIsSilentSendsCanAtTheTimeOut) {
+    Request();
+    timer.TransferTick();
+    EXPECT_EQ(Sent(), Bytes({kNak}));
+    term.pump.Transfers.Cancel();
+    for (int i = 0; i < 1000 && timer.xmodem.Due(); ++i) {
+        clock.Advance(5);
+        timer.TransferTick();
+    }
+    EXPECT_FALSE(timer.xmodem.Due());
+    EXPECT_EQ(Sent(), Bytes({kCan}));
+    EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(XmodemReceiveTest, SaveProblems) {

@@ -75,7 +75,9 @@ TEST_F(XmodemSendTest, SendsThreeNumberedBlocksThenEot) {
     EXPECT_EQ(device.accepted.substr(300), std::string(84, '\0'));
     EXPECT_EQ(device.end, kEot);
     EXPECT_EQ(counts, (std::vector<std::string>{std::string(10, ' '), "  384     ", "  256     ", "  128     ",
-                                                "  wait... "}));
+                                                "  wait... ", "  done    "}));
+    EXPECT_EQ(device.eots, 1);
+    EXPECT_TRUE(host.messages.empty());
     ASSERT_EQ(host.openDialogs.size(), 1u);
     EXPECT_EQ(host.openDialogs[0].title, "XModem LOAD");
     EXPECT_EQ(host.openDialogs[0].filter, "Basic Files (*.BAS)|*.bas|Text Files (*.TXT)|*.txt|All Files (*.*)|*.*");
@@ -121,45 +123,129 @@ TEST_F(XmodemSendTest, NakedBlockIsSentAgain) {
     EXPECT_EQ(device.end, kEot);
 }
 
-TEST_F(XmodemSendTest, GivesUpAfterTenTriesOfOneBlock) {
-    ChooseFile(ProgramOf(300));
-    ReceivingDevice device(term.rings);
-    device.answer = [](size_t index, int) { return index == 0 ? kNak : kAck; };
-    Request();
-    Run(device);
-    EXPECT_EQ(device.blocks.size(), 10u);
-    EXPECT_EQ(device.end, 0);  // neither EOT nor CAN
-    EXPECT_NE(ProgressShown().find("  wait..."), std::string::npos);
-    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
+// A lost answer costs a resend after the time-out, a lost block a NAK and a
+// resend; the device gets the program whole and the send ends "done".
+TEST_F(XmodemSendTest, LostAnswersAreSentAgain) {
+    struct Case {
+        const char* what;
+        std::function<bool(size_t)> lose;  // the device's answers the line loses
+        size_t blocks;                     // blocks on the line, resends included
+        std::string end;                   // what the screen says at the end
+        Millis waited;                     // the time-outs it cost
+    };
+    // Answers: 0 = ACK of the CAN, 1 = NAK of the command, 2.. = blocks 1..3, 5 = EOT's ACK.
+    // A lost ACK of the EOT is a quiet line that no NAK breaks: the device has it.
+    for (const Case& c : {Case{"ACK of block 2", [](size_t n) { return n == 3; }, 4, "  done  ", 3000},
+                          Case{"ACK of block 2, twice", [](size_t n) { return n == 3 || n == 4; }, 5, "  done  ", 6000},
+                          Case{"ACK of the EOT", [](size_t n) { return n == 5; }, 3, "  done (no ACK) ",
+                               XmodemEngine::kEotQuietMs}}) {
+        SCOPED_TRACE(c.what);
+        host.messages.clear();
+        ChooseFile(ProgramOf(300));
+        ReceivingDevice device(term.rings);
+        device.loseAnswer = c.lose;
+        Request();
+        const Millis start = clock.Now();
+        Run(device);
+        EXPECT_EQ(device.blocks.size(), c.blocks);
+        EXPECT_EQ(device.accepted, PrepareText(ReadFile(PathOf("prog.bas")), false, true));
+        EXPECT_EQ(device.eots, 1);
+        EXPECT_EQ(device.afterEnd, "");
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(ProgressShown().substr(0, c.end.size()), c.end);
+        EXPECT_GE(clock.Now() - start, c.waited);
+        EXPECT_LT(clock.Now() - start, c.waited + 200);
+    }
 }
 
-TEST_F(XmodemSendTest, SilentDeviceEndsTheSend) {
+// Every way a send can fail ends it with a message that says where and why,
+// and tells a device that is still listening to stop (CAN CAN).
+TEST_F(XmodemSendTest, GivingUpSaysWhy) {
     struct Case {
         const char* what;
         bool answerCan, answerCommand;
-        size_t silentAfterBlocks;
-        bool dialogShown;
+        std::function<char(size_t index, int attempt)> answer;
+        std::function<char(int)> answerEot;
+        std::string message;
         size_t blocks;
+        std::string tail;  // the last bytes the terminal sent
+        Millis took;       // about
     };
-    for (const Case& c : {Case{"no ACK to the CAN", false, true, 99, false, 0},
-                          Case{"no NAK to the command", true, false, 99, true, 0},
-                          Case{"no ACK to block 2", true, true, 1, true, 2}}) {
+    const auto ack = [](size_t, int) { return kAck; };
+    const auto eotAck = [](int) { return kAck; };
+    const Case cases[] = {
+        {"no ACK to the CAN", false, true, ack, eotAck,
+         "XMODEM send stopped before block 1: no answer from the device.", 0, Bytes({kCan}), 3000},
+        {"no NAK to the command", true, false, ack, eotAck,
+         "XMODEM send stopped before block 1: no answer from the device.", 0, "\r" + Bytes({kCan, kCan}), 30000},
+        {"no ACK to block 2", true, true, [](size_t i, int) { return i == 1 ? char(0) : kAck; }, eotAck,
+         "XMODEM send stopped at block 2: no answer from the device.", 11, Bytes({kCan, kCan}), 30000},
+        {"NAK to every try of block 1", true, true, [](size_t, int) { return kNak; }, eotAck,
+         "XMODEM send stopped at block 1: too many errors.", 10, Bytes({kCan, kCan}), 0},
+        {"noise, never an ACK, for block 3", true, true, [](size_t i, int) { return i == 2 ? '?' : kAck; }, eotAck,
+         "XMODEM send stopped at block 3: too many errors.", 12, Bytes({kCan, kCan}), 30000},
+        {"CAN CAN for block 2", true, true,
+         [&](size_t i, int) {
+             if (i == 1) term.rings.RxPut(kCan);
+             return i == 1 ? kCan : kAck;
+         },
+         eotAck, "XMODEM send stopped at block 2: cancelled by the device.", 2, "", 0},
+        {"EOT NAKed every time", true, true, ack, [](int) { return kNak; },
+         "XMODEM send stopped at the end of the file: too many errors.", 3,
+         std::string(10, kEot) + Bytes({kCan, kCan}), 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host.openDialogs.clear();
+        host.messages.clear();
         ChooseFile(ProgramOf(300));
         ReceivingDevice device(term.rings);
         device.answerCan = c.answerCan;
         device.answerCommand = c.answerCommand;
-        device.answer = [&](size_t index, int) { return index >= c.silentAfterBlocks ? char(0) : kAck; };
+        device.answer = c.answer;
+        device.answerEot = c.answerEot;
         Request();
         const Millis start = clock.Now();
         Run(device);
         EXPECT_FALSE(timer.xmodem.Due());
-        EXPECT_EQ(host.openDialogs.size(), c.dialogShown ? 1u : 0u);
+        EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(device.blocks.size(), c.blocks);
-        EXPECT_EQ(device.end, 0);
-        EXPECT_LT(clock.Now() - start, 3000 * 2 + 200);
-        EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(device.fromTerminal.ends_with(c.tail)) << ::testing::PrintToString(device.fromTerminal);
+        if (c.tail.empty()) {
+            EXPECT_EQ(device.fromTerminal.back(), device.blocks.back().back());
+        }
+        EXPECT_GE(clock.Now() - start, c.took);
+        EXPECT_LT(clock.Now() - start, c.took + 200);
+        EXPECT_EQ(ProgressShown(), std::string(80 * 24, ' '));  // the count is erased
+        EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
+    }
+}
+
+// The time-outs are measured on the clock: stepped every millisecond or
+// every 40, the block goes again 3 s after it went, and the send gives up
+// after ten tries.
+TEST_F(XmodemSendTest, TimeOutsFollowTheClockNotTheSteps) {
+    for (Millis step : {1, 5, 20, 40}) {
+        SCOPED_TRACE(step);
+        ChooseFile(ProgramOf(100));
+        ReceivingDevice device(term.rings);
+        device.answer = [](size_t, int) { return char(0); };
+        std::vector<Millis> sentAt;
+        Request();
+        const Millis start = clock.Now();
+        while (timer.xmodem.Due() && clock.Now() - start < 60000) {
+            timer.TransferTick();
+            const size_t before = device.blocks.size();
+            device.Poll();
+            if (device.blocks.size() > before) sentAt.push_back(clock.Now());
+            clock.Advance(step);
+        }
+        ASSERT_EQ(sentAt.size(), 10u);
+        for (size_t i = 1; i < sentAt.size(); ++i) {
+            EXPECT_GT(sentAt[i] - sentAt[i - 1], XmodemEngine::kReplyTimeoutMs);
+            EXPECT_LE(sentAt[i] - sentAt[i - 1], XmodemEngine::kReplyTimeoutMs + step);
+        }
+        EXPECT_FALSE(timer.xmodem.Due());
+        host.messages.clear();
     }
 }
 
@@ -197,6 +283,23 @@ TEST_F(XmodemSendTest, CtrlCSendsCanInsteadOfTheNextBlock) {
     Run(device);
     EXPECT_EQ(device.blocks.size(), 1u);
     EXPECT_EQ(device.end, kCan);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(XmodemSendTest, CtrlCDuringAnUnansweredBlockSendsCanInsteadOfTheResend) {
+    ChooseFile(ProgramOf(300));
+    ReceivingDevice device(term.rings);
+    device.answer = [&](size_t, int) {
+        term.pump.Transfers.Cancel();
+        return char(0);
+    };
+    Request();
+    const Millis start = clock.Now();
+    Run(device);
+    EXPECT_EQ(device.blocks.size(), 1u);
+    EXPECT_EQ(device.end, kCan);
+    EXPECT_LT(clock.Now() - start, XmodemEngine::kReplyTimeoutMs + 200);
+    EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(XmodemSendTest, TicksNeverWaitAndBothRequestsRunSendFirst) {
@@ -214,7 +317,10 @@ TEST_F(XmodemSendTest, TicksNeverWaitAndBothRequestsRunSendFirst) {
     }
     Run(device);
     EXPECT_EQ(device.end, kEot);
-    EXPECT_TRUE(device.fromTerminal.ends_with(Bytes({kEot, kNak})));  // then the receive asked for a block
+    // Then the receive asked for a block, and asked again until it gave up.
+    EXPECT_EQ(device.fromTerminal.substr(device.fromTerminal.find(kEot), 3), Bytes({kEot, kNak, kNak}));
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"XMODEM receive stopped at block 1: no answer from the device. Nothing was saved."});
     EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
     EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
 }

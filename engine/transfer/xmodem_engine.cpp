@@ -13,8 +13,12 @@ using namespace xmodem;
 namespace {
 constexpr std::string_view kReceiveCommand = "XMODEM RECEIVE\r";
 constexpr std::string_view kWaitText = "  wait...\r";
+constexpr std::string_view kDoneText = "  done          \r";
+constexpr std::string_view kDoneUnconfirmedText = "  done (no ACK) \r";
 // Erases the progress count.
 constexpr std::string_view kEraseCount = "                \r";
+// Two in a row: what a receiver or sender takes as "stop".
+constexpr std::string_view kCanCan = "\x18\x18";
 constexpr std::string_view kIndent = "      ";
 
 std::string ReadErrorText(const std::string& path) {
@@ -45,6 +49,17 @@ std::string FinishReceivedText(std::string data) {
     return data;
 }
 
+std::string XmodemEngine::FailureText(Failure why) {
+    switch (why) {
+        case Failure::NoAnswer: return "no answer from the device";
+        case Failure::TooManyErrors: return "too many errors";
+        case Failure::CancelledByDevice: return "cancelled by the device";
+        case Failure::OutOfStep: return "blocks out of turn";
+        case Failure::TooLarge: return "more than 16 MiB of data";
+    }
+    return {};
+}
+
 bool XmodemEngine::Due() const { return Busy() || term_.pump.Transfers.Pending(); }
 
 void XmodemEngine::TransferTick() {
@@ -66,33 +81,142 @@ void XmodemEngine::TakeUpRequest() {
         StartReceive();
 }
 
+// Bytes already waiting are taken before a time-out is declared, so a late
+// step never turns an answer that did arrive into a failure.
 bool XmodemEngine::RunPhase() {
-    switch (phase_) {
-        case Phase::Idle: return false;
-        case Phase::SendAwaitCanAck: return SendAwaitCanAck();
-        case Phase::SendAwaitNak: return SendAwaitNak();
-        case Phase::SendAwaitBlockAck: return SendAwaitBlockAck();
-        case Phase::ReceiveAwaitBlock: return ReceiveAwaitBlock();
-        case Phase::ReceiveInBlock: return ReceiveInBlock();
-        case Phase::ReceivePurge: return ReceivePurge();
+    if (phase_ == Phase::Idle) return false;
+    uint8_t b;
+    if (term_.rings.RxGet(b)) {
+        OnByte(b);
+        return true;
+    }
+    if (term_.clock.Now() - waitSince_ > PhaseTimeout()) {
+        OnTimeout();
+        return true;
     }
     return false;
 }
 
-// Bytes already waiting are taken before a time-out is declared, so a late
-// timer tick never turns an answer that did arrive into a failure.
-XmodemEngine::Wait XmodemEngine::NextByte(Millis timeout, uint8_t& b) {
-    if (term_.rings.RxGet(b)) return Wait::Byte;
-    if (term_.clock.Now() - waitSince_ > timeout) return Wait::TimedOut;
-    return Wait::Pending;
+Millis XmodemEngine::PhaseTimeout() const {
+    switch (phase_) {
+        case Phase::ReceiveInBlock:
+        case Phase::ReceiveAfterEot:
+        case Phase::ReceivePurge: return kInBlockTimeoutMs;
+        case Phase::SendAwaitEotAck: return kEotQuietMs;
+        default: return kReplyTimeoutMs;
+    }
 }
 
-void XmodemEngine::Restamp() { waitSince_ = term_.clock.Now(); }
+void XmodemEngine::OnByte(uint8_t b) {
+    const bool cancelled = DeviceCancelled(b);
+    switch (phase_) {
+        case Phase::Idle: break;
+        case Phase::SendAwaitCanAck:
+            if (b == kAck) ChooseAndAnnounce();
+            break;
+        case Phase::SendAwaitNak:
+            if (cancelled)
+                SendFailed(Failure::CancelledByDevice);
+            else if (b == kNak)
+                SendNextBlockOrEnd();
+            break;
+        case Phase::SendAwaitBlockAck:
+        case Phase::SendAwaitEotAck:
+            if (cancelled) {
+                SendFailed(Failure::CancelledByDevice);
+            } else if (b == kAck) {
+                if (phase_ == Phase::SendAwaitEotAck) {
+                    Show(kDoneText);
+                    FinishSend();
+                } else {
+                    sendPos_ += kDataSize;
+                    SendNextBlockOrEnd();
+                }
+            } else if (b != kCan) {
+                // A NAK asks for the block again at once; anything else is
+                // noise, and the time-out decides.
+                sendHeard_ = true;
+                if (b == kNak) SendAgainOrGiveUp();
+            }
+            break;
+        case Phase::ReceiveAwaitBlock:
+            if (cancelled)
+                ReceiveFailed(Failure::CancelledByDevice);
+            else if (b != kCan)
+                ReceiveBlockStart(b);
+            break;
+        case Phase::ReceiveInBlock: ReceiveBlockByte(b); break;
+        case Phase::ReceiveAfterEot:
+            // Bytes right after it: the EOT was a damaged block's byte.
+            ReceiveError(true);
+            break;
+        case Phase::ReceivePurge:
+            if (term_.clock.Now() - purgeSince_ > kPurgeLimitMs)
+                AskForBlock();
+            else
+                Enter(Phase::ReceivePurge);
+            break;
+    }
+}
+
+void XmodemEngine::OnTimeout() {
+    switch (phase_) {
+        case Phase::Idle: break;
+        case Phase::SendAwaitCanAck: SendFailed(Failure::NoAnswer); break;
+        case Phase::SendAwaitNak:
+            // Nothing to send again: keep waiting, as long as a block would.
+            if (term_.pump.Transfers.CancelAsked()) {
+                SendByte(kCan);
+                Show(kEraseCount);
+                FinishSend();
+            } else if (++sendTries_ >= kMaxTries) {
+                SendFailed(Failure::NoAnswer);
+            } else {
+                Enter(Phase::SendAwaitNak);
+            }
+            break;
+        case Phase::SendAwaitBlockAck: SendAgainOrGiveUp(); break;
+        case Phase::SendAwaitEotAck:
+            // No NAK came: the device has the EOT, only its ACK is missing.
+            Show(kDoneUnconfirmedText);
+            FinishSend();
+            break;
+        case Phase::ReceiveAwaitBlock:
+            if (term_.pump.Transfers.CancelAsked()) {
+                CancelReceive();
+                break;
+            }
+            if (++errors_ >= kMaxTries) {
+                ReceiveFailed(onlyTimeouts_ ? Failure::NoAnswer : Failure::TooManyErrors);
+                break;
+            }
+            AskForBlock();
+            break;
+        case Phase::ReceiveInBlock:
+            // A short block: the line is quiet already, ask again at once.
+            ReceiveError(false);
+            break;
+        case Phase::ReceiveAfterEot: SaveReceived(); break;
+        case Phase::ReceivePurge: AskForBlock(); break;
+    }
+}
+
+void XmodemEngine::Enter(Phase phase) {
+    phase_ = phase;
+    waitSince_ = term_.clock.Now();
+}
+
 void XmodemEngine::Show(std::string_view text) { term_.text.PutText(text); }
 void XmodemEngine::Send(std::string_view bytes) { term_.rings.SendText(bytes); }
 void XmodemEngine::SendByte(uint8_t b) {
     const char c = static_cast<char>(b);
     Send(std::string_view(&c, 1));
+}
+
+bool XmodemEngine::DeviceCancelled(uint8_t b) {
+    const bool second = b == kCan && lastWasCan_;
+    lastWasCan_ = b == kCan;
+    return second;
 }
 
 // ---- send ----------------------------------------------------------------
@@ -101,23 +225,10 @@ void XmodemEngine::StartSend() {
     sendData_.clear();
     sendPos_ = 0;
     sendNumber_ = 0;
-    sendFailed_ = false;
+    lastWasCan_ = false;
     term_.rings.DiscardRx();
     SendByte(kCan);
-    Restamp();
-    phase_ = Phase::SendAwaitCanAck;
-}
-
-bool XmodemEngine::SendAwaitCanAck() {
-    uint8_t b;
-    switch (NextByte(kReplyTimeoutMs, b)) {
-        case Wait::Pending: return false;
-        case Wait::TimedOut: FinishSend(); return true;
-        case Wait::Byte:
-            if (b == kAck) ChooseAndAnnounce();
-            return true;
-    }
-    return false;
+    Enter(Phase::SendAwaitCanAck);
 }
 
 void XmodemEngine::ChooseAndAnnounce() {
@@ -138,75 +249,71 @@ void XmodemEngine::ChooseAndAnnounce() {
     }
     term_.rings.DiscardRx();
     Send(kReceiveCommand);
-    Restamp();
-    phase_ = Phase::SendAwaitNak;
-}
-
-bool XmodemEngine::SendAwaitNak() {
-    uint8_t b;
-    switch (NextByte(kReplyTimeoutMs, b)) {
-        case Wait::Pending: return false;
-        case Wait::TimedOut:
-            sendFailed_ = true;
-            SendEnd();
-            return true;
-        case Wait::Byte:
-            if (b == kNak) SendNextBlockOrEnd();
-            return true;
-    }
-    return false;
+    sendTries_ = 0;
+    Enter(Phase::SendAwaitNak);
 }
 
 void XmodemEngine::SendNextBlockOrEnd() {
-    if (sendPos_ >= sendData_.size() || term_.pump.Transfers.CancelAsked()) {
-        SendEnd();
+    sendTries_ = 0;
+    sendHeard_ = false;
+    if (term_.pump.Transfers.CancelAsked()) {
+        SendByte(kCan);
+        Show(kEraseCount);
+        FinishSend();
+        return;
+    }
+    if (sendPos_ >= sendData_.size()) {
+        Show(kWaitText);
+        SendEot();
         return;
     }
     sendNumber_ = static_cast<uint8_t>(sendNumber_ + 1);
     Show("  " + std::to_string(sendData_.size() - sendPos_) + " \r");
     const auto* data = reinterpret_cast<const uint8_t*>(sendData_.data()) + sendPos_;
     sendBlock_ = BuildBlock(sendNumber_, std::span<const uint8_t>(data, kDataSize));
-    sendTries_ = 0;
     SendCurrentBlock();
 }
 
 void XmodemEngine::SendCurrentBlock() {
     ++sendTries_;
     Send(std::string_view(reinterpret_cast<const char*>(sendBlock_.data()), sendBlock_.size()));
-    Restamp();
-    phase_ = Phase::SendAwaitBlockAck;
+    Enter(Phase::SendAwaitBlockAck);
 }
 
-bool XmodemEngine::SendAwaitBlockAck() {
-    uint8_t b;
-    switch (NextByte(kReplyTimeoutMs, b)) {
-        case Wait::Pending: return false;
-        case Wait::TimedOut:
-            sendFailed_ = true;
-            SendEnd();
-            return true;
-        case Wait::Byte:
-            if (b == kAck) {
-                sendPos_ += kDataSize;
-                SendNextBlockOrEnd();
-            } else if (b == kNak) {
-                // The device saw a damaged block: send it again, a few times.
-                if (sendTries_ < kMaxTries) {
-                    SendCurrentBlock();
-                } else {
-                    sendFailed_ = true;
-                    SendEnd();
-                }
-            }
-            return true;
+void XmodemEngine::SendEot() {
+    ++sendTries_;
+    SendByte(kEot);
+    Enter(Phase::SendAwaitEotAck);
+}
+
+// A NAK or a time-out: the block again (a NAK: the EOT again), unless
+// Ctrl+C came or it has had its tries.
+void XmodemEngine::SendAgainOrGiveUp() {
+    if (term_.pump.Transfers.CancelAsked()) {
+        SendByte(kCan);
+        Show(kEraseCount);
+        FinishSend();
+    } else if (sendTries_ >= kMaxTries) {
+        SendFailed(sendHeard_ ? Failure::TooManyErrors : Failure::NoAnswer);
+    } else if (phase_ == Phase::SendAwaitEotAck) {
+        SendEot();
+    } else {
+        SendCurrentBlock();
     }
-    return false;
 }
 
-void XmodemEngine::SendEnd() {
-    Show(kWaitText);
-    if (!sendFailed_) SendByte(term_.pump.Transfers.CancelAsked() ? kCan : kEot);
+void XmodemEngine::SendFailed(Failure why) {
+    std::string where;
+    switch (phase_) {
+        case Phase::SendAwaitBlockAck: where = "at block " + std::to_string(sendPos_ / kDataSize + 1); break;
+        case Phase::SendAwaitEotAck: where = "at the end of the file"; break;
+        default: where = "before block 1"; break;
+    }
+    // Once the device has the command line, tell it to stop waiting too.
+    if (phase_ != Phase::SendAwaitCanAck && why != Failure::CancelledByDevice) Send(kCanCan);
+    Show(kEraseCount);
     FinishSend();
+    term_.host.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
 }
 
 void XmodemEngine::FinishSend() {
@@ -222,48 +329,34 @@ void XmodemEngine::FinishSend() {
 void XmodemEngine::StartReceive() {
     received_.clear();
     expected_ = 1;
-    badTries_ = 0;
+    errors_ = 0;
+    onlyTimeouts_ = true;
+    lastWasCan_ = false;
     term_.rings.DiscardRx();
     SendByte(kNak);
-    Restamp();
-    phase_ = Phase::ReceiveAwaitBlock;
+    Enter(Phase::ReceiveAwaitBlock);
 }
 
-bool XmodemEngine::ReceiveAwaitBlock() {
-    uint8_t b;
-    switch (NextByte(kReplyTimeoutMs, b)) {
-        case Wait::Pending: return false;
-        case Wait::TimedOut: FinishReceive(); return true;
-        case Wait::Byte:
-            if (b == kSoh) {
-                block_[0] = b;
-                blockFill_ = 1;
-                phase_ = Phase::ReceiveInBlock;
-            } else if (b == kEot) {
-                SaveReceived();
-                return true;
-            }
-            Restamp();
-            return true;
+void XmodemEngine::ReceiveBlockStart(uint8_t b) {
+    if (b == kSoh) {
+        block_[0] = b;
+        blockFill_ = 1;
+        Enter(Phase::ReceiveInBlock);
+    } else if (b == kEot) {
+        // An EOT is one only when the line stays quiet after it.
+        Enter(Phase::ReceiveAfterEot);
+    } else {
+        // A block whose SOH was lost or damaged: let the rest pass, then NAK.
+        ReceiveError(true);
     }
-    return false;
 }
 
-bool XmodemEngine::ReceiveInBlock() {
-    uint8_t b;
-    switch (NextByte(kInBlockTimeoutMs, b)) {
-        case Wait::Pending: return false;
-        case Wait::TimedOut:
-            // A short block: the line is quiet already, ask again at once.
-            BadBlock(false);
-            return true;
-        case Wait::Byte:
-            block_[blockFill_++] = b;
-            Restamp();
-            if (blockFill_ == kBlockSize) BlockComplete();
-            return true;
-    }
-    return false;
+void XmodemEngine::ReceiveBlockByte(uint8_t b) {
+    block_[blockFill_++] = b;
+    if (blockFill_ == kBlockSize)
+        BlockComplete();
+    else
+        Enter(Phase::ReceiveInBlock);
 }
 
 void XmodemEngine::BlockComplete() {
@@ -272,32 +365,42 @@ void XmodemEngine::BlockComplete() {
         return;
     }
     if (CheckBlock(block_) != BlockCheck::Good) {
-        BadBlock(true);
+        ReceiveError(true);
         return;
     }
     const uint8_t number = BlockNumber(block_);
     if (number == expected_) {
+        if (received_.size() + kDataSize > kMaxReceiveBytes) {
+            ReceiveFailed(Failure::TooLarge);
+            return;
+        }
         SendByte(kAck);
         const auto data = BlockData(block_);
         received_.append(reinterpret_cast<const char*>(data.data()), data.size());
         Show("  " + std::to_string(received_.size()) + "\r");
         expected_ = static_cast<uint8_t>(expected_ + 1);
-        badTries_ = 0;
-        Restamp();
-        phase_ = Phase::ReceiveAwaitBlock;
+        errors_ = 0;
+        onlyTimeouts_ = true;
+        Enter(Phase::ReceiveAwaitBlock);
     } else if (number == static_cast<uint8_t>(expected_ - 1)) {
         // Our ACK of that block was lost: acknowledge it again, keep it once.
+        // It counts as an error, so a device repeating it forever is stopped.
+        onlyTimeouts_ = false;
+        if (++errors_ >= kMaxTries) {
+            ReceiveFailed(Failure::TooManyErrors);
+            return;
+        }
         SendByte(kAck);
-        Restamp();
-        phase_ = Phase::ReceiveAwaitBlock;
+        Enter(Phase::ReceiveAwaitBlock);
     } else {
-        CancelReceive();
+        ReceiveFailed(Failure::OutOfStep, std::to_string(number));
     }
 }
 
-void XmodemEngine::BadBlock(bool purge) {
-    if (++badTries_ >= kMaxTries) {
-        CancelReceive();
+void XmodemEngine::ReceiveError(bool purge) {
+    onlyTimeouts_ = false;
+    if (++errors_ >= kMaxTries) {
+        ReceiveFailed(Failure::TooManyErrors);
         return;
     }
     if (!purge) {
@@ -306,32 +409,31 @@ void XmodemEngine::BadBlock(bool purge) {
     }
     // Whatever follows a damaged block belongs to it; let it pass first.
     purgeSince_ = term_.clock.Now();
-    Restamp();
-    phase_ = Phase::ReceivePurge;
-}
-
-bool XmodemEngine::ReceivePurge() {
-    uint8_t b;
-    const Wait w = NextByte(kInBlockTimeoutMs, b);
-    if (w == Wait::Byte) Restamp();
-    if (w == Wait::TimedOut || term_.clock.Now() - purgeSince_ > kPurgeLimitMs) {
-        AskForBlock();
-        return true;
-    }
-    return w == Wait::Byte;
+    Enter(Phase::ReceivePurge);
 }
 
 void XmodemEngine::AskForBlock() {
     term_.rings.DiscardRx();
     SendByte(kNak);
-    Restamp();
-    phase_ = Phase::ReceiveAwaitBlock;
+    Enter(Phase::ReceiveAwaitBlock);
 }
 
+// Ctrl+C: the user knows, no message.
 void XmodemEngine::CancelReceive() {
     SendByte(kCan);
     Show(kEraseCount);
     FinishReceive();
+}
+
+void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
+    const size_t block = received_.size() / kDataSize + 1;
+    if (why != Failure::CancelledByDevice) Send(kCanCan);
+    Show(kEraseCount);
+    FinishReceive();
+    std::string text = FailureText(why);
+    if (why == Failure::OutOfStep) text = "the device sent block " + detail + " out of turn";
+    term_.host.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
+                           ". Nothing was saved.");
 }
 
 void XmodemEngine::SaveReceived() {

@@ -4,6 +4,13 @@
 // sent so far, answers it and returns, so the window, the other timers and
 // Ctrl+C stay alive for the whole transfer.
 //
+// Every phase waits for one thing with one time-out, measured on the clock
+// from the last event (a byte taken or sent), so a step may come every few
+// milliseconds or on every arrival without changing what times out when.
+// A lost or damaged byte costs a retry, not the transfer: both sides retry
+// a block up to kMaxTries times, and a transfer that does fail says why in
+// a message box.
+//
 // Requests come from the receive pump (its TransferRequests) and are closed
 // here when their transfer ends; while one is open, this engine alone reads
 // RxBuffer.
@@ -28,9 +35,15 @@ std::string FinishReceivedText(std::string data);
 class XmodemEngine {
 public:
     static constexpr Millis kReplyTimeoutMs = 3000;    // ACK, NAK, the next block
-    static constexpr Millis kInBlockTimeoutMs = 50;    // between the bytes of a block
+    static constexpr Millis kInBlockTimeoutMs = 50;    // between the bytes of a block; the quiet after EOT
     static constexpr Millis kPurgeLimitMs = 3000;      // a bad block's tail is dropped for at most this
+    // Quiet after EOT that ends a send unconfirmed: longer than a receiver
+    // waits before it asks again for a block (lrzsz: 5 s), so a lost EOT is
+    // seen. lrzsz's ACK of the EOT is often lost on a pseudo-terminal: it
+    // flushes the line as it exits.
+    static constexpr Millis kEotQuietMs = 6000;
     static constexpr int kMaxTries = 10;               // per block, both ways
+    static constexpr size_t kMaxReceiveBytes = size_t{16} << 20;  // far beyond any BASIC program
     static constexpr int kStepIntervalMs = 5;          // transferTimer while a transfer runs
     static constexpr Millis kStepBudgetMs = 20;
 
@@ -50,41 +63,48 @@ private:
         SendAwaitCanAck,
         SendAwaitNak,
         SendAwaitBlockAck,
+        SendAwaitEotAck,
         ReceiveAwaitBlock,
         ReceiveInBlock,
+        ReceiveAfterEot,
         ReceivePurge,
     };
-    enum class Wait { Byte, Pending, TimedOut };
+    // Why a transfer gave up; the end of its message.
+    enum class Failure { NoAnswer, TooManyErrors, CancelledByDevice, OutOfStep, TooLarge };
+    static std::string FailureText(Failure why);
 
     void TakeUpRequest();
     // Runs the current phase once; false when it can only wait.
     bool RunPhase();
-    Wait NextByte(Millis timeout, uint8_t& b);
-    void Restamp();
+    Millis PhaseTimeout() const;
+    void OnByte(uint8_t b);
+    void OnTimeout();
+    void Enter(Phase phase);
     void Show(std::string_view text);
     void Send(std::string_view bytes);
     void SendByte(uint8_t b);
+    // A second CAN in a row from the device ends the transfer.
+    bool DeviceCancelled(uint8_t b);
 
     // The terminal sends, the device receives.
     void StartSend();
-    bool SendAwaitCanAck();
     void ChooseAndAnnounce();
-    bool SendAwaitNak();
     void SendNextBlockOrEnd();
     void SendCurrentBlock();
-    bool SendAwaitBlockAck();
-    void SendEnd();
+    void SendAgainOrGiveUp();
+    void SendEot();
+    void SendFailed(Failure why);
     void FinishSend();
 
     // The device sends, the terminal receives.
     void StartReceive();
-    bool ReceiveAwaitBlock();
-    bool ReceiveInBlock();
+    void ReceiveBlockStart(uint8_t b);
+    void ReceiveBlockByte(uint8_t b);
     void BlockComplete();
-    void BadBlock(bool purge);
-    bool ReceivePurge();
+    void ReceiveError(bool purge);
     void AskForBlock();
     void CancelReceive();
+    void ReceiveFailed(Failure why, std::string detail = {});
     void SaveReceived();
     void FinishReceive();
 
@@ -92,19 +112,21 @@ private:
     Phase phase_ = Phase::Idle;
     bool inTick_ = false;
     Millis waitSince_ = 0;
+    bool lastWasCan_ = false;
 
     // send
     std::string sendData_;
     size_t sendPos_ = 0;
     uint8_t sendNumber_ = 0;
-    int sendTries_ = 0;
-    bool sendFailed_ = false;
+    int sendTries_ = 0;       // transmissions of the current block or EOT
+    bool sendHeard_ = false;  // the device answered any of them with something
     xmodem::Block sendBlock_{};
 
     // receive
     std::string received_;
     uint8_t expected_ = 1;
-    int badTries_ = 0;
+    int errors_ = 0;            // time-outs and bad blocks since the last good block
+    bool onlyTimeouts_ = true;  // ... and all of them were silence
     xmodem::Block block_{};
     size_t blockFill_ = 0;
     Millis purgeSince_ = 0;
