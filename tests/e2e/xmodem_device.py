@@ -10,7 +10,12 @@ editor that answers the terminal's XMODEM keys with lrzsz.
 
 Prints the path of the pty's far end first. With --status, writes a JSON
 line when the transfer is over: {"rc": exit status, "ms": how long sx or rx
-ran, "command": the command line read}. The line stays open afterwards."""
+ran, "command": the command line read}. The line stays open afterwards.
+
+With --to-tool and/or --to-window (FLIP,DROP in percent) sx or rx runs
+behind a noisy relay (noisy_relay.py) seeded with --seed; --lose-ack N loses
+the N-th ACK the receiving side sends. The status then also holds the
+damage done in each direction ("to_tool", "to_window")."""
 import argparse
 import json
 import os
@@ -19,6 +24,8 @@ import subprocess
 import sys
 import time
 import tty
+
+import noisy_relay
 
 CAN, ACK = b"\x18", b"\x06"
 F11, F12 = b"\x1b[23~", b"\x1b[24~"
@@ -61,8 +68,13 @@ def read_until(master, wanted):
     return seen
 
 
+noise = None  # (to the tool, to the window) when the line is noisy
+
+
 def run_on_line(master, argv, cwd=None, log=None):
     """Runs argv with the line as its stdin and stdout: (exit status, ms)."""
+    if noise:
+        return noisy_relay.run_behind(master, argv, noise[0], noise[1], cwd=cwd, log=log)
     err = open(log, "wb") if log else subprocess.DEVNULL
     start = time.monotonic()
     rc = subprocess.run(argv, stdin=master, stdout=master, stderr=err, cwd=cwd).returncode
@@ -78,6 +90,8 @@ def hold_line(master):
 
 
 def write_status(path, **fields):
+    if noise:
+        fields.update(to_tool=noise[0].stats(), to_window=noise[1].stats())
     if path:
         with open(path + ".tmp", "w") as f:
             f.write(json.dumps(fields) + "\n")
@@ -129,7 +143,19 @@ def main():
     ap.add_argument("file")
     ap.add_argument("--status", help="JSON line written when the transfer is over")
     ap.add_argument("--log", help="sx's or rx's messages")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--to-tool", default="0,0", help="FLIP,DROP percent on the way to sx or rx")
+    ap.add_argument("--to-window", default="0,0", help="FLIP,DROP percent on the way to the terminal")
+    ap.add_argument("--lose-ack", type=int, default=0, help="the n-th ACK of the receiving side is lost")
     args = ap.parse_args()
+    global noise
+    if args.to_tool != "0,0" or args.to_window != "0,0" or args.lose_ack:
+        # ACKs come from the terminal when sx sends, from rx when it receives.
+        ack_to_tool = args.mode == "sx"
+        noise = (noisy_relay.Noise(args.seed * 2, *noisy_relay.parse_rates(args.to_tool),
+                                   lose_ack=args.lose_ack if ack_to_tool else 0),
+                 noisy_relay.Noise(args.seed * 2 + 1, *noisy_relay.parse_rates(args.to_window),
+                                   lose_ack=0 if ack_to_tool else args.lose_ack))
     master = open_line()
     if args.mode == "echo":
         device_echoes(master, args)

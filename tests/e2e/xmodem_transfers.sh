@@ -4,47 +4,11 @@
 # answered, rx -> the stored file; Alt+P with a 200-line program in the
 # clipboard -> the echoing device gets it whole, paced by its echo.
 source "$(dirname "$0")/lib.bash"
-EXPECT="python3 $E2E_DIR/xmodem_expect.py"
+source "$E2E_DIR/xmodem_lib.bash"
 
 for tool in sx rx xclip; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
-
-# Starts a device in the given mode and the program connected to it.
-start_device_and_app() {
-  local out=$WORK/device.$RANDOM
-  python3 "$E2E_DIR/xmodem_device.py" "$@" >"$out" &
-  PIDS+=($!)
-  DEVICE_PID=$!
-  wait_until 10 test -s "$out" || fail "the device did not start"
-  DEVICE=$(head -n 1 "$out")
-  start_app "$DEVICE:115200"
-  wait_window "$DEVICE:115200"
-}
-
-stop_device_and_app() {
-  kill "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
-  wait "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
-}
-
-# Presses keys in the main window.
-press() {
-  xdotool windowfocus --sync "$WIN"
-  xdotool "$@"
-}
-
-# Waits for the file dialog with the given title and chooses path in it.
-choose_in_dialog() {
-  local title=$1 path=$2 dlg
-  wait_until 15 sh -c "xdotool search --onlyvisible --name '$title' >/dev/null 2>&1" ||
-    fail "no '$title' dialog"
-  dlg=$(xdotool search --onlyvisible --name "$title" | head -n 1)
-  xdotool windowfocus --sync "$dlg"
-  xdotool type --delay 5 "$path"
-  xdotool key Return
-}
-
-status_field() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])" "$1" "$2"; }
 
 # F12: the device sends with sx, the terminal saves.
 receive_case() {
