@@ -2,7 +2,10 @@
 // settings a real pty ends up with, and what a successful open remembers.
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -33,7 +36,7 @@ TEST(SerialOpen, MissingPortShowsCreateFileError) {
     OpenFixture<PosixSerialPort> f;
     EXPECT_FALSE(f.driver.OpenPort("/dev/vexilon-no-such-port", 38400, 8, 0, 1));
     ASSERT_EQ(f.host.errors.size(), 1u);
-    EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(2)  \"No such file or directory\"");
+    EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(2)  \"No such file or directory\"\rport: /dev/vexilon-no-such-port");
     EXPECT_TRUE(f.host.prompts.empty());
     EXPECT_EQ(f.link.LinkState.load(), kOffline);
     EXPECT_EQ(f.errors.ErrorCode.load(), 0);
@@ -50,7 +53,7 @@ TEST(SerialOpen, PortHeldByAnotherOpenerIsRefused) {
         OpenFixture<PosixSerialPort> f;
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(16)  \"Device or resource busy\"");
+        EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(16)  \"Device or resource busy\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
     {
@@ -128,13 +131,33 @@ TEST(SerialOpen, SettingThePtyRefusesGoesToThePrompt) {
         EXPECT_EQ(f.driver.OpenPort(device.SlavePath(), 9600, 7, 2, 1), c.online);
         ASSERT_EQ(f.host.prompts.size(), c.answers.size());
         for (const std::string& p : f.host.prompts)
-            EXPECT_EQ(p, "Serial I/O error: SetCommState failed\r(22)  \"Invalid argument\"");
+            EXPECT_EQ(p, "Serial I/O error: SetCommState failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.port.IsOpen(), c.online);
         EXPECT_EQ(f.link.LinkState.load(), c.online ? kOnline : kOffline);
         if (c.online) {
             EXPECT_EQ(f.link.LastFormat, "7-E-1");  // what was asked for
         }
     }
+}
+
+// Each flow control reaches the driver and reads back from it; the words
+// the command line and the file use go both ways.
+TEST(SerialOpen, FlowControlIsAppliedToThePort) {
+    PtyDevice device;
+    for (FlowControl flow : {FlowControl::RtsCts, FlowControl::XonXoff, FlowControl::None}) {
+        SCOPED_TRACE(std::string(FlowControlName(flow)));
+        OpenFixture<PosixSerialPort> f;
+        ASSERT_TRUE(f.driver.OpenPort(device.SlavePath(), 115200, 8, 0, 1, flow));
+        LineSettings got;
+        ASSERT_EQ(f.port.ReadLineSettings(got), 0);
+        EXPECT_EQ(got.flow, flow);
+        EXPECT_EQ(got.baud, 115200);
+        EXPECT_EQ(f.link.LastFlow, flow);
+        EXPECT_EQ(f.link.GoodFlow, flow);
+        EXPECT_EQ(ParseFlowControl(FlowControlName(flow)), flow);
+        f.driver.ClosePort();
+    }
+    EXPECT_EQ(ParseFlowControl("rtscts"), std::nullopt);
 }
 
 TEST(SerialOpen, LineDefinitionText) {
@@ -155,7 +178,7 @@ TEST(SerialOpen, InexpressibleSettingsFailAtBuildCommDcb) {
         OpenFixture<PosixSerialPort> f;
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), c.baud, c.dataBits, c.parity, c.stopBits));
         ASSERT_EQ(f.host.prompts.size(), 1u);
-        EXPECT_EQ(f.host.prompts[0], "Serial I/O error: BuildCommDCB failed\r(22)  \"Invalid argument\"");
+        EXPECT_EQ(f.host.prompts[0], "Serial I/O error: BuildCommDCB failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_FALSE(f.port.IsOpen());  // Abort closed it
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
@@ -195,7 +218,7 @@ TEST(SerialOpen, FailingStepsPromptAbortRetryIgnore) {
         EXPECT_EQ(f.port.open.load(), c.online);
         ASSERT_FALSE(f.host.prompts.empty());
         for (const std::string& p : f.host.prompts)
-            EXPECT_EQ(p, std::string("Serial I/O error: ") + c.step + " failed\r(22)  \"message 22\"");
+            EXPECT_EQ(p, std::string("Serial I/O error: ") + c.step + " failed\r(22)  \"message 22\"\rport: COM7");
         EXPECT_TRUE(f.host.errors.empty());
         // An abort ends the open: no later step runs, nothing is remembered.
         if (!c.online) {
@@ -203,6 +226,32 @@ TEST(SerialOpen, FailingStepsPromptAbortRetryIgnore) {
             EXPECT_TRUE(f.link.LastPort.empty());
         }
     }
+}
+
+// Reopening a port that came back talks to nobody: the failing step's error
+// comes back, the port is closed, nothing is remembered.
+TEST(SerialOpen, QuietOpenShowsNothingAndReturnsTheError) {
+    {
+        OpenFixture<PosixSerialPort> f;
+        EXPECT_EQ(f.driver.OpenQuietly("/dev/vexilon-no-such-port", 38400, 8, 0, 1, FlowControl::None), ENOENT);
+        EXPECT_TRUE(f.host.errors.empty());
+    }
+    for (FakePort::Call call : {FakePort::kSetup, FakePort::kApply, FakePort::kTimeouts}) {
+        OpenFixture<FakePort> f;
+        f.port.script[call] = {1, EBUSY, false};
+        EXPECT_EQ(f.driver.OpenQuietly("COM7", 9600, 8, 0, 1, FlowControl::RtsCts), EBUSY);
+        EXPECT_TRUE(f.host.prompts.empty());
+        EXPECT_TRUE(f.host.errors.empty());
+        EXPECT_FALSE(f.port.open.load());
+        EXPECT_EQ(f.link.LinkState.load(), kOffline);
+        EXPECT_TRUE(f.link.LastPort.empty());
+    }
+    OpenFixture<FakePort> f;
+    EXPECT_EQ(f.driver.OpenQuietly("COM7", 9600, 7, 2, 1, FlowControl::XonXoff), 0);
+    EXPECT_EQ(f.link.LinkState.load(), kOnline);
+    EXPECT_EQ(f.link.GoodPort, "COM7");
+    EXPECT_EQ(f.link.GoodFormat, "7-E-1");
+    EXPECT_EQ(f.link.GoodFlow, FlowControl::XonXoff);
 }
 
 TEST(SerialOpen, ThrowingStepShowsExceptionAndCloses) {
@@ -226,23 +275,70 @@ TEST(SerialOpen, PermissionDeniedTellsHowToGetAccess) {
     g.port.script[FakePort::kOpen] = {1, EACCES, false};
     EXPECT_FALSE(g.driver.OpenPort("/dev/ttyUSB0", 9600, 8, 0, 1));
     ASSERT_EQ(g.host.errors.size(), 1u);
-    EXPECT_EQ(g.host.errors[0], "Serial I/O error: CreateFile failed\r(13)  \"message 13\"\rJoin the group of /dev/ttyUSB0.");
+    EXPECT_EQ(g.host.errors[0], "Serial I/O error: CreateFile failed\r(13)  \"message 13\"\rport: /dev/ttyUSB0\rJoin the group of /dev/ttyUSB0.");
 
-    // The real port names the device's group and the command.
+    // The real port reads the device's owner, group and mode.
     const std::string path = ::testing::TempDir() + "vexilon-advice-device";
     const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     close(fd);
     const group* dialout = getgrnam("dialout");
-    if (!dialout || chown(path.c_str(), static_cast<uid_t>(-1), dialout->gr_gid) != 0) {
+    if (!dialout || chown(path.c_str(), static_cast<uid_t>(-1), dialout->gr_gid) != 0 ||
+        chmod(path.c_str(), 0660) != 0) {
         unlink(path.c_str());
         GTEST_SKIP() << "cannot give a file to the dialout group here";
+    }
+    std::vector<gid_t> mine(static_cast<size_t>(getgroups(0, nullptr)));
+    getgroups(static_cast<int>(mine.size()), mine.data());
+    if (std::find(mine.begin(), mine.end(), dialout->gr_gid) != mine.end() || getegid() == dialout->gr_gid) {
+        unlink(path.c_str());
+        GTEST_SKIP() << "this user is in dialout already";
     }
     PosixSerialPort port;
     EXPECT_EQ(port.Advice(path, EACCES), "To get access, add your user to the group \"dialout\" that owns " + path +
                                              " (sudo usermod -aG dialout $USER), then log in again.");
     EXPECT_EQ(port.Advice(path, ENOENT), "");
     unlink(path.c_str());
+}
+
+// Which hint a refused open gets, over owner, group, mode and the user's
+// groups: joining the group only helps a group that may read and write.
+TEST(SerialOpen, PermissionHintFitsTheDevice) {
+    const std::string group = "To get access, add your user to the group \"";
+    const std::string udev = " is not accessible to your user";
+    const struct {
+        const char* owner;
+        const char* groupName;
+        uint32_t gid;
+        uint32_t mode;
+        std::vector<uint32_t> userGroups;
+        const std::string& expect;
+        const char* contains;
+    } cases[] = {
+        {"root", "dialout", 20, 020660, {1000}, group, "group \"dialout\" that owns /dev/ttyX"},  // the usual case
+        {"root", "uucp", 14, 020660, {1000, 20}, group, "sudo usermod -aG uucp $USER"},            // another group
+        {"root", "root", 0, 020600, {1000}, udev, "owner root, group root, mode 0600"},            // owner only
+        {"root", "root", 0, 020660, {1000}, udev, "MODE=\"0660\", GROUP=\"dialout\""},          // never group root
+        {"root", "dialout", 20, 020640, {1000}, udev, "mode 0640"},                                // group reads only
+        {"root", "dialout", 20, 020660, {1000, 20}, udev, "group dialout"},  // in the group already: not that
+        {"alice", "alice", 1001, 020600, {1000}, udev, "owner alice"},
+    };
+    for (const auto& c : cases) {
+        DeviceAccess d;
+        d.gid = c.gid;
+        d.mode = c.mode;
+        d.ownerName = c.owner;
+        d.groupName = c.groupName;
+        const std::string hint = PermissionAdvice("/dev/ttyX", d, c.userGroups);
+        SCOPED_TRACE(hint);
+        if (&c.expect == &group) {
+            EXPECT_EQ(hint.rfind(group, 0), 0u);
+        } else {
+            EXPECT_EQ(hint.rfind("/dev/ttyX" + udev, 0), 0u);
+            EXPECT_EQ(hint.find("group \"root\""), std::string::npos);
+        }
+        EXPECT_NE(hint.find(c.contains), std::string::npos);
+    }
 }
 
 TEST(SerialOpen, ClosePortWithNothingOpen) {

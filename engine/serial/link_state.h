@@ -13,6 +13,10 @@ namespace vx {
 
 enum : int32_t { kOffline = 0, kOnline = 2 };
 
+// How the line holds a sender back: not at all, by the RTS/CTS lines, or by
+// XON/XOFF bytes.
+enum class FlowControl { None, RtsCts, XonXoff };
+
 // BusyFunction codes: the port call in progress.
 enum : int32_t { kBusyNone = 0, kBusyClose = 1, kBusyRead = 6, kBusyWrite = 7, kBusyQueueCount = 8 };
 
@@ -25,7 +29,19 @@ struct LinkStatus {
     std::string LastPort;
     int32_t LastBaud = 0;
     std::string LastFormat = "8-N-1";
+    FlowControl LastFlow = FlowControl::None;
     Millis ConnectStamp = 0;
+    // The last connection that opened. A failed quick reconnect forgets
+    // Last*, but the dialog still offers this one and the file keeps it.
+    std::string GoodPort;
+    int32_t GoodBaud = 0;
+    std::string GoodFormat = "8-N-1";
+    FlowControl GoodFlow = FlowControl::None;
+    // A lost link is reopened by itself (the popup menu turns it off).
+    bool AutoReconnect = true;
+    // The port the terminal waits for to come back; empty when it waits
+    // for none. The caption says so.
+    std::string WaitingFor;
 
     // Written by the I/O thread, read by the GUI thread.
     std::atomic<int32_t> BusyFunction{kBusyNone};

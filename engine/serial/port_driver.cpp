@@ -1,5 +1,7 @@
 #include "serial/port_driver.h"
 
+#include <cerrno>
+
 namespace vx {
 
 namespace {
@@ -26,6 +28,7 @@ std::string LineFormatText(int32_t dataBits, int32_t parity, int32_t stopBits) {
 std::string PortDriver::FailureText(const char* step, int error) const {
     std::string text = std::string("Serial I/O error: ") + step + " failed" + "\r" + "(" + std::to_string(error) +
                        ")  \"" + port_.MessageText(error) + "\"";
+    text += "\rport: " + path_;
     const std::string advice = port_.Advice(path_, error);
     if (!advice.empty()) text += "\r" + advice;
     return text;
@@ -46,25 +49,27 @@ bool PortDriver::RunStep(const char* step, Call call) {
     }
 }
 
-bool PortDriver::ConfigureSteps(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
-                                const char*& step) {
+template <typename Run>
+bool PortDriver::ConfigureSteps(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits, FlowControl flow,
+                                const char*& step, Run run) {
     step = "SetupComm";
-    if (!RunStep(step, [&] { return port_.SetupQueues(kRxQueueBytes, kTxQueueBytes); })) return false;
+    if (!run(step, [&] { return port_.SetupQueues(kRxQueueBytes, kTxQueueBytes); })) return false;
 
     const std::string definition = LineDefinition(baud, dataBits, parity, stopBits);
     LineSettings settings;  // all zero, like a fresh DCB
     step = "BuildCommDCB";
-    if (!RunStep(step, [&] { return port_.BuildLineSettings(definition, settings); })) return false;
+    if (!run(step, [&] { return port_.BuildLineSettings(definition, settings); })) return false;
+    settings.flow = flow;
 
     step = "SetCommState";
-    if (!RunStep(step, [&] { return port_.ApplyLineSettings(settings); })) return false;
+    if (!run(step, [&] { return port_.ApplyLineSettings(settings); })) return false;
 
     step = "SetCommTimeouts";
-    return RunStep(step, [&] { return port_.SetTimeouts(); });
+    return run(step, [&] { return port_.SetTimeouts(); });
 }
 
-void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity,
-                          int32_t stopBits) {
+void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                          FlowControl flow) {
     const Millis now = clock_.Now();
     link_.RxStamp.store(now, std::memory_order_relaxed);
     link_.TxStamp.store(now, std::memory_order_relaxed);
@@ -74,11 +79,17 @@ void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits,
     link_.LastPort = std::string(name);
     link_.LastBaud = baud;
     link_.LastFormat = LineFormatText(dataBits, parity, stopBits);
+    link_.LastFlow = flow;
+    link_.GoodPort = link_.LastPort;
+    link_.GoodBaud = baud;
+    link_.GoodFormat = link_.LastFormat;
+    link_.GoodFlow = flow;
     link_.SetOnlinePortName(name);
     link_.LinkState.store(kOnline, std::memory_order_release);
 }
 
-bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) {
+bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                          FlowControl flow) {
     link_.LinkState.store(kOffline, std::memory_order_release);
     CloseQuietly(port_);
     const char* step = "CreateFile";
@@ -89,13 +100,36 @@ bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits,
             host_.ShowError(FailureText(step, error));
             return false;
         }
-        if (!ConfigureSteps(baud, dataBits, parity, stopBits, step)) return false;
-        GoOnline(name, baud, dataBits, parity, stopBits);
+        const auto prompted = [this](const char* s, auto call) { return RunStep(s, call); };
+        if (!ConfigureSteps(baud, dataBits, parity, stopBits, flow, step, prompted)) return false;
+        GoOnline(name, baud, dataBits, parity, stopBits, flow);
         return true;
     } catch (...) {
         CloseQuietly(port_);
         host_.ShowError(std::string("Serial I/O error: ") + step + " exception");
         return false;
+    }
+}
+
+int PortDriver::OpenQuietly(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity,
+                            int32_t stopBits, FlowControl flow) {
+    link_.LinkState.store(kOffline, std::memory_order_release);
+    CloseQuietly(port_);
+    try {
+        path_ = port_.DevicePath(name).substr(0, kMaxPathLength);
+        int error = port_.Open(path_);
+        if (error != 0) return error;
+        const char* step = "CreateFile";
+        const auto silent = [&error](const char*, auto call) { return (error = call()) == 0; };
+        if (!ConfigureSteps(baud, dataBits, parity, stopBits, flow, step, silent)) {
+            CloseQuietly(port_);
+            return error;
+        }
+        GoOnline(name, baud, dataBits, parity, stopBits, flow);
+        return 0;
+    } catch (...) {
+        CloseQuietly(port_);
+        return EIO;
     }
 }
 

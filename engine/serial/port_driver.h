@@ -28,7 +28,13 @@ public:
 
     // True when the link went online. The caller then sets what belongs to
     // other parts: EscStamp := link.ConnectStamp and RxHold := off.
-    bool OpenPort(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
+    bool OpenPort(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                  FlowControl flow = FlowControl::None);
+    // The same steps without a word to the user, for reopening a port that
+    // came back: 0 when the link went online, else the failing step's error
+    // number (the port is then closed again).
+    int OpenQuietly(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                    FlowControl flow);
     // Takes the link offline, lets the I/O thread leave the port, closes it.
     // Runs whether or not a port is open.
     void ClosePort();
@@ -36,8 +42,12 @@ public:
 private:
     template <typename Call>
     bool RunStep(const char* step, Call call);
-    bool ConfigureSteps(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits, const char*& step);
-    void GoOnline(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
+    // Each step through run(step, call), which says whether to go on.
+    template <typename Run>
+    bool ConfigureSteps(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits, FlowControl flow,
+                        const char*& step, Run run);
+    void GoOnline(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                  FlowControl flow);
     std::string FailureText(const char* step, int error) const;
 
     Clock& clock_;

@@ -9,13 +9,16 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,13 +140,15 @@ int PosixSerialPort::ApplyLineSettings(const LineSettings& s) {
     const int fd = fd_.load(std::memory_order_acquire);
     termios2 t{};
     if (int e = Ioctl(fd, TCGETS2, &t)) return e;
-    // Raw bytes both ways, no software flow control, no signals or echo.
+    // Raw bytes both ways, no signals or echo; XON/XOFF only when asked for.
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    if (s.flow == FlowControl::XonXoff) t.c_iflag |= IXON | IXOFF;
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    // Receiver on, modem lines ignored, no hardware flow control.
+    // Receiver on, modem lines ignored; RTS/CTS only when asked for.
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
     t.c_cflag |= CREAD | CLOCAL | SizeFlag(s.dataBits);
+    if (s.flow == FlowControl::RtsCts) t.c_cflag |= CRTSCTS;
     if (s.parity == kParityOdd) t.c_cflag |= PARENB | PARODD;
     if (s.parity == kParityEven) t.c_cflag |= PARENB;
     if (s.stopBits == 2) t.c_cflag |= CSTOPB;
@@ -155,7 +160,7 @@ int PosixSerialPort::ApplyLineSettings(const LineSettings& s) {
     LineSettings got;
     if (int e = ReadLineSettings(got)) return e;
     const bool accepted = RateAccepted(s.baud, got.baud) && got.dataBits == s.dataBits && got.parity == s.parity &&
-                          got.stopBits == (s.stopBits == 2 ? 2 : 1);
+                          got.stopBits == (s.stopBits == 2 ? 2 : 1) && got.flow == s.flow;
     return accepted ? 0 : EINVAL;
 }
 
@@ -166,6 +171,9 @@ int PosixSerialPort::ReadLineSettings(LineSettings& out) const {
     out.dataBits = DataBitsOf(t);
     out.parity = ParityOf(t);
     out.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    out.flow = (t.c_cflag & CRTSCTS)                              ? FlowControl::RtsCts
+               : ((t.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF)) ? FlowControl::XonXoff
+                                                                  : FlowControl::None;
     return 0;
 }
 
@@ -182,8 +190,15 @@ int PosixSerialPort::SetTimeouts() {
 }
 
 int PosixSerialPort::QueuedCount(int32_t& count) {
+    const int fd = fd_.load(std::memory_order_acquire);
     int n = 0;
-    if (int e = Ioctl(fd_.load(std::memory_order_acquire), FIONREAD, &n)) return e;
+    if (int e = Ioctl(fd, FIONREAD, &n)) return e;
+    // A line that was hung up (an adapter unplugged, a pty's other end
+    // closed) reads as empty for ever; only poll tells.
+    if (n == 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return EIO;
+    }
     count = n;
     return 0;
 }
@@ -240,18 +255,52 @@ std::string PosixSerialPort::MessageText(int error) const {
     return text ? std::string(text) : "Unknown error " + std::to_string(error);
 }
 
+std::string PermissionAdvice(const std::string& path, const DeviceAccess& device,
+                             const std::vector<uint32_t>& userGroups) {
+    const bool groupCanUse = (device.mode & 0060) == 0060;
+    const bool inGroup = std::find(userGroups.begin(), userGroups.end(), device.gid) != userGroups.end();
+    // Joining the device's group helps only when that group may read and
+    // write it, and is never worth suggesting for root's own group.
+    if (groupCanUse && !inGroup && device.gid != 0 && !device.groupName.empty())
+        return "To get access, add your user to the group \"" + device.groupName + "\" that owns " + path +
+               " (sudo usermod -aG " + device.groupName + " $USER), then log in again.";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(device.mode & 07777));
+    return path + " is not accessible to your user (owner " + device.ownerName + ", group " + device.groupName +
+           ", mode " + mode + "). A udev rule with MODE=\"0660\", GROUP=\"dialout\" gives the dialout group "
+           "access; then add your user to dialout (sudo usermod -aG dialout $USER) and log in again.";
+}
+
 std::string PosixSerialPort::Advice(const std::string& path, int error) const {
     if (error != EACCES && error != EPERM) return {};
-    std::string group = "dialout";
     struct stat st{};
-    if (stat(path.c_str(), &st) == 0) {
-        struct group g{};
-        struct group* found = nullptr;
-        char buf[1024];
-        if (getgrgid_r(st.st_gid, &g, buf, sizeof buf, &found) == 0 && found && found->gr_name) group = found->gr_name;
-    }
-    return "To get access, add your user to the group \"" + group + "\" that owns " + path +
-           " (sudo usermod -aG " + group + " $USER), then log in again.";
+    if (stat(path.c_str(), &st) != 0)
+        return "To get access, add your user to the group \"dialout\" (sudo usermod -aG dialout $USER), then log "
+               "in again.";
+    DeviceAccess device;
+    device.gid = st.st_gid;
+    device.mode = st.st_mode;
+    char buf[4096];
+    struct group g{};
+    struct group* foundGroup = nullptr;
+    if (getgrgid_r(st.st_gid, &g, buf, sizeof buf, &foundGroup) == 0 && foundGroup && foundGroup->gr_name)
+        device.groupName = foundGroup->gr_name;
+    else
+        device.groupName = std::to_string(st.st_gid);
+    struct passwd pw{};
+    struct passwd* foundUser = nullptr;
+    char pwbuf[4096];
+    if (getpwuid_r(st.st_uid, &pw, pwbuf, sizeof pwbuf, &foundUser) == 0 && foundUser && foundUser->pw_name)
+        device.ownerName = foundUser->pw_name;
+    else
+        device.ownerName = std::to_string(st.st_uid);
+
+    std::vector<uint32_t> groups;
+    const int n = getgroups(0, nullptr);
+    std::vector<gid_t> ids(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0 && getgroups(n, ids.data()) == n) groups.assign(ids.begin(), ids.end());
+    groups.push_back(getegid());
+    return PermissionAdvice(path, device, groups);
 }
 
 bool PosixSerialPort::SetBreak(bool on) {

@@ -1,12 +1,28 @@
 #pragma once
 // The port layer on Linux: a tty device (real UART, USB adapter, CDC-ACM
-// board or pseudo-terminal) opened exclusively and driven raw, without flow
-// control, through termios2 so that any rate the driver takes can be set.
+// board or pseudo-terminal) opened exclusively and driven raw, with the flow
+// control asked for, through termios2 so that any rate the driver takes can be set.
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "serial/serial_port.h"
 
 namespace vx {
+
+// Who may use a device node, as stat and the user database tell.
+struct DeviceAccess {
+    uint32_t gid = 0;
+    uint32_t mode = 0;  // st_mode; only the permission bits are read
+    std::string ownerName;
+    std::string groupName;
+};
+
+// The hint after a refused open: join the device's group when that group
+// may read and write it and the user is not in it; otherwise the device is
+// closed to the user and a udev rule is the way.
+std::string PermissionAdvice(const std::string& path, const DeviceAccess& device,
+                             const std::vector<uint32_t>& userGroups);
 
 class PosixSerialPort final : public SerialPort {
 public:

@@ -4,6 +4,20 @@
 
 namespace vx {
 
+std::string_view FlowControlName(FlowControl flow) {
+    switch (flow) {
+        case FlowControl::RtsCts: return "rts-cts";
+        case FlowControl::XonXoff: return "xon-xoff";
+        default: return "none";
+    }
+}
+
+std::optional<FlowControl> ParseFlowControl(std::string_view name) {
+    for (FlowControl f : {FlowControl::None, FlowControl::RtsCts, FlowControl::XonXoff})
+        if (FlowControlName(f) == name) return f;
+    return std::nullopt;
+}
+
 std::string LineDefinition(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) {
     std::string d = "baud=" + std::to_string(baud);
     if (parity == kParityNone) d += " parity=n";

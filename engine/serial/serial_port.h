@@ -4,6 +4,7 @@
 // scripted port in its place. Calls return 0 on success or the platform's
 // error number; none of them throws (a port that does is treated as broken).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,10 @@
 
 namespace vx {
 
-// How the line holds a sender back: not at all, by the RTS/CTS lines, or by
-// XON/XOFF bytes.
-enum class FlowControl { None, RtsCts, XonXoff };
+// "none", "rts-cts", "xon-xoff": the command line's and the file's words.
+std::string_view FlowControlName(FlowControl flow);
+// Nothing for a word that is not one of the three.
+std::optional<FlowControl> ParseFlowControl(std::string_view name);
 
 enum : int32_t { kParityNone = 0, kParityOdd = 1, kParityEven = 2 };
 
@@ -23,6 +25,8 @@ struct LineSettings {
     int32_t dataBits = 0;
     int32_t parity = kParityNone;
     int32_t stopBits = 0;
+    // Not part of the definition text: set beside it.
+    FlowControl flow = FlowControl::None;
 };
 
 // "baud=38400 parity=n data=8 stop=1"; a parity outside 0..2 adds no clause.

@@ -1,0 +1,82 @@
+#include "serial/reconnect.h"
+
+#include <cerrno>
+
+namespace vx {
+
+OpenRefusal ClassifyOpenError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+        case EIO:
+            return OpenRefusal::Gone;
+        default:
+            return OpenRefusal::Refused;
+    }
+}
+
+std::string WaitingText(const std::string& port) { return "waiting for " + port; }
+
+void Reconnector::Start(const ConnectTarget& target, Millis now) {
+    target_ = target;
+    state_ = State::WaitingForPath;
+    nextPoll_ = now;
+    refused_ = 0;
+    lastError_ = 0;
+    opensTried_ = 0;
+}
+
+void Reconnector::Stop() { state_ = State::Idle; }
+
+void Reconnector::PathSeen(Millis now) {
+    state_ = State::Opening;
+    openDue_ = now + kSettleMs;
+    refused_ = 0;
+}
+
+bool Reconnector::Tick(Millis now) {
+    switch (state_) {
+        case State::Idle:
+            return false;
+        case State::WaitingForPath:
+        case State::WaitingForGone: {
+            if (now < nextPoll_) return false;
+            nextPoll_ = now + kPollMs;
+            const bool there = exists_(target_.port);
+            if (state_ == State::WaitingForPath && there) PathSeen(now);
+            if (state_ == State::WaitingForGone && !there) state_ = State::WaitingForPath;
+            return false;
+        }
+        case State::Opening: {
+            if (now < openDue_) return false;
+            if (!exists_(target_.port)) {
+                state_ = State::WaitingForPath;
+                nextPoll_ = now + kPollMs;
+                return false;
+            }
+            ++opensTried_;
+            const int error = open_(target_);
+            if (error == 0) {
+                state_ = State::Idle;
+                return true;
+            }
+            lastError_ = error;
+            if (ClassifyOpenError(error) == OpenRefusal::Gone) {
+                // A node that outlived its device; it goes soon.
+                state_ = State::WaitingForPath;
+                nextPoll_ = now + kPollMs;
+            } else if (++refused_ < kMaxRefusedOpens) {
+                openDue_ = now + kRetryMs;
+            } else {
+                state_ = State::WaitingForGone;
+                nextPoll_ = now + kPollMs;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace vx

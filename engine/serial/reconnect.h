@@ -1,0 +1,90 @@
+#pragma once
+// Waiting for a port that went away (a board reset, unplugged, re-plugged)
+// and opening it again by itself, with the rate, format and flow control it
+// had, without a dialog. Time comes from the caller's tick; whether the path
+// exists and the open itself are handed in, so tests run it on a manual
+// clock against a scripted device.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/clock.h"
+#include "serial/link_state.h"
+
+namespace vx {
+
+// A connection to open: the name the user chose (a by-id link stays that
+// link, whatever tty it points at today) and its line settings.
+struct ConnectTarget {
+    std::string port;
+    int32_t baud = 0;
+    std::string format = "8-N-1";
+    FlowControl flow = FlowControl::None;
+};
+
+// The codes the I/O thread posts when the running link fails.
+inline bool IsLinkFailureCode(int32_t code) { return code > 100 && code < 200; }
+
+// What a failed open means for waiting: the device is not there (wait for
+// its path again), or it is there but refused (udev still setting group and
+// mode, or busy: try again shortly).
+enum class OpenRefusal { Gone, Refused };
+OpenRefusal ClassifyOpenError(int error);
+
+class Reconnector {
+public:
+    // udev sets the group and mode a moment after the node appears.
+    static constexpr Millis kSettleMs = 300;
+    static constexpr Millis kPollMs = 100;
+    static constexpr Millis kRetryMs = 1000;
+    // Refused opens tried per appearance of the path; then it waits for
+    // the path to go and come back.
+    static constexpr int kMaxRefusedOpens = 5;
+
+    enum class State {
+        Idle,
+        WaitingForPath,  // polls for the path
+        Opening,         // the path is there; the open is due at openDue_
+        WaitingForGone,  // the present path kept refusing: wait for a re-plug
+    };
+
+    using PathExists = std::function<bool(const std::string& path)>;
+    // 0 when the link went online, else the error number.
+    using TryOpen = std::function<int(const ConnectTarget& target)>;
+
+    Reconnector(PathExists exists, TryOpen open) : exists_(std::move(exists)), open_(std::move(open)) {}
+
+    // Begins waiting for target's path. A path already there is opened
+    // after the settle time.
+    void Start(const ConnectTarget& target, Millis now);
+    // Stops waiting: a disconnect on purpose, Ctrl+Space while waiting,
+    // auto reconnect turned off, exit.
+    void Stop();
+    // Every tick. True when the link came back in this call.
+    bool Tick(Millis now);
+
+    bool Waiting() const { return state_ != State::Idle; }
+    State CurrentState() const { return state_; }
+    const ConnectTarget& Target() const { return target_; }
+    // The error of the last failed open, 0 when none failed since Start.
+    int LastError() const { return lastError_; }
+    int OpensTried() const { return opensTried_; }
+
+private:
+    void PathSeen(Millis now);
+
+    PathExists exists_;
+    TryOpen open_;
+    State state_ = State::Idle;
+    ConnectTarget target_;
+    Millis nextPoll_ = 0;
+    Millis openDue_ = 0;
+    int refused_ = 0;
+    int lastError_ = 0;
+    int opensTried_ = 0;
+};
+
+// "waiting for /dev/ttyACM0"
+std::string WaitingText(const std::string& port);
+
+}  // namespace vx
