@@ -2,7 +2,8 @@
 // terminals take the same bytes: one byte by byte, one through the drain in
 // ring slices (which takes text runs and whole sequences at once). Neither
 // may crash or hang, and both must end in the same state.
-// The first byte picks the link state, paste state, bright mode and slicing.
+// The first byte picks the link state, paste state, bright mode, LF mode and
+// slicing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@ void Setup(vx::Terminal& t, uint8_t mode) {
     t.text.BrightMode = (mode >> 2) & 3;
     t.text.DrawSuspended = (mode & 16) != 0;
     if (mode & 32) t.pump.XmodemWindow = 250;
+    t.text.LfReturnsCarriage = (mode & 64) != 0;
 }
 
 std::string Sent(vx::Terminal& t) {

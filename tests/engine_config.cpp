@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "serial/connect_flow.h"
+#include "serial/serial_port.h"
 #include "settings/config_file.h"
 #include "support/terminal_fixture.h"
 
@@ -243,10 +245,77 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = CaptureConfig(term, "Terminal", 9);
+    s.Extras = {{"auto-reconnect", "1"}, {"flow-control", "none"}, {"lf-returns-carriage", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);
     EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
-    EXPECT_EQ(file.substr(file.size() - 10), "0xFFFFFF\r\n");
+    EXPECT_NE(file.find("0xFFFFFF\r\nauto-reconnect=1\r\n"), std::string::npos);  // line 25, then the extras
+}
+
+// The link's settings after the 25 lines: read into the terminal, written
+// back; a missing or bad value gets the default.
+TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
+    const struct {
+        std::map<std::string, std::string> extras;
+        FlowControl flow;
+        bool autoReconnect;
+        bool lfReturnsCarriage;
+    } cases[] = {
+        {{}, FlowControl::None, true, false},
+        {{{"flow-control", "rts-cts"}, {"auto-reconnect", "0"}, {"lf-returns-carriage", "1"}}, FlowControl::RtsCts,
+         false, true},
+        {{{"flow-control", "xon-xoff"}}, FlowControl::XonXoff, true, false},
+        {{{"flow-control", "hardware"}, {"auto-reconnect", "yes"}, {"lf-returns-carriage", "2"}}, FlowControl::None,
+         true, false},
+    };
+    for (const auto& c : cases) {
+        ManualClock clock;
+        test::RecordingHost host;
+        Terminal term{clock, host};
+        ConfigSettings s;
+        s.LastPort = "/dev/ttyACM0";
+        s.LastBaud = 115200;
+        s.Extras = c.extras;
+        ApplyConfig(s, true, term);
+        EXPECT_EQ(term.link.LastFlow, c.flow);
+        EXPECT_EQ(term.link.GoodFlow, c.flow);
+        EXPECT_EQ(term.link.AutoReconnect, c.autoReconnect);
+        EXPECT_EQ(term.text.LfReturnsCarriage, c.lfReturnsCarriage);
+        const ConfigSettings back = CaptureConfig(term, "Terminal", 9);
+        EXPECT_EQ(ExtraText(back, "flow-control", ""), FlowControlName(c.flow));
+        EXPECT_EQ(ExtraBool(back, "auto-reconnect", !c.autoReconnect), c.autoReconnect);
+        EXPECT_EQ(ExtraBool(back, "lf-returns-carriage", !c.lfReturnsCarriage), c.lfReturnsCarriage);
+    }
+}
+
+// A quick reconnect that fails forgets LastPort (the next one shows the
+// dialog), but the file keeps the last port that opened.
+TEST(ConfigApply, AFailedAttemptNeverReplacesTheGoodPort) {
+    ManualClock clock;
+    test::RecordingHost host;
+    Terminal term{clock, host};
+    ConfigSettings s;
+    s.LastPort = "/dev/ttyACM0";
+    s.LastBaud = 115200;
+    s.LastFormat = "7-E-1";
+    ApplyConfig(s, true, term);
+    // The command line names another port, and its open fails.
+    term.link.LastPort = "/dev/ttyUSB9";
+    term.link.LastBaud = 9600;
+    ErrorSlot errors;
+    term.link.CycleStamp = 5000;
+    ASSERT_EQ(PlanConnect(term.link, errors, 5000, false).step, ConnectStep::OpenRemembered);
+    EXPECT_TRUE(term.link.LastPort.empty());
+    const ConfigSettings saved = CaptureConfig(term, "Terminal", 9);
+    EXPECT_EQ(saved.LastPort, "/dev/ttyACM0");
+    EXPECT_EQ(saved.LastBaud, 115200);
+    EXPECT_EQ(saved.LastFormat, "7-E-1");
+    // The next Ctrl+Space opens the dialog on the good port.
+    const ConnectPlan next = PlanConnect(term.link, errors, 5000, false);
+    EXPECT_EQ(next.step, ConnectStep::ShowDialog);
+    EXPECT_EQ(next.choice.DialogPort, "/dev/ttyACM0");
+    EXPECT_EQ(next.choice.DialogBaud, 115200);
+    EXPECT_EQ(next.choice.DialogFormat, "7-E-1");
 }
 
 TEST(ConfigApply, FailedLoadInstallsTheDefaultPaletteKeepingAReadSwap) {

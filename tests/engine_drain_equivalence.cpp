@@ -28,12 +28,22 @@ class DrainEquivalence : public ::testing::Test {
 protected:
     // Routes s byte by byte in one terminal and through the drain, in the
     // given ring slices, in another; both must agree.
+    // Every case runs with "LF also returns the carriage" off and on.
     void Check(const std::string& s, size_t slice) {
+        for (bool lfReturnsCarriage : {false, true}) {
+            SCOPED_TRACE(lfReturnsCarriage ? "LF returns the carriage" : "LF only");
+            CheckOnce(s, slice, lfReturnsCarriage);
+        }
+    }
+
+    void CheckOnce(const std::string& s, size_t slice, bool lfReturnsCarriage) {
         ManualClock c1, c2;
         RecordingHost h1, h2;
         Terminal byByte(c1, h1), drained(c2, h2);
         byByte.link.LinkState = kOnline;
         drained.link.LinkState = kOnline;
+        byByte.text.LfReturnsCarriage = lfReturnsCarriage;
+        drained.text.LfReturnsCarriage = lfReturnsCarriage;
         for (char ch : s) byByte.pump.Receive(static_cast<uint8_t>(ch));
         for (size_t pos = 0; pos < s.size(); pos += slice) {
             const std::string part = s.substr(pos, slice);

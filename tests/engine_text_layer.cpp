@@ -39,6 +39,29 @@ TEST_F(TextLayerTest, CursorMovementTable) {
     }
 }
 
+// A board that ends its lines with a bare LF: a staircase, unless LF also
+// returns the carriage; then LF alone starts the next line, VT and FF still
+// only move down, the reset keeps the choice and the log keeps the bare LF.
+TEST_F(TextLayerTest, LfAlsoReturnsTheCarriageWhenAsked) {
+    Feed("line 1\nline 2\n");
+    EXPECT_EQ(RowText(2), "      line 2");
+
+    Terminal t(clock, host);
+    t.text.LfReturnsCarriage = true;
+    const auto feed = [&t](std::string_view s) {
+        for (char ch : s) t.pump.Receive(static_cast<uint8_t>(ch));
+    };
+    feed("line 1\nline 2\n");
+    EXPECT_EQ(t.text.GridRow(1).substr(0, 7), "line 1 ");
+    EXPECT_EQ(t.text.GridRow(2).substr(0, 7), "line 2 ");
+    EXPECT_EQ(t.text.CursorCol, 1);
+    EXPECT_EQ(t.text.CursorRow, 3);
+    feed("ab\v");
+    EXPECT_EQ(t.text.CursorCol, 3);
+    t.ResetTerminal(false);
+    EXPECT_TRUE(t.text.LfReturnsCarriage);
+}
+
 TEST_F(TextLayerTest, WrapPutsCharacterInNextRow) {
     Feed(std::string(80, 'x') + "\ny");
     EXPECT_EQ(RowText(1), std::string(80, 'x'));

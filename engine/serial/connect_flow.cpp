@@ -12,6 +12,7 @@ void ForgetRemembered(LinkStatus& link) {
     link.LastPort.clear();
     link.LastBaud = 0;
     link.LastFormat = std::string(kDefaultFormat);
+    link.LastFlow = FlowControl::None;
 }
 
 // Data bits, parity letter and stop bits sit at these places of "8-N-1".
@@ -50,12 +51,15 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
         errors.Post(10, busyFunction, rxBusy, txBusy);
         return plan;
     }
-    if (link.LastPort.empty() || link.LastBaud == 0) {
-        ForgetRemembered(link);
+    const bool remembered = !link.LastPort.empty() && link.LastBaud != 0;
+    if (remembered) {
+        plan.choice = DialogChoice{link.LastPort, link.LastBaud, link.LastFormat, link.LastFlow};
     } else {
-        plan.choice = DialogChoice{link.LastPort, link.LastBaud, link.LastFormat};
+        ForgetRemembered(link);
+        if (!link.GoodPort.empty() && link.GoodBaud != 0)
+            plan.choice = DialogChoice{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
     }
-    if (!fromMenu && !plan.choice.DialogPort.empty()) {
+    if (!fromMenu && remembered) {
         ForgetRemembered(link);
         plan.step = ConnectStep::OpenRemembered;
     } else {

@@ -32,6 +32,7 @@ struct DialogChoice {
     std::string DialogPort;
     int32_t DialogBaud = 0;
     std::string DialogFormat{kDefaultFormat};
+    FlowControl DialogFlow = FlowControl::None;
 };
 
 // What the connect command does after its first checks.
@@ -48,7 +49,8 @@ struct ConnectPlan {
 
 // ConnectCommand up to the dialog. fromMenu is false for the hot key.
 // A quick reconnect forgets the remembered connection first, so it comes
-// back only if the open succeeds.
+// back only if the open succeeds; the dialog then still starts from the
+// last connection that opened (GoodPort), which is never forgotten.
 ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fromMenu);
 
 // The line format as OpenPort takes it. Parity is -1 for a letter other

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/host.h"
+#include "serial/serial_port.h"
 #include "common/integer_text.h"
 #include "terminal/terminal.h"
 
@@ -242,6 +243,13 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     term.link.LastPort = s.LastPort;
     term.link.LastBaud = s.LastBaud;
     term.link.LastFormat = s.LastFormat;
+    term.link.LastFlow = ParseFlowControl(ExtraText(s, kFlowControlKey, "none")).value_or(FlowControl::None);
+    term.link.GoodPort = term.link.LastPort;
+    term.link.GoodBaud = term.link.LastBaud;
+    term.link.GoodFormat = term.link.LastFormat;
+    term.link.GoodFlow = term.link.LastFlow;
+    term.link.AutoReconnect = ExtraBool(s, kAutoReconnectKey, true);
+    term.text.LfReturnsCarriage = ExtraBool(s, kLfReturnsCarriageKey, false);
 
     const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
     term.SwapBW = choice == 8;
@@ -259,9 +267,13 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
 
 ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, int32_t fontSize) {
     ConfigSettings s;
-    s.LastPort = term.link.LastPort;
-    s.LastBaud = term.link.LastBaud;
-    s.LastFormat = term.link.LastFormat;
+    // The last connection that opened: a failed attempt never replaces it.
+    s.LastPort = term.link.GoodPort;
+    s.LastBaud = term.link.GoodBaud;
+    s.LastFormat = term.link.GoodFormat;
+    SetExtra(s, kFlowControlKey, FlowControlName(term.link.GoodFlow));
+    SetExtraBool(s, kAutoReconnectKey, term.link.AutoReconnect);
+    SetExtraBool(s, kLfReturnsCarriageKey, term.text.LfReturnsCarriage);
     s.FontName = std::string(fontName);
     s.FontSize = fontSize;
     s.FontColourChoice = term.SwapBW ? 8 : term.text.DefaultFg;

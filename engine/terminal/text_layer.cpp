@@ -69,6 +69,7 @@ void TextLayer::PutChar(uint8_t ch) {
             case 11:  // VT
             case 12:  // FF
                 LineFeed();
+                if (ch == 10 && LfReturnsCarriage) CursorCol = 1;
                 logMark = ch == 10;
                 break;
             case 13:  // CR

@@ -74,6 +74,9 @@ public:
     bool ReverseVideo = false;
     int32_t BrightMode = 0;
     bool DrawSuspended = false;
+    // For devices that end lines with a bare LF: LF also returns the
+    // carriage. A user setting, not a mode: a reset keeps it.
+    bool LfReturnsCarriage = false;
     std::atomic<uint8_t> BellCount{0};
     uint8_t LastChar = 0;
     uint8_t LastKey = 0;
