@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace vx {
@@ -49,15 +50,31 @@ void QtHost::ShowMessage(std::string_view text) {
     RunBox(window_, QMessageBox::Information, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void QtHost::ShowWarning(std::string_view caption, std::string_view text) {
+    RunBox(window_, QMessageBox::Warning, BytesToText(caption), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 void QtHost::ShowError(std::string_view text) {
     RunBox(window_, QMessageBox::Critical, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
-    const auto b = RunBox(window_, QMessageBox::Warning, appTitle_, text,
-                          QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort);
-    if (b == QMessageBox::Retry) return PromptAnswer::Retry;
-    if (b == QMessageBox::Ignore) return PromptAnswer::Ignore;
+    QMessageBox box(QMessageBox::Warning, appTitle_, BytesToText(text), QMessageBox::NoButton, window_);
+    box.setTextFormat(Qt::PlainText);
+    // The standard buttons are laid out by role in the platform's order
+    // (Retry and Ignore before Abort on most desktops); buttons of one role
+    // keep the order they were added in.
+    QPushButton* abort = box.addButton(QStringLiteral("&Abort"), QMessageBox::ActionRole);
+    QPushButton* retry = box.addButton(QStringLiteral("&Retry"), QMessageBox::ActionRole);
+    QPushButton* ignore = box.addButton(QStringLiteral("&Ignore"), QMessageBox::ActionRole);
+    abort->setObjectName("AbortButton");
+    retry->setObjectName("RetryButton");
+    ignore->setObjectName("IgnoreButton");
+    box.setDefaultButton(retry);
+    box.setEscapeButton(abort);
+    box.exec();
+    if (box.clickedButton() == retry) return PromptAnswer::Retry;
+    if (box.clickedButton() == ignore) return PromptAnswer::Ignore;
     return PromptAnswer::Abort;
 }
 

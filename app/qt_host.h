@@ -22,6 +22,7 @@ public:
     void SetConnectionChooser(std::function<bool(DialogChoice&)> choose) { chooseConnection_ = std::move(choose); }
 
     void ShowMessage(std::string_view text) override;
+    void ShowWarning(std::string_view caption, std::string_view text) override;
     void ShowError(std::string_view text) override;
     PromptAnswer AskAbortRetryIgnore(std::string_view text) override;
 

@@ -98,6 +98,7 @@ TEST(SerialErrors, TimerShowsTheLatestPostingOnce) {
     EXPECT_TRUE(ShowPendingError(slot, host, "log.txt"));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], ErrorText(103, {5, 0, 0, 0}, "/dev/ttyS0", ""));
+    EXPECT_EQ(host.warningCaptions, std::vector<std::string>{"Vexilon - Error"});
     EXPECT_TRUE(host.slotEmptyWhenShown);
 
     EXPECT_FALSE(ShowPendingError(slot, host, "log.txt"));

@@ -100,6 +100,10 @@ class ScriptedHost : public Host {
 public:
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
+    void ShowWarning(std::string_view caption, std::string_view text) override {
+        warningCaptions.emplace_back(caption);
+        ShowMessage(text);
+    }
     PromptAnswer AskAbortRetryIgnore(std::string_view text) override {
         prompts.emplace_back(text);
         if (answers.empty()) return PromptAnswer::Abort;
@@ -108,7 +112,7 @@ public:
         return a;
     }
     std::deque<PromptAnswer> answers;
-    std::vector<std::string> messages, errors, prompts;
+    std::vector<std::string> messages, errors, prompts, warningCaptions;
 };
 
 // A port whose every call can be scripted: fail with an error number, throw,

@@ -25,6 +25,8 @@ public:
 
     // A modal information box with OK.
     virtual void ShowMessage(std::string_view /*text*/) {}
+    // A modal warning box with its own caption and OK (the deferred errors).
+    virtual void ShowWarning(std::string_view /*caption*/, std::string_view text) { ShowMessage(text); }
     // An error dialog with OK (port open failures).
     virtual void ShowError(std::string_view /*text*/) {}
     // A warning with Abort / Retry / Ignore; closing it counts as Abort.

@@ -98,7 +98,7 @@ bool ShowPendingError(ErrorSlot& slot, Host& host, std::string_view logFileName)
     // Emptied before the box is shown: a posting made while it is open is
     // shown by a later tick.
     slot.Clear();
-    host.ShowMessage(text);
+    host.ShowWarning(kErrorCaption, text);
     return true;
 }
 
