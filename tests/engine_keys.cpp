@@ -51,6 +51,7 @@ TEST_F(KeyTest, OnlineKeyPressesSendTheirBytes) {
         {"Alt with a letter types nothing", 'Q', kAlt, 'q', "", std::nullopt},
         {"Alt with a digit types nothing", '5', kAlt, '5', "", std::nullopt},
         {"Alt+Space types nothing", vk::kSpace, kAlt, ' ', "", std::nullopt},
+        {"Ctrl+Space is the connection hot key, no byte", vk::kSpace, kCtrl, ' ', "", std::nullopt},
         {"Alt+Shift+letter is consumed too", 'Q', kAltShift, 'Q', "", std::nullopt},
         {"Scroll Lock sends nothing", vk::kScroll, kNone, std::nullopt, "", std::nullopt},
         {"a byte above 7-bit ASCII", 0, kNone, 0xE9, "\xe9", 0xE9},
@@ -74,6 +75,7 @@ TEST_F(KeyTest, KeyDownConsumesExactlyTheKeysWithoutCharacter) {
         {vk::kTab, kNone, true},     {vk::kDelete, kNone, true},  {vk::kF10, kNone, true},
         {vk::kScroll, kShift, true}, {vk::kReturn, kCtrl, true},  {vk::kReturn, kAlt, true},
         {vk::k0, kCtrl, true},       {'Z', kAlt, true},           {vk::kSpace, kAlt, true},
+        {vk::kSpace, kCtrl, true},   {vk::kSpace, kNone, false},
         {vk::kReturn, kNone, false}, {vk::kBack, kNone, false},   {vk::kEscape, kNone, false},
         {'A', kNone, false},         {'A', kCtrl, false},         {vk::kF1, kNone, false},
         {vk::kF10, kAlt, false},     {vk::kOemComma, kAlt, false}, {vk::kNumpad0, kAlt, false},
@@ -258,6 +260,7 @@ TEST_F(KeyTest, OfflineEchoShowsWhatWouldBeSent) {
         {"Enter returns without a line feed", {{'a', kNone, 'a'}, {vk::kReturn, kNone, 13}}, "a", {1, 1}},
         {"Backspace steps back", {{'a', kNone, 'a'}, {'b', kNone, 'b'}, {vk::kBack, kNone, 8}}, "ab", {2, 1}},
         {"printable text", {{'H', kShift, 'H'}, {'I', kShift, 'I'}}, "HI", {3, 1}},
+        {"Ctrl+Space echoes no space", {{'a', kNone, 'a'}, {vk::kSpace, kCtrl, ' '}}, "a", {2, 1}},
     };
     for (const EchoCase& c : cases) {
         SCOPED_TRACE(c.name);

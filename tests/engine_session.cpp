@@ -7,7 +7,9 @@
 #include "input/key_codes.h"
 #include "serial/connect_flow.h"
 #include "serial/offline_port.h"
+#include "serial/reconnect.h"
 #include "session/session.h"
+#include "terminal/receive_pump.h"
 
 namespace vx::test {
 namespace {
@@ -28,7 +30,30 @@ public:
 
 class SessionTest : public ::testing::Test {
 protected:
-    SessionTest() { session.Term().link.CycleStamp = clock.Now(); }
+    SessionTest() {
+        session.Term().link.CycleStamp = clock.Now();
+        session.SetPathTest([this](const std::string& path) {
+            lookedFor = path;
+            return devicePresent;
+        });
+    }
+
+    // The receive tick for ms, as the window's timer runs it.
+    void Ticks(Millis ms) {
+        for (Millis t = 0; t < ms; t += ReceivePump::kTickMs) {
+            clock.Advance(ReceivePump::kTickMs);
+            term.link.CycleStamp = clock.Now();  // no I/O thread here to keep it fresh
+            session.ReceiveTick();
+            session.ErrorTick();
+        }
+    }
+    // What the I/O thread does when a read fails: offline, code posted,
+    // the port closed.
+    void LoseTheLink() {
+        term.link.LinkState = kOffline;
+        term.errors.Post(103, 5, 0, 0, 0, term.link.OnlinePortName());
+        port.Close();
+    }
 
     // A key as the window delivers it: down, the character, up.
     void Key(int vk, Modifiers mods, std::optional<uint8_t> ch = std::nullopt) {
@@ -43,6 +68,8 @@ protected:
     FakePort port;
     Session session{clock, host, port};
     Terminal& term = session.Term();
+    bool devicePresent = true;
+    std::string lookedFor;
 };
 
 TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) {
@@ -108,6 +135,136 @@ TEST_F(SessionTest, ShutDownSavesWhileOfflineAndBeforeThePortCloses) {
     });
     EXPECT_TRUE(saved);
     EXPECT_EQ(port.closes.load(), closesOnline + 1);
+}
+
+// A board reset or re-plugged: the link comes back by itself with the same
+// settings, no box is shown, the status line says so, the screen stays.
+TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
+    const std::string byId = "/dev/serial/by-id/usb-Board-if00";
+    session.ConnectTo({byId, 115200, "7-E-1", FlowControl::RtsCts});
+    ASSERT_TRUE(session.Online());
+    term.text.PutChar('Q');
+    const int opens = port.Calls(FakePort::kOpen);
+
+    LoseTheLink();
+    devicePresent = false;
+    Ticks(3000);
+    EXPECT_FALSE(session.Online());
+    EXPECT_TRUE(session.WaitingForPort());
+    EXPECT_EQ(lookedFor, byId);  // the name chosen, whatever it points at
+    EXPECT_EQ(term.link.WaitingFor, byId);
+    EXPECT_EQ(term.link.LinkNote, "link lost (message 5), waiting for " + byId);
+    EXPECT_TRUE(host.messages.empty()) << "no modal box while reconnecting";
+    EXPECT_EQ(port.Calls(FakePort::kOpen), opens);
+
+    devicePresent = true;
+    Ticks(Reconnector::kSettleMs - ReceivePump::kTickMs);
+    EXPECT_FALSE(session.Online()) << "udev gets its moment";
+    Ticks(Reconnector::kPollMs + 2 * ReceivePump::kTickMs);
+    ASSERT_TRUE(session.Online());
+    EXPECT_EQ(port.openedPath, byId);
+    EXPECT_EQ(port.applied.baud, 115200);
+    EXPECT_EQ(port.applied.dataBits, 7);
+    EXPECT_EQ(port.applied.parity, kParityEven);
+    EXPECT_EQ(port.applied.flow, FlowControl::RtsCts);
+    EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_EQ(term.link.LinkNote, "reconnected " + byId);
+    EXPECT_EQ(term.text.GridRow(1).substr(0, 1), "Q");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(SessionTest, RefusedReopensAreRetriedSilentlyAndShownInTheStatusLine) {
+    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Online());
+    LoseTheLink();
+    port.script[FakePort::kOpen] = {2, 13, false};  // udev has not set the mode yet
+    Ticks(1000);
+    EXPECT_FALSE(session.Online());
+    EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0 (message 13)");
+    Ticks(2500);
+    EXPECT_TRUE(session.Online());
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.prompts.empty());
+}
+
+TEST_F(SessionTest, WhatStopsTheWaiting) {
+    // Disconnecting on purpose never reconnects.
+    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Online());
+    session.Disconnect();
+    Ticks(3000);
+    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.WaitingForPort());
+
+    // Ctrl+Space while waiting stops it, and the port coming back then opens nothing.
+    Key(vk::kSpace, {.ctrl = true}, ' ');
+    ASSERT_TRUE(session.Online());
+    LoseTheLink();
+    devicePresent = false;
+    Ticks(500);
+    ASSERT_TRUE(session.WaitingForPort());
+    Key(vk::kSpace, {.ctrl = true}, ' ');
+    EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_TRUE(term.link.WaitingFor.empty());
+    devicePresent = true;
+    Ticks(3000);
+    EXPECT_FALSE(session.Online());
+    EXPECT_EQ(host.dialogs, 0);
+
+    // Turned off while waiting.
+    Key(vk::kSpace, {.ctrl = true}, ' ');
+    ASSERT_TRUE(session.Online());
+    LoseTheLink();
+    devicePresent = false;
+    Ticks(300);
+    ASSERT_TRUE(session.WaitingForPort());
+    session.SetAutoReconnect(false);
+    EXPECT_FALSE(session.WaitingForPort());
+    devicePresent = true;
+    Ticks(3000);
+    EXPECT_FALSE(session.Online());
+}
+
+// Off, a lost link is reported in a box and stays offline, as before.
+TEST_F(SessionTest, WithoutAutoReconnectALostLinkShowsItsMessage) {
+    session.SetAutoReconnect(false);
+    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Online());
+    LoseTheLink();
+    Ticks(3000);
+    EXPECT_FALSE(session.Online());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("Error reading data from serial port:"), std::string::npos);
+    EXPECT_EQ(host.warningCaptions, std::vector<std::string>{"Vexilon - Error"});
+}
+
+// The command line (or Ctrl+Space) names a port that is not there yet: no
+// error box, the terminal waits for it and opens it with the given settings.
+TEST_F(SessionTest, AQuickReconnectToAMissingPortWaitsForIt) {
+    devicePresent = false;
+    session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-2", FlowControl::XonXoff});
+    EXPECT_FALSE(session.Online());
+    EXPECT_TRUE(session.WaitingForPort());
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(port.Calls(FakePort::kOpen), 0);
+    Ticks(2000);
+    devicePresent = true;
+    Ticks(600);
+    ASSERT_TRUE(session.Online());
+    EXPECT_EQ(port.openedPath, "/dev/ttyUSB9");
+    EXPECT_EQ(port.applied.stopBits, 2);
+    EXPECT_EQ(port.applied.flow, FlowControl::XonXoff);
+
+    // Without auto reconnect the open is tried at once and reported.
+    session.Disconnect();
+    session.SetAutoReconnect(false);
+    devicePresent = false;
+    port.script[FakePort::kOpen] = {1, 2, false};
+    term.link.CycleStamp = clock.Now();
+    session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
+    EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_EQ(host.errors.size(), 1u);
 }
 
 TEST(SessionWithoutThreads, TakesWhatFitsAndAnswersTheDevice) {

@@ -88,6 +88,8 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     bool consumed = !s.empty() || tableHit;
     // Alt with Space, a digit or a letter types nothing; its command comes on release.
     if (mods.alt && (vk == vk::kSpace || IsMainDigit(vk) || IsLetter(vk))) consumed = true;
+    // Ctrl+Space connects or disconnects on release; it types no space.
+    if (vk == vk::kSpace && mods.CtrlAlone()) consumed = true;
     KeyOutput(s, true);
     return consumed;
 }

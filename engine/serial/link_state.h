@@ -42,6 +42,10 @@ struct LinkStatus {
     // The port the terminal waits for to come back; empty when it waits
     // for none. The caption says so.
     std::string WaitingFor;
+    // What the status line says about the link (waiting, reconnected), and
+    // since when; empty: nothing.
+    std::string LinkNote;
+    Millis LinkNoteStamp = 0;
 
     // Written by the I/O thread, read by the GUI thread.
     std::atomic<int32_t> BusyFunction{kBusyNone};

@@ -2,6 +2,7 @@
 
 #include "serial/connect_flow.h"
 #include "serial/deferred_errors.h"
+#include "serial/port_list.h"
 
 namespace vx {
 
@@ -14,7 +15,13 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       keys_(term_, *this),
       mouse_(term_, *this),
       transfer_(term_),
-      logCommands_(term_) {
+      logCommands_(term_),
+      pathExists_(PortExists),
+      reconnect_([this](const std::string& path) { return pathExists_(path); },
+                 [this](const ConnectTarget& t) {
+                     const LineFormat f = ParseLineFormat(t.format);
+                     return portDriver_.OpenQuietly(t.port, t.baud, f.dataBits, f.parity, f.stopBits, t.flow);
+                 }) {
     term_.port = &port_;
 }
 
@@ -56,6 +63,7 @@ ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontS
 }
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
+    StopWaiting();
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
     if (saveSettings) saveSettings();
@@ -66,6 +74,12 @@ void Session::ShutDown(const std::function<void()>& saveSettings) {
 // -------------------------------------------------------------- connection
 
 void Session::Connect(bool fromMenu) {
+    // Ctrl+Space while waiting for a port stops the waiting; CONNECT goes
+    // on to the dialog.
+    if (reconnect_.Waiting()) {
+        StopWaiting();
+        if (!fromMenu) return;
+    }
     ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
     switch (plan.step) {
         case ConnectStep::Refused:
@@ -74,6 +88,13 @@ void Session::Connect(bool fromMenu) {
             if (!host_.ChooseConnection(plan.choice)) return;
             break;
         case ConnectStep::OpenRemembered:
+            // A board not plugged in yet is waited for, not reported.
+            if (term_.link.AutoReconnect && !pathExists_(plan.choice.DialogPort)) {
+                const DialogChoice& c = plan.choice;
+                StartWaiting({c.DialogPort, c.DialogBaud, c.DialogFormat, c.DialogFlow},
+                             WaitingText(c.DialogPort));
+                return;
+            }
             break;
     }
     Open(plan.choice);
@@ -83,12 +104,16 @@ void Session::ConnectTo(const ConnectionRequest& request) {
     term_.link.LastPort = request.port;
     term_.link.LastBaud = request.baud;
     term_.link.LastFormat = request.format;
+    term_.link.LastFlow = request.flow;
     Connect(false);
 }
 
 bool Session::Open(const DialogChoice& choice) {
     const LineFormat f = ParseLineFormat(choice.DialogFormat);
-    if (!portDriver_.OpenPort(choice.DialogPort, choice.DialogBaud, f.dataBits, f.parity, f.stopBits)) return false;
+    SetLinkNote({});
+    if (!portDriver_.OpenPort(choice.DialogPort, choice.DialogBaud, f.dataBits, f.parity, f.stopBits,
+                              choice.DialogFlow))
+        return false;
     // Escape sequences time out from the moment the link came up, and a
     // display held on the last link does not hold this one.
     term_.vt.EscStamp = term_.link.ConnectStamp;
@@ -97,16 +122,79 @@ bool Session::Open(const DialogChoice& choice) {
 }
 
 void Session::Disconnect() {
+    StopWaiting();
+    SetLinkNote({});
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
+}
+
+void Session::SetAutoReconnect(bool on) {
+    term_.link.AutoReconnect = on;
+    if (!on && reconnect_.Waiting()) {
+        StopWaiting();
+        SetLinkNote({});
+    }
+}
+
+void Session::SetLinkNote(std::string note) {
+    term_.link.LinkNote = std::move(note);
+    term_.link.LinkNoteStamp = clock_.Now();
+}
+
+void Session::StartWaiting(const ConnectTarget& target, std::string note) {
+    reconnect_.Start(target, clock_.Now());
+    term_.link.WaitingFor = target.port;
+    shownRefusal_ = 0;
+    SetLinkNote(std::move(note));
+}
+
+void Session::StopWaiting() {
+    reconnect_.Stop();
+    term_.link.WaitingFor.clear();
+}
+
+void Session::ReconnectStep() {
+    LinkStatus& link = term_.link;
+    ErrorSlot& errors = term_.errors;
+    const int32_t code = errors.ErrorCode.load(std::memory_order_acquire);
+    if (IsLinkFailureCode(code) && link.AutoReconnect) {
+        // No modal box: it would stand in the user's way while the link is
+        // back already. The status line says what happened instead.
+        const int error = errors.ErrorData[0].load(std::memory_order_relaxed);
+        errors.Clear();
+        if (!link.Online() && !reconnect_.Waiting() && !link.PortName.empty()) {
+            const ConnectTarget target{link.PortName, link.PortBaud, link.LastFormat, link.LastFlow};
+            StartWaiting(target, "link lost (" + port_.MessageText(error) + "), " + WaitingText(target.port));
+        }
+    }
+    if (!reconnect_.Waiting()) return;
+    if (reconnect_.Tick(clock_.Now())) {
+        term_.vt.EscStamp = link.ConnectStamp;
+        term_.pump.RxHold = false;
+        link.WaitingFor.clear();
+        SetLinkNote("reconnected " + reconnect_.Target().port);
+        return;
+    }
+    // A refused open is retried silently; the status line shows why.
+    if (reconnect_.LastError() != 0 && reconnect_.LastError() != shownRefusal_) {
+        shownRefusal_ = reconnect_.LastError();
+        SetLinkNote(WaitingText(reconnect_.Target().port) + " (" + port_.MessageText(shownRefusal_) + ")");
+    }
 }
 
 // ------------------------------------------------------------------- ticks
 
-void Session::ReceiveTick() { term_.pump.ReceiveTick(window_); }
+void Session::ReceiveTick() {
+    ReconnectStep();
+    term_.pump.ReceiveTick(window_);
+}
 
 void Session::TransferTick() { transfer_.TransferTick(); }
 
-void Session::ErrorTick() { ShowPendingError(term_.errors, host_, term_.log.Path()); }
+void Session::ErrorTick() {
+    // A lost link is the reconnect's to report while it is on.
+    if (term_.link.AutoReconnect && IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire))) return;
+    ShowPendingError(term_.errors, host_, term_.log.Path());
+}
 
 void Session::MarkIdle() { term_.pump.IdleStamp = clock_.Now(); }
 

@@ -20,6 +20,7 @@
 #include "input/mouse_reporter.h"
 #include "serial/bell_thread.h"
 #include "serial/port_driver.h"
+#include "serial/reconnect.h"
 #include "serial/serial_port.h"
 #include "serial/serial_thread.h"
 #include "settings/config_file.h"
@@ -72,6 +73,19 @@ public:
     void ConnectTo(const ConnectionRequest& request);
     void Disconnect() override;
     bool Online() const { return term_.Online(); }
+
+    // A lost link (and a quick reconnect to a port not there yet) waits
+    // for the port to come back and reopens it, without a dialog; off, a
+    // lost link shows its message box and stays offline.
+    bool AutoReconnect() const { return term_.link.AutoReconnect; }
+    void SetAutoReconnect(bool on);
+    bool WaitingForPort() const { return reconnect_.Waiting(); }
+    const Reconnector& Reconnecting() const { return reconnect_; }
+    // How the path test of the waiting looks for a port (tests give their own).
+    void SetPathTest(Reconnector::PathExists exists) { pathExists_ = std::move(exists); }
+    // Bare LFs from the device also return the carriage.
+    bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
+    void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
 
     // --- the ticks: receive (15 ms), transfer (its own interval), errors ---
     void ReceiveTick();
@@ -126,6 +140,12 @@ private:
 
     // Opens the chosen connection; true when the link went online.
     bool Open(const DialogChoice& choice);
+    // The waiting for a lost port, in the receive tick: takes a link
+    // failure the I/O thread posted, and reopens the port when it is back.
+    void ReconnectStep();
+    void StartWaiting(const ConnectTarget& target, std::string note);
+    void StopWaiting();
+    void SetLinkNote(std::string note);
 
     Clock& clock_;
     Host& host_;
@@ -139,6 +159,9 @@ private:
     LogCommands logCommands_;
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;
+    Reconnector::PathExists pathExists_;
+    Reconnector reconnect_;
+    int shownRefusal_ = 0;
 };
 
 }  // namespace vx

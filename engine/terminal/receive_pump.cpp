@@ -103,8 +103,12 @@ void ReceivePump::CursorBlinkStep(SessionWindow* window, Millis now) {
 
 void ReceivePump::CaptionStep(SessionWindow* window) {
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
-    if (state == LastLinkState) return;
-    if (state == kOffline) {
+    const std::string& waitingFor = term_.link.WaitingFor;
+    if (state == LastLinkState && waitingFor == CaptionWaitingFor) return;
+    CaptionWaitingFor = waitingFor;
+    if (state == kOffline && !waitingFor.empty()) {
+        if (window) window->SetCaption("waiting for " + waitingFor, "waiting");
+    } else if (state == kOffline) {
         if (window) window->SetCaption(OfflineCaption(), "offline");
     } else if (state == kOnline) {
         const std::string title = term_.link.PortName + ":" + std::to_string(term_.link.PortBaud);

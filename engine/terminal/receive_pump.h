@@ -66,6 +66,8 @@ public:
     int32_t FadeDelay = -90;
     int FadeAlpha = 0;
     int32_t LastLinkState = -1;
+    // The port the caption last said the terminal waits for.
+    std::string CaptionWaitingFor;
     int32_t XmodemWindow = 0;
     std::string AnnounceBuffer;
     TransferRequests Transfers;

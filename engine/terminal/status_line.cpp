@@ -144,6 +144,13 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
 
     v.Label(StatusField::ModemLines).caption = ModemLinesCaption(online, in.modemLines);
     v.Label(StatusField::ModemLines).visible = linkShown;
+
+    const bool noteShown =
+        !link.LinkNote.empty() && !lampTest && (!online || in.now - link.LinkNoteStamp < kLinkNoteOnlineMs);
+    v.note = {link.LinkNote, online ? kStatusLime : kStatusYellow, noteShown};
+    if (noteShown)
+        for (StatusField f : {StatusField::RxAge, StatusField::TxAge, StatusField::RxFill, StatusField::OnlineLamp})
+            v.Label(f).visible = false;
     return v;
 }
 

@@ -49,6 +49,10 @@ struct StatusLineView {
         StatusField::CharKey,    StatusField::RxAge,   StatusField::TxAge,    StatusField::RxFill,
         StatusField::OnlineLamp, StatusField::LogLamp, StatusField::PasteSize, StatusField::ModemLines};
     std::array<StatusLabel, kLabels> labels;
+    // What the link went through (waiting for a port, reconnected): over
+    // the time and fill fields and the online lamp, which it hides while
+    // it shows online.
+    StatusLabel note{{}, std::nullopt, false};
 
     static size_t IndexOf(StatusField f) { return static_cast<size_t>(f) - 1; }
     StatusLabel& Label(StatusField f) { return labels[IndexOf(f)]; }
@@ -59,6 +63,9 @@ struct StatusLineView {
 // Hints of the fields, left to right (empty: none).
 inline constexpr std::array<std::string_view, StatusLineView::kLabels> kStatusHints = {
     "", " time since last Rx ", " time since last Tx ", " Rx buffer usage ", "", "", " size of paste buffer ", ""};
+
+// How long the note stays once the link is back.
+inline constexpr Millis kLinkNoteOnlineMs = 4000;
 
 // What the labels show before the first tick: the design captions, with the
 // lamp colours that start-up sets.
