@@ -1,12 +1,14 @@
 // vexilon64 [OPTION]... [PORT[:BAUD[:FORMAT]]]
 #include <QApplication>
 #include <QProxyStyle>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 
 #include "command_line.h"
+#include "exit_signals.h"
 #include "main_window.h"
 #include "version.h"
 
@@ -78,6 +80,11 @@ int main(int argc, char** argv) {
     auto* form = new vx::MainWindow(std::move(options));
     form->show();
     form->activateWindow();
+    // kill, Ctrl+C and logout close the window: the same order as its close box.
+    vx::ExitSignals exitSignals([form] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        QTimer::singleShot(0, form, [form] { form->close(); });
+    });
     const int rc = QApplication::exec();
     std::fflush(nullptr);
     std::_Exit(rc);

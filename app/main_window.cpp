@@ -323,6 +323,24 @@ void MainWindow::ShowStatusLabel(StatusField f, const StatusLabel& label) {
     if (label.visible != shown.visible) l->setVisible(label.visible);
 }
 
+void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail) {
+    const StatusLabel& shown = statusShown_.note;
+    if (note.caption != shown.caption || detail != statusShown_.noteDetail) {
+        const QString text = BytesToText(note.caption);
+        linkNote_->setText(linkNote_->fontMetrics().elidedText(text, Qt::ElideMiddle, linkNote_->width() - 4));
+        linkNote_->setToolTip(detail.empty() ? text : text + "\n" + BytesToText(detail));
+    }
+    if (note.colour != shown.colour && note.colour) {
+        QPalette p = linkNote_->palette();
+        p.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(*note.colour)));
+        linkNote_->setPalette(p);
+    }
+    if (note.visible != shown.visible) {
+        linkNote_->setVisible(note.visible);
+        if (note.visible) linkNote_->raise();
+    }
+}
+
 void MainWindow::UpdateStatusLine(int fillPercent, bool linkStalled) {
     StatusInputs in;
     in.now = clock_.Now();
@@ -335,6 +353,7 @@ void MainWindow::UpdateStatusLine(int fillPercent, bool linkStalled) {
     const StatusLineView next = ComputeStatusLine(term_, in, statusShown_);
     if (next == statusShown_) return;
     for (StatusField f : StatusLineView::kFields) ShowStatusLabel(f, next.Label(f));
+    ShowLinkNote(next.note, next.noteDetail);
     statusShown_ = next;
 }
 

@@ -52,6 +52,7 @@ public:
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Screen() const { return screen_; }
     QLabel* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
+    QLabel* LinkNoteWidget() const { return linkNote_; }
     QMenu* PopupMenu() const { return popup_; }
     QPlainTextEdit* SelectView() const { return selectView_; }
     QWidget* VolumePanel() const { return volumePanel_; }
@@ -129,6 +130,7 @@ private:
     // Writes what differs between the shown label and the new one.
     void ShowStatusLabel(StatusField f, const StatusLabel& label);
     void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
+    void ShowLinkNote(const StatusLabel& note, const std::string& detail);
     void LoadConfiguration();
     void MarkColourMenus();
     void FadeOut();
@@ -194,6 +196,10 @@ private:
     QAction* pasteClipboardItem_ = nullptr;
     QAction* pasteFileItem_ = nullptr;
     QAction* cancelPasteItem_ = nullptr;
+    QAction* autoReconnectItem_ = nullptr;
+    QAction* lfReturnsCarriageItem_ = nullptr;
+    // What the link went through, over the time and fill fields.
+    QLabel* linkNote_ = nullptr;
     std::array<QAction*, 8> fontColourItems_{};
     std::array<QAction*, 3> dimmableTextItems_{};
     std::array<QAction*, 3> diagnosticsItems_{};

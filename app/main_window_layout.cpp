@@ -82,6 +82,13 @@ void MainWindow::BuildWidgets() {
         if (!hint.empty()) l->setToolTip(BytesToText(hint));
         labels_[static_cast<size_t>(i)] = l;
     }
+    linkNote_ = new QLabel(this);
+    linkNote_->setObjectName("LinkNote");
+    linkNote_->setFont(design);
+    linkNote_->setAlignment(Qt::AlignCenter);
+    linkNote_->setTextFormat(Qt::PlainText);
+    linkNote_->setAutoFillBackground(true);
+    linkNote_->hide();
 
     selectView_ = new QPlainTextEdit(screen_);
     selectView_->setObjectName("SelectView");
@@ -123,6 +130,9 @@ void MainWindow::LayoutWindow() {
         l->setFont(labelFont_);
         l->setGeometry(kLabelLeft[i] + 2, 2, kLabelWidth[i], labelHeight);
     }
+    // From the receive time to the online lamp's right edge.
+    linkNote_->setFont(labelFont_);
+    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1], labelHeight);
     QFont big("Courier New");
     big.setPointSize(16);
     volumeGauge_->setFont(big);

@@ -69,6 +69,13 @@ void MainWindow::BuildPopupMenu() {
     connect(pasteClipboardItem_, &QAction::triggered, this, [this] { PasteCommand(false); });
     connect(pasteFileItem_, &QAction::triggered, this, [this] { PasteCommand(true); });
     cancelPasteItem_ = item("CANCEL paste", [this] { CancelPasteCommand(); });
+    autoReconnectItem_ = item("auto reconnect", [this] { session_.SetAutoReconnect(autoReconnectItem_->isChecked()); });
+    autoReconnectItem_->setObjectName("AutoReconnectItem");
+    autoReconnectItem_->setCheckable(true);
+    lfReturnsCarriageItem_ =
+        item("LF also returns the carriage", [this] { session_.SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
+    lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
+    lfReturnsCarriageItem_->setCheckable(true);
     popup_->addSeparator();
     item("screen font", [this] { ChooseScreenFont(); });
 
@@ -92,6 +99,8 @@ void MainWindow::BuildPopupMenu() {
 
 void MainWindow::PreparePopupMenu() {
     const PopupMenuState m = PopupMenuRules(term_);
+    autoReconnectItem_->setChecked(session_.AutoReconnect());
+    lfReturnsCarriageItem_->setChecked(session_.LfReturnsCarriage());
     connectItem_->setVisible(m.connectVisible);
     disconnectItem_->setVisible(m.disconnectVisible);
     logToFileItem_->setVisible(m.logToFileVisible);

@@ -153,7 +153,8 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
     EXPECT_TRUE(session.WaitingForPort());
     EXPECT_EQ(lookedFor, byId);  // the name chosen, whatever it points at
     EXPECT_EQ(term.link.WaitingFor, byId);
-    EXPECT_EQ(term.link.LinkNote, "link lost (message 5), waiting for " + byId);
+    EXPECT_EQ(term.link.LinkNote, "waiting for " + byId);
+    EXPECT_EQ(term.link.LinkNoteDetail, "link lost: message 5");
     EXPECT_TRUE(host.messages.empty()) << "no modal box while reconnecting";
     EXPECT_EQ(port.Calls(FakePort::kOpen), opens);
 

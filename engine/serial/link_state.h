@@ -46,6 +46,8 @@ struct LinkStatus {
     // since when; empty: nothing.
     std::string LinkNote;
     Millis LinkNoteStamp = 0;
+    // Why, at more length (the note's tooltip).
+    std::string LinkNoteDetail;
 
     // Written by the I/O thread, read by the GUI thread.
     std::atomic<int32_t> BusyFunction{kBusyNone};

@@ -92,7 +92,7 @@ void Session::Connect(bool fromMenu) {
             if (term_.link.AutoReconnect && !pathExists_(plan.choice.DialogPort)) {
                 const DialogChoice& c = plan.choice;
                 StartWaiting({c.DialogPort, c.DialogBaud, c.DialogFormat, c.DialogFlow},
-                             WaitingText(c.DialogPort));
+                             c.DialogPort + " is not there yet");
                 return;
             }
             break;
@@ -135,16 +135,17 @@ void Session::SetAutoReconnect(bool on) {
     }
 }
 
-void Session::SetLinkNote(std::string note) {
+void Session::SetLinkNote(std::string note, std::string detail) {
     term_.link.LinkNote = std::move(note);
+    term_.link.LinkNoteDetail = std::move(detail);
     term_.link.LinkNoteStamp = clock_.Now();
 }
 
-void Session::StartWaiting(const ConnectTarget& target, std::string note) {
+void Session::StartWaiting(const ConnectTarget& target, std::string detail) {
     reconnect_.Start(target, clock_.Now());
     term_.link.WaitingFor = target.port;
     shownRefusal_ = 0;
-    SetLinkNote(std::move(note));
+    SetLinkNote(WaitingText(target.port), std::move(detail));
 }
 
 void Session::StopWaiting() {
@@ -163,7 +164,7 @@ void Session::ReconnectStep() {
         errors.Clear();
         if (!link.Online() && !reconnect_.Waiting() && !link.PortName.empty()) {
             const ConnectTarget target{link.PortName, link.PortBaud, link.LastFormat, link.LastFlow};
-            StartWaiting(target, "link lost (" + port_.MessageText(error) + "), " + WaitingText(target.port));
+            StartWaiting(target, "link lost: " + port_.MessageText(error));
         }
     }
     if (!reconnect_.Waiting()) return;
@@ -171,13 +172,14 @@ void Session::ReconnectStep() {
         term_.vt.EscStamp = link.ConnectStamp;
         term_.pump.RxHold = false;
         link.WaitingFor.clear();
-        SetLinkNote("reconnected " + reconnect_.Target().port);
+        SetLinkNote("reconnected " + reconnect_.Target().port, link.LinkNoteDetail);
         return;
     }
     // A refused open is retried silently; the status line shows why.
     if (reconnect_.LastError() != 0 && reconnect_.LastError() != shownRefusal_) {
         shownRefusal_ = reconnect_.LastError();
-        SetLinkNote(WaitingText(reconnect_.Target().port) + " (" + port_.MessageText(shownRefusal_) + ")");
+        SetLinkNote(WaitingText(reconnect_.Target().port) + " (" + port_.MessageText(shownRefusal_) + ")",
+                    "the port is there but refused to open; tried again every second");
     }
 }
 

@@ -143,9 +143,9 @@ private:
     // The waiting for a lost port, in the receive tick: takes a link
     // failure the I/O thread posted, and reopens the port when it is back.
     void ReconnectStep();
-    void StartWaiting(const ConnectTarget& target, std::string note);
+    void StartWaiting(const ConnectTarget& target, std::string detail);
     void StopWaiting();
-    void SetLinkNote(std::string note);
+    void SetLinkNote(std::string note, std::string detail = {});
 
     Clock& clock_;
     Host& host_;

@@ -148,6 +148,7 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const bool noteShown =
         !link.LinkNote.empty() && !lampTest && (!online || in.now - link.LinkNoteStamp < kLinkNoteOnlineMs);
     v.note = {link.LinkNote, online ? kStatusLime : kStatusYellow, noteShown};
+    v.noteDetail = link.LinkNoteDetail;
     if (noteShown)
         for (StatusField f : {StatusField::RxAge, StatusField::TxAge, StatusField::RxFill, StatusField::OnlineLamp})
             v.Label(f).visible = false;

@@ -53,6 +53,7 @@ struct StatusLineView {
     // the time and fill fields and the online lamp, which it hides while
     // it shows online.
     StatusLabel note{{}, std::nullopt, false};
+    std::string noteDetail;
 
     static size_t IndexOf(StatusField f) { return static_cast<size_t>(f) - 1; }
     StatusLabel& Label(StatusField f) { return labels[IndexOf(f)]; }

@@ -1,0 +1,63 @@
+#include "exit_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <cerrno>
+
+namespace vx {
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnSignal(int sig) {
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &b, 1);
+    errno = saved;
+}
+
+void SetHandler(void (*handler)(int)) {
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+ExitSignals::ExitSignals(std::function<void()> onSignal, QObject* parent)
+    : QObject(parent), onSignal_(std::move(onSignal)) {
+    if (g_pipe[0] >= 0) return;  // one per process
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+    SetHandler(OnSignal);
+    installed_ = true;
+}
+
+ExitSignals::~ExitSignals() {
+    if (!installed_) return;
+    SetHandler(SIG_DFL);
+    ::close(g_pipe[0]);
+    ::close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+void ExitSignals::Read() {
+    unsigned char b = 0;
+    bool got = false;
+    while (::read(g_pipe[0], &b, 1) == 1) got = true;
+    if (!got) return;
+    // A second signal (an exit that hangs) is not caught again.
+    SetHandler(SIG_DFL);
+    notifier_->setEnabled(false);
+    if (onSignal_) onSignal_();
+}
+
+}  // namespace vx

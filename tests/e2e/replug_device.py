@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""A board behind a stable name that can be unplugged and plugged in again:
+a pty whose far end is reached through a symlink (as /dev/serial/by-id/...
+reaches a ttyACM). Prints the link's path.
+
+    replug_device.py LINK --record PREFIX [--greeting TEXT]
+
+Every pty it makes is one "plug"; what the terminal sends to plug N is
+appended to PREFIX.N, and PREFIX.N.flags holds the line's termios flags as
+the terminal set them ("crtscts=1 ixon=0 ixoff=0 baud=115200"). SIGUSR1
+unplugs: the link is removed and the pty closed (the terminal's side hangs
+up); SIGUSR2 plugs in a new pty under the same link.
+"""
+import argparse
+import os
+import select
+import signal
+import sys
+import termios
+import time
+import tty
+
+SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios) if n.startswith("B") and n[1:].isdigit()}
+
+
+class Board:
+    def __init__(self, link, prefix, greeting):
+        self.link = link
+        self.prefix = prefix
+        self.greeting = greeting.encode()
+        self.master = None
+        self.plug = 0
+        self.greeted = False
+        self.requests = []
+
+    def plug_in(self):
+        self.plug += 1
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        path = os.ttyname(slave)
+        os.close(slave)
+        self.master = master
+        self.greeted = False
+        tmp = self.link + ".new"
+        if os.path.lexists(tmp):
+            os.unlink(tmp)
+        os.symlink(path, tmp)
+        os.rename(tmp, self.link)
+
+    def unplug(self):
+        if os.path.lexists(self.link):
+            os.unlink(self.link)
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+    def flags(self):
+        try:
+            iflag, _, cflag, _, ispeed, _, _ = termios.tcgetattr(self.master)
+        except termios.error:
+            return
+        text = "crtscts=%d ixon=%d ixoff=%d baud=%s\n" % (
+            1 if cflag & termios.CRTSCTS else 0,
+            1 if iflag & termios.IXON else 0,
+            1 if iflag & termios.IXOFF else 0,
+            SPEEDS.get(ispeed, ispeed),
+        )
+        name = "%s.%d.flags" % (self.prefix, self.plug)
+        with open(name + ".tmp", "w") as f:
+            f.write(text)
+        os.rename(name + ".tmp", name)
+
+    def serve(self):
+        while True:
+            for what in self.requests:
+                what()
+            self.requests.clear()
+            if self.master is None:
+                time.sleep(0.05)
+                continue
+            try:
+                r, _, _ = select.select([self.master], [], [], 0.1)
+            except InterruptedError:
+                continue
+            if not r:
+                # Nothing pending, no hang-up: the terminal holds the far end.
+                if not self.greeted and self.greeting:
+                    os.write(self.master, self.greeting)
+                    self.greeted = True
+                self.flags()
+                continue
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                # Nobody has the far end open yet.
+                time.sleep(0.05)
+                continue
+            with open("%s.%d" % (self.prefix, self.plug), "ab") as f:
+                f.write(data)
+            self.flags()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("link")
+    ap.add_argument("--record", required=True)
+    ap.add_argument("--greeting", default="")
+    args = ap.parse_args()
+    board = Board(args.link, args.record, args.greeting)
+    signal.signal(signal.SIGUSR1, lambda *_: board.requests.append(board.unplug))
+    signal.signal(signal.SIGUSR2, lambda *_: board.requests.append(board.plug_in))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    board.plug_in()
+    print(args.link, flush=True)
+    board.serve()
+
+
+if __name__ == "__main__":
+    main()
