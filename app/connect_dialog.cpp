@@ -1,5 +1,7 @@
 #include "connect_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -92,7 +94,11 @@ void PortItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
 
 ConnectDialog::ConnectDialog(DialogChoice& choice, ConnectDialogSeams seams)
     : QDialog(nullptr), choice_(choice), seams_(std::move(seams)) {
-    if (!seams_.listPorts) seams_.listPorts = [] { return ListPorts(); };
+    if (!seams_.listPorts) {
+        // The port chosen last stays on the list (a pty, a link elsewhere).
+        const PortEntry last{choice.DialogPort, "last used"};
+        seams_.listPorts = [last] { return ListDialogPorts(last); };
+    }
     if (!seams_.portExists) seams_.portExists = [](const std::string& path) { return PortExists(path); };
     if (!seams_.ctrlHeld)
         seams_.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
@@ -109,11 +115,11 @@ ConnectDialog::ConnectDialog(DialogChoice& choice, ConnectDialogSeams seams)
 ConnectDialog::~ConnectDialog() = default;
 
 void ConnectDialog::BuildWidgets() {
-    setFixedSize(348, 176);
+    setFixedSize(348, 216);
     body_ = new QFrame(this);
     body_->setObjectName("Body");
     body_->setFrameShape(QFrame::NoFrame);
-    body_->setGeometry(0, 0, 348, 176);
+    body_->setGeometry(0, 0, 348, 216);
 
     portHeading_ = Heading("PortHeading", "Serial port:", QRect(16, 12, 200, 20), body_);
     baudHeading_ = Heading("BaudHeading", "Baud rate:", QRect(16, 74, 150, 20), body_);
@@ -137,14 +143,27 @@ void ConnectDialog::BuildWidgets() {
 
     formatLabel_ = new QLabel(QString::fromLatin1(kDefaultFormat.data(), kDefaultFormat.size()), body_);
     formatLabel_->setObjectName("FormatLabel");
-    formatLabel_->setGeometry(182, 96, 150, 28);
+    formatLabel_->setGeometry(182, 96, 70, 28);
     formatLabel_->setAlignment(Qt::AlignCenter);
     formatLabel_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(formatLabel_, &QLabel::customContextMenuRequested, this,
             [this](const QPoint& at) { formatMenu_->exec(formatLabel_->mapToGlobal(at)); });
 
-    cancelButton_ = DialogButton("CancelButton", "Cancel", QRect(16, 136, 150, 30), body_);
-    okButton_ = DialogButton("OkButton", "OK", QRect(182, 136, 150, 30), body_);
+    formatHeading_ = Heading("FormatHeading", "Line format:", QRect(182, 74, 150, 20), body_);
+    // The format menu also drops from a button, not only from the label.
+    formatButton_ = DialogButton("FormatButton", "change", QRect(256, 96, 76, 28), body_);
+
+    flowHeading_ = Heading("FlowHeading", "Flow control:", QRect(16, 138, 100, 20), body_);
+    flowBox_ = new QComboBox(body_);
+    flowBox_->setObjectName("FlowBox");
+    flowBox_->setGeometry(120, 134, 212, 28);
+    flowBox_->addItem(QStringLiteral("none"), static_cast<int>(FlowControl::None));
+    flowBox_->addItem(QStringLiteral("RTS/CTS (hardware)"), static_cast<int>(FlowControl::RtsCts));
+    flowBox_->addItem(QStringLiteral("XON/XOFF (software)"), static_cast<int>(FlowControl::XonXoff));
+    flowBox_->setFocusPolicy(Qt::NoFocus);
+
+    cancelButton_ = DialogButton("CancelButton", "Cancel", QRect(16, 176, 150, 30), body_);
+    okButton_ = DialogButton("OkButton", "OK", QRect(182, 176, 150, 30), body_);
     connect(cancelButton_, &QPushButton::clicked, this, &ConnectDialog::CancelPressed);
     connect(okButton_, &QPushButton::clicked, this, &ConnectDialog::OkPressed);
 
@@ -166,6 +185,7 @@ void ConnectDialog::BuildFormatMenu() {
     leaves(formatMenu_->addMenu(QStringLiteral("Parity")), {"none", "odd", "even"});
     leaves(formatMenu_->addMenu(QStringLiteral("Stop Bits")), {"1", "2"});
     leaves(formatMenu_, {"Reset"});
+    formatButton_->setMenu(formatMenu_);
 }
 
 void ConnectDialog::FillPortList() {
@@ -194,6 +214,7 @@ void ConnectDialog::StartUp() {
     baudBox_->setCurrentIndex(s.baudIndex);
     choice_.DialogFormat = s.format;
     formatLabel_->setText(QString::fromStdString(choice_.DialogFormat));
+    flowBox_->setCurrentIndex(std::max(0, flowBox_->findData(static_cast<int>(choice_.DialogFlow))));
 }
 
 void ConnectDialog::PortListDropDown() {
@@ -231,6 +252,7 @@ void ConnectDialog::OkPressed() {
         return;
     }
     choice_ = *accepted;
+    choice_.DialogFlow = static_cast<FlowControl>(flowBox_->currentData().toInt());
     if (seams_.ctrlHeld()) {
         cancelButton_->setEnabled(false);
         okButton_->setEnabled(false);

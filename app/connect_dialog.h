@@ -1,6 +1,7 @@
 #pragma once
-// ConnectDialog, the connect dialog: the serial ports present, the offered baud
-// rates and the line format with its popup menu. It edits one DialogChoice
+// ConnectDialog, the connect dialog: the serial ports present (with their
+// stable by-id names), the offered baud rates, the line format with its menu
+// and the flow control. It edits one DialogChoice
 // and answers OK or Cancel; the main window opens the port.
 #include <QDialog>
 #include <QStyledItemDelegate>
@@ -56,6 +57,8 @@ public:
     QPushButton* CancelButton() const { return cancelButton_; }
     QPushButton* OkButton() const { return okButton_; }
     QMenu* FormatMenu() const { return formatMenu_; }
+    QPushButton* FormatButton() const { return formatButton_; }
+    QComboBox* FlowBox() const { return flowBox_; }
 
     void StartUp();
     void PortListDropDown();
@@ -97,6 +100,10 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QMenu* formatMenu_ = nullptr;
+    QLabel* formatHeading_ = nullptr;
+    QPushButton* formatButton_ = nullptr;
+    QLabel* flowHeading_ = nullptr;
+    QComboBox* flowBox_ = nullptr;
 };
 
 // The connect command's dialog step: shows ConnectDialog modally with dialogOpen

@@ -69,13 +69,6 @@ void MainWindow::BuildPopupMenu() {
     connect(pasteClipboardItem_, &QAction::triggered, this, [this] { PasteCommand(false); });
     connect(pasteFileItem_, &QAction::triggered, this, [this] { PasteCommand(true); });
     cancelPasteItem_ = item("CANCEL paste", [this] { CancelPasteCommand(); });
-    autoReconnectItem_ = item("auto reconnect", [this] { session_.SetAutoReconnect(autoReconnectItem_->isChecked()); });
-    autoReconnectItem_->setObjectName("AutoReconnectItem");
-    autoReconnectItem_->setCheckable(true);
-    lfReturnsCarriageItem_ =
-        item("LF also returns the carriage", [this] { session_.SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
-    lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
-    lfReturnsCarriageItem_->setCheckable(true);
     popup_->addSeparator();
     item("screen font", [this] { ChooseScreenFont(); });
 
@@ -84,6 +77,13 @@ void MainWindow::BuildPopupMenu() {
     static const char* const kDim[] = {"enabled", "bright #1", "bright #2"};
     dimmableTextItems_ = RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { ChooseDimmableText(m - 1); });
     item("palette editor", [this] { OpenPaletteEditor(); });
+    autoReconnectItem_ = item("auto reconnect", [this] { session_.SetAutoReconnect(autoReconnectItem_->isChecked()); });
+    autoReconnectItem_->setObjectName("AutoReconnectItem");
+    autoReconnectItem_->setCheckable(true);
+    lfReturnsCarriageItem_ =
+        item("LF also returns the carriage", [this] { session_.SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
+    lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
+    lfReturnsCarriageItem_->setCheckable(true);
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");

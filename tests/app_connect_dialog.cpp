@@ -75,7 +75,7 @@ protected:
 TEST_F(ConnectDialogTest, ComponentsAndCaptions) {
     auto f = Make();
     EXPECT_EQ(f->windowTitle(), "Connect . . .");
-    EXPECT_EQ(f->size(), QSize(348, 176));
+    EXPECT_EQ(f->size(), QSize(348, 216));
     EXPECT_EQ(f->findChild<QLabel*>("PortHeading")->text(), "Serial port:");
     EXPECT_EQ(f->findChild<QLabel*>("BaudHeading")->text(), "Baud rate:");
     EXPECT_EQ(f->EditCheck()->text(), "edit");
@@ -178,20 +178,17 @@ TEST_F(ConnectDialogTest, KeysAreSwallowedAndEnterIsOk) {
     EXPECT_EQ(choice.DialogBaud, 57600);
 }
 
-TEST_F(ConnectDialogTest, EditLetsThePortBeTypedAndEnterNoLongerAccepts) {
+TEST_F(ConnectDialogTest, EditLetsThePortBeTypedAndEnterAcceptsIt) {
     auto f = Make();
     f->EditCheck()->click();
     ASSERT_TRUE(f->EditCheck()->isChecked());
     f->PortBox()->lineEdit()->selectAll();
     Type(f->PortBox(), "/dev/pts/7 ");
     EXPECT_EQ(f->PortBox()->currentText(), "/dev/pts/7 ");
-    Press(f->PortBox(), Qt::Key_Return, "\r");
-    EXPECT_EQ(f->result(), 0);
-    EXPECT_TRUE(f->isVisible());
-    // The rate box still takes no typing, and its Enter is still OK.
+    // The rate box still takes no typing.
     Type(f->BaudBox(), "1");
     EXPECT_EQ(f->BaudBox()->currentText(), "38400");
-    Press(f->BaudBox(), Qt::Key_Enter, "\r", Qt::KeypadModifier);
+    Press(f->PortBox(), Qt::Key_Return, "\r");
     EXPECT_EQ(f->result(), QDialog::Accepted);
     EXPECT_EQ(choice.DialogPort, "/dev/pts/7");  // trimmed
 
@@ -201,6 +198,22 @@ TEST_F(ConnectDialogTest, EditLetsThePortBeTypedAndEnterNoLongerAccepts) {
     g->EditCheck()->click();
     Type(g->PortBox(), "abc");
     EXPECT_EQ(g->PortBox()->currentText(), "/dev/ttyACM0");
+}
+
+// The format has a button of its own, and the flow control a box; both
+// reach the choice, and the dialog starts from the remembered flow.
+TEST_F(ConnectDialogTest, FormatButtonAndFlowControl) {
+    choice = DialogChoice{"/dev/ttyACM1", 115200, "8-N-1", FlowControl::XonXoff};
+    auto f = Make();
+    EXPECT_EQ(f->FormatButton()->menu(), f->FormatMenu());
+    EXPECT_TRUE(f->FormatButton()->isVisible());
+    EXPECT_EQ(f->FlowBox()->currentText(), "XON/XOFF (software)");
+    FindAction(f->FormatMenu(), "even")->trigger();
+    f->FlowBox()->setCurrentIndex(1);
+    f->OkButton()->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(choice.DialogFormat, "8-E-1");
+    EXPECT_EQ(choice.DialogFlow, FlowControl::RtsCts);
 }
 
 TEST_F(ConnectDialogTest, ResetThenOddGives8O1) {

@@ -267,7 +267,8 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
               "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
               "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
               "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
-              "dimmable text [enabled | bright #1 | bright #2] | palette editor | - | "
+              "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
+              "LF also returns the carriage | - | "
               "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
               "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
@@ -291,6 +292,20 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(FindAction(m, "from clipboard")->isEnabled());
     EXPECT_FALSE(FindAction(m, "paste")->isVisible());
     EXPECT_TRUE(FindAction(m, "CANCEL paste")->isVisible());
+
+    // The two link choices are checked items: on and off by default, and
+    // choosing them changes the session.
+    QAction* reconnect = FindAction(m, "auto reconnect");
+    QAction* lf = FindAction(m, "LF also returns the carriage");
+    EXPECT_TRUE(reconnect->isCheckable() && reconnect->isChecked());
+    EXPECT_TRUE(lf->isCheckable() && !lf->isChecked());
+    reconnect->trigger();
+    lf->trigger();
+    EXPECT_FALSE(f->TerminalSession().AutoReconnect());
+    EXPECT_TRUE(f->Term().text.LfReturnsCarriage);
+    f->PreparePopupMenu();
+    EXPECT_FALSE(reconnect->isChecked());
+    EXPECT_TRUE(lf->isChecked());
 }
 
 TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
@@ -440,8 +455,10 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         auto f = Make();
         f->ChooseFontColour(3);
         f->ChooseDimmableText(1);
-        f->Term().link.LastPort = "/dev/ttyACM7";
-        f->Term().link.LastBaud = 115200;
+        // What the file keeps is the last connection that opened.
+        f->Term().link.GoodPort = "/dev/ttyACM7";
+        f->Term().link.GoodBaud = 115200;
+        f->TerminalSession().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
@@ -452,14 +469,18 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     EXPECT_EQ(t.text.BrightMode, 1);
     EXPECT_EQ(t.link.LastPort, "/dev/ttyACM7");
     EXPECT_EQ(t.link.LastBaud, 115200);
+    EXPECT_TRUE(t.text.LfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
 }
 
+// Without auto reconnect: with it, a port not there is waited for (the
+// session tests and tests/e2e/reconnect.sh).
 TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
     f->OnActivated();
     Terminal& t = f->Term();
+    f->TerminalSession().SetAutoReconnect(false);
     t.link.LastPort = "/nonexistent/ttyX";
     t.link.LastBaud = 9600;
     QString text;

@@ -168,7 +168,7 @@ TEST(ConnectFlow, ComboBoxKeys) {
         {true, false, 13, ComboKey::AcceptDialog}, {false, true, 13, ComboKey::AcceptDialog},
         {true, false, 38, ComboKey::Leave},        {false, false, 40, ComboKey::Leave},
         {true, false, 9, ComboKey::Leave},
-        {true, true, 'A', ComboKey::Leave},        {true, true, 13, ComboKey::Leave},
+        {true, true, 'A', ComboKey::Leave},        {true, true, 13, ComboKey::AcceptDialog},  // Enter after typing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.portBox << c.edit << " vk " << c.vk);

@@ -79,6 +79,32 @@ TEST_F(SerialPortList, ListsRealPortsSortedIgnoringCase) {
     EXPECT_EQ(ports[4].product, "FT232R USB UART");
 }
 
+// The dialog's list adds the stable by-id names (described by the tty they
+// lead to) and the port open now, each once; a dangling link is left out.
+TEST_F(SerialPortList, DialogListsStableNamesAndTheOpenPort) {
+    AddUsbTty("ttyACM0", "Pico", "1-1:1.0");
+    AddUsbTty("ttyUSB0", "FT232R USB UART", "1-2:1.0/ttyUSB0");
+    const fs::path byId = dev / "serial/by-id";
+    fs::create_directories(byId);
+    fs::create_symlink("../../ttyACM0", byId / "usb-Raspberry_Pi_Pico_E6605838-if00");
+    fs::create_symlink("../../ttyUSB3", byId / "usb-FTDI_gone-if00-port0");  // unplugged
+
+    const auto ports = ListDialogPorts({"/tmp/vexilon-pty-link", "open now"}, byId.string(), sys.string(), dev.string());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const PortEntry& p : ports) got.emplace_back(p.path, p.product);
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {(byId / "usb-Raspberry_Pi_Pico_E6605838-if00").string(), "ttyACM0, Pico"},
+        {(dev / "ttyACM0").string(), "Pico"},
+        {(dev / "ttyUSB0").string(), "FT232R USB UART"},
+        {"/tmp/vexilon-pty-link", "open now"},
+    };
+    EXPECT_EQ(got, want);
+
+    // A listed port open now is not listed twice; nothing open adds nothing.
+    EXPECT_EQ(ListDialogPorts({(dev / "ttyUSB0").string(), "open now"}, byId.string(), sys.string(), dev.string()).size(), 3u);
+    EXPECT_EQ(ListDialogPorts({}, (root / "no-by-id").string(), sys.string(), dev.string()).size(), 2u);
+}
+
 TEST_F(SerialPortList, NoPortsGivesAnEmptyList) {
     AddTty("tty1", {});
     EXPECT_TRUE(ListPorts(sys.string(), dev.string()).empty());

@@ -108,8 +108,9 @@ int ReselectAfterRefill(const std::vector<PortEntry>& entries, std::string_view 
 
 ComboKey ComboBoxKey(bool portBox, bool editChecked, int virtualKey) {
     constexpr int kTab = 9, kEnter = 13, kUp = 38, kDown = 40;
-    if (portBox && editChecked) return ComboKey::Leave;
+    // Enter is OK also in the edited port name: the typed path is the choice.
     if (virtualKey == kEnter) return ComboKey::AcceptDialog;
+    if (portBox && editChecked) return ComboKey::Leave;
     if (virtualKey == kUp || virtualKey == kDown || virtualKey == kTab) return ComboKey::Leave;
     return ComboKey::Swallow;
 }

@@ -83,7 +83,7 @@ int ReselectAfterRefill(const std::vector<PortEntry>& entries, std::string_view 
 
 // ComboBoxANYKeyDown: what a key pressed in one of the two boxes does.
 // Only the port box with "edit" checked takes typing; elsewhere the lists
-// are the only way to choose, and Enter is OK.
+// are the only way to choose. Enter is OK in both boxes.
 enum class ComboKey { Leave, AcceptDialog, Swallow };
 ComboKey ComboBoxKey(bool portBox, bool editChecked, int virtualKey);
 

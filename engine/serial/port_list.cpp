@@ -65,6 +65,31 @@ std::vector<PortEntry> ListPorts(const std::string& sysClassTty, const std::stri
     return ports;
 }
 
+std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const std::string& byIdDir,
+                                       const std::string& sysClassTty, const std::string& devDir) {
+    std::vector<PortEntry> ports = ListPorts(sysClassTty, devDir);
+    const auto listed = [&ports](const std::string& path) {
+        return std::any_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.path == path; });
+    };
+    std::vector<PortEntry> aliases;
+    std::error_code ec;
+    for (fs::directory_iterator it(byIdDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string path = it->path().string();
+        std::error_code e;
+        const fs::path target = fs::canonical(it->path(), e);
+        if (e || !PortExists(path)) continue;  // a link left behind by a board that is gone
+        std::string about = target.filename().string();
+        for (const PortEntry& p : ports)
+            if (p.path == target.string() && !p.product.empty()) about += ", " + p.product;
+        aliases.push_back({path, about});
+    }
+    for (PortEntry& a : aliases)
+        if (!listed(a.path)) ports.push_back(std::move(a));
+    if (!current.path.empty() && !listed(current.path)) ports.push_back(current);
+    std::sort(ports.begin(), ports.end(), LessIgnoringCase);
+    return ports;
+}
+
 bool PortExists(const std::string& path) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);

@@ -17,6 +17,15 @@ struct PortEntry {
 std::vector<PortEntry> ListPorts(const std::string& sysClassTty = "/sys/class/tty",
                                  const std::string& devDir = "/dev");
 
+// What the connect dialog lists: the ports of ListPorts, the stable names
+// under byIdDir (/dev/serial/by-id: the same board whatever tty it gets),
+// described by the tty they point at and its product, and the port open
+// already chosen (current: the port open now or last used, with a note)
+// when it is neither, e.g. a pty or a symlink elsewhere. Sorted as ListPorts.
+std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const std::string& byIdDir = "/dev/serial/by-id",
+                                       const std::string& sysClassTty = "/sys/class/tty",
+                                       const std::string& devDir = "/dev");
+
 // The port exists: its path names something that is not a directory.
 bool PortExists(const std::string& path);
 
