@@ -101,13 +101,6 @@ std::optional<std::string> NormaliseLineFormat(std::string_view t) {
     return std::string{data, '-', parity, '-', stop};
 }
 
-std::optional<FlowControl> ParseFlowControl(std::string_view text) {
-    if (text == "none") return FlowControl::None;
-    if (text == "rts-cts") return FlowControl::RtsCts;
-    if (text == "xon-xoff") return FlowControl::XonXoff;
-    return std::nullopt;
-}
-
 bool HasForeignOptions(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
         if (a == "--") return false;

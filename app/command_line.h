@@ -57,7 +57,6 @@ bool AsksHelpOrVersion(const std::vector<std::string>& args);
 // "8-n-1", "8N1" -> "8-N-1"; nothing when the text is not a format the port takes.
 std::optional<std::string> NormaliseLineFormat(std::string_view text);
 
-// "none", "rts-cts", "xon-xoff".
-std::optional<FlowControl> ParseFlowControl(std::string_view text);
+// The --flow words are the port layer's: ParseFlowControl in serial/serial_port.h.
 
 }  // namespace vx
