@@ -22,7 +22,7 @@ void OnSignal(int sig) {
 }
 
 void SetHandler(void (*handler)(int)) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

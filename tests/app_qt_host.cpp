@@ -60,8 +60,9 @@ TEST(QtHostBoxes, AbortRetryIgnoreInThatOrderAndEachAnswers) {
             std::vector<QAbstractButton*> buttons;
             for (QAbstractButton* b : box->buttons())
                 if (b->isVisible()) buttons.push_back(b);
-            std::sort(buttons.begin(), buttons.end(),
-                      [](QAbstractButton* a, QAbstractButton* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+            std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
             for (QAbstractButton* b : buttons) order << b->text().remove('&');
             if (*c.click) {
                 box->findChild<QPushButton*>(c.click)->click();

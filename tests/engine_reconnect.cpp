@@ -157,10 +157,10 @@ TEST(ReconnectErrors, WhatAFailedOpenMeans) {
         int error;
         OpenRefusal meaning;
     };
-    for (const Case c : {Case{ENOENT, OpenRefusal::Gone}, Case{ENODEV, OpenRefusal::Gone},
-                         Case{ENXIO, OpenRefusal::Gone}, Case{EIO, OpenRefusal::Gone},
-                         Case{EACCES, OpenRefusal::Refused}, Case{EPERM, OpenRefusal::Refused},
-                         Case{EBUSY, OpenRefusal::Refused}, Case{EINVAL, OpenRefusal::Refused}})
+    for (const Case c :
+         {Case{ENOENT, OpenRefusal::Gone}, Case{ENODEV, OpenRefusal::Gone}, Case{ENXIO, OpenRefusal::Gone},
+          Case{EIO, OpenRefusal::Gone}, Case{EACCES, OpenRefusal::Refused}, Case{EPERM, OpenRefusal::Refused},
+          Case{EBUSY, OpenRefusal::Refused}, Case{EINVAL, OpenRefusal::Refused}})
         EXPECT_EQ(ClassifyOpenError(c.error), c.meaning) << c.error;
     EXPECT_TRUE(IsLinkFailureCode(101));
     EXPECT_TRUE(IsLinkFailureCode(106));

@@ -10,10 +10,8 @@ OpenRefusal ClassifyOpenError(int error) {
         case ENODEV:
         case ENXIO:
         case ENOTDIR:
-        case EIO:
-            return OpenRefusal::Gone;
-        default:
-            return OpenRefusal::Refused;
+        case EIO: return OpenRefusal::Gone;
+        default: return OpenRefusal::Refused;
     }
 }
 
@@ -38,8 +36,7 @@ void Reconnector::PathSeen(Millis now) {
 
 bool Reconnector::Tick(Millis now) {
     switch (state_) {
-        case State::Idle:
-            return false;
+        case State::Idle: return false;
         case State::WaitingForPath:
         case State::WaitingForGone: {
             if (now < nextPoll_) return false;
