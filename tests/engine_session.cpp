@@ -213,6 +213,20 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     EXPECT_FALSE(session.Online());
     EXPECT_EQ(host.dialogs, 0);
 
+    // CONNECT from the menu while waiting stops it and offers the dialog.
+    Key(vk::kSpace, {.ctrl = true}, ' ');
+    ASSERT_TRUE(session.Online());
+    LoseTheLink();
+    devicePresent = false;
+    Ticks(300);
+    ASSERT_TRUE(session.WaitingForPort());
+    session.Connect(true);
+    EXPECT_EQ(host.dialogs, 1);
+    EXPECT_FALSE(session.WaitingForPort());
+    devicePresent = true;
+    Ticks(2000);
+    EXPECT_FALSE(session.Online());
+
     // Turned off while waiting.
     Key(vk::kSpace, {.ctrl = true}, ' ');
     ASSERT_TRUE(session.Online());

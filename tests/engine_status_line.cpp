@@ -227,6 +227,39 @@ TEST_F(StatusLineTest, VisibilityOfflineOnlineAndLampTest) {
     EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}));
 }
 
+// The link note: shown while waiting offline; once the link is back it
+// stands over the time and fill fields and the online lamp for a while,
+// then they return. The lamp test shows the fields, not the note.
+TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
+    term.link.LinkNote = "waiting for /dev/ttyACM0";
+    term.link.LinkNoteStamp = clock.Now();
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(shown.note.caption, "waiting for /dev/ttyACM0");
+    EXPECT_EQ(shown.note.colour, kStatusYellow);
+    clock.Advance(60000);
+    Tick();
+    EXPECT_TRUE(shown.note.visible) << "offline it stays as long as it is set";
+
+    GoOnline();
+    term.link.LinkNote = "reconnected /dev/ttyACM0";
+    term.link.LinkNoteStamp = clock.Now();
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(shown.note.colour, kStatusLime);
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, false, false, true}));
+    clock.Advance(kLinkNoteOnlineMs);
+    Tick();
+    EXPECT_FALSE(shown.note.visible);
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}));
+
+    term.link.LinkNoteStamp = clock.Now();
+    term.pump.LampTest = true;
+    Tick();
+    EXPECT_FALSE(shown.note.visible);
+    EXPECT_EQ(Visible(), std::vector<bool>(8, true));
+}
+
 TEST_F(StatusLineTest, ModemLinesFollowThePort) {
     GoOnline();
     EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "--- --- --- ---");  // no port to ask
