@@ -91,4 +91,13 @@ cfg=$XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg
 exit_through_menu
 grep -q $'^flow-control=rts-cts\r$' "$cfg" || fail "flow control not kept: $(tr -d '\r' <"$cfg" | tail -n 3)"
 grep -q $'^auto-reconnect=1\r$' "$cfg" || fail "auto reconnect not written"
+
+# XON/XOFF from the command line reaches the port too, and is remembered.
+start_app --flow xon-xoff "$LINK:9600"
+wait_window "Graphical VT Terminal"
+wait_caption "$(online_caption "$LINK:9600")"
+wait_until 5 flags_are 4 "crtscts=0 ixon=1 ixoff=1 baud=9600" ||
+  fail "flags with --flow xon-xoff: '$(cat "$RECORD.4.flags" 2>/dev/null)'"
+exit_through_menu
+grep -q $'^flow-control=xon-xoff\r$' "$cfg" || fail "XON/XOFF not kept: $(tr -d '\r' <"$cfg" | tail -n 3)"
 echo "reconnect: ok"
