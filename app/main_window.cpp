@@ -86,6 +86,9 @@ void MainWindow::StartUp() {
     screenFont_ = ScreenFontSpec{};
     configPath_ = ConfigPath();
     LoadConfiguration();
+    // A stored font too small or too large for the screen would make cells
+    // no one can read or a window of gigabytes: the default instead.
+    if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
     MeasureCell();
     ReadPaletteFile();
     LayoutWindow();

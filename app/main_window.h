@@ -79,6 +79,10 @@ public:
     void MeasureCell();
     void LayoutWindow();
     void ChooseScreenFont();
+    // The font limits of the "screen font" command for a font from the
+    // configuration file: true when its cells are wide enough and the
+    // window fits on the screen.
+    bool ScreenFontFits(const ScreenFontSpec& font) const;
     // The font change after the dialog; false when it was refused.
     bool ApplyScreenFont(const ScreenFontSpec& font);
 
