@@ -68,7 +68,7 @@ MainWindow::MainWindow(Options options)
 
     BuildWidgets();
     BuildPopupMenu();
-    screen_->onMouse = [this](QMouseEvent* e, bool onCursorBlock) { MouseEvent(e, onCursorBlock); };
+    screen_->onMouse = [this](QMouseEvent* e) { MouseEvent(e); };
     StartUp();
 }
 
@@ -370,10 +370,11 @@ MouseButton ButtonOf(Qt::MouseButton b) {
 
 }  // namespace
 
-void MainWindow::MouseEvent(QMouseEvent* e, bool onCursorBlock) {
-    const MouseSource source = onCursorBlock ? MouseSource::CursorBlock : MouseSource::Screen;
-    QPoint pos = e->position().toPoint();
-    if (onCursorBlock) pos = screen_->CursorBlockLabel()->mapTo(screen_, pos);
+void MainWindow::MouseEvent(QMouseEvent* e) {
+    // Over the cursor block too the event is the screen's, at the cell
+    // under the pointer.
+    const MouseSource source = MouseSource::Screen;
+    const QPoint pos = e->position().toPoint();
     const Modifiers mods = ModifiersOf(e->modifiers());
     switch (e->type()) {
         case QEvent::MouseButtonPress:

@@ -139,7 +139,7 @@ private:
     // transferTimer runs faster while a paste or a transfer is going on.
     void SyncTransferTimerInterval();
     bool KeyEvent(QObject* watched, QEvent* e);
-    void MouseEvent(QMouseEvent* e, bool onCursorBlock);
+    void MouseEvent(QMouseEvent* e);
     void OpenPopupMenuAt(const QPoint& globalPos);
 
     Options options_;
