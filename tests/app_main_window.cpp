@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QTimer>
 #include <functional>
@@ -543,6 +545,63 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     EXPECT_EQ(t.link.LastBaud, 115200);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
+}
+
+// Answers the next file chooser: records the folder it shows and the file
+// it offers, then picks path (or cancels when it is empty).
+void AnswerFileDialog(QString& folder, QString& offered, const QString& path) {
+    QTimer::singleShot(0, [&folder, &offered, path] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return AnswerFileDialog(folder, offered, path);
+        folder = d->directory().absolutePath();
+        // With no file chosen the dialog names its folder.
+        const QFileInfo selected(d->selectedFiles().value(0));
+        offered = selected.isDir() ? QString() : selected.fileName();
+        if (path.isEmpty()) return d->reject();
+        d->setDirectory(QFileInfo(path).absolutePath());
+        d->selectFile(QFileInfo(path).fileName());
+        QMetaObject::invokeMethod(d, "accept");
+    });
+}
+
+TEST_F(MainWindowTest, FileChoosersStartAtHomeThenWhereTheLastOneWasUsed) {
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const QString homeDir = QString::fromStdString(home.Dir() + "/home");
+    const QString work = QString::fromStdString(home.Dir() + "/programs");
+    std::filesystem::create_directories(homeDir.toStdString());
+    std::filesystem::create_directories(work.toStdString());
+    std::ofstream((work + "/demo.bas").toStdString()) << "10 PRINT\n";
+    setenv("HOME", homeDir.toStdString().c_str(), 1);
+    const FileDialogSpec load{"XModem LOAD", "BASIC files (*.bas)|*.bas", "bas", false};
+    const FileDialogSpec save{"XModem SAVE", "BASIC files (*.bas)|*.bas", "bas", true};
+    QString folder, offered;
+    {
+        auto f = Make();
+        AnswerFileDialog(folder, offered, work + "/demo.bas");
+        EXPECT_EQ(f->HostSeam().ChooseOpenFile(load), (work + "/demo.bas").toStdString());
+        EXPECT_EQ(folder, homeDir);
+        // The next chooser opens there; the same one offers its file again.
+        AnswerFileDialog(folder, offered, "");
+        EXPECT_FALSE(f->HostSeam().ChooseSaveFile(save));
+        EXPECT_EQ(folder, work);
+        EXPECT_EQ(offered, "");
+        AnswerFileDialog(folder, offered, "");
+        f->HostSeam().ChooseOpenFile(load);
+        EXPECT_EQ(folder, work);
+        EXPECT_EQ(offered, "demo.bas");
+        f->ShutDown();
+    }
+    {
+        auto f = Make();
+        EXPECT_EQ(f->HostSeam().StartFolder(), work);
+        AnswerFileDialog(folder, offered, "");
+        f->HostSeam().ChooseSaveFile(save);
+        EXPECT_EQ(folder, work);
+    }
+    // A remembered folder that is gone: home again.
+    std::filesystem::remove_all(work.toStdString());
+    EXPECT_EQ(Make()->HostSeam().StartFolder(), homeDir);
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
