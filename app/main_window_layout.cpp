@@ -78,8 +78,7 @@ void MainWindow::BuildWidgets() {
         // Captions are never markup; Qt need not look for it at every write.
         l->setTextFormat(Qt::PlainText);
         l->setGeometry(kLabelLeft[i], 0, kLabelWidth[i], 14);
-        const std::string_view hint = kStatusHints[static_cast<size_t>(i)];
-        if (!hint.empty()) l->setToolTip(BytesToText(hint));
+        l->setToolTip(BytesToText(kStatusHints[static_cast<size_t>(i)]));
         labels_[static_cast<size_t>(i)] = l;
     }
 

@@ -98,6 +98,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     for (int n = 1; n <= 8; ++n) {
         EXPECT_EQ(f->StatusWidget(StatusField(n))->geometry(), QRect(lefts[n - 1], 2, widths[n - 1], labelHeight)) << n;
         EXPECT_EQ(f->StatusWidget(StatusField(n))->font().family(), "Courier New") << n;
+        EXPECT_FALSE(f->StatusWidget(StatusField(n))->toolTip().trimmed().isEmpty()) << n;
     }
     EXPECT_EQ(f->StatusWidget(StatusField::RxAge)->toolTip(), " time since last Rx ");
     EXPECT_EQ(f->Screen()->CursorBlockLabel()->size(), QSize(8, 16));
