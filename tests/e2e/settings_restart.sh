@@ -20,7 +20,10 @@ exit_through_menu
 cfg=$XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg
 [ -f "$cfg" ] || fail "no configuration file at $cfg"
 mapfile -t lines < <(tr -d '\r' <"$cfg")
-[ "${#lines[@]}" -eq 25 ] || fail "configuration has ${#lines[@]} lines"
+# The 25 lines, then the newer settings as key=value lines: the file
+# choosers' folder, at home when none was used.
+[ "${#lines[@]}" -eq 26 ] || fail "configuration has ${#lines[@]} lines"
+[ "${lines[25]}" = "last-folder=$HOME" ] || fail "extra line '${lines[25]}'"
 [ "${lines[0]}" = v5 ] || fail "tag ${lines[0]}"
 [ "${lines[1]}" = "$DEVICE" ] || fail "port ${lines[1]}"
 [ "${lines[2]}" = 57600 ] || fail "rate ${lines[2]}"
