@@ -131,12 +131,12 @@ bool DrawLineGlyph(uint8_t glyph, bool bold, QImage& mask) {
         return true;
     }
     switch (glyph) {
-    case 0xDB: FillRect(mask, 0, w, 0, h); return true;
-    case 0xDC: FillRect(mask, 0, w, h / 2, h); return true;
-    case 0xDD: FillRect(mask, 0, w / 2, 0, h); return true;
-    case 0xDE: FillRect(mask, w / 2, w, 0, h); return true;
-    case 0xDF: FillRect(mask, 0, w, 0, h / 2); return true;
-    default: break;
+        case 0xDB: FillRect(mask, 0, w, 0, h); return true;
+        case 0xDC: FillRect(mask, 0, w, h / 2, h); return true;
+        case 0xDD: FillRect(mask, 0, w / 2, 0, h); return true;
+        case 0xDE: FillRect(mask, w / 2, w, 0, h); return true;
+        case 0xDF: FillRect(mask, 0, w, 0, h / 2); return true;
+        default: break;
     }
 
     const LineGeometry g = LineGeometryFor(w, h);

@@ -82,8 +82,8 @@ TEST(LineGlyphs, EveryArmIsWholePixelsAtTheSharedPlaceOnItsEdge) {
                 return {};
             };
             for (int glyph = 0xB3; glyph <= 0xDA; ++glyph) {
-                SCOPED_TRACE(testing::Message() << std::hex << glyph << std::dec << " " << w << "x" << h
-                                                << (bold ? " bold" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << glyph << std::dec << " " << w << "x" << h << (bold ? " bold" : ""));
                 const QImage m = Draw(static_cast<uint8_t>(glyph), w, h, bold);
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x) ASSERT_TRUE(At(m, x, y) == 0 || At(m, x, y) == 255) << x << "," << y;

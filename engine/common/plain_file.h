@@ -8,11 +8,11 @@
 namespace vx {
 
 enum class PlainFileRead {
-    Ok,          // the file's bytes, at most the limit of them
-    Missing,     // no such file
-    NotPlain,    // a FIFO, device, folder or socket: not read at all
-    TooLarge,    // more than the limit; out holds the first limit bytes
-    Failed,      // could not be opened or read
+    Ok,        // the file's bytes, at most the limit of them
+    Missing,   // no such file
+    NotPlain,  // a FIFO, device, folder or socket: not read at all
+    TooLarge,  // more than the limit; out holds the first limit bytes
+    Failed,    // could not be opened or read
 };
 
 // Reads a regular file of at most limit bytes into out. The file is opened
