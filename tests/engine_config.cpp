@@ -134,13 +134,17 @@ TEST(ConfigFormat, ExtraSettingsFollowTheTwentyFiveLinesAndReadBack) {
 
     // Lines that are not ours, out-of-range numbers and overlong lines fall back.
     ConfigSettings odd;
-    const std::string extra = "no equals sign\r\n=value\r\nhistory lines=99999999\r\nauto reconnect=yes\r\nlong=" +
+    // A key of blanks only reads as no key: written back it would be lost.
+    const std::string extra = "no equals sign\r\n=value\r\n  = x\r\nhistory lines=99999999\r\nauto reconnect=yes\r\nlong=" +
                               std::string(kMaxExtraLineBytes, 'x') + "\r\n";
     ASSERT_TRUE(ParseConfig(FormatConfig(Unusual()) + extra, odd));
     EXPECT_EQ(ExtraInt(odd, "history lines", 10000, 0, 100000), 10000);
     EXPECT_TRUE(ExtraBool(odd, "auto reconnect", true));
     EXPECT_EQ(odd.Extras.count("long"), 0u);
     EXPECT_EQ(odd.Extras.size(), 2u);
+    ConfigSettings again;
+    ASSERT_TRUE(ParseConfig(FormatConfig(odd), again));
+    EXPECT_EQ(again, odd);
 }
 
 TEST(ConfigFormat, TextsThatCannotBeOneLineAreCutAtTheBreak) {

@@ -72,8 +72,10 @@ std::vector<std::string_view> SplitLines(std::string_view content, size_t maxLin
 void ReadExtraLine(std::string_view line, std::map<std::string, std::string>& extras) {
     if (line.size() > kMaxExtraLineBytes) return;
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos || eq == 0) return;
-    extras[std::string(Trim(line.substr(0, eq)))] = std::string(Trim(line.substr(eq + 1)));
+    if (eq == std::string_view::npos) return;
+    const std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) return;
+    extras[std::string(key)] = std::string(Trim(line.substr(eq + 1)));
 }
 
 // A text that must stay on one line of the file: cut at a line feed.
