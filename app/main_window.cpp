@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -28,6 +29,8 @@ namespace vx {
 
 namespace {
 
+// The configuration's extra line with the file choosers' folder.
+const std::string kLastFolderKey = "last-folder";
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
 
@@ -45,7 +48,7 @@ MainWindow::MainWindow(Options options)
       term_(session_.Term()) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
-    host_.SetStartFolder(QCoreApplication::applicationDirPath());
+    host_.SetStartFolder(QDir::homePath());
     host_.SetConnectionChooser([this](DialogChoice& choice) { return RunConnectDialog(choice, DialogOpen); });
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
@@ -68,7 +71,7 @@ MainWindow::MainWindow(Options options)
 
     BuildWidgets();
     BuildPopupMenu();
-    screen_->onMouse = [this](QMouseEvent* e, bool onCursorBlock) { MouseEvent(e, onCursorBlock); };
+    screen_->onMouse = [this](QMouseEvent* e) { MouseEvent(e); };
     StartUp();
 }
 
@@ -86,6 +89,9 @@ void MainWindow::StartUp() {
     screenFont_ = ScreenFontSpec{};
     configPath_ = ConfigPath();
     LoadConfiguration();
+    // A stored font too small or too large for the screen would make cells
+    // no one can read or a window of gigabytes: the default instead.
+    if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
     MeasureCell();
     ReadPaletteFile();
     LayoutWindow();
@@ -99,6 +105,9 @@ void MainWindow::LoadConfiguration() {
     const bool loaded = LoadConfig(configPath_, settings);
     configExtras_ = settings.Extras;
     session_.ApplySettings(settings, loaded);
+    // The file choosers open where the last one was used, or at home.
+    const QString folder = QString::fromStdString(ExtraText(settings, kLastFolderKey, ""));
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) host_.SetStartFolder(folder);
     // What a failed load read before the bad line stays, the font included.
     screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
     MarkColourMenus();
@@ -145,6 +154,7 @@ void MainWindow::ShutDown() {
     destroyed_ = true;
     session_.ShutDown([this] {
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
+        SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
         // Keys this build does not know are kept for the build that wrote them.
         settings.Extras.insert(configExtras_.begin(), configExtras_.end());
         SaveConfig(configPath_, settings, host_);
@@ -386,10 +396,11 @@ MouseButton ButtonOf(Qt::MouseButton b) {
 
 }  // namespace
 
-void MainWindow::MouseEvent(QMouseEvent* e, bool onCursorBlock) {
-    const MouseSource source = onCursorBlock ? MouseSource::CursorBlock : MouseSource::Screen;
-    QPoint pos = e->position().toPoint();
-    if (onCursorBlock) pos = screen_->CursorBlockLabel()->mapTo(screen_, pos);
+void MainWindow::MouseEvent(QMouseEvent* e) {
+    // Over the cursor block too the event is the screen's, at the cell
+    // under the pointer.
+    const MouseSource source = MouseSource::Screen;
+    const QPoint pos = e->position().toPoint();
     const Modifiers mods = ModifiersOf(e->modifiers());
     switch (e->type()) {
         case QEvent::MouseButtonPress:

@@ -80,6 +80,10 @@ public:
     void MeasureCell();
     void LayoutWindow();
     void ChooseScreenFont();
+    // The font limits of the "screen font" command for a font from the
+    // configuration file: true when its cells are wide enough and the
+    // window fits on the screen.
+    bool ScreenFontFits(const ScreenFontSpec& font) const;
     // The font change after the dialog; false when it was refused.
     bool ApplyScreenFont(const ScreenFontSpec& font);
 
@@ -137,7 +141,7 @@ private:
     // transferTimer runs faster while a paste or a transfer is going on.
     void SyncTransferTimerInterval();
     bool KeyEvent(QObject* watched, QEvent* e);
-    void MouseEvent(QMouseEvent* e, bool onCursorBlock);
+    void MouseEvent(QMouseEvent* e);
     void OpenPopupMenuAt(const QPoint& globalPos);
 
     Options options_;

@@ -78,8 +78,7 @@ void MainWindow::BuildWidgets() {
         // Captions are never markup; Qt need not look for it at every write.
         l->setTextFormat(Qt::PlainText);
         l->setGeometry(kLabelLeft[i], 0, kLabelWidth[i], 14);
-        const std::string_view hint = kStatusHints[static_cast<size_t>(i)];
-        if (!hint.empty()) l->setToolTip(BytesToText(hint));
+        l->setToolTip(BytesToText(kStatusHints[static_cast<size_t>(i)]));
         labels_[static_cast<size_t>(i)] = l;
     }
     linkNote_ = new QLabel(this);
@@ -162,16 +161,25 @@ void MainWindow::CentreOnWorkArea() {
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
+bool MainWindow::ScreenFontFits(const ScreenFontSpec& font) const {
+    const QSize cell = vx::MeasureCell(ResolveScreenFont(font));
+    // The window is not laid out yet: the client size comes from the
+    // layout rules, and the frame is not known before it is shown.
+    FontChangeInput in;
+    in.cellWidth = cell.width();
+    in.cellHeight = cell.height();
+    in.client = WindowClientSize(TextHeight(PixelFont("Courier New", 11)), 0, 0);
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    in.workArea = {area.width(), area.height()};
+    return !CheckFontChange(in);
+}
+
 void MainWindow::ChooseScreenFont() {
-    QFont start = ResolveScreenFont(screenFont_);
-    start.setPointSize(screenFont_.size);
-    QFontDialog dialog(start, this);
+    QFontDialog dialog(DialogFont(screenFont_), this);
     dialog.setWindowTitle("Select Screen Font");
     if (dialog.exec() != QDialog::Accepted) return;
-    const QFont chosen = dialog.selectedFont();
-    int size = chosen.pointSize();
-    if (size <= 0) size = std::max(1, chosen.pixelSize() * 72 / 96);
-    ApplyScreenFont(ScreenFontSpec{chosen.family().toStdString(), size});
+    ApplyScreenFont(SpecFromDialogFont(dialog.selectedFont()));
 }
 
 bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -78,13 +79,26 @@ PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
     return PromptAnswer::Abort;
 }
 
+std::optional<std::string> QtHost::RunFileDialog(QFileDialog& d, const FileDialogSpec& spec) {
+    d.setDirectory(startFolder_);
+    if (!spec.defaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+    const auto last = lastFile_.find(spec.title);
+    if (last != lastFile_.end()) {
+        const QFileInfo file(last->second);
+        if (QFileInfo(file.absolutePath()) == QFileInfo(startFolder_)) d.selectFile(file.fileName());
+    }
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = d.selectedFiles().front();
+    startFolder_ = QFileInfo(chosen).absolutePath();
+    lastFile_[spec.title] = chosen;
+    return chosen.toStdString();
+}
+
 std::optional<std::string> QtHost::ChooseOpenFile(const FileDialogSpec& spec) {
     QFileDialog d(window_, QString::fromStdString(spec.title), startFolder_, QtFileFilter(spec.filter));
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
-    if (!spec.defaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-    return d.selectedFiles().front().toStdString();
+    return RunFileDialog(d, spec);
 }
 
 std::optional<std::string> QtHost::ChooseSaveFile(const FileDialogSpec& spec) {
@@ -92,9 +106,7 @@ std::optional<std::string> QtHost::ChooseSaveFile(const FileDialogSpec& spec) {
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
-    if (!spec.defaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-    return d.selectedFiles().front().toStdString();
+    return RunFileDialog(d, spec);
 }
 
 std::string QtHost::ClipboardText() { return TextToBytes(QGuiApplication::clipboard()->text()); }

@@ -3,10 +3,12 @@
 // choosers, the clipboard and the caption.
 #include <QString>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "common/host.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace vx {
@@ -16,8 +18,10 @@ public:
     // Caption changes go to the window; dialogs are centred on it.
     explicit QtHost(QWidget* window = nullptr) : window_(window) {}
     void SetWindow(QWidget* window) { window_ = window; }
-    // Folder the file choosers start in.
+    // Folder the file choosers start in; each choice moves it to the
+    // chosen file's folder.
     void SetStartFolder(const QString& folder) { startFolder_ = folder; }
+    const QString& StartFolder() const { return startFolder_; }
     // The connect dialog the window shows.
     void SetConnectionChooser(std::function<bool(DialogChoice&)> choose) { chooseConnection_ = std::move(choose); }
 
@@ -42,9 +46,14 @@ public:
     const QString& ApplicationTitle() const { return appTitle_; }
 
 private:
+    // Runs a prepared chooser; remembers the folder and, by title, the file.
+    std::optional<std::string> RunFileDialog(QFileDialog& d, const FileDialogSpec& spec);
+
     QWidget* window_;
     QString startFolder_;
     std::function<bool(DialogChoice&)> chooseConnection_;
+    // The file last chosen in each chooser, offered again in the same folder.
+    std::map<std::string, QString> lastFile_;
     QString appTitle_ = QStringLiteral("Vexilon64");
 };
 

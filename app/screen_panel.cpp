@@ -38,11 +38,12 @@ ScreenPanel::ScreenPanel(Terminal& term, QWidget* parent)
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     picture_->hide();
 
-    // A solid block: glyph and background in the same colour. Its mouse
-    // events are the screen's, at the cursor's cell.
+    // A solid block: glyph and background in the same colour. The mouse
+    // goes through it to the screen: a press on the block would otherwise
+    // send the release to the block, which the blink may hide meanwhile,
+    // and the release would be lost.
     cursor_->setObjectName("CursorBlock");
-    cursor_->setMouseTracking(true);
-    cursor_->installEventFilter(this);
+    cursor_->setAttribute(Qt::WA_TransparentForMouseEvents);
     cursor_->setText("_");
     cursor_->setAutoFillBackground(true);
     cursor_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -191,15 +192,6 @@ void ScreenPanel::paintEvent(QPaintEvent* e) {
         p.setClipRect(r);
         p.drawImage(r.topLeft(), image, r);
     }
-}
-
-bool ScreenPanel::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == cursor_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
-                               e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove)) {
-        Mouse(static_cast<QMouseEvent*>(e), true);
-        return true;
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 }  // namespace vx

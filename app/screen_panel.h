@@ -36,16 +36,15 @@ public:
     QLabel* CursorBlockLabel() const { return cursor_; }
     QLabel* FocusPictureLabel() const { return picture_; }
 
-    // Mouse presses, releases and moves over the screen, and whether they
-    // were over the cursor block.
-    std::function<void(QMouseEvent*, bool onCursorBlock)> onMouse;
+    // Mouse presses, releases and moves over the screen, the cursor block
+    // included: the block lets them through.
+    std::function<void(QMouseEvent*)> onMouse;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override { Mouse(e, false); }
-    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
-    void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, false); }
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override { Mouse(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { Mouse(e); }
 
 private:
     // Brings the images up to date; returns the rows whose pixels changed.
@@ -54,8 +53,8 @@ private:
     // another row showed before (the screen scrolled) is copied, not drawn.
     uint32_t RenderText(uint32_t damage);
     void ComposeRows(uint32_t rows);
-    void Mouse(QMouseEvent* e, bool onCursorBlock) {
-        if (onMouse) onMouse(e, onCursorBlock);
+    void Mouse(QMouseEvent* e) {
+        if (onMouse) onMouse(e);
     }
 
     Terminal& term_;

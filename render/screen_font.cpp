@@ -1,21 +1,21 @@
 #include "screen_font.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 
 namespace vx {
 
+namespace {
+constexpr const char* kDefaultFace = "DejaVu Sans Mono";
+}
+
 QFont ResolveScreenFont(const ScreenFontSpec& spec) {
     const int size = std::clamp(spec.size, 1, 200);
     QFont font;
-    if (spec.name == "Terminal") {
-        font.setFamily("DejaVu Sans Mono");
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * 14.0 / 9.0))));
-    } else {
-        font.setFamily(QString::fromStdString(spec.name));
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * 96.0 / 72.0))));
-    }
+    font.setFamily(spec.name == "Terminal" ? QString(kDefaultFace) : QString::fromStdString(spec.name));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * 14.0 / 9.0))));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setKerning(false);
@@ -27,6 +27,25 @@ QFont ResolveScreenFont(const ScreenFontSpec& spec) {
 QSize MeasureCell(const QFont& font) {
     const QFontMetrics m(font);
     return {m.horizontalAdvance(QLatin1Char('#')), m.height()};
+}
+
+QFont DialogFont(const ScreenFontSpec& spec) {
+    const QFont drawn = ResolveScreenFont(spec);
+    const QFontInfo face(drawn);
+    QFont font(face.family());
+    // The regular style by its own name: without one the dialog picks the
+    // face's first style, which need not be the upright one.
+    font.setStyleName(face.styleName());
+    font.setPointSize(std::clamp(spec.size, 1, 200));
+    return font;
+}
+
+ScreenFontSpec SpecFromDialogFont(const QFont& chosen) {
+    ScreenFontSpec spec;
+    spec.name = chosen.family() == kDefaultFace ? "Terminal" : chosen.family().toStdString();
+    spec.size = chosen.pointSize() > 0 ? chosen.pointSize()
+                                       : std::max(1, static_cast<int>(std::lround(chosen.pixelSize() * 9.0 / 14.0)));
+    return spec;
 }
 
 }  // namespace vx

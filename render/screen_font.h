@@ -13,13 +13,19 @@ struct ScreenFontSpec {
     int size = 9;
 };
 
-// "Terminal" is a Windows bitmap font; here it stands for DejaVu Sans Mono,
-// scaled so that size 9 gives 8 × 16 cells. Other names are used as given,
-// with the size in points at 96 pixels per inch. Sizes are set in pixels so
-// the screen's DPI never changes the cell.
+// "Terminal" is a Windows bitmap font; here it stands for DejaVu Sans Mono.
+// Sizes are points at 112 pixels per inch for every face, the scale at which
+// size 9 gives 14-pixel glyphs in 8 × 16 cells; they are set in pixels so the
+// screen's DPI never changes the cell.
 QFont ResolveScreenFont(const ScreenFontSpec& spec);
 
 // The pixel size of "#" in the font: the cell.
 QSize MeasureCell(const QFont& font);
+
+// What the font dialog starts from: the face as drawn, in its regular style,
+// at the spec's size. The dialog's answer read back the same way gives the
+// spec again; DejaVu Sans Mono is the default face and reads as "Terminal".
+QFont DialogFont(const ScreenFontSpec& spec);
+ScreenFontSpec SpecFromDialogFont(const QFont& chosen);
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "line_glyphs.h"
 #include "terminal/cp437.h"
 
 namespace vx {
@@ -27,17 +28,20 @@ const QImage& ScreenRenderer::Mask(uint8_t glyph, uint8_t style) {
 
     mask = QImage(cellWidth_, cellHeight_, QImage::Format_Grayscale8);
     mask.fill(0);
+    // Lines and blocks come from the cell's geometry; their underline is
+    // the font's, drawn under a blank.
+    const bool drawn = DrawLineGlyph(glyph, style & kStyleBold, mask);
+    if (drawn && !(style & kStyleUnderline)) return mask;
     QFont f = font_;
     f.setBold(style & kStyleBold);
     f.setUnderline(style & kStyleUnderline);
-    {
-        QPainter p(&mask);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        const char32_t cp = GlyphCodePoint(glyph);
-        const QString s = QString::fromUcs4(&cp, 1);
-        p.drawText(0, ascent_, s);
-    }
+    QPainter p(&mask);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const char32_t cp = drawn ? U' ' : GlyphCodePoint(glyph);
+    const QString s = QString::fromUcs4(&cp, 1);
+    if (drawn) p.setCompositionMode(QPainter::CompositionMode_Lighten);
+    p.drawText(0, ascent_, s);
     return mask;
 }
 

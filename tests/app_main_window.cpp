@@ -2,15 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QTimer>
+#include <functional>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
+#include <filesystem>
 #include <fstream>
 
 #include "app_support.h"
 #include "main_window.h"
+#include "settings/config_file.h"
 #include "graphics/palette_file.h"
 #include "screen_panel.h"
 #include "screen_renderer.h"
@@ -91,6 +98,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     for (int n = 1; n <= 8; ++n) {
         EXPECT_EQ(f->StatusWidget(StatusField(n))->geometry(), QRect(lefts[n - 1], 2, widths[n - 1], labelHeight)) << n;
         EXPECT_EQ(f->StatusWidget(StatusField(n))->font().family(), "Courier New") << n;
+        EXPECT_FALSE(f->StatusWidget(StatusField(n))->toolTip().trimmed().isEmpty()) << n;
     }
     EXPECT_EQ(f->StatusWidget(StatusField::RxAge)->toolTip(), " time since last Rx ");
     EXPECT_EQ(f->Screen()->CursorBlockLabel()->size(), QSize(8, 16));
@@ -404,7 +412,7 @@ TEST_F(MainWindowTest, FontLimitsAndAChange) {
     EXPECT_EQ(t.text.GridRow(1).substr(0, 9), "some text");
     EXPECT_TRUE(t.graphics.Visible);
 
-    const ScreenFontSpec bigger{"DejaVu Sans Mono", 11};
+    const ScreenFontSpec bigger{"DejaVu Sans", 7};
     const QSize c = vx::MeasureCell(ResolveScreenFont(bigger));
     ASSERT_GE(c.width(), 8);
     ASSERT_TRUE(f->ApplyScreenFont(bigger));
@@ -416,6 +424,90 @@ TEST_F(MainWindowTest, FontLimitsAndAChange) {
     EXPECT_FALSE(t.graphics.Visible);
     EXPECT_EQ(t.graphics.Width(), 80 * c.width());
     EXPECT_TRUE(f->Screen()->ScreenImage() == Reference(*f));
+}
+
+// Runs the "screen font" command through the real dialog: once it is up,
+// records what it shows, lets change() pick a font, and presses OK.
+void ThroughFontDialog(MainWindow& f, QFont& shown, const std::function<void(QFontDialog&)>& change) {
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        shown = dialog->currentFont();
+        if (change) change(*dialog);
+        dialog->accept();
+    };
+    QTimer::singleShot(0, answer);
+    f.ChooseScreenFont();
+}
+
+TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain) {
+    auto f = Make();
+    Terminal& t = f->Term();
+    const QSize window = f->size();
+
+    // OK without changes: the face and regular style as drawn, 8 × 16 kept.
+    QFont shown;
+    ThroughFontDialog(*f, shown, nullptr);
+    EXPECT_EQ(shown.family(), "DejaVu Sans Mono");
+    EXPECT_EQ(shown.styleName().toStdString(), "Book");
+    EXPECT_EQ(shown.pointSize(), 9);
+    EXPECT_EQ(t.errors.Take(), 0);
+    EXPECT_EQ(f->ScreenFont().name, "Terminal");
+    EXPECT_EQ(f->ScreenFont().size, 9);
+    EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
+    EXPECT_EQ(f->size(), window);
+
+    // Another face (the offscreen screen has room for little more than 9
+    // pixels a cell), its own round trip, and back to the default.
+    ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans", 7)); });
+    EXPECT_EQ(t.errors.Take(), 0);
+    EXPECT_EQ(f->ScreenFont().name, "DejaVu Sans");
+    const QSize other(t.CellWidth(), t.CellHeight());
+    EXPECT_NE(other, QSize(8, 16));
+    ThroughFontDialog(*f, shown, nullptr);
+    EXPECT_EQ(shown.family(), "DejaVu Sans");
+    EXPECT_EQ(shown.pointSize(), 7);
+    EXPECT_EQ(shown.styleName().toStdString(), "Book");
+    EXPECT_EQ(t.errors.Take(), 0);
+    EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), other);
+    ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans Mono", 9)); });
+    EXPECT_EQ(t.errors.Take(), 0);
+    EXPECT_EQ(f->ScreenFont().name, "Terminal");
+    EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
+    EXPECT_EQ(f->size(), window);
+}
+
+// A stored font passes the menu's limits at start-up, or the default font
+// is used: a huge size would make a window of gigabytes.
+TEST_F(MainWindowTest, StoredFontOutsideTheMenuLimitsStartsWithTheDefault) {
+    struct Case {
+        const char* name;
+        int32_t size;
+        bool kept;
+    };
+    for (const Case& c : {Case{"Terminal", 500, false}, Case{"Terminal", 99999999, false},
+                          Case{"DejaVu Sans Mono", 4, false}, Case{"Terminal", -3, false},
+                          Case{"DejaVu Sans", 7, true}}) {
+        ConfigSettings stored;
+        stored.FontName = c.name;
+        stored.FontSize = c.size;
+        std::filesystem::create_directories(home.Dir() + "/Vexilon64");
+        std::ofstream(home.ConfigFile(), std::ios::binary) << FormatConfig(stored);
+        auto f = Make();
+        const QSize cell(f->Term().CellWidth(), f->Term().CellHeight());
+        if (c.kept) {
+            EXPECT_EQ(f->ScreenFont().name, c.name);
+            EXPECT_EQ(cell, vx::MeasureCell(ResolveScreenFont({c.name, c.size})));
+        } else {
+            EXPECT_EQ(f->ScreenFont().name, "Terminal") << c.size;
+            EXPECT_EQ(f->ScreenFont().size, 9) << c.size;
+            EXPECT_EQ(cell, QSize(8, 16)) << c.size;
+        }
+        EXPECT_LE(f->width(), 1000) << c.size;
+    }
 }
 
 TEST_F(MainWindowTest, BadPaletteFileShowsItsMessageOnce) {
@@ -472,6 +564,63 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     EXPECT_TRUE(t.text.LfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
+}
+
+// Answers the next file chooser: records the folder it shows and the file
+// it offers, then picks path (or cancels when it is empty).
+void AnswerFileDialog(QString& folder, QString& offered, const QString& path) {
+    QTimer::singleShot(0, [&folder, &offered, path] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return AnswerFileDialog(folder, offered, path);
+        folder = d->directory().absolutePath();
+        // With no file chosen the dialog names its folder.
+        const QFileInfo selected(d->selectedFiles().value(0));
+        offered = selected.isDir() ? QString() : selected.fileName();
+        if (path.isEmpty()) return d->reject();
+        d->setDirectory(QFileInfo(path).absolutePath());
+        d->selectFile(QFileInfo(path).fileName());
+        QMetaObject::invokeMethod(d, "accept");
+    });
+}
+
+TEST_F(MainWindowTest, FileChoosersStartAtHomeThenWhereTheLastOneWasUsed) {
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const QString homeDir = QString::fromStdString(home.Dir() + "/home");
+    const QString work = QString::fromStdString(home.Dir() + "/programs");
+    std::filesystem::create_directories(homeDir.toStdString());
+    std::filesystem::create_directories(work.toStdString());
+    std::ofstream((work + "/demo.bas").toStdString()) << "10 PRINT\n";
+    setenv("HOME", homeDir.toStdString().c_str(), 1);
+    const FileDialogSpec load{"XModem LOAD", "BASIC files (*.bas)|*.bas", "bas", false};
+    const FileDialogSpec save{"XModem SAVE", "BASIC files (*.bas)|*.bas", "bas", true};
+    QString folder, offered;
+    {
+        auto f = Make();
+        AnswerFileDialog(folder, offered, work + "/demo.bas");
+        EXPECT_EQ(f->HostSeam().ChooseOpenFile(load), (work + "/demo.bas").toStdString());
+        EXPECT_EQ(folder, homeDir);
+        // The next chooser opens there; the same one offers its file again.
+        AnswerFileDialog(folder, offered, "");
+        EXPECT_FALSE(f->HostSeam().ChooseSaveFile(save));
+        EXPECT_EQ(folder, work);
+        EXPECT_EQ(offered, "");
+        AnswerFileDialog(folder, offered, "");
+        f->HostSeam().ChooseOpenFile(load);
+        EXPECT_EQ(folder, work);
+        EXPECT_EQ(offered, "demo.bas");
+        f->ShutDown();
+    }
+    {
+        auto f = Make();
+        EXPECT_EQ(f->HostSeam().StartFolder(), work);
+        AnswerFileDialog(folder, offered, "");
+        f->HostSeam().ChooseSaveFile(save);
+        EXPECT_EQ(folder, work);
+    }
+    // A remembered folder that is gone: home again.
+    std::filesystem::remove_all(work.toStdString());
+    EXPECT_EQ(Make()->HostSeam().StartFolder(), homeDir);
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 // Without auto reconnect: with it, a port not there is waited for (the

@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "graphics/palette_file.h"
 #include "serial/connect_flow.h"
 #include "serial/serial_port.h"
 #include "settings/config_file.h"
@@ -59,6 +66,13 @@ ConfigSettings Unusual() {
     s.BellVolume = 0;
     for (int i = 0; i < 16; ++i) s.PaletteValues[static_cast<size_t>(i)] = static_cast<ColourNumber>(0x010203 * i + 7);
     return s;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class ConfigFileTest : public ::testing::Test {
@@ -122,13 +136,17 @@ TEST(ConfigFormat, ExtraSettingsFollowTheTwentyFiveLinesAndReadBack) {
 
     // Lines that are not ours, out-of-range numbers and overlong lines fall back.
     ConfigSettings odd;
-    const std::string extra = "no equals sign\r\n=value\r\nhistory lines=99999999\r\nauto reconnect=yes\r\nlong=" +
+    // A key of blanks only reads as no key: written back it would be lost.
+    const std::string extra = "no equals sign\r\n=value\r\n  = x\r\nhistory lines=99999999\r\nauto reconnect=yes\r\nlong=" +
                               std::string(kMaxExtraLineBytes, 'x') + "\r\n";
     ASSERT_TRUE(ParseConfig(FormatConfig(Unusual()) + extra, odd));
     EXPECT_EQ(ExtraInt(odd, "history lines", 10000, 0, 100000), 10000);
     EXPECT_TRUE(ExtraBool(odd, "auto reconnect", true));
     EXPECT_EQ(odd.Extras.count("long"), 0u);
     EXPECT_EQ(odd.Extras.size(), 2u);
+    ConfigSettings again;
+    ASSERT_TRUE(ParseConfig(FormatConfig(odd), again));
+    EXPECT_EQ(again, odd);
 }
 
 TEST(ConfigFormat, TextsThatCannotBeOneLineAreCutAtTheBreak) {
@@ -347,7 +365,7 @@ TEST_F(ConfigFileTest, SaveCreatesTheFolderAndLoadsBack) {
     EXPECT_TRUE(host.messages.empty());
     ASSERT_TRUE(LoadConfig(path.string(), s));
     EXPECT_EQ(s, Unusual());
-    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 
     // Replacing keeps one file with the new content.
     ASSERT_TRUE(SaveConfig(path.string(), ConfigSettings{}, host));
@@ -381,7 +399,72 @@ TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
     EXPECT_FALSE(SaveConfig(path.string(), ConfigSettings{}, host));
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[1], "\r      Failed to write to config file:      \r      " + path.string() + "      \r");
-    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
+}
+
+// A FIFO, a device behind a symlink or an endless file as the configuration
+// or the palette file: refused at once (a test that hangs here has failed),
+// the defaults kept; a long regular file is read only to a limit.
+TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd) {
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo", zero = dir / "zero", huge = dir / "huge";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    // Good contents followed by 3 MiB of comment on one line.
+    Write(huge, FormatConfig(Unusual()) + std::string(3 << 20, 'x'));
+
+    const auto started = std::chrono::steady_clock::now();
+    for (const fs::path& p : {fifo, zero}) {
+        ConfigSettings s;
+        EXPECT_FALSE(LoadConfig(p.string(), s)) << p;
+        EXPECT_EQ(s, ConfigSettings{}) << p;
+        Palette palette;
+        palette.Set(3, 0x123456);
+        EXPECT_FALSE(LoadPaletteFile(p.string(), palette, false)) << p;
+        EXPECT_EQ(palette.All(), Palette::Defaults()) << p;
+    }
+    ConfigSettings s;
+    EXPECT_TRUE(LoadConfig(huge.string(), s));
+    EXPECT_EQ(s, Unusual());
+
+    std::string lines;
+    for (int i = 0; i < 16; ++i) lines += std::to_string(i + 1) + "\r\n";
+    Write(huge, lines + std::string(3 << 20, 'x'));
+    Palette palette;
+    EXPECT_TRUE(LoadPaletteFile(huge.string(), palette, false));
+    EXPECT_EQ(palette.Get(15), 16u);
+    Write(huge, std::string(3 << 20, '7'));
+    EXPECT_FALSE(LoadPaletteFile(huge.string(), palette, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// Two programs exiting at once: every save succeeds and the file is always
+// one of the two whole, never a mix; no temporary file is left behind.
+TEST_F(ConfigFileTest, SavesAtTheSameTimeNeverInterleave) {
+    const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
+    ConfigSettings other = Unusual();
+    other.Extras["note"] = std::string(900, 'n');
+    const ConfigSettings mine = Unusual();
+    std::atomic<int> failures{0};
+    auto saver = [&](const ConfigSettings& settings) {
+        test::RecordingHost quiet;
+        for (int i = 0; i < 200; ++i)
+            if (!SaveConfig(path.string(), settings, quiet)) ++failures;
+    };
+    std::thread a(saver, std::cref(mine)), b(saver, std::cref(other));
+    int torn = 0;
+    for (int i = 0; i < 200; ++i) {
+        ConfigSettings s;
+        if (LoadConfig(path.string(), s) && !(s == mine) && !(s == other)) ++torn;
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(torn, 0);
+    ConfigSettings s;
+    ASSERT_TRUE(LoadConfig(path.string(), s));
+    EXPECT_TRUE(s == mine || s == other);
+    EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 
 TEST(ConfigPathTest, FollowsXdgConfigHome) {

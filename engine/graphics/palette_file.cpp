@@ -1,8 +1,9 @@
 #include "graphics/palette_file.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "common/integer_text.h"
+#include "common/plain_file.h"
 #include "terminal/text_layer.h"
 
 namespace vx {
@@ -12,9 +13,14 @@ bool ParsePaletteNumber(std::string_view s, int64_t& out) {
 }
 
 bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW) {
-    std::ifstream in(path, std::ios::binary);
+    // Sixteen short lines are read from the first 64 KiB; a FIFO or a
+    // device is a bad palette file, never waited on nor read to its end.
+    constexpr size_t kMaxPaletteBytes = 64 * 1024;
+    std::string content;
+    const PlainFileRead r = ReadPlainFile(path, kMaxPaletteBytes, content);
+    bool ok = r == PlainFileRead::Ok || r == PlainFileRead::TooLarge;
+    std::istringstream in(content);
     Palette::Table table{};
-    bool ok = static_cast<bool>(in);
     auto readLine = [&](std::string& line) {
         if (!std::getline(in, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();

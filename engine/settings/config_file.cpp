@@ -13,6 +13,7 @@
 #include "common/host.h"
 #include "serial/serial_port.h"
 #include "common/integer_text.h"
+#include "common/plain_file.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -21,7 +22,7 @@ namespace {
 
 constexpr ColourNumber kAllColourBits = 0xFFFFFF;
 // More than any real file holds; what lies beyond is not read.
-constexpr std::streamsize kMaxConfigBytes = 1 << 20;
+constexpr size_t kMaxConfigBytes = 1 << 20;
 
 // Trimming takes blanks and control characters off both ends.
 std::string_view Trim(std::string_view s) {
@@ -72,8 +73,10 @@ std::vector<std::string_view> SplitLines(std::string_view content, size_t maxLin
 void ReadExtraLine(std::string_view line, std::map<std::string, std::string>& extras) {
     if (line.size() > kMaxExtraLineBytes) return;
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos || eq == 0) return;
-    extras[std::string(Trim(line.substr(0, eq)))] = std::string(Trim(line.substr(eq + 1)));
+    if (eq == std::string_view::npos) return;
+    const std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) return;
+    extras[std::string(key)] = std::string(Trim(line.substr(eq + 1)));
 }
 
 // A text that must stay on one line of the file: cut at a line feed.
@@ -169,15 +172,10 @@ void SetExtra(ConfigSettings& s, const std::string& key, int32_t value) { s.Extr
 void SetExtraBool(ConfigSettings& s, const std::string& key, bool value) { SetExtra(s, key, value ? 1 : 0); }
 
 bool LoadConfig(const std::string& path, ConfigSettings& settings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    // A FIFO or device is never opened for good: it would block start-up.
     std::string content;
-    char chunk[4096];
-    while (in && static_cast<std::streamsize>(content.size()) < kMaxConfigBytes) {
-        in.read(chunk, sizeof chunk);
-        content.append(chunk, static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) return false;
+    const PlainFileRead r = ReadPlainFile(path, kMaxConfigBytes, content);
+    if (r != PlainFileRead::Ok && r != PlainFileRead::TooLarge) return false;
     return ParseConfig(content, settings);
 }
 
@@ -223,17 +221,8 @@ bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& h
     }
     // Written beside the old file and renamed over it, so a failed write
     // leaves the previous settings in place.
-    const std::string temp = path + ".tmp";
-    const std::string content = FormatConfig(settings);
-    bool ok = false;
-    if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
-        ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    const bool ok = ReplaceFile(path, FormatConfig(settings));
     if (!ok) {
-        std::remove(temp.c_str());
         host.ShowMessage(ConfigWriteError(path));
     }
     return ok;

@@ -61,9 +61,16 @@ struct StatusLineView {
     bool operator==(const StatusLineView&) const = default;
 };
 
-// Hints of the fields, left to right (empty: none).
+// Hints of the fields, left to right: what each one shows.
 inline constexpr std::array<std::string_view, StatusLineView::kLabels> kStatusHints = {
-    "", " time since last Rx ", " time since last Tx ", " Rx buffer usage ", "", "", " size of paste buffer ", ""};
+    " last received character (hex), cursor row and column, last key typed (hex; \\n: CR LF sent) ",
+    " time since last Rx ",
+    " time since last Tx ",
+    " Rx buffer usage ",
+    " online: the port is open (flashes yellow while the display is held) ",
+    " logging: received text goes to the log file ",
+    " size of paste buffer ",
+    " modem lines: DTR and RTS sent, CTS and DSR received; upper case on, lower case off "};
 
 // How long the note stays once the link is back.
 inline constexpr Millis kLinkNoteOnlineMs = 4000;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A bad palette file beside the program: the message once at start-up, then
-# the window with the default palette.
+# the window with the default palette, also with "swap B/W" stored, and the
+# replay tool shows the same screen for the same settings.
 source "$(dirname "$0")/lib.bash"
 
 mkdir -p "$WORK/bin"
@@ -8,6 +9,16 @@ cp "$APP" "$WORK/bin/vexilon64"
 # 0x0000FF for entry 0 would make the frame red; the word on line 2 is bad.
 printf '0x0000FF\nred\n' >"$WORK/bin/vexilon64.pal"
 APP=$WORK/bin/vexilon64
+
+# "swap B/W" (font colour choice 8) in the stored settings.
+mkdir -p "$XDG_CONFIG_HOME/Vexilon64"
+{
+  printf 'v5\r\n\r\n0\r\n8-N-1\r\nTerminal\r\n9\r\n8\r\n0\r\n50\r\n'
+  for c in 000000 000080 008000 008080 800000 800080 808000 C0C0C0 808080 0000FF 00FF00 00FFFF FF0000 FF00FF FFFF00 FFFFFF; do
+    printf '0x%s\r\n' "$c"
+  done
+} >"$XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg"
+"$REPLAY" --offline --palette "$WORK/bin/vexilon64.pal" --font-colour 8 --png "$WORK/expected.png" /dev/null 2>/dev/null
 
 start_x
 start_app
@@ -30,4 +41,5 @@ window_geometry
 frame=$(pixel "$WORK/after.png" "$X" $((Y + HEIGHT - 1)))
 [ "$frame" = "0,0,0" ] || fail "frame colour $frame"
 [ -z "$(find_window '^Vexilon64$')" ] || fail "a second message box"
+wait_screen_equals "$WORK/expected.png"
 echo "bad_palette: ok"

@@ -200,6 +200,21 @@ expect_click() {
 expect_click "1000 press+release (10,5)" 1b5b4d202a251b5b4d232a25 none 10 5
 expect_click "1000 Shift (10,5)" 1b5b4d242a251b5b4d272a25 shift 10 5
 expect_click "1000 (1,1)" 1b5b4d2021211b5b4d232121 none 1 1
+# Over the blinking cursor block (row 10, column 20): the block hides and
+# shows while the button is down, whatever the phase every release is
+# reported at the cell where it happens.
+device send 1b5b31303b323048
+sync_device
+for hold in 0 90 180 270 360 450 540 630 720 810 900 990; do
+  expect_click "1000 on the cursor block, held $hold ms" 1b5b4d20342a1b5b4d23342a none 20 10 \
+    sleep "$(printf '%d.%03d' $((hold / 1000)) $((hold % 1000)))"
+done
+for hold in 0.2 0.7; do
+  expect_click "1000 from the cursor block to (21,10), held $hold s" 1b5b4d20342a1b5b4d23352a none 20 10 \
+    sleep "$hold" mousemove "$(cell_x 21)" "$(cell_y 10)"
+  expect_click "1000 from (19,10) onto the cursor block, held $hold s" 1b5b4d20332a1b5b4d23342a none 19 10 \
+    mousemove "$(cell_x 20)" "$(cell_y 10)" sleep "$hold"
+done
 # mode 1000 with SGR encoding 1006
 device send 1b5b3f31303036681b5b324a
 sync_device

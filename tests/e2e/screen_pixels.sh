@@ -11,6 +11,8 @@ bytes=$WORK/session.bin
   printf '\033[10;1H'
   for i in $(seq 32 126); do printf "\\$(printf %o "$i")"; done
   printf '\r\n\263\304\305\332\277\300\331 \333\262\261\260\r\n'
+  # Lines and blocks drawn from the cell's geometry, bold and underlined too.
+  printf '\311\315\313\273\272\316\310\274 \334\337\335\336 \033[1m\332\304\302\277\311\315\273\033[0m \033[4m\303\304\264\261\334\033[0m\r\n'
   printf '\020CLEAR\r\n\020INK 255 255 0 1\r\n\020LINE 0 0 639 383\r\n'
   printf '\020INK 0 128 255 3\r\n\020ARC 300 100 500 300 0 270\r\n'
   printf '\020INK 255 0 255 1\r\n\020MOVETO 50 300\r\n\020DRAWTO 150 350\r\n\020DRAWTO 250 300\r\n'

@@ -197,6 +197,10 @@ int RunReplay(const std::vector<std::string>& args) {
     Terminal& term = session.Term();
     term.SetCellSize(cell.width(), cell.height());
 
+    // In the window's order: the font colour comes with the configuration,
+    // before the palette file, so a bad file leaves the default palette
+    // without the swap, as there.
+    if (o.fontColour != 7) ApplyFontColourChoice(o.fontColour, term.palette, term.SwapBW, term.text);
     if (!o.paletteFile.empty()) {
         std::error_code ec;
         if (std::filesystem::exists(o.paletteFile, ec) &&
@@ -204,7 +208,6 @@ int RunReplay(const std::vector<std::string>& args) {
             host.ShowMessage(kPaletteFileError);
         }
     }
-    if (o.fontColour != 7) ApplyFontColourChoice(o.fontColour, term.palette, term.SwapBW, term.text);
     term.text.BrightMode = o.brightMode;
     term.ClearScreenAtStart();
     // The replayed device is on the line (unless asked otherwise) and takes

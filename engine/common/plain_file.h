@@ -1,0 +1,27 @@
+#pragma once
+// Reading and writing the small files the terminal keeps (configuration,
+// palette) without ever blocking on a FIFO or reading a device forever.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+enum class PlainFileRead {
+    Ok,        // the file's bytes, at most the limit of them
+    Missing,   // no such file
+    NotPlain,  // a FIFO, device, folder or socket: not read at all
+    TooLarge,  // more than the limit; out holds the first limit bytes
+    Failed,    // could not be opened or read
+};
+
+// Reads a regular file of at most limit bytes into out. The file is opened
+// without waiting for a writer, so a FIFO is refused, not waited on.
+PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& out);
+
+// Writes content to a fresh temporary file of a unique name beside path and
+// renames it over path: a failed write leaves the old file, and two
+// programs writing at once each put a whole file in place.
+bool ReplaceFile(const std::string& path, std::string_view content);
+
+}  // namespace vx
