@@ -78,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int r = 1; r <= 24; ++r) Require(a.text.GridRow(r) == b.text.GridRow(r), "CellGrid");
     for (int r = 0; r < 24; ++r)
         for (int c = 0; c < 80; ++c) Require(a.surface.At(c, r) == b.surface.At(c, r), "surface");
+    Require(a.history.Size() == b.history.Size(), "history size");
+    for (int i = 0; i < a.history.Size(); ++i) {
+        vx::TextSurface::Row ra{}, rb{};
+        a.history.RowAt(i, ra);
+        b.history.RowAt(i, rb);
+        Require(ra == rb, "history row");
+    }
     Require(a.text.CursorCol == b.text.CursorCol && a.text.CursorRow == b.text.CursorRow, "cursor");
     Require(a.text.ScrollTop == b.text.ScrollTop && a.text.ScrollBottom == b.text.ScrollBottom, "region");
     Require(a.text.FgIndex == b.text.FgIndex && a.text.BgIndex == b.text.BgIndex &&

@@ -21,6 +21,11 @@ std::string Tricky() {
     s += std::string(100, 'w') + "\t\b\a\x0e\x7f\xb3\xfe";
     s += "\x1b[5;20r\x1b[20;1H\n\n\x1b[3L\x1b[2M\x1b[4P\x1b[3@\x1b[9X\x1b[4h ins \x1b[4l";
     s += "\x1b[6n\x05\x10?\r";
+    // Coloured lines scrolling off the whole screen into the history, one
+    // of them by a pending wrap on the bottom row.
+    s += "\x1b[r\x1b[24;1H";
+    for (int i = 0; i < 30; ++i) s += "\x1b[3" + std::to_string(i % 8) + "m line " + std::to_string(i) + "\r\n";
+    s += std::string(85, 'z') + "\x1b" "D\x1b" "E";
     return s;
 }
 

@@ -131,7 +131,7 @@ void ReceivePump::ScrollUpStep(Millis now) {
     if (!ScrollUpRequest) return;
     TextLayer& t = term_.text;
     if (t.CursorRow > 1) {
-        t.AreaScroll(1, 1, kCols, kRows, +1);
+        t.ScrollRegionUp(1, kRows);
         --t.CursorRow;
         t.CursorMoved = true;
     }

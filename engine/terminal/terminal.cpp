@@ -14,6 +14,7 @@ Terminal::Terminal(Clock& c, Host& h, int cellWidth, int cellHeight)
       cellWidth_(cellWidth),
       cellHeight_(cellHeight) {
     text.SetLog(&log);
+    text.SetHistory(&history);
     text.SetMessageSink([this](std::string_view m) { host.ShowMessage(m); });
 }
 
@@ -32,6 +33,7 @@ void Terminal::ResetTerminal(bool keepState) {
         rings.DiscardTx();
         link.ResumeIo();
         paste.Cancel();
+        history.Clear();
         text.ResetAttributesAndModes();
         graphics.SetInk(255, 0, 0, 1);
         vt.MouseModes = 0;

@@ -11,6 +11,7 @@
 #include "graphics/palette.h"
 #include "serial/link_state.h"
 #include "serial/rings.h"
+#include "terminal/history.h"
 #include "terminal/receive_pump.h"
 #include "terminal/reply_channel.h"
 #include "terminal/text_layer.h"
@@ -39,8 +40,8 @@ public:
     int ScreenHeight() const { return kRows * cellHeight_; }
 
     // Clears both layers and homes the cursor; keepState false also resets
-    // attributes and modes, stops the log, empties the rings and cancels a
-    // paste.
+    // attributes and modes, stops the log, empties the rings and the
+    // history and cancels a paste.
     void ResetTerminal(bool keepState);
     // The start-up screen: cleared, red ink, hidden graphics, cursor home.
     void ClearScreenAtStart();
@@ -63,6 +64,7 @@ public:
     Palette palette;
     bool SwapBW = false;
     TextSurface surface;
+    History history;
     TextLayer text;
     GraphicsLayer graphics;
     VtInterpreter vt;

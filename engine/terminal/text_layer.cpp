@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "terminal/history.h"
 #include "transfer/receive_log.h"
 
 namespace vx {
@@ -25,7 +26,7 @@ void OrderAndClamp(int& x1, int& y1, int& x2, int& y2) {
 void TextLayer::LineFeed() {
     ++CursorRow;
     if (CursorRow == ScrollBottom + 1) {
-        AreaScroll(1, ScrollTop, kCols, ScrollBottom, +1);
+        ScrollRegionUp(ScrollTop, ScrollBottom);
         CursorRow = ScrollBottom;
     }
     if (CursorRow > kRows) CursorRow = kRows;
@@ -137,6 +138,11 @@ void TextLayer::AreaScroll(int x1, int y1, int x2, int y2, int dir) {
     } else {
         surface_.ScrollDown(x1 - 1, y1 - 1, x2 - 1, y2 - 1, ClearBrush());
     }
+}
+
+void TextLayer::ScrollRegionUp(int top, int bottom) {
+    if (history_ && top == 1 && bottom == kRows) history_->Push(surface_.RowAt(0));
+    AreaScroll(1, top, kCols, bottom, +1);
 }
 
 void TextLayer::LineScroll(int x1, int x2, int row, int dir) {

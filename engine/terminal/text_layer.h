@@ -15,6 +15,7 @@
 
 namespace vx {
 
+class History;
 class ReceiveLog;
 
 class TextLayer {
@@ -26,6 +27,8 @@ public:
 
     // Where the receive log is written; may stay null.
     void SetLog(ReceiveLog* log) { log_ = log; }
+    // Where rows leaving the top of the whole screen go; may stay null.
+    void SetHistory(History* history) { history_ = history; }
     // Shows a modal message (the invalid-scroll texts); may stay empty.
     void SetMessageSink(std::function<void(std::string_view)> sink) { message_ = std::move(sink); }
 
@@ -45,6 +48,9 @@ public:
     }
     void ClearRect(int x1, int y1, int x2, int y2);
     void AreaScroll(int x1, int y1, int x2, int y2, int dir);
+    // Rows top..bottom up by one, full width, as a line feed at the bottom
+    // does; when they are the whole screen the top row goes to the history.
+    void ScrollRegionUp(int top, int bottom);
     void LineScroll(int x1, int x2, int row, int dir);
 
     // The attribute and mode part of a full reset (the rest of the reset
@@ -106,6 +112,7 @@ private:
     TextSurface& surface_;
     const Palette& palette_;
     ReceiveLog* log_ = nullptr;
+    History* history_ = nullptr;
     std::function<void(std::string_view)> message_;
 };
 

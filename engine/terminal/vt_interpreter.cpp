@@ -510,14 +510,14 @@ VtInterpreter::Outcome VtInterpreter::EscSequence(uint8_t b) {
             if (t.CursorRow < t.ScrollBottom) {
                 t.SetCursor(-1, t.CursorRow + 1);
             } else {
-                t.AreaScroll(1, t.ScrollTop, kCols, t.ScrollBottom, +1);
+                t.ScrollRegionUp(t.ScrollTop, t.ScrollBottom);
             }
             return Outcome::Accept;
         case 'E':  // next line
             if (t.CursorRow < t.ScrollBottom) {
                 t.SetCursor(1, t.CursorRow + 1);
             } else {
-                t.AreaScroll(1, t.ScrollTop, kCols, t.ScrollBottom, +1);
+                t.ScrollRegionUp(t.ScrollTop, t.ScrollBottom);
                 t.SetCursor(1, -1);
             }
             return Outcome::Accept;

@@ -18,6 +18,13 @@ inline void ExpectSameTerminal(Terminal& a, Terminal& b) {
         ASSERT_EQ(a.text.GridRow(r), b.text.GridRow(r)) << "row " << r;
         for (int c = 0; c < 80; ++c) ASSERT_EQ(a.surface.At(c, r - 1), b.surface.At(c, r - 1)) << c << "," << r;
     }
+    ASSERT_EQ(a.history.Size(), b.history.Size());
+    for (int i = 0; i < a.history.Size(); ++i) {
+        TextSurface::Row ra{}, rb{};
+        a.history.RowAt(i, ra);
+        b.history.RowAt(i, rb);
+        ASSERT_EQ(ra, rb) << "history row " << i;
+    }
     EXPECT_EQ(a.text.CursorCol, b.text.CursorCol);
     EXPECT_EQ(a.text.CursorRow, b.text.CursorRow);
     EXPECT_EQ(a.text.ScrollTop, b.text.ScrollTop);

@@ -1,0 +1,162 @@
+#include "terminal/history.h"
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+uint64_t PairKey(Rgb fg, Rgb bg) { return (uint64_t{fg} << 32) | bg; }
+char TextOf(uint8_t glyph) { return glyph >= 0x20 && glyph <= 0x7E ? static_cast<char>(glyph) : '?'; }
+}  // namespace
+
+History::History(int limit, size_t maxPairs)
+    : limit_(std::clamp(limit, 0, kMaxLines)), maxPairs_(std::clamp<size_t>(maxPairs, 2 * kCols, kMaxPairs)) {
+    Clear();
+}
+
+void History::Clear() {
+    rows_.clear();
+    rows_.shrink_to_fit();
+    head_ = 0;
+    size_ = 0;
+    view_ = 0;
+    pairs_.clear();
+    pairIndex_.clear();
+    // Pair 0 is what the one-pair cache starts with.
+    pairs_.emplace_back(0, 0);
+    pairIndex_.emplace(PairKey(0, 0), 0);
+    lastFg_ = lastBg_ = 0;
+    lastPair_ = 0;
+    ++version_;
+}
+
+void History::SetLimit(int lines) {
+    lines = std::clamp(lines, 0, kMaxLines);
+    if (lines == limit_) return;
+    limit_ = lines;
+    Linearize(std::min(size_, limit_));
+    ++version_;
+}
+
+void History::Linearize(int keep) {
+    std::vector<Stored> rows;
+    rows.reserve(static_cast<size_t>(keep));
+    for (int i = size_ - keep; i < size_; ++i) rows.push_back(StoredAt(i));
+    rows_ = std::move(rows);
+    head_ = 0;
+    size_ = keep;
+    view_ = std::min(view_, size_);
+}
+
+History::Stored* History::NextSlot() {
+    if (pairs_.size() + kCols > maxPairs_) CollectPairs();
+    if (size_ < limit_) {
+        if (rows_.size() == rows_.capacity()) {
+            const size_t grown = std::max<size_t>(256, rows_.capacity() * 2);
+            rows_.reserve(std::min(grown, static_cast<size_t>(limit_)));
+        }
+        rows_.emplace_back();
+        ++size_;
+        return &rows_.back();
+    }
+    // Full: the oldest row's slot takes the new one.
+    Stored* slot = &rows_[static_cast<size_t>(head_)];
+    head_ = (head_ + 1) % size_;
+    return slot;
+}
+
+void History::LookUpPair(Rgb fg, Rgb bg) {
+    const uint64_t key = PairKey(fg, bg);
+    auto it = pairIndex_.find(key);
+    if (it == pairIndex_.end()) {
+        // NextSlot made room for a whole row of new pairs.
+        const auto index = static_cast<uint16_t>(pairs_.size());
+        pairs_.emplace_back(fg, bg);
+        it = pairIndex_.emplace(key, index).first;
+    }
+    lastFg_ = fg;
+    lastBg_ = bg;
+    lastPair_ = it->second;
+}
+
+void History::CollectPairs() {
+    // Only a palette changed again and again fills the table; the rows keep
+    // their colours, and the oldest go when even that is not enough.
+    for (;;) {
+        std::vector<int> remap(pairs_.size(), -1);
+        std::vector<std::pair<Rgb, Rgb>> kept;
+        kept.push_back(pairs_[0]);
+        remap[0] = 0;
+        for (int i = 0; i < size_; ++i) {
+            for (const Cell& c : StoredAt(i)) {
+                if (remap[c.pair] < 0) {
+                    remap[c.pair] = static_cast<int>(kept.size());
+                    kept.push_back(pairs_[c.pair]);
+                }
+            }
+        }
+        if (kept.size() + kCols > maxPairs_) {
+            Linearize(size_ / 2);
+            continue;
+        }
+        for (Stored& row : rows_)
+            for (Cell& c : row) c.pair = static_cast<uint16_t>(remap[c.pair] < 0 ? 0 : remap[c.pair]);
+        pairs_ = std::move(kept);
+        pairIndex_.clear();
+        for (size_t k = 0; k < pairs_.size(); ++k)
+            pairIndex_.emplace(PairKey(pairs_[k].first, pairs_[k].second), static_cast<uint16_t>(k));
+        lastFg_ = pairs_[0].first;
+        lastBg_ = pairs_[0].second;
+        lastPair_ = 0;
+        return;
+    }
+}
+
+void History::RowAt(int i, TextSurface::Row& out) const {
+    const Stored& row = StoredAt(i);
+    for (int c = 0; c < kCols; ++c) {
+        const auto& [fg, bg] = pairs_[row[c].pair];
+        out[c] = SurfaceCell{row[c].glyph, row[c].style, fg, bg};
+    }
+}
+
+std::string History::RowText(int i) const {
+    std::string s(kCols, ' ');
+    const Stored& row = StoredAt(i);
+    for (int c = 0; c < kCols; ++c) s[static_cast<size_t>(c)] = TextOf(row[c].glyph);
+    return s;
+}
+
+std::string History::Text(std::string_view eol) const {
+    std::string out;
+    out.reserve(static_cast<size_t>(size_) * 40);
+    for (int i = 0; i < size_; ++i) {
+        std::string line = RowText(i);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += eol;
+    }
+    return out;
+}
+
+size_t History::MemoryBytes() const {
+    // The map's nodes: key, value and two pointers, about.
+    return rows_.capacity() * sizeof(Stored) + pairs_.capacity() * sizeof(pairs_[0]) +
+           pairIndex_.size() * (sizeof(uint64_t) + 2 * sizeof(void*) + sizeof(uint64_t)) +
+           pairIndex_.bucket_count() * sizeof(void*);
+}
+
+void History::ScrollView(int lines) {
+    const int64_t v = int64_t{view_} + lines;
+    view_ = static_cast<int>(std::clamp<int64_t>(v, 0, size_));
+}
+
+void History::ViewRow(const TextSurface& screen, int r, TextSurface::Row& out) const {
+    if (r < view_) {
+        RowAt(size_ - view_ + r, out);
+    } else {
+        out = screen.RowAt(r - view_);
+    }
+}
+
+}  // namespace vx

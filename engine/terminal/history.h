@@ -1,0 +1,114 @@
+#pragma once
+// The history: rows that left the top of the screen when the whole screen
+// scrolled, oldest first, up to a limit (the oldest go first). A row keeps
+// what it showed, compactly: glyph, style and an index into a table of the
+// (glyph colour, background colour) pairs seen, four bytes a cell.
+//
+// The view onto it lives here too: how many lines back from the live screen
+// the window shows. While the view is back, rows arriving keep it on the
+// same lines.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "terminal/text_surface.h"
+
+namespace vx {
+
+class History {
+public:
+    static constexpr int kCols = TextSurface::kCols;
+    static constexpr int kRows = TextSurface::kRows;
+    static constexpr int kDefaultLines = 10000;
+    static constexpr int kMaxLines = 100000;
+    // Pair indices are 16 bits; tests make the table smaller.
+    static constexpr size_t kMaxPairs = 65536;
+
+    explicit History(int limit = kDefaultLines, size_t maxPairs = kMaxPairs);
+
+    // 0 keeps nothing; above kMaxLines is taken as kMaxLines. Shrinking
+    // drops the oldest rows.
+    void SetLimit(int lines);
+    int Limit() const { return limit_; }
+    int Size() const { return size_; }
+
+    // The screen's top row as it leaves the screen.
+    void Push(const TextSurface::Row& row) {
+        if (limit_ == 0) return;
+        Stored* dst = NextSlot();
+        Compact(row, dst);
+        if (view_ != 0) view_ = std::min(view_ + 1, size_);
+        ++version_;
+    }
+    void Clear();
+
+    // Row i, 0 the oldest.
+    void RowAt(int i, TextSurface::Row& out) const;
+    // Row i as text: 80 characters, 0x20..0x7E as themselves, others "?".
+    std::string RowText(int i) const;
+    // Every row as text, trailing blanks removed, each followed by eol.
+    std::string Text(std::string_view eol) const;
+
+    // Changes whenever rows are added or removed.
+    uint64_t Version() const { return version_; }
+    // Bytes held for rows and the colour table.
+    size_t MemoryBytes() const;
+
+    // --- the view ---
+    // Lines back from the live screen: 0 is the live screen, Size() the
+    // oldest row at the top.
+    int ViewBack() const { return view_; }
+    bool ViewScrolledBack() const { return view_ != 0; }
+    // Positive moves back (older), negative forward; clamped.
+    void ScrollView(int lines);
+    void ViewOldest() { view_ = size_; }
+    void ViewLive() { view_ = 0; }
+    // Row r (0..23) of what the view shows: history rows, then the top of
+    // the live screen.
+    void ViewRow(const TextSurface& screen, int r, TextSurface::Row& out) const;
+
+private:
+    struct Cell {
+        uint8_t glyph;
+        uint8_t style;
+        uint16_t pair;
+    };
+    using Stored = std::array<Cell, kCols>;
+
+    Stored* NextSlot();
+    void Compact(const TextSurface::Row& row, Stored* dst) {
+        for (int c = 0; c < kCols; ++c) {
+            const SurfaceCell& s = row[c];
+            // Neighbouring cells mostly share their colours.
+            if (s.fg != lastFg_ || s.bg != lastBg_) LookUpPair(s.fg, s.bg);
+            (*dst)[c] = Cell{s.glyph, s.style, lastPair_};
+        }
+    }
+    void LookUpPair(Rgb fg, Rgb bg);
+    // Rebuilds the colour table from the rows still held; drops the oldest
+    // half while that does not make room.
+    void CollectPairs();
+    const Stored& StoredAt(int i) const { return rows_[static_cast<size_t>((head_ + i) % static_cast<int>(rows_.size()))]; }
+    void Linearize(int keep);
+
+    int limit_;
+    size_t maxPairs_;
+    // A ring once full: head_ is the oldest row.
+    std::vector<Stored> rows_;
+    int head_ = 0;
+    int size_ = 0;
+    std::vector<std::pair<Rgb, Rgb>> pairs_;
+    std::unordered_map<uint64_t, uint16_t> pairIndex_;
+    Rgb lastFg_ = 0;
+    Rgb lastBg_ = 0;
+    uint16_t lastPair_ = 0;
+    int view_ = 0;
+    uint64_t version_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,211 @@
+// What enters the history, what leaves it, and the view onto it.
+#include <string>
+
+#include "support/terminal_fixture.h"
+
+namespace vx::test {
+namespace {
+
+class HistoryTest : public TerminalTest {
+protected:
+    // Lines "L1" .. "Ln", CR LF after each but the last.
+    static std::string Numbered(int n, int from = 1) {
+        std::string s;
+        for (int i = from; i < from + n; ++i) {
+            if (i != from) s += "\r\n";
+            s += "L" + std::to_string(i);
+        }
+        return s;
+    }
+    std::string HistoryLine(int i) const {
+        std::string s = term.history.RowText(i);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+};
+
+struct EntryCase {
+    const char* name;
+    std::string bytes;
+    int rows;             // rows in the history afterwards
+    const char* oldest;   // its oldest row, when there is one
+};
+
+TEST_F(HistoryTest, WhatEntersTheHistory) {
+    const std::string screenful = Numbered(24);  // cursor on row 24 after "L24"
+    const EntryCase cases[] = {
+        {"a screenful does not scroll", screenful, 0, nullptr},
+        {"LF at row 24", screenful + "\n", 1, "L1"},
+        {"CR LF twice at row 24", screenful + "\r\n\r\n", 2, "L1"},
+        {"VT and FF scroll as LF does", screenful + "\v\f", 2, "L1"},
+        {"ESC D at row 24", screenful + "\x1b" "D", 1, "L1"},
+        {"ESC E at row 24", screenful + "\x1b" "E", 1, "L1"},
+        {"pending wrap at column 81 of row 24", Numbered(23) + "\r\n" + std::string(80, 'w') + "x", 1, "L1"},
+        {"a long run wraps through the bottom row", Numbered(23) + "\r\n" + std::string(240, 'w'), 2, "L1"},
+        {"LF inside the region 5..20", screenful + "\x1b[5;20r\x1b[20;1H\n\n\n", 0, nullptr},
+        {"ESC D inside the region 5..20", screenful + "\x1b[5;20r\x1b[20;1H\x1b" "D", 0, nullptr},
+        {"region 1..23 is not the whole screen", screenful + "\x1b[1;23r\x1b[23;1H\n", 0, nullptr},
+        {"region 2..24 is not the whole screen", screenful + "\x1b[2;24r\x1b[24;1H\n", 0, nullptr},
+        {"ESC M at the top", screenful + "\x1b[1;1H\x1bM\x1bM", 0, nullptr},
+        {"delete lines at row 1", screenful + "\x1b[1;1H\x1b[5M", 0, nullptr},
+        {"insert lines at row 1", screenful + "\x1b[1;1H\x1b[5L", 0, nullptr},
+        {"clear screen", screenful + "\x1b[2J", 0, nullptr},
+        {"LF at row 24 after the region is reset", screenful + "\x1b[5;20r\x1b[r\x1b[24;1H\n", 1, "L1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal fresh(clock, host);
+        for (char ch : c.bytes) fresh.pump.Receive(static_cast<uint8_t>(ch));
+        ASSERT_EQ(fresh.history.Size(), c.rows);
+        if (c.oldest) {
+            std::string s = fresh.history.RowText(0);
+            s.erase(s.find_last_not_of(' ') + 1);
+            EXPECT_EQ(s, c.oldest);
+        }
+    }
+}
+
+TEST_F(HistoryTest, RowsKeepGlyphsColoursAndStyle) {
+    // Red bold on blue, then plain, then a glyph above 0x7E.
+    Feed("\x1b[1;31;44mRED\x1b[0m plain \xb3");
+    const TextSurface::Row before = term.surface.RowAt(0);
+    Feed(std::string(24, '\n'));
+    ASSERT_EQ(term.history.Size(), 1);
+    TextSurface::Row kept{};
+    term.history.RowAt(0, kept);
+    EXPECT_EQ(kept, before);
+    EXPECT_NE(kept[0].fg, kept[4].fg);
+    EXPECT_EQ(kept[0].style & kStyleBold, kStyleBold);
+    EXPECT_EQ(HistoryLine(0), "RED plain ?");
+}
+
+TEST_F(HistoryTest, TheOldestGoFirstAtTheLimit) {
+    term.history.SetLimit(50);
+    Feed(Numbered(100) + "\r\n");  // 100 lines, all off the top but the last 23
+    ASSERT_EQ(term.history.Size(), 50);
+    EXPECT_EQ(HistoryLine(0), "L28");
+    EXPECT_EQ(HistoryLine(49), "L77");
+    EXPECT_EQ(RowText(1), "L78");
+
+    // A smaller limit keeps the newest; a larger one grows from there on.
+    term.history.SetLimit(10);
+    EXPECT_EQ(term.history.Size(), 10);
+    EXPECT_EQ(HistoryLine(0), "L68");
+    term.history.SetLimit(20);
+    Feed(Numbered(5, 101) + "\r\n");
+    EXPECT_EQ(term.history.Size(), 15);
+    EXPECT_EQ(HistoryLine(0), "L68");
+    EXPECT_EQ(HistoryLine(14), "L82");
+
+    term.history.SetLimit(0);
+    Feed("\n\n\n");
+    EXPECT_EQ(term.history.Size(), 0);
+}
+
+TEST_F(HistoryTest, ResetEmptiesItAClearDoesNot) {
+    Feed(Numbered(40));
+    ASSERT_EQ(term.history.Size(), 16);
+    term.ResetTerminal(true);  // the menu's clear
+    EXPECT_EQ(term.history.Size(), 16);
+    term.ResetTerminal(false);  // full reset (Alt+R, the menu's reset)
+    EXPECT_EQ(term.history.Size(), 0);
+    EXPECT_FALSE(term.history.ViewScrolledBack());
+}
+
+TEST_F(HistoryTest, TheViewStaysOnItsLinesWhileRowsArrive) {
+    Feed(Numbered(60));  // L1..L36 in the history, L37..L60 on the screen
+    ASSERT_EQ(term.history.Size(), 36);
+    TextSurface::Row row{};
+    auto shown = [&](int r) {
+        term.history.ViewRow(term.surface, r, row);
+        std::string s;
+        for (const SurfaceCell& c : row) s.push_back(static_cast<char>(c.glyph));
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    };
+    term.history.ScrollView(24);
+    EXPECT_EQ(term.history.ViewBack(), 24);
+    EXPECT_EQ(shown(0), "L13");
+    EXPECT_EQ(shown(23), "L36");
+    term.history.ScrollView(-20);  // four history rows, then the top of the screen
+    EXPECT_EQ(shown(3), "L36");
+    EXPECT_EQ(shown(4), "L37");
+    EXPECT_EQ(shown(23), "L56");
+
+    Feed("\r\n" + Numbered(10, 61));
+    EXPECT_EQ(term.history.ViewBack(), 14);
+    EXPECT_EQ(shown(0), "L33");
+
+    term.history.ScrollView(1000);
+    EXPECT_EQ(term.history.ViewBack(), term.history.Size());
+    EXPECT_EQ(shown(0), "L1");
+    term.history.ScrollView(-1000);
+    EXPECT_FALSE(term.history.ViewScrolledBack());
+
+    // At the limit the view cannot go past the oldest row.
+    term.history.SetLimit(30);
+    term.history.ViewOldest();
+    Feed("\n\n\n");
+    EXPECT_EQ(term.history.ViewBack(), 30);
+    EXPECT_EQ(shown(0), HistoryLine(0));
+}
+
+TEST_F(HistoryTest, SavedTextHasNoTrailingBlanks) {
+    Feed("first   \r\n\r\n  third\r\n");
+    Feed(std::string(24, '\n'));
+    EXPECT_EQ(term.history.Text("\r\n"), "first\r\n\r\n  third\r\n\r\n");
+}
+
+TEST(HistoryColours, AFullColourTableKeepsEveryRowsColours) {
+    // A table of 200 pairs, three new pairs a row: the table fills again and
+    // again and is rebuilt from the rows still held, and every row keeps
+    // exactly its colours.
+    History h(40, 200);
+    std::vector<TextSurface::Row> pushed;
+    for (int i = 0; i < 300; ++i) {
+        TextSurface::Row row{};
+        for (int c = 0; c < TextSurface::kCols; ++c)
+            row[c] = SurfaceCell{static_cast<uint8_t>('A' + i % 26), 0, static_cast<Rgb>(i * 1000 + c % 3), 5};
+        h.Push(row);
+        pushed.push_back(row);
+    }
+    ASSERT_EQ(h.Size(), 40);
+    TextSurface::Row back{};
+    for (int i = 0; i < h.Size(); ++i) {
+        h.RowAt(i, back);
+        EXPECT_EQ(back, pushed[static_cast<size_t>(260 + i)]) << "row " << i;
+    }
+}
+
+TEST(HistoryColours, TooManyPairsForTheTableDropTheOldestNotTheColours) {
+    // Every row brings 80 new pairs: only two rows' worth fit.
+    History h(10, 200);
+    std::vector<TextSurface::Row> pushed;
+    for (int i = 0; i < 30; ++i) {
+        TextSurface::Row row{};
+        for (int c = 0; c < TextSurface::kCols; ++c)
+            row[c] = SurfaceCell{'x', 0, static_cast<Rgb>(i * 100 + c), 7};
+        h.Push(row);
+        pushed.push_back(row);
+    }
+    ASSERT_GE(h.Size(), 1);
+    TextSurface::Row back{};
+    for (int i = 0; i < h.Size(); ++i) {
+        h.RowAt(i, back);
+        EXPECT_EQ(back, pushed[static_cast<size_t>(30 - h.Size() + i)]) << "row " << i;
+    }
+}
+
+TEST(HistoryMemory, TenThousandRowsStayCompact) {
+    History h;
+    TextSurface::Row row{};
+    for (int c = 0; c < TextSurface::kCols; ++c) row[c] = SurfaceCell{'a', 0, static_cast<Rgb>(c % 8), 0};
+    for (int i = 0; i < History::kDefaultLines + 500; ++i) h.Push(row);
+    EXPECT_EQ(h.Size(), History::kDefaultLines);
+    // Four bytes a cell: 3.2 MB for the rows.
+    EXPECT_LT(h.MemoryBytes(), size_t{4} << 20);
+    EXPECT_GE(h.MemoryBytes(), size_t{History::kDefaultLines} * 80 * 4);
+}
+
+}  // namespace
+}  // namespace vx::test
