@@ -131,18 +131,26 @@ void ScreenRenderer::RenderRows(const TextSurface& surface, uint32_t rows, QImag
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     for (int r = 0; r < TextSurface::kRows; ++r) {
-        if (!(rows & (1u << r))) continue;
-        const int y0 = r * cellHeight_;
-        const int h = std::min(cellHeight_, image.height() - y0);
-        if (h <= 0) continue;
-        QRgb* line = reinterpret_cast<QRgb*>(bits) + y0 * stride;
-        const auto& row = surface.RowAt(r);
-        for (int c = 0; c < TextSurface::kCols; ++c) {
-            const int x0 = c * cellWidth_;
-            const int w = std::min(cellWidth_, image.width() - x0);
-            if (w <= 0) break;
-            RenderCell(row[c], line + x0, stride, w, h);
-        }
+        if (rows & (1u << r)) RenderRow(surface.RowAt(r), r, bits, stride, image.width(), image.height());
+    }
+}
+
+void ScreenRenderer::RenderRow(const TextSurface::Row& cells, int r, QImage& image) {
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    RenderRow(cells, r, image.bits(), stride, image.width(), image.height());
+}
+
+void ScreenRenderer::RenderRow(const TextSurface::Row& row, int r, uchar* bits, qsizetype stride, int width,
+                               int height) {
+    const int y0 = r * cellHeight_;
+    const int h = std::min(cellHeight_, height - y0);
+    if (h <= 0) return;
+    QRgb* line = reinterpret_cast<QRgb*>(bits) + y0 * stride;
+    for (int c = 0; c < TextSurface::kCols; ++c) {
+        const int x0 = c * cellWidth_;
+        const int w = std::min(cellWidth_, width - x0);
+        if (w <= 0) break;
+        RenderCell(row[c], line + x0, stride, w, h);
     }
 }
 
@@ -164,6 +172,17 @@ QImage ScreenRenderer::Compose(const TextSurface& surface, const GraphicsLayer& 
     QImage image(80 * cellWidth_, 24 * cellHeight_, QImage::Format_RGB32);
     RenderRows(surface, (1u << TextSurface::kRows) - 1, image);
     OverlayGraphics(layer, image, image.rect());
+    return image;
+}
+
+QImage ScreenRenderer::ComposeView(const TextSurface& surface, const History& history, const GraphicsLayer& layer) {
+    if (!history.ViewScrolledBack()) return Compose(surface, layer);
+    QImage image(80 * cellWidth_, 24 * cellHeight_, QImage::Format_RGB32);
+    TextSurface::Row row{};
+    for (int r = 0; r < TextSurface::kRows; ++r) {
+        history.ViewRow(surface, r, row);
+        RenderRow(row, r, image);
+    }
     return image;
 }
 

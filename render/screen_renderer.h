@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/graphics_layer.h"
+#include "terminal/history.h"
 #include "terminal/text_surface.h"
 
 namespace vx {
@@ -25,11 +26,17 @@ public:
 
     // Redraws the rows whose bit is set into image (RGB32, 80 × 24 cells).
     void RenderRows(const TextSurface& surface, uint32_t rows, QImage& image);
+    // Draws one row of cells as screen row r (0..23).
+    void RenderRow(const TextSurface::Row& cells, int r, QImage& image);
     // Lays the visible graphics layer over the text image (black is
     // transparent), within rect.
     static void OverlayGraphics(const GraphicsLayer& layer, QImage& image, const QRect& rect);
     // The whole composed screen: text, with graphics over it when visible.
     QImage Compose(const TextSurface& surface, const GraphicsLayer& layer);
+    // What the screen shows while the view is back in the history: history
+    // rows, then the top of the live screen, and no graphics (they belong to
+    // the live screen). The live screen when the view is not back.
+    QImage ComposeView(const TextSurface& surface, const History& history, const GraphicsLayer& layer);
 
 private:
     // The colour of each coverage level 0..255 between bg and fg.
@@ -42,6 +49,7 @@ private:
     // Draws one cell whose top-left pixel is at dst; stride is the image's
     // pixels per line, w × h the part of the cell inside the image.
     void RenderCell(const SurfaceCell& cell, QRgb* dst, qsizetype stride, int w, int h);
+    void RenderRow(const TextSurface::Row& row, int r, uchar* bits, qsizetype stride, int width, int height);
 
     QFont font_;
     int cellWidth_;

@@ -25,8 +25,8 @@ void History::Clear() {
     // Pair 0 is what the one-pair cache starts with.
     pairs_.emplace_back(0, 0);
     pairIndex_.emplace(PairKey(0, 0), 0);
-    lastFg_ = lastBg_ = 0;
-    lastPair_ = 0;
+    lastKey_ = otherKey_ = PairKey(0, 0);
+    lastPair_ = otherPair_ = 0;
     ++version_;
 }
 
@@ -65,7 +65,7 @@ History::Stored* History::NextSlot() {
     return slot;
 }
 
-void History::LookUpPair(Rgb fg, Rgb bg) {
+uint16_t History::LookUpPair(Rgb fg, Rgb bg) {
     const uint64_t key = PairKey(fg, bg);
     auto it = pairIndex_.find(key);
     if (it == pairIndex_.end()) {
@@ -74,9 +74,7 @@ void History::LookUpPair(Rgb fg, Rgb bg) {
         pairs_.emplace_back(fg, bg);
         it = pairIndex_.emplace(key, index).first;
     }
-    lastFg_ = fg;
-    lastBg_ = bg;
-    lastPair_ = it->second;
+    return it->second;
 }
 
 void History::CollectPairs() {
@@ -105,9 +103,8 @@ void History::CollectPairs() {
         pairIndex_.clear();
         for (size_t k = 0; k < pairs_.size(); ++k)
             pairIndex_.emplace(PairKey(pairs_[k].first, pairs_[k].second), static_cast<uint16_t>(k));
-        lastFg_ = pairs_[0].first;
-        lastBg_ = pairs_[0].second;
-        lastPair_ = 0;
+        lastKey_ = otherKey_ = PairKey(pairs_[0].first, pairs_[0].second);
+        lastPair_ = otherPair_ = 0;
         return;
     }
 }

@@ -82,14 +82,33 @@ private:
 
     Stored* NextSlot();
     void Compact(const TextSurface::Row& row, Stored* dst) {
+        // Locals, not members: the byte stores below could alias members,
+        // and reloading them every cell doubled the cost of a row. The two
+        // colours are compared as one word, and the two pairs last seen are
+        // kept: a row of text is mostly its text's pair and the blank one.
+        uint64_t key = lastKey_, otherKey = otherKey_;
+        uint16_t pair = lastPair_, otherPair = otherPair_;
+        Cell* out = dst->data();
         for (int c = 0; c < kCols; ++c) {
             const SurfaceCell& s = row[c];
-            // Neighbouring cells mostly share their colours.
-            if (s.fg != lastFg_ || s.bg != lastBg_) LookUpPair(s.fg, s.bg);
-            (*dst)[c] = Cell{s.glyph, s.style, lastPair_};
+            const uint64_t k = ColourKey(s);
+            if (k != key) {
+                std::swap(key, otherKey);
+                std::swap(pair, otherPair);
+                if (k != key) {
+                    key = k;
+                    pair = LookUpPair(s.fg, s.bg);
+                }
+            }
+            out[c] = Cell{s.glyph, s.style, pair};
         }
+        lastKey_ = key;
+        otherKey_ = otherKey;
+        lastPair_ = pair;
+        otherPair_ = otherPair;
     }
-    void LookUpPair(Rgb fg, Rgb bg);
+    static uint64_t ColourKey(const SurfaceCell& s) { return (uint64_t{s.fg} << 32) | s.bg; }
+    uint16_t LookUpPair(Rgb fg, Rgb bg);
     // Rebuilds the colour table from the rows still held; drops the oldest
     // half while that does not make room.
     void CollectPairs();
@@ -104,9 +123,11 @@ private:
     int size_ = 0;
     std::vector<std::pair<Rgb, Rgb>> pairs_;
     std::unordered_map<uint64_t, uint16_t> pairIndex_;
-    Rgb lastFg_ = 0;
-    Rgb lastBg_ = 0;
+    // The two pairs Compact saw last (pair 0 until then).
+    uint64_t lastKey_ = 0;
+    uint64_t otherKey_ = 0;
     uint16_t lastPair_ = 0;
+    uint16_t otherPair_ = 0;
     int view_ = 0;
     uint64_t version_ = 0;
 };

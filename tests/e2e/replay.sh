@@ -59,4 +59,26 @@ set -e
 printf '1\n2\nnot-a-number\n' > "$work/bad.pal"
 msg=$("$REPLAY" --palette "$work/bad.pal" --png "$work/pal.png" "$work/in.bin" 2>&1 >/dev/null)
 echo "$msg" | grep -q "Error reading .PAL file, using default VT palette" || fail "palette message: $msg"
+# LIST of a 60-line program after the command: the 37 rows that scrolled
+# off the top are the history, oldest first, and the screen keeps the rest.
+{ printf 'LIST\r\n'; for i in $(seq 10 10 600); do printf '%d PRINT "LINE %d"\r\n' "$i" "$i"; done; printf 'READY.'; } > "$work/list.bin"
+"$REPLAY" --history "$work/hist.txt" --text "$work/list.txt" --png "$work/live.png" "$work/list.bin"
+[ "$(wc -l < "$work/hist.txt")" -eq 38 ] || fail "history lines: $(wc -l < "$work/hist.txt")"
+awk 'length($0) != 80 { exit 1 }' "$work/hist.txt" || fail "every history line must be 80 characters"
+[ "$(head -n 1 "$work/hist.txt" | sed 's/ *$//')" = "LIST" ] || fail "oldest history line: $(head -n 1 "$work/hist.txt")"
+[ "$(sed -n 2p "$work/hist.txt" | sed 's/ *$//')" = '10 PRINT "LINE 10"' ] || fail "history line 2"
+[ "$(tail -n 1 "$work/hist.txt" | sed 's/ *$//')" = '370 PRINT "LINE 370"' ] || fail "newest history line"
+[ "$(head -n 1 "$work/list.txt" | sed 's/ *$//')" = '380 PRINT "LINE 380"' ] || fail "screen row 1"
+# Back 24 lines the PNG shows history rows 15..38; too far back stops at the
+# oldest row; 0 is the live screen.
+"$REPLAY" --scroll-back 24 --png "$work/back.png" "$work/list.bin"
+"$REPLAY" --scroll-back 100000 --png "$work/oldest.png" "$work/list.bin"
+"$REPLAY" --scroll-back 0 --png "$work/zero.png" "$work/list.bin"
+"$REPLAY" --scroll-back 38 --png "$work/back38.png" "$work/list.bin"
+cmp -s "$work/zero.png" "$work/live.png" || fail "--scroll-back 0 must be the live screen"
+cmp -s "$work/back.png" "$work/live.png" && fail "--scroll-back 24 must differ from the live screen"
+[ "$(compare -metric AE "$work/oldest.png" "$work/back38.png" null: 2>&1)" = "0" ] || fail "scroll-back clamps at the oldest row"
+set +e
+"$REPLAY" --scroll-back -1 "$work/list.bin" 2>/dev/null; [ $? -eq 2 ] || fail "negative scroll-back must exit 2"
+set -e
 echo "replay: ok"

@@ -25,7 +25,8 @@ namespace {
 
 struct Options {
     std::string input = "-";
-    std::string textOut, pngOut, txOut, stateOut, paletteFile;
+    std::string textOut, pngOut, txOut, stateOut, historyOut, paletteFile;
+    int scrollBack = 0;
     bool offline = false;
     bool pasting = false;
     ScreenFontSpec font;
@@ -74,6 +75,10 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args) {
             if (!value(o.txOut)) return std::nullopt;
         } else if (a == "--state") {
             if (!value(o.stateOut)) return std::nullopt;
+        } else if (a == "--history") {
+            if (!value(o.historyOut)) return std::nullopt;
+        } else if (a == "--scroll-back") {
+            if (!value(v) || !ParseInt(v, 0, History::kMaxLines, o.scrollBack)) return std::nullopt;
         } else if (a == "--palette") {
             if (!value(o.paletteFile)) return std::nullopt;
         } else if (a == "--offline") {
@@ -127,6 +132,15 @@ std::string ScreenText(const Terminal& t) {
     std::string s;
     for (int r = 1; r <= 24; ++r) {
         s.append(t.text.GridRow(r));
+        s.push_back('\n');
+    }
+    return s;
+}
+
+std::string HistoryText(const History& h) {
+    std::string s;
+    for (int i = 0; i < h.Size(); ++i) {
+        s += h.RowText(i);
         s.push_back('\n');
     }
     return s;
@@ -240,9 +254,13 @@ int RunReplay(const std::vector<std::string>& args) {
     if (!o.textOut.empty() && !WriteFile(o.textOut, ScreenText(term))) fail(o.textOut);
     if (!o.txOut.empty() && !WriteFile(o.txOut, sent)) fail(o.txOut);
     if (!o.stateOut.empty() && !WriteFile(o.stateOut, StateJson(term))) fail(o.stateOut);
+    if (!o.historyOut.empty() && !WriteFile(o.historyOut, HistoryText(term.history))) fail(o.historyOut);
     if (!o.pngOut.empty()) {
         ScreenRenderer renderer(font, cell.width(), cell.height());
-        const QImage image = renderer.Compose(term.surface, term.graphics);
+        // As the window shows it that many lines back (no further than the
+        // oldest row).
+        term.history.ScrollView(o.scrollBack);
+        const QImage image = renderer.ComposeView(term.surface, term.history, term.graphics);
         if (!image.save(QString::fromStdString(o.pngOut), "PNG")) fail(o.pngOut);
     }
     return ok ? 0 : 1;
