@@ -251,7 +251,9 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     s.LastBaud = 1152000;
     s.BellVolume = 80;
     s.BrightMode = 1;
+    SetExtra(s, kHistoryLinesKey, 2500);
     ApplyConfig(s, true, term);
+    EXPECT_EQ(term.history.Limit(), 2500);
     EXPECT_TRUE(term.SwapBW);
     EXPECT_EQ(term.text.DefaultFg, 7);
     EXPECT_EQ(term.text.FgIndex, 7);
@@ -263,7 +265,7 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = CaptureConfig(term, "Terminal", 9);
-    s.Extras = {{"auto-reconnect", "1"}, {"flow-control", "none"}, {"lf-returns-carriage", "0"}};
+    s.Extras = {{"auto-reconnect", "1"}, {"flow-control", "none"}, {"history-lines", "2500"}, {"lf-returns-carriage", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);
     EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
@@ -334,6 +336,27 @@ TEST(ConfigApply, AFailedAttemptNeverReplacesTheGoodPort) {
     EXPECT_EQ(next.choice.DialogPort, "/dev/ttyACM0");
     EXPECT_EQ(next.choice.DialogBaud, 115200);
     EXPECT_EQ(next.choice.DialogFormat, "7-E-1");
+}
+
+TEST(ConfigApply, HistoryLinesOutOfRangeOrMissingTakeTheDefault) {
+    const struct {
+        const char* value;  // null: no such line
+        int limit;
+    } cases[] = {{nullptr, History::kDefaultLines}, {"0", 0},          {"100000", 100000},
+                 {"100001", History::kDefaultLines}, {"-5", History::kDefaultLines},
+                 {"lots", History::kDefaultLines}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "missing");
+        ManualClock clock;
+        test::RecordingHost host;
+        Terminal term{clock, host};
+        term.history.SetLimit(77);
+        ConfigSettings s;
+        if (c.value) SetExtra(s, kHistoryLinesKey, std::string_view(c.value));
+        ApplyConfig(s, true, term);
+        EXPECT_EQ(term.history.Limit(), c.limit);
+        EXPECT_EQ(ExtraInt(CaptureConfig(term, "Terminal", 9), kHistoryLinesKey, -1, -1, History::kMaxLines), c.limit);
+    }
 }
 
 TEST(ConfigApply, FailedLoadInstallsTheDefaultPaletteKeepingAReadSwap) {

@@ -252,6 +252,7 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     // SwapBW must agree or the next save writes black and white inverted.
     term.palette.SetAll(loaded ? s.PaletteValues : Palette::Defaults());
     if (term.SwapBW) term.palette.InvertBlackWhite();
+    term.history.SetLimit(ExtraInt(s, kHistoryLinesKey, History::kDefaultLines, 0, History::kMaxLines));
 }
 
 ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, int32_t fontSize) {
@@ -269,6 +270,7 @@ ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, in
     s.BrightMode = term.text.BrightMode;
     s.BellVolume = term.pump.BellVolume;
     s.PaletteValues = WithoutSwap(term.palette, term.SwapBW);
+    SetExtra(s, kHistoryLinesKey, term.history.Limit());
     return s;
 }
 

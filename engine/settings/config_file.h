@@ -39,6 +39,9 @@ struct ConfigSettings {
 
 // The extra lines: at most this many are read, each at most this long.
 inline constexpr size_t kMaxExtraLines = 64;
+// The history's length in lines (0 keeps none); missing or out of range:
+// the default.
+inline constexpr const char* kHistoryLinesKey = "history-lines";
 inline constexpr size_t kMaxExtraLineBytes = 1024;
 
 // The extra settings this build writes.
