@@ -34,6 +34,12 @@ TEST_F(KeyTest, OnlineKeyPressesSendTheirBytes) {
         {"Page Down", vk::kNext, kNone, std::nullopt, "\x1b[6~", std::nullopt},
         {"End", vk::kEnd, kNone, std::nullopt, "\x1b[4~", std::nullopt},
         {"Home", vk::kHome, kNone, std::nullopt, "\x1b[1~", std::nullopt},
+        {"Shift+Page Up moves the history view only", vk::kPrior, kShift, std::nullopt, "", std::nullopt},
+        {"Shift+Page Down", vk::kNext, kShift, std::nullopt, "", std::nullopt},
+        {"Shift+Home", vk::kHome, kShift, std::nullopt, "", std::nullopt},
+        {"Shift+End", vk::kEnd, kShift, std::nullopt, "", std::nullopt},
+        {"Ctrl+Shift+Page Up is the plain key's", vk::kPrior, Modifiers{.shift = true, .ctrl = true}, std::nullopt,
+         "\x1b[5~", std::nullopt},
         {"Left", vk::kLeft, kNone, std::nullopt, "\x1b[D", std::nullopt},
         {"Up", vk::kUp, kNone, std::nullopt, "\x1b[A", std::nullopt},
         {"Shift+Up", vk::kUp, kShift, std::nullopt, "\x1b[A", std::nullopt},
@@ -64,6 +70,60 @@ TEST_F(KeyTest, OnlineKeyPressesSendTheirBytes) {
         EXPECT_EQ(Sent(), c.sent);
         EXPECT_EQ(term.text.LastKey, c.lastKey.value_or(0x55));
     }
+}
+
+TEST_F(KeyTest, ShiftKeysMoveTheHistoryViewAndTypingReturnsToTheLiveScreen) {
+    GoOnline();
+    for (int i = 0; i < 100; ++i) Feed("line\r\n");  // 77 rows in the history
+    ASSERT_EQ(term.history.Size(), 77);
+    History& h = term.history;
+    const struct {
+        const char* name;
+        int vk;
+        int back;  // the view afterwards
+    } steps[] = {
+        {"Shift+Page Up: a page back", vk::kPrior, 24}, {"again", vk::kPrior, 48},
+        {"Shift+Page Down: a page forward", vk::kNext, 24}, {"Shift+Home: the oldest row", vk::kHome, 77},
+        {"Page Up beyond the oldest stays there", vk::kPrior, 77}, {"Shift+End: the live screen", vk::kEnd, 0},
+        {"Page Down on the live screen stays there", vk::kNext, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        Type(step.vk, kShift);
+        EXPECT_EQ(h.ViewBack(), step.back);
+    }
+    EXPECT_EQ(Sent(), "");
+
+    // A character, a key of the key-down stage, a function key: each goes
+    // to the device with the view back on the live screen.
+    const struct {
+        const char* name;
+        int vk;
+        Modifiers mods;
+        std::optional<uint8_t> ch;
+        std::string sent;
+    } typed[] = {
+        {"a letter", vk::kA, kNone, 'a', "a"},
+        {"Page Up", vk::kPrior, kNone, std::nullopt, "\x1b[5~"},
+        {"F1", vk::kF1, kNone, std::nullopt, "\x1b[11~"},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.name);
+        Type(vk::kHome, kShift);
+        ASSERT_TRUE(h.ViewScrolledBack());
+        Type(t.vk, t.mods, t.ch);
+        EXPECT_EQ(Sent(), t.sent);
+        EXPECT_FALSE(h.ViewScrolledBack());
+    }
+
+    // Keys that send nothing leave the view where it is.
+    Type(vk::kHome, kShift);
+    Type(vk::kShift, kShift);
+    Type(vk::kScroll, kNone);
+    EXPECT_EQ(h.ViewBack(), 77);
+    StartPaste();
+    Type(vk::kA, kNone, 'a');
+    EXPECT_EQ(h.ViewBack(), 77) << "nothing is typed during a paste";
 }
 
 TEST_F(KeyTest, KeyDownConsumesExactlyTheKeysWithoutCharacter) {

@@ -159,8 +159,8 @@ TEST_F(MouseTest, WheelSendsOneCursorKeyPerEvent) {
         int delta;
         const char* sent;
     } cases[] = {
-        {kNone, 120, "\x1b[A"}, {kNone, -120, "\x1b[B"}, {kShift, 360, "\x1b[D"},
-        {kShift, -1, "\x1b[C"}, {kCtrl, 120, "\x1b[A"}, {kNone, 0, ""},
+        {kNone, 120, "\x1b[A"}, {kNone, -120, "\x1b[B"}, {kShift, 360, ""},
+        {kShift, -1, ""},        {kCtrl, 120, "\x1b[A"},  {kNone, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(mouse.MouseWheel(c.mods, c.delta));
@@ -168,6 +168,28 @@ TEST_F(MouseTest, WheelSendsOneCursorKeyPerEvent) {
     }
     for (int i = 0; i < 3; ++i) mouse.MouseWheel(kNone, 120);
     EXPECT_EQ(Sent(), "\x1b[A\x1b[A\x1b[A");
+}
+
+TEST_F(MouseTest, ShiftWheelMovesTheHistoryViewThreeLinesANotch) {
+    for (int i = 0; i < 60; ++i) Feed("line\r\n");  // 37 rows in the history
+    const struct {
+        int delta;
+        int back;
+    } steps[] = {
+        {120, 3}, {240, 9}, {-120, 6},
+        {40, 7}, {15, 7}, {15, 7}, {15, 8},  // a fine wheel: 40 units a line
+        {1200, 37}, {-12000, 0},
+    };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(mouse.MouseWheel(kShift, s.delta));
+        EXPECT_EQ(term.history.ViewBack(), s.back) << s.delta;
+    }
+    EXPECT_EQ(Sent(), "");
+    // The plain wheel sends, and with it the view returns.
+    term.history.ViewOldest();
+    mouse.MouseWheel(kNone, -120);
+    EXPECT_EQ(Sent(), "\x1b[B");
+    EXPECT_FALSE(term.history.ViewScrolledBack());
 }
 
 TEST_F(MouseTest, WheelLeavesTheSelectViewItsOwnScrolling) {

@@ -61,6 +61,7 @@ bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.Open
 bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     term_.pump.LastKeyTime = term_.clock.Now();
     if (actions_.SelectViewShown()) return false;
+    if (mods.shift && !mods.alt && !mods.ctrl && HistoryKey(vk)) return true;
 
     std::string_view s;
     bool tableHit = false;
@@ -99,6 +100,7 @@ void KeyTranslator::KeyPress(uint8_t ch) {
     term_.text.LastKey = ch;
     if (ch == kCtrlC) term_.pump.Transfers.Cancel();
     if (term_.Pasting()) return;
+    term_.history.ViewLive();
 
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
     if (state == kOffline) {
@@ -227,8 +229,21 @@ void KeyTranslator::ShowInfoBox() {
     term_.host.ShowMessage(InfoBoxText(f));
 }
 
+bool KeyTranslator::HistoryKey(int vk) {
+    History& h = term_.history;
+    switch (vk) {
+        case vk::kPrior: h.ScrollView(kRows); return true;
+        case vk::kNext: h.ScrollView(-kRows); return true;
+        case vk::kHome: h.ViewOldest(); return true;
+        case vk::kEnd: h.ViewLive(); return true;
+        default: return false;
+    }
+}
+
 void KeyTranslator::KeyOutput(std::string_view s, bool markNul) {
     if (s.empty() || term_.Pasting()) return;
+    // What is typed goes with the live screen.
+    term_.history.ViewLive();
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
     if (state == kOffline) {
         if (static_cast<uint8_t>(s.front()) == kEsc) {

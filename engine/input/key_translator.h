@@ -40,6 +40,9 @@ private:
     // The part of the key-up stage that belongs to the hot keys; returns
     // what the stage sends (the control string of Alt+7).
     std::string AltHotKey(int vk);
+    // Shift with Page Up, Page Down, Home or End moves the history view;
+    // false for any other key.
+    bool HistoryKey(int vk);
     void CtrlHotKey(int vk);
     void StepBellVolume(int32_t delta);
     void ShowInfoBox();

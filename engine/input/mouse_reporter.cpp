@@ -88,10 +88,23 @@ void MouseReporter::MouseMove(MouseSource source, Modifiers /*mods*/, int x, int
 
 bool MouseReporter::MouseWheel(Modifiers mods, int wheelDelta) {
     if (actions_.SelectViewShown()) return false;
+    if (mods.shift) {
+        // Through the history, three lines a notch; a fine wheel's small
+        // steps add up to lines.
+        wheelRest_ += wheelDelta;
+        const int lines = wheelRest_ / kWheelUnitsPerLine;
+        wheelRest_ -= lines * kWheelUnitsPerLine;
+        term_.history.ScrollView(lines);
+        return true;
+    }
+    wheelRest_ = 0;
     std::string_view key;
-    if (wheelDelta > 0) key = mods.shift ? "\x1b[D" : "\x1b[A";
-    if (wheelDelta < 0) key = mods.shift ? "\x1b[C" : "\x1b[B";
-    if (!key.empty() && !term_.Pasting() && term_.Online() && !TransferRequested()) term_.rings.SendText(key);
+    if (wheelDelta > 0) key = "\x1b[A";
+    if (wheelDelta < 0) key = "\x1b[B";
+    if (!key.empty() && !term_.Pasting() && term_.Online() && !TransferRequested()) {
+        term_.history.ViewLive();
+        term_.rings.SendText(key);
+    }
     return true;
 }
 

@@ -46,6 +46,9 @@ private:
 
     Terminal& term_;
     HotKeyActions& actions_;
+    // A notch is 120 units and moves the history view three lines.
+    static constexpr int kWheelUnitsPerLine = 40;
+    int wheelRest_ = 0;
 };
 
 }  // namespace vx
