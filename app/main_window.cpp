@@ -279,7 +279,9 @@ void MainWindow::PlaceCursorBlock() {
     QLabel* block = screen_->CursorBlockLabel();
     const QPoint pos((c.col - 1) * term_.CellWidth(), (c.row - 1) * term_.CellHeight());
     if (block->pos() != pos) block->move(pos);
-    if (block->isHidden() == c.visible) block->setVisible(c.visible);
+    // The block belongs to the live screen.
+    const bool visible = c.visible && !term_.history.ViewScrolledBack();
+    if (block->isHidden() == visible) block->setVisible(visible);
 }
 
 // --------------------------------------------------------------- hot keys
@@ -328,7 +330,8 @@ void MainWindow::ApplyStatusColour(StatusField f, std::optional<Rgb> colour) {
 void MainWindow::ShowStatusLabel(StatusField f, const StatusLabel& label) {
     const StatusLabel& shown = statusShown_.Label(f);
     QLabel* l = StatusWidget(f);
-    if (label.caption != shown.caption) l->setText(BytesToText(label.caption));
+    if (label.caption != shown.caption)
+        l->setText(QString::fromUtf8(label.caption.data(), static_cast<qsizetype>(label.caption.size())));
     if (label.colour != shown.colour) ApplyStatusColour(f, label.colour);
     if (label.visible != shown.visible) l->setVisible(label.visible);
 }

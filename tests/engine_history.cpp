@@ -1,10 +1,19 @@
 // What enters the history, what leaves it, and the view onto it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/terminal_fixture.h"
+#include "terminal/history_commands.h"
 
 namespace vx::test {
 namespace {
+
+using namespace std::string_literals;
 
 class HistoryTest : public TerminalTest {
 protected:
@@ -154,6 +163,53 @@ TEST_F(HistoryTest, SavedTextHasNoTrailingBlanks) {
     Feed("first   \r\n\r\n  third\r\n");
     Feed(std::string(24, '\n'));
     EXPECT_EQ(term.history.Text("\r\n"), "first\r\n\r\n  third\r\n\r\n");
+}
+
+class SaveHost : public RecordingHost {
+public:
+    std::optional<std::string> ChooseSaveFile(const FileDialogSpec& spec) override {
+        asked = spec;
+        return path;
+    }
+    std::optional<std::string> path;
+    FileDialogSpec asked;
+};
+
+TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
+    Feed("top  \x01\r\n" + Numbered(30, 2));  // "top" with a control byte, then L2..L31
+    ASSERT_EQ(term.history.Size(), 7);
+    const std::string view = CopyViewWithHistory(term);
+    EXPECT_EQ(view.substr(0, 13), "top\nL2\nL3\nL4");
+    // 7 history rows and 24 screen rows, no line end after the last.
+    EXPECT_EQ(std::count(view.begin(), view.end(), '\n'), 30);
+    EXPECT_EQ(view.substr(view.size() - 4), "\nL31");
+
+    const std::string file = HistoryFileText(term);
+    EXPECT_EQ(file.substr(0, 13), "top\r\nL2\r\nL3\r\n");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 31);
+    EXPECT_EQ(file.substr(file.size() - 7), "\r\nL31\r\n");
+
+    SaveHost saver;
+    Terminal t(clock, saver);
+    for (char c : "one\r\ntwo"s) t.pump.Receive(static_cast<uint8_t>(c));
+    const auto dir = std::filesystem::temp_directory_path() / ("vx-history-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    saver.path = (dir / "saved.txt").string();
+    SaveHistoryCommand(t);
+    EXPECT_TRUE(saver.asked.confirmOverwrite);
+    std::ifstream in(*saver.path, std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    std::string want = "one\r\ntwo\r\n";
+    for (int r = 3; r <= 24; ++r) want += "\r\n";
+    EXPECT_EQ(saved, want);
+    EXPECT_TRUE(saver.messages.empty());
+
+    // A file that cannot be written: a message naming it, nothing else.
+    saver.path = (dir / "missing" / "x.txt").string();
+    SaveHistoryCommand(t);
+    ASSERT_EQ(saver.messages.size(), 1u);
+    EXPECT_NE(saver.messages[0].find("missing/x.txt"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HistoryColours, AFullColourTableKeepsEveryRowsColours) {

@@ -94,6 +94,20 @@ TEST_F(StatusLineTest, Label1FollowsTheTextLayer) {
     EXPECT_EQ(Tick().Label(StatusField::CharKey).caption, "41 row=05 col=12 key=\\n");
 }
 
+TEST_F(StatusLineTest, Label1SaysHowFarBackTheHistoryViewIs) {
+    for (int i = 0; i < 200; ++i) Feed("x\r\n");
+    term.history.ScrollView(120);
+    StatusLabel l = Tick().Label(StatusField::CharKey);
+    EXPECT_EQ(l.caption, "\xe2\x88\x92" "120 lines");  // U+2212, the minus sign
+    EXPECT_EQ(l.colour, kStatusYellow);
+    term.history.ScrollView(-119);
+    EXPECT_EQ(Tick().Label(StatusField::CharKey).caption, "\xe2\x88\x92" "1 line");
+    term.history.ViewLive();
+    l = Tick().Label(StatusField::CharKey);
+    EXPECT_EQ(l.caption.substr(0, 2), "0A");
+    EXPECT_EQ(l.colour, std::nullopt);
+}
+
 TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
     GoOnline();
     const Millis now = clock.Now();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "terminal/history_commands.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -107,8 +108,16 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const bool lampTest = pump.LampTest;
     StatusLineView v = shown;
 
-    v.Label(StatusField::CharKey).caption = CharKeyCaption(term.text.LastChar, term.text.CursorRow, term.text.CursorCol, term.text.LastKey);
-    v.Label(StatusField::CharKey).visible = true;
+    StatusLabel& charKey = v.Label(StatusField::CharKey);
+    if (term.history.ViewScrolledBack()) {
+        // The view is not where the cursor is: how far back it is instead.
+        charKey.caption = ScrollBackMarker(term.history.ViewBack());
+        charKey.colour = kStatusYellow;
+    } else {
+        charKey.caption = CharKeyCaption(term.text.LastChar, term.text.CursorRow, term.text.CursorCol, term.text.LastKey);
+        charKey.colour = std::nullopt;
+    }
+    charKey.visible = true;
 
     const Millis cycle = link.CycleStamp.load(std::memory_order_acquire);
     const Millis rxFrom = in.linkStalled ? cycle : link.RxStamp.load(std::memory_order_acquire);

@@ -23,6 +23,7 @@ inline constexpr Rgb kStatusRed = MakeRgb(255, 0, 0);
 inline constexpr Rgb kStatusLime = MakeRgb(0, 255, 0);
 
 struct StatusLabel {
+    // UTF-8; all ASCII but the history marker's minus sign.
     std::string caption;
     // Background colour; empty means the label's default (none).
     std::optional<Rgb> colour;
