@@ -179,7 +179,7 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     Feed("top  \x01\r\n" + Numbered(30, 2));  // "top" with a control byte, then L2..L31
     ASSERT_EQ(term.history.Size(), 7);
     const std::string view = CopyViewWithHistory(term);
-    EXPECT_EQ(view.substr(0, 13), "top\nL2\nL3\nL4");
+    EXPECT_EQ(view.substr(0, 12), "top\nL2\nL3\nL4");
     // 7 history rows and 24 screen rows, no line end after the last.
     EXPECT_EQ(std::count(view.begin(), view.end(), '\n'), 30);
     EXPECT_EQ(view.substr(view.size() - 4), "\nL31");
