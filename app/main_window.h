@@ -206,6 +206,7 @@ private:
     QLabel* linkNote_ = nullptr;
     std::array<QAction*, 8> fontColourItems_{};
     std::array<QAction*, 3> dimmableTextItems_{};
+    std::array<QAction*, 4> historyLinesItems_{};
     std::array<QAction*, 3> diagnosticsItems_{};
 };
 

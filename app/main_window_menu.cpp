@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "main_window.h"
 #include "palette_editor_dialog.h"
@@ -11,6 +12,7 @@
 #include "qt_host.h"
 #include "screen_panel.h"
 #include "terminal/cp437.h"
+#include "terminal/history_commands.h"
 #include "terminal/popup_menu_model.h"
 #include "version.h"
 
@@ -37,6 +39,10 @@ std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N]
     return items;
 }
 
+// The history lengths the menu offers.
+constexpr std::array<int, 4> kHistoryLineChoices = {0, 1000, 10000, 100000};
+const char* const kHistoryLineCaptions[] = {"none", "1000", "10000", "100000"};
+
 QString CopyViewQString(const std::string& bytes) {
     QString s;
     s.reserve(static_cast<qsizetype>(bytes.size()));
@@ -53,7 +59,7 @@ void MainWindow::BuildPopupMenu() {
     popup_ = new QMenu(this);
     popup_->setObjectName("PopupMenu");
     auto item = [this](const char* caption, auto handler) {
-        QAction* a = popup_->addAction(QString::fromLatin1(caption));
+        QAction* a = popup_->addAction(QString::fromUtf8(caption));
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
@@ -62,6 +68,8 @@ void MainWindow::BuildPopupMenu() {
     logToFileItem_ = item("LOG to file", [this] { session_.LogToFile(); });
     stopLoggingItem_ = item("STOP logging", [this] { session_.StopLogging(); });
     item("select/copy text", [this] { ShowSelectView(); });
+    item("save history\u2026", [this] { SaveHistoryCommand(term_); });
+    item("clear history", [this] { term_.history.Clear(); });
     QMenu* paste = popup_->addMenu("paste");
     pasteMenu_ = paste->menuAction();
     pasteClipboardItem_ = paste->addAction("from clipboard");
@@ -84,6 +92,8 @@ void MainWindow::BuildPopupMenu() {
         item("LF also returns the carriage", [this] { session_.SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
     lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
     lfReturnsCarriageItem_->setCheckable(true);
+    historyLinesItems_ = RadioGroup(popup_->addMenu("history lines"), kHistoryLineCaptions, -1,
+                                    [this](int k) { term_.history.SetLimit(kHistoryLineChoices[static_cast<size_t>(k - 1)]); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -141,7 +151,10 @@ void MainWindow::ShowSelectView() {
     p.setColor(QPalette::Text, Qt::black);
     p.setColor(QPalette::Base, QColor(192, 192, 192));
     selectView_->setPalette(p);
-    selectView_->setPlainText(CopyViewQString(CopyViewContent(term_.text)));
+    // The history, then the screen, shown from the end.
+    selectView_->setPlainText(CopyViewQString(CopyViewWithHistory(term_)));
+    selectView_->moveCursor(QTextCursor::End);
+    selectView_->ensureCursorVisible();
     popupEnabled_ = false;
     closeKeyDownInView_ = false;
     selectView_->setEnabled(true);
@@ -189,6 +202,10 @@ void MainWindow::MarkColourMenus() {
     const PopupMenuState m = PopupMenuRules(term_);
     if (m.fontColourChecked >= 1) fontColourItems_[static_cast<size_t>(m.fontColourChecked - 1)]->setChecked(true);
     dimmableTextItems_[static_cast<size_t>(m.brightModeChecked)]->setChecked(true);
+    // A length from the configuration file that the menu does not offer
+    // marks none.
+    for (size_t k = 0; k < kHistoryLineChoices.size(); ++k)
+        historyLinesItems_[k]->setChecked(kHistoryLineChoices[k] == term_.history.Limit());
 }
 
 void MainWindow::OpenPaletteEditor() {

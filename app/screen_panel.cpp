@@ -67,6 +67,10 @@ void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight
 }
 
 bool ScreenPanel::NeedsRepaint() const {
+    const History& h = term_.history;
+    if (h.ViewBack() != shownBack_) return true;
+    // While the view is back, graphics are not shown.
+    if (shownBack_ != 0) return term_.surface.Damage() != 0 || h.Version() != shownHistory_;
     return term_.surface.Damage() != 0 || term_.graphics.Version() != graphicsVersion_;
 }
 
@@ -101,8 +105,17 @@ void ScreenPanel::UpdateChanged() {
 
 uint32_t ScreenPanel::Refresh() {
     if (!renderer_) return 0;
+    if (term_.history.ViewScrolledBack()) return RefreshScrolledBack();
+    if (shownBack_ != 0) {
+        // Back on the live screen: every row is compared with what the view
+        // left on the image, and the graphics come back over them.
+        shownBack_ = 0;
+        term_.surface.DamageAll();
+        graphicsVersion_ = ~uint64_t{0};
+    }
     const uint32_t damage = term_.surface.TakeDamage();
-    uint32_t changed = damage ? RenderText(damage) : 0;
+    const TextSurface& surface = term_.surface;
+    uint32_t changed = damage ? RenderText(damage, [&](int r) -> const TextSurface::Row& { return surface.RowAt(r); }) : 0;
     const GraphicsLayer& g = term_.graphics;
     const bool graphicsChanged = g.Version() != graphicsVersion_;
     graphicsVersion_ = g.Version();
@@ -116,18 +129,36 @@ uint32_t ScreenPanel::Refresh() {
     return changed;
 }
 
-uint32_t ScreenPanel::RenderText(uint32_t damage) {
-    const TextSurface& surface = term_.surface;
+uint32_t ScreenPanel::RefreshScrolledBack() {
+    const History& h = term_.history;
+    // The live rows below the history's may have changed; damage is taken
+    // here so that the way back redraws from what the image shows.
+    term_.surface.TakeDamage();
+    shownBack_ = h.ViewBack();
+    shownHistory_ = h.Version();
+    std::array<TextSurface::Row, TextSurface::kRows> view;
+    for (int r = 0; r < TextSurface::kRows; ++r) h.ViewRow(term_.surface, r, view[static_cast<size_t>(r)]);
+    const uint32_t changed = RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
+    // The graphics layer was shown over the rows: all of them change.
+    if (graphicsShown_) {
+        graphicsShown_ = false;
+        return kAllRows;
+    }
+    return changed;
+}
+
+template <typename RowAt>
+uint32_t ScreenPanel::RenderText(uint32_t damage, RowAt rowAt) {
     std::array<int, TextSurface::kRows> source{};
     std::array<uint64_t, TextSurface::kRows> hash{};
     uint32_t changed = 0;
     bool moved = false;
     auto shows = [&](int slot, int r) {
-        return (renderedValid_ & (1u << slot)) && renderedHash_[slot] == hash[r] && rendered_[slot] == surface.RowAt(r);
+        return (renderedValid_ & (1u << slot)) && renderedHash_[slot] == hash[r] && rendered_[slot] == rowAt(r);
     };
     for (int r = 0; r < TextSurface::kRows; ++r) {
         if (!(damage & (1u << r))) continue;
-        hash[r] = RowHash(surface.RowAt(r));
+        hash[r] = RowHash(rowAt(r));
         if (shows(r, r)) continue;
         changed |= 1u << r;
         source[r] = -1;
@@ -153,9 +184,9 @@ uint32_t ScreenPanel::RenderText(uint32_t damage) {
         if (source[r] >= 0) {
             std::memcpy(text_.scanLine(r * ch), previous_.constScanLine(source[r] * ch), rowBytes);
         } else {
-            renderer_->RenderRows(surface, 1u << r, text_);
+            renderer_->RenderRow(rowAt(r), r, text_);
         }
-        rendered_[static_cast<size_t>(r)] = surface.RowAt(r);
+        rendered_[static_cast<size_t>(r)] = rowAt(r);
         renderedHash_[static_cast<size_t>(r)] = hash[r];
         renderedValid_ |= 1u << r;
     }
@@ -176,7 +207,7 @@ void ScreenPanel::ComposeRows(uint32_t rows) {
 
 QImage ScreenPanel::ScreenImage() {
     Refresh();
-    return graphicsShown_ ? composed_ : text_;
+    return Shown();
 }
 
 // The images are brought up to date by the tick (UpdateChanged); a paint
@@ -187,7 +218,7 @@ QImage ScreenPanel::ScreenImage() {
 void ScreenPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    const QImage& image = graphicsShown_ ? composed_ : text_;
+    const QImage& image = Shown();
     for (const QRect& r : e->region()) {
         p.setClipRect(r);
         p.drawImage(r.topLeft(), image, r);

@@ -49,9 +49,13 @@ protected:
 private:
     // Brings the images up to date; returns the rows whose pixels changed.
     uint32_t Refresh();
-    // Redraws the damaged rows of the text image. A row that shows what
-    // another row showed before (the screen scrolled) is copied, not drawn.
-    uint32_t RenderText(uint32_t damage);
+    // Redraws the damaged rows of the text image, row r showing rowAt(r).
+    // A row that shows what another row showed before (the screen
+    // scrolled) is copied, not drawn.
+    template <typename RowAt>
+    uint32_t RenderText(uint32_t damage, RowAt rowAt);
+    // The view back in the history: its rows, no graphics.
+    uint32_t RefreshScrolledBack();
     void ComposeRows(uint32_t rows);
     void Mouse(QMouseEvent* e) {
         if (onMouse) onMouse(e);
@@ -69,6 +73,11 @@ private:
     QImage composed_;  // text with the graphics layer over it
     uint64_t graphicsVersion_ = ~uint64_t{0};
     bool graphicsShown_ = false;
+    // How far back in the history the images show, and the history they
+    // were drawn from.
+    int shownBack_ = 0;
+    uint64_t shownHistory_ = 0;
+    const QImage& Shown() const { return graphicsShown_ && shownBack_ == 0 ? composed_ : text_; }
     QLabel* picture_;
     QLabel* cursor_;
 };

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app_support.h"
 #include "main_window.h"
@@ -165,6 +166,37 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     EXPECT_FALSE(f->Term().graphics.Visible);
 }
 
+TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
+    auto f = Make();
+    ScreenPanel* p = f->Screen();
+    Terminal& t = f->Term();
+    History& h = t.history;
+    std::string lines;
+    for (int i = 1; i <= 60; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
+    Feed(*f, lines + "\x10LINE 0 0 639 383\r\n");
+    (void)p->ScreenImage();
+    ScreenRenderer r(p->ScreenFont(), t.CellWidth(), t.CellHeight());
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"a page back", [&] { h.ScrollView(24); }},
+        {"three lines forward", [&] { h.ScrollView(-3); }},
+        {"lines arrive under the view", [&] { Feed(*f, "more\r\nand more\r\n"); }},
+        {"the live rows below the history change", [&] { h.ScrollView(-15); Feed(*f, "\033[1;1Hchanged"); }},
+        {"the oldest row", [&] { h.ViewOldest(); }},
+        {"the live screen, graphics over it again", [&] { h.ViewLive(); }},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_TRUE(p->NeedsRepaint()) << s.name;
+        const QImage shown = p->ScreenImage();
+        EXPECT_FALSE(p->NeedsRepaint()) << s.name;
+        EXPECT_TRUE(shown == r.ComposeView(t.surface, h, t.graphics)) << s.name;
+    }
+    EXPECT_TRUE(p->ScreenImage() == Reference(*f));
+}
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
 public:
@@ -273,13 +305,27 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     QMenu* m = f->PopupMenu();
     EXPECT_EQ(MenuOutline(m),
               "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
+              "save history\u2026 | clear history | "
               "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
               "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
               "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
-              "LF also returns the carriage | - | "
+              "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | - | "
               "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
               "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
+
+    // The history length: the menu marks and sets it.
+    f->PreparePopupMenu();
+    EXPECT_TRUE(FindAction(m, "10000")->isChecked());
+    FindAction(m, "1000")->trigger();
+    EXPECT_EQ(f->Term().history.Limit(), 1000);
+    f->Term().history.SetLimit(2500);
+    f->PreparePopupMenu();
+    for (const char* c : {"none", "1000", "10000", "100000"}) EXPECT_FALSE(FindAction(m, c)->isChecked()) << c;
+    for (int i = 0; i < 40; ++i) f->Term().text.PutText("x\r\n");
+    ASSERT_GT(f->Term().history.Size(), 0);
+    FindAction(m, "clear history")->trigger();
+    EXPECT_EQ(f->Term().history.Size(), 0);
 
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "CONNECT")->isVisible());
