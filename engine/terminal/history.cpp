@@ -15,8 +15,8 @@ History::History(int limit, size_t maxPairs)
 }
 
 void History::Clear() {
-    rows_.clear();
-    rows_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
     head_ = 0;
     size_ = 0;
     view_ = 0;
@@ -39,10 +39,12 @@ void History::SetLimit(int lines) {
 }
 
 void History::Linearize(int keep) {
-    std::vector<Stored> rows;
-    rows.reserve(static_cast<size_t>(keep));
-    for (int i = size_ - keep; i < size_; ++i) rows.push_back(StoredAt(i));
-    rows_ = std::move(rows);
+    std::vector<std::unique_ptr<Block>> blocks;
+    for (int k = 0; k < keep; ++k) {
+        if (k % kBlockRows == 0) blocks.emplace_back(new Block);
+        (*blocks.back())[static_cast<size_t>(k % kBlockRows)] = StoredAt(size_ - keep + k);
+    }
+    blocks_ = std::move(blocks);
     head_ = 0;
     size_ = keep;
     view_ = std::min(view_, size_);
@@ -51,16 +53,12 @@ void History::Linearize(int keep) {
 History::Stored* History::NextSlot() {
     if (pairs_.size() + kCols > maxPairs_) CollectPairs();
     if (size_ < limit_) {
-        if (rows_.size() == rows_.capacity()) {
-            const size_t grown = std::max<size_t>(256, rows_.capacity() * 2);
-            rows_.reserve(std::min(grown, static_cast<size_t>(limit_)));
-        }
-        rows_.emplace_back();
-        ++size_;
-        return &rows_.back();
+        // Not yet full, so head_ is 0 and the rows fill slots 0..size_-1.
+        if (size_ % kBlockRows == 0) blocks_.emplace_back(new Block);
+        return &Slot(size_++);
     }
     // Full: the oldest row's slot takes the new one.
-    Stored* slot = &rows_[static_cast<size_t>(head_)];
+    Stored* slot = &Slot(head_);
     head_ = (head_ + 1) % size_;
     return slot;
 }
@@ -97,8 +95,8 @@ void History::CollectPairs() {
             Linearize(size_ / 2);
             continue;
         }
-        for (Stored& row : rows_)
-            for (Cell& c : row) c.pair = static_cast<uint16_t>(remap[c.pair] < 0 ? 0 : remap[c.pair]);
+        for (int i = 0; i < size_; ++i)
+            for (Cell& c : StoredAt(i)) c.pair = static_cast<uint16_t>(remap[c.pair] < 0 ? 0 : remap[c.pair]);
         pairs_ = std::move(kept);
         pairIndex_.clear();
         for (size_t k = 0; k < pairs_.size(); ++k)
@@ -138,7 +136,8 @@ std::string History::Text(std::string_view eol) const {
 
 size_t History::MemoryBytes() const {
     // The map's nodes: key, value and two pointers, about.
-    return rows_.capacity() * sizeof(Stored) + pairs_.capacity() * sizeof(pairs_[0]) +
+    return blocks_.size() * sizeof(Block) + blocks_.capacity() * sizeof(blocks_[0]) +
+           pairs_.capacity() * sizeof(pairs_[0]) +
            pairIndex_.size() * (sizeof(uint64_t) + 2 * sizeof(void*) + sizeof(uint64_t)) +
            pairIndex_.bucket_count() * sizeof(void*);
 }

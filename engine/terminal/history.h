@@ -9,6 +9,7 @@
 // same lines.
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -112,13 +113,18 @@ private:
     // Rebuilds the colour table from the rows still held; drops the oldest
     // half while that does not make room.
     void CollectPairs();
-    const Stored& StoredAt(int i) const { return rows_[static_cast<size_t>((head_ + i) % static_cast<int>(rows_.size()))]; }
+    // Slot k of the store, and row i (0 the oldest) in it.
+    Stored& Slot(int k) const { return (*blocks_[static_cast<size_t>(k / kBlockRows)])[static_cast<size_t>(k % kBlockRows)]; }
+    Stored& StoredAt(int i) const { return Slot((head_ + i) % size_); }
     void Linearize(int keep);
 
     int limit_;
     size_t maxPairs_;
-    // A ring once full: head_ is the oldest row.
-    std::vector<Stored> rows_;
+    // Rows in blocks, so growing never copies them nor holds two copies; a
+    // ring once full: head_ is the oldest row's slot.
+    static constexpr int kBlockRows = 256;
+    using Block = std::array<Stored, kBlockRows>;
+    std::vector<std::unique_ptr<Block>> blocks_;
     int head_ = 0;
     int size_ = 0;
     std::vector<std::pair<Rgb, Rgb>> pairs_;
