@@ -36,8 +36,8 @@ protected:
 struct EntryCase {
     const char* name;
     std::string bytes;
-    int rows;             // rows in the history afterwards
-    const char* oldest;   // its oldest row, when there is one
+    int rows;            // rows in the history afterwards
+    const char* oldest;  // its oldest row, when there is one
 };
 
 TEST_F(HistoryTest, WhatEntersTheHistory) {
@@ -47,12 +47,12 @@ TEST_F(HistoryTest, WhatEntersTheHistory) {
         {"LF at row 24", screenful + "\n", 1, "L1"},
         {"CR LF twice at row 24", screenful + "\r\n\r\n", 2, "L1"},
         {"VT and FF scroll as LF does", screenful + "\v\f", 2, "L1"},
-        {"ESC D at row 24", screenful + "\x1b" "D", 1, "L1"},
-        {"ESC E at row 24", screenful + "\x1b" "E", 1, "L1"},
+        {"ESC D at row 24", screenful + "\033D", 1, "L1"},
+        {"ESC E at row 24", screenful + "\033E", 1, "L1"},
         {"pending wrap at column 81 of row 24", Numbered(23) + "\r\n" + std::string(80, 'w') + "x", 1, "L1"},
         {"a long run wraps through the bottom row", Numbered(23) + "\r\n" + std::string(240, 'w'), 2, "L1"},
         {"LF inside the region 5..20", screenful + "\x1b[5;20r\x1b[20;1H\n\n\n", 0, nullptr},
-        {"ESC D inside the region 5..20", screenful + "\x1b[5;20r\x1b[20;1H\x1b" "D", 0, nullptr},
+        {"ESC D inside the region 5..20", screenful + "\x1b[5;20r\x1b[20;1H\033D", 0, nullptr},
         {"region 1..23 is not the whole screen", screenful + "\x1b[1;23r\x1b[23;1H\n", 0, nullptr},
         {"region 2..24 is not the whole screen", screenful + "\x1b[2;24r\x1b[24;1H\n", 0, nullptr},
         {"ESC M at the top", screenful + "\x1b[1;1H\x1bM\x1bM", 0, nullptr},
@@ -239,8 +239,7 @@ TEST(HistoryColours, TooManyPairsForTheTableDropTheOldestNotTheColours) {
     std::vector<TextSurface::Row> pushed;
     for (int i = 0; i < 30; ++i) {
         TextSurface::Row row{};
-        for (int c = 0; c < TextSurface::kCols; ++c)
-            row[c] = SurfaceCell{'x', 0, static_cast<Rgb>(i * 100 + c), 7};
+        for (int c = 0; c < TextSurface::kCols; ++c) row[c] = SurfaceCell{'x', 0, static_cast<Rgb>(i * 100 + c), 7};
         h.Push(row);
         pushed.push_back(row);
     }

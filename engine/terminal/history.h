@@ -114,7 +114,9 @@ private:
     // half while that does not make room.
     void CollectPairs();
     // Slot k of the store, and row i (0 the oldest) in it.
-    Stored& Slot(int k) const { return (*blocks_[static_cast<size_t>(k / kBlockRows)])[static_cast<size_t>(k % kBlockRows)]; }
+    Stored& Slot(int k) const {
+        return (*blocks_[static_cast<size_t>(k / kBlockRows)])[static_cast<size_t>(k % kBlockRows)];
+    }
     Stored& StoredAt(int i) const { return Slot((head_ + i) % size_); }
     void Linearize(int keep);
 

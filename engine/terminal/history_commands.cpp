@@ -44,7 +44,8 @@ std::string HistoryFileText(const Terminal& term) {
 }
 
 void SaveHistoryCommand(Terminal& term) {
-    const auto path = term.host.ChooseSaveFile({"Save history as", "text files (*.txt)|*.txt|all files|*.*", "txt", true});
+    const auto path =
+        term.host.ChooseSaveFile({"Save history as", "text files (*.txt)|*.txt|all files|*.*", "txt", true});
     if (!path) return;
     const std::string text = HistoryFileText(term);
     std::ofstream out(*path, std::ios::binary | std::ios::trunc);
@@ -53,8 +54,6 @@ void SaveHistoryCommand(Terminal& term) {
     if (!out) term.host.ShowMessage("\r      cannot write the history to " + *path + "      \r");
 }
 
-std::string ScrollBackMarker(int lines) {
-    return "\u2212" + std::to_string(lines) + (lines == 1 ? " line" : " lines");
-}
+std::string ScrollBackMarker(int lines) { return "\u2212" + std::to_string(lines) + (lines == 1 ? " line" : " lines"); }
 
 }  // namespace vx
