@@ -68,8 +68,6 @@ void MainWindow::BuildPopupMenu() {
     logToFileItem_ = item("LOG to file", [this] { session_.LogToFile(); });
     stopLoggingItem_ = item("STOP logging", [this] { session_.StopLogging(); });
     item("select/copy text", [this] { ShowSelectView(); });
-    item("save history\u2026", [this] { SaveHistoryCommand(term_); });
-    item("clear history", [this] { term_.history.Clear(); });
     QMenu* paste = popup_->addMenu("paste");
     pasteMenu_ = paste->menuAction();
     pasteClipboardItem_ = paste->addAction("from clipboard");
@@ -94,6 +92,9 @@ void MainWindow::BuildPopupMenu() {
     lfReturnsCarriageItem_->setCheckable(true);
     historyLinesItems_ = RadioGroup(popup_->addMenu("history lines"), kHistoryLineCaptions, -1,
                                     [this](int k) { term_.history.SetLimit(kHistoryLineChoices[static_cast<size_t>(k - 1)]); });
+    // After the older items, so that their places in the menu stay.
+    item("save history\u2026", [this] { SaveHistoryCommand(term_); });
+    item("clear history", [this] { term_.history.Clear(); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
