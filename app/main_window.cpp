@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -52,8 +53,11 @@ MainWindow::MainWindow(Options options)
     host_.SetConnectionChooser([this](DialogChoice& choice) { return RunConnectDialog(choice, DialogOpen); });
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
+    receiveTimer.setSingleShot(true);
     transferTimer.setInterval(300);
     errorTimer.setInterval(300);
+    refreshTimer_.setSingleShot(true);
+    connect(&refreshTimer_, &QTimer::timeout, this, &MainWindow::RefreshScreen);
     connect(&receiveTimer, &QTimer::timeout, this, &MainWindow::ReceiveTick);
     connect(&transferTimer, &QTimer::timeout, this, &MainWindow::TransferTick);
     connect(&errorTimer, &QTimer::timeout, this, &MainWindow::ErrorTick);
@@ -71,7 +75,10 @@ MainWindow::MainWindow(Options options)
 
     BuildWidgets();
     BuildPopupMenu();
-    screen_->onMouse = [this](QMouseEvent* e) { MouseEvent(e); };
+    screen_->onMouse = [this](QMouseEvent* e) {
+        MouseEvent(e);
+        SyncTimers();
+    };
     StartUp();
 }
 
@@ -97,7 +104,16 @@ void MainWindow::StartUp() {
     LayoutWindow();
     term_.ClearScreenAtStart();
     setWindowOpacity(0.0);
-    if (options_.startThreads) session_.StartThreads(BellRinger(this, term_.pump.BellVolume));
+    if (options_.startThreads) {
+        // The I/O thread posts to the application object, which outlives
+        // the window; the guard, made here on the GUI thread, tells whether
+        // the window is still there when the call runs.
+        const QPointer<MainWindow> guard(this);
+        session_.StartThreads(BellRinger(this, term_.pump.BellVolume), [guard] {
+            QMetaObject::invokeMethod(
+                qApp, [guard] { if (guard) guard->BytesArrived(); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 void MainWindow::LoadConfiguration() {
@@ -126,8 +142,7 @@ void MainWindow::OnActivated() {
         selectView_->lower();
         session_.StampAll();
         receiveTimer.start();
-        transferTimer.start();
-        errorTimer.start();
+        SyncTimers();
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
             const PortArgument& a = *options_.connect;
@@ -168,6 +183,7 @@ void MainWindow::FadeOut() {
     receiveTimer.stop();
     transferTimer.stop();
     errorTimer.stop();
+    refreshTimer_.stop();
     ReleaseFrames();
     int alpha = static_cast<int>(windowOpacity() * 255.0 + 0.5);
     while (alpha > 0) {
@@ -186,14 +202,46 @@ void MainWindow::FadeOut() {
 
 void MainWindow::ReceiveTick() {
     session_.ReceiveTick();
-    const Millis now = clock_.Now();
-    holdFrames_ = now - lastScreenRefresh_ < kScreenRefreshMs;
-    if (holdFrames_) return;
+    RefreshScreen();
+    if (!destroyed_) receiveTimer.start(session_.ReceiveTickDelay());
+    SyncTimers();
+}
+
+void MainWindow::BytesArrived() {
+    if (destroyed_ || firstActivation_) return;
+    session_.BytesArrived();
+    RefreshScreen();
+    SyncTimers();
+}
+
+void MainWindow::SyncTimers() {
+    if (destroyed_ || firstActivation_) return;
+    // A key or an arrival may have started a countdown, or moved the
+    // cursor: the tick then comes sooner than planned.
+    const int due = session_.ReceiveTickDelay();
+    if (!receiveTimer.isActive() || receiveTimer.remainingTime() > due) receiveTimer.start(due);
+    SyncTransferTimerInterval();
+    if (session_.ErrorPending() && !errorTimer.isActive()) errorTimer.start();
+}
+
+void MainWindow::RefreshScreen() {
+    const Millis remaining = kScreenRefreshMs - (clock_.Now() - lastScreenRefresh_);
+    if (remaining > 0) {
+        HoldFrames(remaining);
+        return;
+    }
+    holdFrames_ = false;
     if (screen_->NeedsRepaint()) {
-        lastScreenRefresh_ = now;
+        lastScreenRefresh_ = clock_.Now();
         screen_->UpdateChanged();
     }
     ReleaseFrames();
+}
+
+void MainWindow::HoldFrames(Millis remaining) {
+    holdFrames_ = true;
+    if ((screen_->NeedsRepaint() || framePending_) && !refreshTimer_.isActive())
+        refreshTimer_.start(static_cast<int>(remaining));
 }
 
 void MainWindow::ReleaseFrames() {
@@ -208,6 +256,7 @@ void MainWindow::ReleaseFrames() {
 bool MainWindow::event(QEvent* e) {
     if (e->type() == QEvent::UpdateRequest && holdFrames_) {
         framePending_ = true;
+        HoldFrames(std::max<Millis>(kScreenRefreshMs - (clock_.Now() - lastScreenRefresh_), 1));
         return true;
     }
     return QWidget::event(e);
@@ -219,11 +268,19 @@ void MainWindow::TransferTick() {
 }
 
 void MainWindow::SyncTransferTimerInterval() {
+    if (!session_.TransferTickWanted()) {
+        transferTimer.stop();
+        return;
+    }
     const int interval = session_.TransferInterval();
     if (transferTimer.interval() != interval) transferTimer.setInterval(interval);
+    if (!transferTimer.isActive() && !firstActivation_ && !destroyed_) transferTimer.start();
 }
 
-void MainWindow::ErrorTick() { session_.ErrorTick(); }
+void MainWindow::ErrorTick() {
+    session_.ErrorTick();
+    if (!session_.ErrorPending()) errorTimer.stop();
+}
 
 // ------------------------------------------------------------- pump hooks
 
@@ -431,7 +488,11 @@ void MainWindow::wheelEvent(QWheelEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) return KeyEvent(watched, e);
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        const bool taken = KeyEvent(watched, e);
+        SyncTimers();
+        return taken;
+    }
     return QWidget::eventFilter(watched, e);
 }
 

@@ -71,10 +71,17 @@ public:
     void ShutDown();
 
     // --- timers ---
+    // receiveTimer runs once per tick, set each time for when the next tick
+    // is due; transferTimer and errorTimer run only while they have work.
     void ReceiveTick();
     void TransferTick();
     void ErrorTick();
     QTimer receiveTimer, transferTimer, errorTimer;
+    // The I/O thread's notification: bytes arrived or the link failed.
+    void BytesArrived();
+    // Brings the three timers in line with what the session needs now:
+    // after every tick, arrival, key, mouse event and menu command.
+    void SyncTimers();
 
     // --- geometry ---
     void MeasureCell();
@@ -177,6 +184,11 @@ private:
     bool holdFrames_ = false;
     bool framePending_ = false;
     void ReleaseFrames();
+    // Brings the screen up to date, at most every 30 ms; a refresh held back
+    // is made by refreshTimer_ when its time has come.
+    void RefreshScreen();
+    void HoldFrames(Millis remaining);
+    QTimer refreshTimer_;
     StatusLineView statusShown_;
     bool blinkEvaluated_ = false;
     std::string configPath_;

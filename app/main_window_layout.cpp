@@ -218,12 +218,11 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
     frame_->resize(80 * cell.width() + 2 * kFrameMargin, 24 * cell.height() + 2 * kFrameMargin);
     screen_->FocusPictureLabel()->move(screen_->width() - screen_->FocusPictureLabel()->width(), 0);
     setFixedSize(need.width, need.height);
-    if (timersRunning) {
-        receiveTimer.start();
-        transferTimer.start();
-        errorTimer.start();
-    }
     term_.ResetTerminal(true);
+    if (timersRunning) {
+        receiveTimer.start(ReceivePump::kTickMs);
+        SyncTimers();
+    }
     return true;
 }
 

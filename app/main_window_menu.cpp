@@ -58,6 +58,8 @@ QString CopyViewQString(const std::string& bytes) {
 void MainWindow::BuildPopupMenu() {
     popup_ = new QMenu(this);
     popup_->setObjectName("PopupMenu");
+    // After any command (submenus included) the timers follow what it started.
+    connect(popup_, &QMenu::triggered, this, [this] { SyncTimers(); });
     auto item = [this](const char* caption, auto handler) {
         QAction* a = popup_->addAction(QString::fromUtf8(caption));
         connect(a, &QAction::triggered, this, handler);

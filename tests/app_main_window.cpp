@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app_support.h"
+#include "input/hot_key_texts.h"
 #include "main_window.h"
 #include "settings/config_file.h"
 #include "graphics/palette_file.h"
@@ -116,7 +117,25 @@ TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     EXPECT_EQ(f->errorTimer.interval(), 300);
 
     f->OnActivated();
-    EXPECT_TRUE(f->receiveTimer.isActive() && f->transferTimer.isActive() && f->errorTimer.isActive());
+    EXPECT_TRUE(f->receiveTimer.isActive());
+    // The other two rest until they have work: a paste, an error to show.
+    EXPECT_FALSE(f->transferTimer.isActive());
+    EXPECT_FALSE(f->errorTimer.isActive());
+    f->Term().paste.PasteText = "x\r";
+    f->Term().paste.PasteSize = 2;
+    f->Term().paste.PastePos = 1;
+    f->Term().errors.Post(kMissingDigitError);
+    f->ReceiveTick();
+    EXPECT_TRUE(f->transferTimer.isActive());
+    EXPECT_EQ(f->transferTimer.interval(), 300);
+    EXPECT_TRUE(f->errorTimer.isActive());
+    // (Its tick would show the message; with the slot emptied it stops.)
+    f->Term().errors.Clear();
+    f->ErrorTick();
+    EXPECT_FALSE(f->errorTimer.isActive());
+    f->Term().paste.Cancel();
+    f->TransferTick();
+    EXPECT_FALSE(f->transferTimer.isActive());
     EXPECT_TRUE(f->AppActive());
     EXPECT_TRUE(f->VolumePanel()->isHidden());
 

@@ -211,6 +211,7 @@ void KeyTranslator::StepBellVolume(int32_t delta) {
     actions_.ShowBellVolumePanel(BellGaugeText(pump.BellVolume));
     pump.PopupPanelTag = kBellPanelMs;
     term_.text.BellCount.store(1, std::memory_order_relaxed);
+    if (term_.text.BellRaised) term_.text.BellRaised();
 }
 
 void KeyTranslator::ShowInfoBox() {

@@ -6,6 +6,7 @@
 namespace vx {
 
 void LinkStatus::WaitForAck(Clock& clock) {
+    WakeIo();
     const Millis start = clock.Now();
     while (IoAckCount.load(std::memory_order_acquire) != 0 && clock.Now() - start <= 300) clock.Sleep(1);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "serial/io_wakeup.h"
 
 namespace vx {
 
@@ -77,11 +78,19 @@ struct LinkStatus {
     // 300 ms.
     void PauseIo(Clock& clock);
     void ResumeIo() { IoPause.store(false, std::memory_order_release); }
-    // Waits (polling) until IoAckCount reaches 0 or 300 ms have passed.
+    // Wakes the I/O thread, then waits (polling) until IoAckCount reaches 0
+    // or 300 ms have passed.
     void WaitForAck(Clock& clock);
+    // GUI thread, before the I/O thread starts: who WaitForAck wakes.
+    void SetWakeup(IoWakeup* wakeup) { wakeup_ = wakeup; }
+    // GUI thread: ends the I/O thread's wait, so it sees a change at once.
+    void WakeIo() {
+        if (wakeup_) wakeup_->WakeIo();
+    }
 
 private:
     char onlinePortName_[96]{};
+    IoWakeup* wakeup_ = nullptr;
 };
 
 // The one deferred error slot, shown later by the error timer.

@@ -86,6 +86,8 @@ void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits,
     link_.GoodFlow = flow;
     link_.SetOnlinePortName(name);
     link_.LinkState.store(kOnline, std::memory_order_release);
+    // The thread waits without the port while offline.
+    link_.WakeIo();
 }
 
 bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,

@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -96,6 +97,39 @@ int Ioctl(int fd, unsigned long request, void* arg = nullptr) {
 [[maybe_unused]] const char* StrErrorResult(const char* r, const char*) { return r; }
 
 }  // namespace
+
+PosixSerialPort::PosixSerialPort() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+PosixSerialPort::~PosixSerialPort() {
+    Close();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool PosixSerialPort::WaitEvents(int timeoutMs, bool watchPort, bool wantRead) {
+    // Without its wake-up descriptor (the system refused one) the thread
+    // polls as the plain cycle does.
+    if (wakeFd_ < 0) return false;
+    pollfd p[2] = {{wakeFd_, POLLIN, 0}, {watchPort ? fd_.load(std::memory_order_acquire) : -1, 0, 0}};
+    // POLLHUP and POLLERR come whatever is asked for; POLLIN only when the
+    // ring has room for what the driver holds.
+    if (wantRead) p[1].events = POLLIN;
+    const nfds_t n = p[1].fd >= 0 ? 2 : 1;
+    const int r = poll(p, n, timeoutMs);
+    if (r > 0 && (p[0].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wakeFd_, &count, sizeof count);
+    }
+    // An exchange, not a store: it reads the last Wake's flag, and with it
+    // everything that caller published before it.
+    wakePending_.exchange(false, std::memory_order_acq_rel);
+    return true;
+}
+
+void PosixSerialPort::Wake() {
+    if (wakeFd_ < 0 || wakePending_.exchange(true, std::memory_order_acq_rel)) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t put = ::write(wakeFd_, &one, sizeof one);
+}
 
 int PosixSerialPort::Open(const std::string& path) {
     Close();

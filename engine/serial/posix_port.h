@@ -26,8 +26,8 @@ std::string PermissionAdvice(const std::string& path, const DeviceAccess& device
 
 class PosixSerialPort final : public SerialPort {
 public:
-    PosixSerialPort() = default;
-    ~PosixSerialPort() override { Close(); }
+    PosixSerialPort();
+    ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
@@ -40,6 +40,9 @@ public:
     int QueuedCount(int32_t& count) override;
     int Read(uint8_t* buf, int32_t n, int32_t& got) override;
     int Write(const uint8_t* buf, int32_t n) override;
+
+    bool WaitEvents(int timeoutMs, bool watchPort, bool wantRead) override;
+    void Wake() override;
 
     void CancelIo() override { cancel_.store(true, std::memory_order_release); }
     void Close() override;
@@ -64,6 +67,10 @@ private:
     bool SetModemBit(int bit, bool on);
 
     std::atomic<int> fd_{-1};
+    // The wake-up descriptor (an eventfd) and whether a wake-up is already
+    // on its way, so a burst of Wake calls writes it once.
+    int wakeFd_ = -1;
+    std::atomic<bool> wakePending_{false};
     std::atomic<bool> cancel_{false};
 };
 

@@ -12,16 +12,20 @@ int32_t Level(int32_t head, int32_t tail, int32_t size) {
 }
 }  // namespace
 
-bool ByteRings::SendText(std::span<const uint8_t> s) {
+bool ByteRings::SendTextWithin(std::span<const uint8_t> s, Millis waitMs) {
     if (s.size() > 255) s = s.first(255);
     const auto n = static_cast<int32_t>(s.size());
+    if (!SendRoom(s.size()) && overflow_) overflow_();
     const Millis start = clock_.Now();
+    // The full wait keeps its 20 ms steps; a short one looks every
+    // millisecond, since a listening device frees room within a few.
+    const Millis step = waitMs >= kSendWaitMs ? kSendPollMs : 1;
     bool room = false;
     for (;;) {
         room = n + kSendSlack > TxLevel();
-        if (room) break;
-        clock_.Sleep(kSendPollMs);
-        if (clock_.Now() - start > kSendWaitMs) break;
+        if (room || waitMs <= 0) break;
+        clock_.Sleep(step);
+        if (clock_.Now() - start > waitMs) break;
     }
     if (!room) return false;
     int32_t i = txHead_.load(std::memory_order_relaxed);
@@ -30,6 +34,7 @@ bool ByteRings::SendText(std::span<const uint8_t> s) {
         i = (i + 1) % kTxSize;
     }
     txHead_.store(i, std::memory_order_release);
+    if (wakeup_ && n > 0) wakeup_->WakeIo();
     return true;
 }
 

@@ -3,7 +3,9 @@
 // Each index has exactly one writing thread; a writer stores the data before
 // the index that publishes it (release), a reader loads the index first
 // (acquire).
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "serial/io_wakeup.h"
 
 namespace vx {
 
@@ -26,10 +29,21 @@ public:
 
     // GUI thread. Queues all of s (0..255 bytes) once fewer than n + 16
     // bytes wait; waits up to 200 ms for that, then gives up queueing nothing.
-    bool SendText(std::span<const uint8_t> s);
-    bool SendText(std::string_view s) {
-        return SendText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
-    }
+    bool SendText(std::span<const uint8_t> s) { return SendTextWithin(s, kSendWaitMs); }
+    bool SendText(std::string_view s) { return SendText(AsBytes(s)); }
+    // The same with a shorter wait, polled finely: replies made inside the
+    // drain wait no longer than what is left of its budget (0: not at all).
+    bool SendTextWithin(std::span<const uint8_t> s, Millis waitMs);
+    bool SendTextWithin(std::string_view s, Millis waitMs) { return SendTextWithin(AsBytes(s), waitMs); }
+    // Whether a string of n bytes would be queued now.
+    bool SendRoom(size_t n) const { return static_cast<int32_t>(std::min<size_t>(n, 255)) + kSendSlack > TxLevel(); }
+
+    // GUI thread, before the I/O thread starts: who is woken when bytes are
+    // queued. Null: nobody (the I/O thread polls, or there is none).
+    void SetWakeup(IoWakeup* wakeup) { wakeup_ = wakeup; }
+    // The replay tool and tests, which send for the device themselves: run
+    // when a string finds no room, before any waiting, to take what waits.
+    void SetSendOverflow(std::function<void()> takeWaiting) { overflow_ = std::move(takeWaiting); }
 
     // I/O thread. Drops b when the ring is full (one slot always stays free).
     void RxPut(uint8_t b);
@@ -63,7 +77,13 @@ public:
     void ResetIndicesForTest(int32_t rx, int32_t tx);
 
 private:
+    static std::span<const uint8_t> AsBytes(std::string_view s) {
+        return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+    }
+
     Clock& clock_;
+    IoWakeup* wakeup_ = nullptr;
+    std::function<void()> overflow_;
     std::array<uint8_t, kRxSize> rxBuffer_{};
     std::array<uint8_t, kTxSize> txBuffer_{};
     std::atomic<int32_t> rxHead_{0};  // I/O thread

@@ -55,6 +55,16 @@ public:
     // cancelled); a partial write is continued, never dropped.
     virtual int Write(const uint8_t* buf, int32_t n) = 0;
 
+    // Waits until Wake was called, timeoutMs passed, or (when watchPort)
+    // the port has failed or hung up or (when wantRead too) has bytes to
+    // read; what woke it is not told, the caller simply looks. Offline the
+    // port is not watched: a wait must not hold a port that is being
+    // closed. False when the port cannot wait: the caller then polls on
+    // its own clock.
+    virtual bool WaitEvents(int /*timeoutMs*/, bool /*watchPort*/, bool /*wantRead*/) { return false; }
+    // Any thread: ends a WaitEvents in progress, or the next one at once.
+    virtual void Wake() {}
+
     // Makes a Write in progress give up soon; the next Open clears it.
     virtual void CancelIo() {}
     // Closes the port; does nothing harmful when none is open.

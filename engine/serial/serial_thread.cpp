@@ -17,6 +17,18 @@ void DecrementIfPositive(std::atomic<T>& value) {
 
 }  // namespace
 
+SerialIoThread::SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link,
+                               ErrorSlot& errors, ArrivalSignal* arrivals)
+    : clock_(clock), port_(port), rings_(rings), link_(link), errors_(errors), arrivals_(arrivals) {
+    rings_.SetWakeup(this);
+    link_.SetWakeup(this);
+}
+
+SerialIoThread::~SerialIoThread() {
+    rings_.SetWakeup(nullptr);
+    link_.SetWakeup(nullptr);
+}
+
 void SerialIoThread::Execute() {
     while (!Stopping()) RunCycle();
 }
@@ -30,37 +42,62 @@ void SerialIoThread::RunCycle() {
     const Millis t0 = clock_.Now();
     link_.CycleStamp.store(t0, std::memory_order_release);
     Millis now = t0;
-    if (link_.Online()) now = ReceivePhase(t0 + kPhaseMs);
+    bool delivered = false;
+    failed_ = false;
+    if (link_.Online()) now = ReceivePhase(t0 + kPhaseMs, delivered);
     now = TransmitPhase(now, now + kPhaseMs);
-    const Millis elapsed = now - t0;
-    clock_.Sleep(link_.Online() ? std::max(kCycleMs - elapsed, kMinSleepMs) : kCycleMs);
+    if ((delivered || failed_) && arrivals_) arrivals_->Notify();
+    WaitForWork(now - t0);
     AcknowledgeCycle();
 }
 
-Millis SerialIoThread::ReceivePhase(Millis deadline) {
+void SerialIoThread::WaitForWork(Millis elapsed) {
+    const bool online = link_.Online();
+    // Bytes left over from a full transmit phase go out in the next cycle
+    // at once.
+    if (online && rings_.TxLevel() > 0) return;
+    // Someone waits for three cycles (close, pause): cycle at the old pace.
+    const bool acking = link_.IoAckCount.load(std::memory_order_acquire) > 0;
+    // A full RxBuffer leaves bytes in the driver; waiting for them to be
+    // readable would return at once, so look again a cycle later.
+    const bool wantRead = online && rings_.RxFree() > 0;
+    const int timeout = (acking || (online && !wantRead)) ? static_cast<int>(kCycleMs) : kIdleWaitMs;
+    if (port_.WaitEvents(timeout, online, wantRead)) return;
+    clock_.Sleep(online ? std::max(kCycleMs - elapsed, kMinSleepMs) : kCycleMs);
+}
+
+Millis SerialIoThread::ReceivePhase(Millis deadline, bool& delivered) {
     Millis now = 0;
     int32_t got = 0;
     do {
         link_.RxBusy.store(true, std::memory_order_release);
         got = ReceiveOnce();
+        if (got > 0) delivered = true;
         now = clock_.Now();
         link_.RxBusy.store(false, std::memory_order_release);
     } while (link_.Online() && got > 0 && now <= deadline);
     return now;
 }
 
+template <typename Call>
+int32_t SerialIoThread::PortCall(int32_t busy, int32_t failed, int32_t threw, int& error, Call&& call) {
+    link_.BusyFunction.store(busy, std::memory_order_release);
+    int32_t failure = 0;
+    try {
+        error = call();
+        if (error != 0) failure = failed;
+    } catch (...) {
+        failure = threw;
+    }
+    link_.BusyFunction.store(kBusyNone, std::memory_order_release);
+    return failure;
+}
+
 int32_t SerialIoThread::ReceiveOnce() {
     int error = 0;
     int32_t queued = 0;
-    link_.BusyFunction.store(kBusyQueueCount, std::memory_order_release);
-    int32_t failure = 0;
-    try {
-        error = port_.QueuedCount(queued);
-        if (error != 0) failure = kFailQueueCount;
-    } catch (...) {
-        failure = kFailQueueCountThrew;
-    }
-    link_.BusyFunction.store(kBusyNone, std::memory_order_release);
+    int32_t failure = PortCall(kBusyQueueCount, kFailQueueCount, kFailQueueCountThrew, error,
+                               [&] { return port_.QueuedCount(queued); });
     if (failure != 0) {
         LinkFailure(failure, error);
         return 0;
@@ -71,14 +108,7 @@ int32_t SerialIoThread::ReceiveOnce() {
     const int32_t n = std::min({queued, kChunkBytes, rings_.RxFree()});
     if (n <= 0) return 0;
     int32_t got = 0;
-    link_.BusyFunction.store(kBusyRead, std::memory_order_release);
-    try {
-        error = port_.Read(buffer_, n, got);
-        if (error != 0) failure = kFailRead;
-    } catch (...) {
-        failure = kFailReadThrew;
-    }
-    link_.BusyFunction.store(kBusyNone, std::memory_order_release);
+    failure = PortCall(kBusyRead, kFailRead, kFailReadThrew, error, [&] { return port_.Read(buffer_, n, got); });
     if (failure != 0) {
         LinkFailure(failure, error);
         return 0;
@@ -107,15 +137,8 @@ Millis SerialIoThread::TransmitPhase(Millis now, Millis deadline) {
         while (length < kChunkBytes && rings_.TxGet(b)) buffer_[length++] = b;
 
         int error = 0;
-        int32_t failure = 0;
-        link_.BusyFunction.store(kBusyWrite, std::memory_order_release);
-        try {
-            error = port_.Write(buffer_, length);
-            if (error != 0) failure = kFailWrite;
-        } catch (...) {
-            failure = kFailWriteThrew;
-        }
-        link_.BusyFunction.store(kBusyNone, std::memory_order_release);
+        const int32_t failure =
+            PortCall(kBusyWrite, kFailWrite, kFailWriteThrew, error, [&] { return port_.Write(buffer_, length); });
         if (failure == 0) link_.TxStamp.store(clock_.Now(), std::memory_order_release);
         else LinkFailure(failure, error);
         now = clock_.Now();
@@ -130,6 +153,7 @@ void SerialIoThread::LinkFailure(int32_t code, int error) {
     int32_t expected = kOnline;
     if (!link_.LinkState.compare_exchange_strong(expected, kOffline, std::memory_order_acq_rel)) return;
     errors_.Post(code, error, 0, 0, 0, link_.OnlinePortName());
+    failed_ = true;
     link_.BusyFunction.store(kBusyClose, std::memory_order_release);
     try {
         port_.Close();

@@ -1,10 +1,14 @@
 #pragma once
-// SerialIoThread: polls the open port every 20 ms, moves received bytes into
-// RxBuffer and queued bytes from TxBuffer to the port, and takes the link
-// down (posting 101..106) when a port call fails.
+// SerialIoThread: serves the open port. It sleeps on the port and on a
+// wake-up that queued bytes give, reads what arrived into RxBuffer (only
+// what fits), writes what TxBuffer holds, tells the GUI side through an
+// ArrivalSignal, and takes the link down (posting 101..106) when a port
+// call fails. A port that cannot wait is polled every 20 ms instead.
 #include <cstdint>
 
 #include "common/clock.h"
+#include "serial/arrival_signal.h"
+#include "serial/io_wakeup.h"
 #include "serial/link_state.h"
 #include "serial/rings.h"
 #include "serial/serial_port.h"
@@ -22,29 +26,44 @@ enum : int32_t {
     kFailWriteThrew = 106,
 };
 
-class SerialIoThread final : public WorkerThread {
+class SerialIoThread final : public WorkerThread, private IoWakeup {
 public:
     static constexpr Millis kCycleMs = 20;
     static constexpr Millis kMinSleepMs = 10;
     static constexpr Millis kPhaseMs = 10;
     static constexpr int32_t kChunkBytes = 250;
+    // With nothing to do the thread still stamps CycleStamp this often, far
+    // inside the 300 ms after which the link counts as stalled.
+    static constexpr int kIdleWaitMs = 100;
 
-    SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link, ErrorSlot& errors)
-        : clock_(clock), port_(port), rings_(rings), link_(link), errors_(errors) {}
+    // Registers itself as the rings' and the link's wake-up; arrivals may
+    // be null (nobody listens, the GUI side ticks).
+    SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link, ErrorSlot& errors,
+                   ArrivalSignal* arrivals = nullptr);
+    ~SerialIoThread() override;
 
     // One pass of the loop: the pause, a receive and a transmit phase, the
-    // sleep and the acknowledgement. Public so tests can step it by hand.
+    // wait and the acknowledgement. Public so tests can step it by hand.
     void RunCycle();
 
 protected:
     void Execute() override;
+    void WakeForStop() override { port_.Wake(); }
 
 private:
-    Millis ReceivePhase(Millis deadline);
+    // IoWakeup: bytes were queued, or the GUI thread waits for an ack.
+    void WakeIo() override { port_.Wake(); }
+
+    Millis ReceivePhase(Millis deadline, bool& delivered);
     Millis TransmitPhase(Millis now, Millis deadline);
     int32_t ReceiveOnce();
+    // Runs one port call with BusyFunction set around it; returns 0, or
+    // failed when the call reported an error and threw when it threw.
+    template <typename Call>
+    int32_t PortCall(int32_t busy, int32_t failed, int32_t threw, int& error, Call&& call);
     void Deliver(const uint8_t* bytes, int32_t count);
     void LinkFailure(int32_t code, int error);
+    void WaitForWork(Millis elapsed);
     void AcknowledgeCycle();
 
     Clock& clock_;
@@ -52,6 +71,8 @@ private:
     ByteRings& rings_;
     LinkStatus& link_;
     ErrorSlot& errors_;
+    ArrivalSignal* arrivals_;
+    bool failed_ = false;  // this cycle posted a link failure
     uint8_t buffer_[kChunkBytes]{};
 };
 

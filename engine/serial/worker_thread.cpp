@@ -44,6 +44,7 @@ bool WorkerThread::Start() {
 
 bool WorkerThread::StopForTest() {
     stop_.store(true, std::memory_order_release);
+    WakeForStop();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (running_.load(std::memory_order_acquire)) {
         if (std::chrono::steady_clock::now() > deadline) return false;

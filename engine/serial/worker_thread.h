@@ -23,6 +23,9 @@ public:
 protected:
     // The thread's loop; it ends only when Stopping() says so.
     virtual void Execute() = 0;
+    // Called by StopForTest after it asked the loop to end: a thread that
+    // waits on something other than its clock is woken here.
+    virtual void WakeForStop() {}
     bool Stopping() const { return stop_.load(std::memory_order_acquire); }
 
 private:

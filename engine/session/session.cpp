@@ -28,14 +28,17 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
 // The program ends with its threads still running (they may sit in a port
 // call); only a session that is destroyed early, as in the tests, stops them.
 Session::~Session() {
+    term_.text.BellRaised = nullptr;
     if (bellThread_) bellThread_->StopForTest();
     if (ioThread_) ioThread_->StopForTest();
 }
 
-void Session::StartThreads(std::function<void()> ring) {
-    bellThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, std::move(ring));
+void Session::StartThreads(std::function<void()> ring, std::function<void()> postArrival) {
+    bellThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, std::move(ring), true);
+    term_.text.BellRaised = [bell = bellThread_.get()] { bell->Wake(); };
     bellThread_->Start();
-    ioThread_ = std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors);
+    arrivals_.SetPoster(std::move(postArrival));
+    ioThread_ = std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors, &arrivals_);
     ioThread_->Start();
 }
 
@@ -196,6 +199,18 @@ void Session::ErrorTick() {
     // A lost link is the reconnect's to report while it is on.
     if (term_.link.AutoReconnect && IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire))) return;
     ShowPendingError(term_.errors, host_, term_.log.Path());
+}
+
+void Session::BytesArrived() {
+    arrivals_.Take();
+    if (transfer_.xmodem.Due()) {
+        transfer_.StepOnArrival();
+        return;
+    }
+    term_.pump.DrainArrived(window_);
+    // The drain may have found an announcement, or the device's echo of a
+    // pasted line.
+    transfer_.StepOnArrival();
 }
 
 void Session::MarkIdle() { term_.pump.IdleStamp = clock_.Now(); }

@@ -50,9 +50,12 @@ public:
     void SetWindow(SessionWindow* window) { window_ = window; }
 
     // The I/O thread and the bell thread; ring is called on the bell thread
-    // for each bell it takes. A session without threads moves bytes only
-    // through Receive and TakeSent.
-    void StartThreads(std::function<void()> ring);
+    // for each bell it takes. postArrival is called on the I/O thread when
+    // bytes arrived or the link failed, at most once until BytesArrived
+    // runs; it must queue a call of BytesArrived on the GUI thread (empty:
+    // nobody listens, the ticks find the bytes). A session without threads
+    // moves bytes only through Receive and TakeSent.
+    void StartThreads(std::function<void()> ring, std::function<void()> postArrival = {});
 
     // --- start-up and shut-down ---
     // Every stamp starts now, so nothing counts from the epoch.
@@ -95,6 +98,14 @@ public:
     void ErrorTick();
     // The event loop is about to wait: the terminal is not under load.
     void MarkIdle();
+    // The queued call postArrival asked for: drains what arrived, and lets
+    // a running transfer or the paste take its next step at once.
+    void BytesArrived();
+    // When the receive tick is next due, in milliseconds from now.
+    int ReceiveTickDelay() { return term_.pump.NextTickDelay(clock_.Now()); }
+    // Whether the transfer tick has anything to do, and the error tick.
+    bool TransferTickWanted() const { return transfer_.Wanted(); }
+    bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
 
     // --- keys and the mouse (the window maps its events onto these) ---
     KeyTranslator& Keys() { return keys_; }
@@ -157,6 +168,7 @@ private:
     MouseReporter mouse_;
     TransferTimer transfer_;
     LogCommands logCommands_;
+    ArrivalSignal arrivals_;
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;
     Reconnector::PathExists pathExists_;

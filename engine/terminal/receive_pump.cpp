@@ -88,6 +88,48 @@ void ReceivePump::CursorBlockStep(SessionWindow* window) {
     if (window) window->PlaceCursorBlock();
 }
 
+size_t ReceivePump::DrainArrived(SessionWindow* window) {
+    if (RxHold || XmodemSendRequest || XmodemReceiveRequest) return 0;
+    const size_t taken = Drain(term_.clock.Now(), kDrainBudgetMs);
+    if (taken != 0) CursorBlockStep(window);
+    return taken;
+}
+
+bool ReceivePump::SendReply(std::string_view s) {
+    ByteRings& rings = term_.rings;
+    if (drainDeadline_ == kNoDrain) return rings.SendText(s);
+    Millis wait = std::max<Millis>(drainDeadline_ - term_.clock.Now(), 0);
+    if (refusedAtTxTail_ == rings.TxTail() && rings.TxLevel() > 0) wait = 0;
+    if (rings.SendTextWithin(s, wait)) {
+        refusedAtTxTail_ = -1;
+        return true;
+    }
+    refusedAtTxTail_ = rings.TxTail();
+    replyRefused_ = true;
+    return false;
+}
+
+int ReceivePump::NextTickDelay(Millis now) const {
+    const TextLayer& t = term_.text;
+    const bool draining = !RxHold && !XmodemSendRequest && !XmodemReceiveRequest && term_.rings.RxLevel() > 0;
+    if (FadeActive || PopupPanelTag != 0 || BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest ||
+        t.CursorMoved || t.DrawSuspended || draining || LinkStalled)
+        return kTickMs;
+    // The cursor block shows or hides every second blink phase; the online
+    // lamp of a held display changes at every phase.
+    Millis period = RxHold ? 250 : 500;
+    const LinkStatus& link = term_.link;
+    if (link.LinkState.load(std::memory_order_acquire) != kOffline || LampTest) {
+        // The ages read in tenths of a second for their first minute and
+        // in seconds after it.
+        const Millis age = now - std::max(link.RxStamp.load(std::memory_order_acquire),
+                                          link.TxStamp.load(std::memory_order_acquire));
+        period = std::min<Millis>(period, age < 60000 ? 100 : 1000);
+    }
+    const Millis m = now % period;
+    return static_cast<int>(period - (m < 0 ? m + period : m));
+}
+
 void ReceivePump::CursorBlinkStep(SessionWindow* window, Millis now) {
     TextLayer& t = term_.text;
     const int phase = static_cast<int>((now / 250) % 4);
@@ -142,7 +184,9 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
     ByteRings& rings = term_.rings;
     size_t taken = 0;
     bool stop = false;
-    while (!stop) {
+    drainDeadline_ = budgetMs >= 0 ? tickStart + budgetMs : kNoDrain;
+    replyRefused_ = false;
+    while (!stop && !replyRefused_) {
         const Millis now = term_.clock.Now();
         if (budgetMs >= 0 && now - tickStart >= budgetMs) break;
         const std::span<const uint8_t> avail = rings.RxPeek();
@@ -154,6 +198,8 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
         rings.RxConsume(used);
         taken += used;
     }
+    drainDeadline_ = kNoDrain;
+    replyRefused_ = false;
     return taken;
 }
 
@@ -183,6 +229,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
                     for (uint8_t s1 : released) {
                         for (uint8_t s2 : gfx.FeedGraphicsByte(s1)) term_.text.PutChar(s2);
                     }
+                    if (replyRefused_) break;
                     continue;
                 }
                 // A short sequence cut off by the slice's end starts the
@@ -205,6 +252,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
             stop = true;
             break;
         }
+        if (replyRefused_) break;
         if (++slowBytes == kSlowBytesPerBudgetCheck) break;
     }
     return i;
@@ -214,8 +262,8 @@ void ReceivePump::Receive(uint8_t b) {
     if (b != kEnq) {
         RouteByte(b);
     } else if (term_.CanReply()) {
-        const uint8_t ack = kAck;
-        term_.rings.SendText(std::span<const uint8_t>(&ack, 1));
+        const char ack = kAck;
+        SendReply(std::string_view(&ack, 1));
     }
 }
 

@@ -36,8 +36,8 @@ public:
     // millisecond...
     static constexpr size_t kBytesPerBudgetCheck = 1024;
     // ...or sooner, once this many of them went byte by byte: a graphics
-    // command can cost far more than its bytes.
-    static constexpr size_t kSlowBytesPerBudgetCheck = 256;
+    // command (a wide-pen arc, a fill) can cost far more than its bytes.
+    static constexpr size_t kSlowBytesPerBudgetCheck = 32;
 
     explicit ReceivePump(Terminal& term) : term_(term) {}
 
@@ -47,6 +47,25 @@ public:
     // The drain alone: at most budgetMs since tickStart, or no
     // limit when budgetMs < 0. Returns the number of bytes taken.
     size_t Drain(Millis tickStart, int budgetMs);
+
+    // Bytes arrived between ticks: drains at once with a budget of its own
+    // and places the cursor block; the countdowns and the status line stay
+    // with the tick. Returns the number of bytes taken.
+    size_t DrainArrived(SessionWindow* window = nullptr);
+
+    // A reply to the device (ENQ's ACK, cursor and size reports). Inside a
+    // budgeted drain it waits no longer than the budget has left, and not
+    // at all while the device has taken nothing since the last refusal; a
+    // refused reply is dropped and ends the drain, since the device is not
+    // listening. Outside one it waits as SendText does.
+    bool SendReply(std::string_view s);
+    bool ReplyRefusedInDrain() const { return replyRefused_; }
+
+    // Milliseconds until the next tick is due: one tick length while
+    // anything counts down, waits to be drained or has just moved;
+    // otherwise the next moment the cursor blink or the elapsed-time labels
+    // change visibly.
+    int NextTickDelay(Millis now) const;
 
     // One received byte as the drain takes it: ENQ is answered, everything
     // else is routed.
@@ -98,6 +117,12 @@ private:
     size_t RouteSlice(std::span<const uint8_t> bytes, bool more, bool& stop);
 
     Terminal& term_;
+    // The running drain's end (kNoDrain outside a budgeted one), whether a
+    // reply was refused in it, and the transmit index at the last refusal.
+    static constexpr Millis kNoDrain = -1;
+    Millis drainDeadline_ = kNoDrain;
+    bool replyRefused_ = false;
+    int32_t refusedAtTxTail_ = -1;
 };
 
 }  // namespace vx

@@ -11,6 +11,9 @@ public:
     virtual bool CanReply() const = 0;
     // Queues s; a refused send loses the reply silently.
     virtual void Reply(std::string_view s) = 0;
+    // A reply was refused in the running drain, which therefore ends: the
+    // interpreters carry out no further sequence.
+    virtual bool ReplyRefused() const { return false; }
 };
 
 }  // namespace vx

@@ -51,7 +51,8 @@ public:
 
     // ReplyChannel
     bool CanReply() const override { return !Pasting() && Online(); }
-    void Reply(std::string_view s) override { rings.SendText(s); }
+    void Reply(std::string_view s) override { pump.SendReply(s); }
+    bool ReplyRefused() const override { return pump.ReplyRefusedInDrain(); }
 
     Clock& clock;
     Host& host;

@@ -51,6 +51,7 @@ void TextLayer::PutChar(uint8_t ch) {
         switch (ch) {
             case 7:  // BEL
                 if (BellCount.load(std::memory_order_relaxed) < 16) BellCount.fetch_add(1, std::memory_order_relaxed);
+                if (BellRaised) BellRaised();
                 break;
             case 8:  // BS
                 if (CursorCol != 1) --CursorCol;

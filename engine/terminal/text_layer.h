@@ -84,6 +84,8 @@ public:
     // carriage. A user setting, not a mode: a reset keeps it.
     bool LfReturnsCarriage = false;
     std::atomic<uint8_t> BellCount{0};
+    // Called after BellCount was raised: wakes the bell thread. May be empty.
+    std::function<void()> BellRaised;
     uint8_t LastChar = 0;
     uint8_t LastKey = 0;
 

@@ -162,7 +162,7 @@ size_t VtInterpreter::CollectParameterRun(const uint8_t* bytes, size_t n) {
     while (taken < n && bytes[taken] == kEsc) {
         const size_t k = WholeSequence(bytes + taken, n - taken, released);
         taken += k;
-        if (k == 0 || !released.empty()) break;
+        if (k == 0 || !released.empty() || replies_.ReplyRefused()) break;
     }
     return taken;
 }

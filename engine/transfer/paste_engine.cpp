@@ -67,6 +67,17 @@ void PasteEngine::PasteTick() {
         SlowModeStep(now);
 }
 
+void PasteEngine::StepOnArrival() {
+    const PasteState& p = term_.paste;
+    // Not before the paste's first tick, which sets it up.
+    if (!p.Active() || p.PastePos == 1 || p.PastePos > p.PasteSize || !term_.Online()) return;
+    const Millis now = term_.clock.Now();
+    if (now - term_.vt.EscStamp <= kSlowModeAfterEscMs) return;
+    if (term_.link.PendingLines.load(std::memory_order_acquire) >= 1) return;
+    if (!term_.rings.SendRoom(kChunkMax)) return;
+    FastModeStep(now);
+}
+
 void PasteEngine::FastModeStep(Millis now) {
     PasteState& p = term_.paste;
     std::atomic<int32_t>& pending = term_.link.PendingLines;

@@ -36,6 +36,10 @@ public:
 
     // The paste branch of TransferTick.
     void PasteTick();
+    // Bytes arrived: in fast mode the next line goes out as soon as the
+    // device has echoed the last one's LF, not at the next tick. Does
+    // nothing when that would have to wait for room.
+    void StepOnArrival();
     // The interval transferTimer should have after the last tick.
     int Interval() const { return interval_; }
 

@@ -10,7 +10,7 @@ class Terminal;
 
 class TransferTimer {
 public:
-    explicit TransferTimer(Terminal& term) : paste(term), xmodem(term) {}
+    explicit TransferTimer(Terminal& term) : paste(term), xmodem(term), term_(term) {}
 
     void TransferTick() {
         if (xmodem.Due())
@@ -18,11 +18,25 @@ public:
         else
             paste.PasteTick();
     }
+    // Bytes arrived: a running transfer takes them at once; otherwise the
+    // paste may send its next line.
+    void StepOnArrival() {
+        if (xmodem.Due())
+            xmodem.TransferTick();
+        else
+            paste.StepOnArrival();
+    }
+    // Whether the tick has anything to do: a paste, or a transfer pending
+    // or running. With nothing, the timer may rest.
+    bool Wanted() const;
     // The interval transferTimer should run at after this tick.
     int Interval() const { return xmodem.Busy() ? XmodemEngine::kStepIntervalMs : paste.Interval(); }
 
     PasteEngine paste;
     XmodemEngine xmodem;
+
+private:
+    Terminal& term_;
 };
 
 }  // namespace vx

@@ -233,18 +233,17 @@ int RunReplay(const std::vector<std::string>& args) {
         term.paste.PasteSize = 1;
     }
 
+    // The bytes go through the window's own drain, slices and fast paths
+    // included; a reply that finds the queue full first empties it here.
     std::string sent;
+    term.rings.SetSendOverflow([&] { sent += session.TakeSent(); });
+    const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
     for (size_t pos = 0; pos < input.size();) {
-        const size_t chunk = std::min<size_t>(input.size() - pos, 4096);
-        for (size_t i = 0; i < chunk; ++i) term.rings.RxPut(static_cast<uint8_t>(input[pos + i]));
-        pos += chunk;
-        while (term.rings.RxLevel() > 0) {
-            uint8_t b;
-            term.rings.RxGet(b);
-            term.pump.Receive(b);
-            sent += session.TakeSent();
-        }
+        pos += session.Receive(std::span<const uint8_t>(bytes + pos, input.size() - pos));
+        while (term.rings.RxLevel() > 0) session.DrainAll();
+        sent += session.TakeSent();
     }
+    term.rings.SetSendOverflow({});
 
     bool ok = true;
     auto fail = [&](const std::string& what) {
