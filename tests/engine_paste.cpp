@@ -210,3 +210,33 @@ TEST_F(PasteTest, CancelStopsWithinOneTickAndKeepsWhatIsQueued) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// Between ticks, the fast paste goes on when the device's LF came back, and
+// only then; slow mode keeps its tick pace.
+TEST_F(PasteTest, FastModeStepsOnArrivalOnceTheLineIsEchoed) {
+    term.link.PortBaud = 115200;
+    Start("#\rA\rB");
+    IntoFastMode();  // sends "#" in slow mode
+    term.link.RxStamp = clock.Now();
+    EXPECT_EQ(Joined(Ticks(1)), "\r");
+    EXPECT_EQ(term.link.PendingLines, 1);
+
+    paste.StepOnArrival();  // bytes, but not the LF
+    EXPECT_EQ(Sent(), "");
+    term.link.PendingLines = 0;  // the I/O thread counted the LF down
+    paste.StepOnArrival();
+    EXPECT_EQ(Sent(), "A\r");
+
+    // An escape sequence from the device puts the paste in slow mode, where
+    // arrivals send nothing.
+    term.link.PendingLines = 0;
+    term.vt.EscStamp = clock.Now();
+    paste.StepOnArrival();
+    EXPECT_EQ(Sent(), "");
+}
+
+}  // namespace
+}  // namespace vx::test

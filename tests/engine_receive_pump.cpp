@@ -1,6 +1,8 @@
 #include <regex>
 #include <vector>
 
+#include <functional>
+
 #include "support/terminal_fixture.h"
 
 namespace vx::test {
@@ -291,6 +293,83 @@ TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
     clock.Set(1000000 + 250);
     Tick(&w);
     EXPECT_FALSE(w.lampYellow);
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A device that asks for cursor reports and never reads: the first refused
+// reply waits only for what is left of the budget and ends the drain; later
+// ones, with the device still taking nothing, do not wait at all.
+TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
+    GoOnline();
+    std::string queries;
+    for (int i = 0; i < 1000; ++i) queries += "\x1b[6n";
+    Receive(queries);
+
+    Millis start = clock.Now();
+    term.pump.Drain(start, ReceivePump::kDrainBudgetMs);
+    EXPECT_LE(clock.Now() - start, ReceivePump::kDrainBudgetMs + 1);
+    const int32_t waitingAfterFirst = term.rings.RxLevel();
+    EXPECT_GT(waitingAfterFirst, 0);  // the drain ended at the refusal
+
+    start = clock.Now();
+    term.pump.Drain(start, ReceivePump::kDrainBudgetMs);
+    EXPECT_EQ(clock.Now(), start);
+    EXPECT_EQ(term.rings.RxLevel(), waitingAfterFirst - 4);  // one query per drain
+
+    // The device reads again: replies are queued, the rest drains.
+    const std::string answers = Sent();
+    EXPECT_EQ(answers.substr(0, 6), "\x1b[1;1R");
+    term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
+    EXPECT_NE(Sent(), "");
+}
+
+// When the next tick is due: a tick length while anything counts down or
+// waits, else the next visible change of the blink or the age labels.
+TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int delay;
+    };
+    const Millis now = 1000000 + 130;  // 130 ms past a whole second
+    const Case cases[] = {
+        {"offline, nothing counts: the blink", [] {}, 370},
+        {"fading in", [&] { term.pump.FadeActive = true; }, 15},
+        {"bytes to drain", [&] { Receive("x"); }, 15},
+        {"break", [&] { term.pump.BreakTimer = 0; }, 15},
+        {"cursor moved", [&] { term.text.CursorMoved = true; }, 15},
+        {"held display: the lamp every phase", [&] { term.pump.RxHold = true; }, 120},
+        {"held display with bytes waiting",
+         [&] {
+             term.pump.RxHold = true;
+             Receive("x");
+         },
+         120},
+        {"online, just heard: tenths", [&] {
+             GoOnline();
+             term.link.RxStamp = term.link.TxStamp = now - 500;
+         }, 70},
+        {"online, quiet for minutes: seconds", [&] {
+             GoOnline();
+             term.link.RxStamp = term.link.TxStamp = now - 120000;
+         }, 370},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        term.pump.FadeActive = false;
+        term.pump.RxHold = false;
+        term.pump.BreakTimer = -1;
+        term.text.CursorMoved = false;
+        term.rings.DiscardRx();
+        term.link.LinkState = kOffline;
+        c.set();
+        EXPECT_EQ(term.pump.NextTickDelay(now), c.delay);
+    }
 }
 
 }  // namespace

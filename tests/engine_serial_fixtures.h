@@ -174,6 +174,23 @@ public:
         ++closes;
     }
 
+    // With canWait the port waits as a real one would (without waiting):
+    // each wait is recorded as (timeout, watchPort, wantRead).
+    bool WaitEvents(int timeoutMs, bool watchPort, bool wantRead) override {
+        if (!canWait) return false;
+        waits.push_back({timeoutMs, watchPort, wantRead});
+        return true;
+    }
+    void Wake() override { wakes.fetch_add(1); }
+    struct WaitCall {
+        int timeoutMs;
+        bool watchPort, wantRead;
+        bool operator==(const WaitCall&) const = default;
+    };
+    bool canWait = false;
+    std::vector<WaitCall> waits;
+    std::atomic<int> wakes{0};
+
     std::string MessageText(int error) const override { return "message " + std::to_string(error); }
 
     bool SetBreak(bool) override { return false; }

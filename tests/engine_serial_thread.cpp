@@ -39,7 +39,8 @@ struct ThreadRig {
     std::unique_ptr<ByteRings> rings = std::make_unique<ByteRings>(clock);
     LinkStatus link;
     ErrorSlot errors;
-    SerialIoThread io{clock, port, *rings, link, errors};
+    ArrivalSignal arrivals;
+    SerialIoThread io{clock, port, *rings, link, errors, &arrivals};
 };
 
 using SteppedRig = ThreadRig<ManualClock>;
@@ -167,6 +168,55 @@ using LiveRig = ThreadRig<SystemClock>;
 // The thread spends every cycle in slow reads; PauseIo still returns with
 // the handshake complete, and from then on the thread leaves port and
 // rings alone until ResumeIo.
+// A port that can wait: the thread sleeps on it instead of its clock, watches
+// the port only online and its bytes only while RxBuffer has room, cycles at
+// the old pace while someone waits for acknowledgements, and is woken by
+// SendText and by the wait for its acknowledgement.
+TEST(SerialThreadWait, WaitsOnThePortForWhatItCanTake) {
+    SteppedRig r;
+    r.port.canWait = true;
+    using W = FakePort::WaitCall;
+    const Millis t0 = r.clock.Now();
+    r.io.RunCycle();  // offline
+    r.GoOnline();
+    r.io.RunCycle();
+    r.rings->ResetIndicesForTest(0, 0);
+    const std::string fill(ByteRings::kRxSize - 1, 'f');
+    r.rings->RxPutSpan(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(fill.data()), fill.size()));
+    r.io.RunCycle();  // RxBuffer full
+    r.rings->DiscardRx();
+    r.link.IoAckCount = 3;
+    r.io.RunCycle();  // someone waits for the thread
+    EXPECT_EQ(r.port.waits, (std::vector<W>{{100, false, false}, {100, true, true}, {20, true, false}, {20, true, true}}));
+    EXPECT_EQ(r.clock.Now(), t0);  // no clock sleeps
+
+    const int before = r.port.wakes.load();
+    ASSERT_TRUE(r.rings->SendText("k"));
+    EXPECT_EQ(r.port.wakes.load(), before + 1);
+    r.link.WaitForAck(r.clock);
+    EXPECT_EQ(r.port.wakes.load(), before + 2);
+}
+
+// Delivered bytes are announced once until the GUI side takes the notice.
+TEST(SerialThreadWait, ArrivalsAreCoalescedUntilTaken) {
+    SteppedRig r;
+    int posted = 0;
+    r.arrivals.SetPoster([&] { ++posted; });
+    r.GoOnline();
+    r.io.RunCycle();
+    EXPECT_EQ(posted, 0);  // nothing arrived
+    r.port.Receive("ab");
+    r.io.RunCycle();
+    r.port.Receive("cd");
+    r.io.RunCycle();
+    EXPECT_EQ(posted, 1);
+    EXPECT_TRUE(r.arrivals.Take());
+    r.port.Receive("e");
+    r.io.RunCycle();
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(r.TakeRx(), "abcde");
+}
+
 TEST(SerialThreadPause, PauseWhileBusyWaitsForIdleCycles) {
     LiveRig r;
     r.port.readHook = [&] {
