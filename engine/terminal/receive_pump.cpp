@@ -89,7 +89,7 @@ void ReceivePump::CursorBlockStep(SessionWindow* window) {
 }
 
 size_t ReceivePump::DrainArrived(SessionWindow* window) {
-    if (RxHold || XmodemSendRequest || XmodemReceiveRequest) return 0;
+    if (RxHold || Transfers.Open()) return 0;
     const size_t taken = Drain(term_.clock.Now(), kDrainBudgetMs);
     if (taken != 0) CursorBlockStep(window);
     return taken;
@@ -111,7 +111,7 @@ bool ReceivePump::SendReply(std::string_view s) {
 
 int ReceivePump::NextTickDelay(Millis now) const {
     const TextLayer& t = term_.text;
-    const bool draining = !RxHold && !XmodemSendRequest && !XmodemReceiveRequest && term_.rings.RxLevel() > 0;
+    const bool draining = !RxHold && !Transfers.Open() && term_.rings.RxLevel() > 0;
     if (FadeActive || PopupPanelTag != 0 || BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest ||
         t.CursorMoved || t.DrawSuspended || draining || LinkStalled)
         return kTickMs;
