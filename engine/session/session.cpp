@@ -193,6 +193,14 @@ void Session::ReceiveTick() {
     term_.pump.ReceiveTick(window_);
 }
 
+// The reconnect is stepped by the tick, which therefore keeps its pace while
+// a lost link waits to be taken up or the port to come back.
+int Session::ReceiveTickDelay() {
+    const bool reconnecting =
+        reconnect_.Waiting() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
+    return reconnecting ? ReceivePump::kTickMs : term_.pump.NextTickDelay(clock_.Now());
+}
+
 void Session::TransferTick() { transfer_.TransferTick(); }
 
 void Session::ErrorTick() {

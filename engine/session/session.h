@@ -102,7 +102,7 @@ public:
     // a running transfer or the paste take its next step at once.
     void BytesArrived();
     // When the receive tick is next due, in milliseconds from now.
-    int ReceiveTickDelay() { return term_.pump.NextTickDelay(clock_.Now()); }
+    int ReceiveTickDelay();
     // Whether the transfer tick has anything to do, and the error tick.
     bool TransferTickWanted() const { return transfer_.Wanted(); }
     bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
