@@ -15,6 +15,16 @@ PIDS+=($!)
 wait_until 10 test -s "$out" || fail "the device did not start"
 DEVICE=$(head -n 1 "$out")
 
+# Without the automatic reconnect, which would report the lost link on the
+# status line instead of in the message box.
+mkdir -p "$XDG_CONFIG_HOME/Vexilon64"
+{
+  printf 'v5\r\n%s\r\n115200\r\n8-N-1\r\nTerminal\r\n9\r\n7\r\n0\r\n50\r\n' "$DEVICE"
+  for v in 0 128 32768 32896 8388608 8388736 8421376 12632256 8421504 255 65280 65535 16711680 16711935 \
+    16776960 16777215; do printf '%s\r\n' "$v"; done
+  printf 'auto-reconnect=0\r\n'
+} >"$XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg"
+
 start_app "$DEVICE:115200"
 wait_window "$DEVICE"
 wait_until 120 test -s "$SENT" || fail "the terminal's answers did not fill the line"
