@@ -69,8 +69,13 @@ MainWindow::MainWindow(Options options)
             OnDeactivated();
         }
     });
-    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    // Idle from going to sleep until waking up: ticks come hundreds of
+    // milliseconds apart when nothing counts, and a thread that slept all
+    // that while was not under load.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::OnIdle);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, &MainWindow::OnIdle);
+    }
     qApp->installEventFilter(this);
 
     BuildWidgets();
