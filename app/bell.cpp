@@ -44,8 +44,7 @@ void AppendSample(QByteArray& out, QAudioFormat::SampleFormat format, double v) 
             out.append(reinterpret_cast<const char*>(&s), sizeof s);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -78,9 +77,7 @@ QAudioFormat ToneFormat(const QAudioDevice& device) {
 }  // namespace
 #endif
 
-Bell::Bell(QObject* parent, const int32_t& volume) : QObject(parent), volume_(volume) {
-    setObjectName("Bell");
-}
+Bell::Bell(QObject* parent, const int32_t& volume) : QObject(parent), volume_(volume) { setObjectName("Bell"); }
 
 Bell::~Bell() = default;
 

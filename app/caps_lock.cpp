@@ -23,8 +23,7 @@ std::optional<bool> IndicatorState(Display* display) {
     // The atom lives as long as the display; look it up once.
     static const Atom capsLock = XInternAtom(display, "Caps Lock", False);
     Bool on = False;
-    if (capsLock != None && XkbGetNamedIndicator(display, capsLock, nullptr, &on, nullptr, nullptr))
-        return on != False;
+    if (capsLock != None && XkbGetNamedIndicator(display, capsLock, nullptr, &on, nullptr, nullptr)) return on != False;
     // No indicator of that name: the locked Lock modifier means the same.
     XkbStateRec state{};
     if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) return (state.locked_mods & LockMask) != 0;

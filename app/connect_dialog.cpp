@@ -225,13 +225,9 @@ void ConnectDialog::PortListDropDown() {
 
 bool ConnectDialog::ChoiceBoxKeyDown(QComboBox* sender, int virtualKey) {
     switch (ComboBoxKey(sender == portBox_, editCheck_->isChecked(), virtualKey)) {
-        case ComboKey::Leave:
-            return false;
-        case ComboKey::AcceptDialog:
-            OkPressed();
-            return false;
-        case ComboKey::Swallow:
-            return true;
+        case ComboKey::Leave: return false;
+        case ComboKey::AcceptDialog: OkPressed(); return false;
+        case ComboKey::Swallow: return true;
     }
     return false;
 }
@@ -245,8 +241,8 @@ void ConnectDialog::CancelPressed() { done(QDialog::Rejected); }
 
 void ConnectDialog::OkPressed() {
     if (waiting_) return;
-    const auto accepted = AcceptChoice(portBox_->currentText().toStdString(),
-                                       baudBox_->currentText().toStdString(), choice_.DialogFormat);
+    const auto accepted = AcceptChoice(portBox_->currentText().toStdString(), baudBox_->currentText().toStdString(),
+                                       choice_.DialogFormat);
     if (!accepted) {
         done(QDialog::Rejected);
         return;
@@ -258,7 +254,8 @@ void ConnectDialog::OkPressed() {
         okButton_->setEnabled(false);
         waiting_ = true;
         const std::string port = choice_.DialogPort;
-        WaitForPortRecreated(*seams_.clock, [&] { return seams_.portExists(port); }, *this);
+        WaitForPortRecreated(
+            *seams_.clock, [&] { return seams_.portExists(port); }, *this);
         waiting_ = false;
     }
     done(QDialog::Accepted);

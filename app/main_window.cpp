@@ -43,10 +43,7 @@ constexpr Millis kScreenRefreshMs = 30;
 }  // namespace
 
 MainWindow::MainWindow(Options options)
-    : options_(std::move(options)),
-      host_(this),
-      session_(clock_, host_, serialPort_),
-      term_(session_.Term()) {
+    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_), term_(session_.Term()) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
@@ -116,7 +113,11 @@ void MainWindow::StartUp() {
         const QPointer<MainWindow> guard(this);
         session_.StartThreads(BellRinger(this, term_.pump.BellVolume), [guard] {
             QMetaObject::invokeMethod(
-                qApp, [guard] { if (guard) guard->BytesArrived(); }, Qt::QueuedConnection);
+                qApp,
+                [guard] {
+                    if (guard) guard->BytesArrived();
+                },
+                Qt::QueuedConnection);
         });
     }
 }
@@ -359,7 +360,7 @@ void MainWindow::ShowBellVolumePanel(std::string_view gauge) {
     volumeGauge_->move(8, 6);
     const QRect screen = screen_->geometry();
     volumePanel_->move(screen.x() + (screen.width() - volumePanel_->width()) / 2,
-                  screen.y() + (screen.height() - volumePanel_->height()) / 2);
+                       screen.y() + (screen.height() - volumePanel_->height()) / 2);
     volumePanel_->show();
     volumePanel_->raise();
 }
@@ -448,14 +449,10 @@ bool IsViewCloseKey(const QKeyEvent& k) {
 
 MouseButton ButtonOf(Qt::MouseButton b) {
     switch (b) {
-        case Qt::LeftButton:
-            return MouseButton::Left;
-        case Qt::RightButton:
-            return MouseButton::Right;
-        case Qt::MiddleButton:
-            return MouseButton::Middle;
-        default:
-            return MouseButton::Extra;
+        case Qt::LeftButton: return MouseButton::Left;
+        case Qt::RightButton: return MouseButton::Right;
+        case Qt::MiddleButton: return MouseButton::Middle;
+        default: return MouseButton::Extra;
     }
 }
 
@@ -475,11 +472,8 @@ void MainWindow::MouseEvent(QMouseEvent* e) {
         case QEvent::MouseButtonRelease:
             session_.Mouse().MouseUp(source, ButtonOf(e->button()), mods, pos.x(), pos.y());
             break;
-        case QEvent::MouseMove:
-            session_.Mouse().MouseMove(source, mods, pos.x(), pos.y());
-            break;
-        default:
-            break;
+        case QEvent::MouseMove: session_.Mouse().MouseMove(source, mods, pos.x(), pos.y()); break;
+        default: break;
     }
 }
 

@@ -38,7 +38,8 @@ private:
 // Left edge and width of the status fields, left to right.
 constexpr int kLabelLeft[8] = {0, 173, 220, 268, 310, 382, 454, 532};
 constexpr int kLabelWidth[8] = {161, 35, 35, 35, 65, 65, 65, 105};
-constexpr const char* kStatusObjectNames[8] = {"CharKey", "RxAge", "TxAge", "RxFill", "OnlineLamp", "LogLamp", "PasteSize", "ModemLines"};
+constexpr const char* kStatusObjectNames[8] = {"CharKey",    "RxAge",   "TxAge",     "RxFill",
+                                               "OnlineLamp", "LogLamp", "PasteSize", "ModemLines"};
 
 constexpr const char* kSelectViewHint =
     " Select the text you want to copy using the mouse, \n"

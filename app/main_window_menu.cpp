@@ -83,17 +83,19 @@ void MainWindow::BuildPopupMenu() {
     static const char* const kColours[] = {"Red", "Green", "Yellow", "Blue", "Magenta", "Cyan", "WHITE", "swap B/W"};
     fontColourItems_ = RadioGroup(popup_->addMenu("font colour"), kColours, 6, [this](int c) { ChooseFontColour(c); });
     static const char* const kDim[] = {"enabled", "bright #1", "bright #2"};
-    dimmableTextItems_ = RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { ChooseDimmableText(m - 1); });
+    dimmableTextItems_ =
+        RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { ChooseDimmableText(m - 1); });
     item("palette editor", [this] { OpenPaletteEditor(); });
     autoReconnectItem_ = item("auto reconnect", [this] { session_.SetAutoReconnect(autoReconnectItem_->isChecked()); });
     autoReconnectItem_->setObjectName("AutoReconnectItem");
     autoReconnectItem_->setCheckable(true);
-    lfReturnsCarriageItem_ =
-        item("LF also returns the carriage", [this] { session_.SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
+    lfReturnsCarriageItem_ = item("LF also returns the carriage",
+                                  [this] { session_.SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
     lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
     lfReturnsCarriageItem_->setCheckable(true);
-    historyLinesItems_ = RadioGroup(popup_->addMenu("history lines"), kHistoryLineCaptions, -1,
-                                    [this](int k) { term_.history.SetLimit(kHistoryLineChoices[static_cast<size_t>(k - 1)]); });
+    historyLinesItems_ = RadioGroup(popup_->addMenu("history lines"), kHistoryLineCaptions, -1, [this](int k) {
+        term_.history.SetLimit(kHistoryLineChoices[static_cast<size_t>(k - 1)]);
+    });
     // After the older items, so that their places in the menu stay.
     item("save history\u2026", [this] { SaveHistoryCommand(term_); });
     item("clear history", [this] { term_.history.Clear(); });
@@ -192,7 +194,6 @@ void MainWindow::CancelPasteCommand() {
     SyncTransferTimerInterval();
 }
 
-
 // ----------------------------------------------------------------- colours
 
 void MainWindow::ChooseFontColour(int choice) {
@@ -244,8 +245,7 @@ void MainWindow::ClearCommand(int item) {
         case 4:  // "RESET terminal"
             session_.Reset();
             break;
-        default:
-            break;
+        default: break;
     }
     screen_->UpdateChanged();
 }

@@ -22,10 +22,10 @@ QLabel* PlainLabel(const QString& text, const QRect& geometry, QWidget* parent) 
 
 }  // namespace
 
-PaletteEditorDialog::PaletteEditorDialog(PaletteEditorModel& model, QWidget* parent, std::function<bool()> ctrlHeld, RandomByteSource random)
+PaletteEditorDialog::PaletteEditorDialog(PaletteEditorModel& model, QWidget* parent, std::function<bool()> ctrlHeld,
+                                         RandomByteSource random)
     : QDialog(parent), model_(model), ctrlHeld_(std::move(ctrlHeld)), random_(std::move(random)) {
-    if (!ctrlHeld_)
-        ctrlHeld_ = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
+    if (!ctrlHeld_) ctrlHeld_ = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
     if (!random_) random_ = [] { return static_cast<int>(QRandomGenerator::global()->bounded(256)); };
     setObjectName("PaletteEditorDialog");
     setWindowTitle("Palette Editor");
@@ -54,7 +54,8 @@ void PaletteEditorDialog::BuildWidgets() {
         colours_[static_cast<size_t>(k)] = l;
     }
     for (int k = 0; k < 8; ++k)
-        PlainLabel(QString::number(k), QRect(7, 37 + 32 * k, 20, 30), this)->setObjectName(QString("EntryNumber%1").arg(k));
+        PlainLabel(QString::number(k), QRect(7, 37 + 32 * k, 20, 30), this)
+            ->setObjectName(QString("EntryNumber%1").arg(k));
     PlainLabel("dimmed", QRect(32, 10, 110, 20), this)->setObjectName("DimmedHeading");
     PlainLabel("normal", QRect(144, 10, 110, 20), this)->setObjectName("NormalHeading");
 
@@ -101,8 +102,7 @@ void PaletteEditorDialog::ShowModel() {
         l->setPalette(p);
         QFont f = windowFont;
         switch (model_.CaptionFont(k)) {
-            case EditorCaptionFont::WindowDefault:
-                break;
+            case EditorCaptionFont::WindowDefault: break;
             case EditorCaptionFont::Plain10:
                 f.setPointSize(10);
                 f.setBold(false);

@@ -19,7 +19,7 @@ class PaletteEditorDialog final : public QDialog {
 public:
     // ctrlHeld tells whether Ctrl is down as a reset button is clicked.
     PaletteEditorDialog(PaletteEditorModel& model, QWidget* parent = nullptr, std::function<bool()> ctrlHeld = {},
-           RandomByteSource random = {});
+                        RandomByteSource random = {});
 
     QLabel* Colour(int entry) const { return colours_[static_cast<size_t>(entry)]; }
     QSpinBox* ChannelBox(int n) const { return spins_[static_cast<size_t>(n - 1)]; }

@@ -13,9 +13,8 @@ namespace vx {
 namespace {
 
 // The texts are the system's own, spaces and CRs included: shown as given.
-QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                   std::string_view text, QMessageBox::StandardButtons buttons,
-                                   QMessageBox::StandardButton escape) {
+QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, std::string_view text,
+                                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape) {
     QMessageBox box(icon, title, BytesToText(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(escape);

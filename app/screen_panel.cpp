@@ -115,7 +115,8 @@ uint32_t ScreenPanel::Refresh() {
     }
     const uint32_t damage = term_.surface.TakeDamage();
     const TextSurface& surface = term_.surface;
-    uint32_t changed = damage ? RenderText(damage, [&](int r) -> const TextSurface::Row& { return surface.RowAt(r); }) : 0;
+    uint32_t changed =
+        damage ? RenderText(damage, [&](int r) -> const TextSurface::Row& { return surface.RowAt(r); }) : 0;
     const GraphicsLayer& g = term_.graphics;
     const bool graphicsChanged = g.Version() != graphicsVersion_;
     graphicsVersion_ = g.Version();
@@ -138,7 +139,8 @@ uint32_t ScreenPanel::RefreshScrolledBack() {
     shownHistory_ = h.Version();
     std::array<TextSurface::Row, TextSurface::kRows> view;
     for (int r = 0; r < TextSurface::kRows; ++r) h.ViewRow(term_.surface, r, view[static_cast<size_t>(r)]);
-    const uint32_t changed = RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
+    const uint32_t changed =
+        RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     // The graphics layer was shown over the rows: all of them change.
     if (graphicsShown_) {
         graphicsShown_ = false;

@@ -28,13 +28,13 @@ struct FontRefusal {
 };
 
 struct FontChangeInput {
-    ClientSize client;     // the window's client area now
-    ClientSize screen;     // the text bitmap now (80 × 24 cells)
-    int cellWidth = 0;     // of the new font
+    ClientSize client;  // the window's client area now
+    ClientSize screen;  // the text bitmap now (80 × 24 cells)
+    int cellWidth = 0;  // of the new font
     int cellHeight = 0;
-    ClientSize workArea;   // of the window's monitor
-    int frameLeft = 0;     // fx: width of the left frame
-    int frameTop = 0;      // fy: title bar and top frame
+    ClientSize workArea;  // of the window's monitor
+    int frameLeft = 0;    // fx: width of the left frame
+    int frameTop = 0;     // fy: title bar and top frame
 };
 
 // The client size the new font needs, keeping the margins as they are.

@@ -83,10 +83,10 @@ std::string MakeStream(Kind kind) {
         for (int i = 0; i < 8; ++i) {
             const int pick = kind == kMixed ? n.Next(0, 3) : kind;
             switch (pick) {
-            case kLines: AppendLine(out, n); break;
-            case kArcs: AppendArc(out, n); break;
-            case kFills: AppendFill(out, n); break;
-            case kScrolls: AppendScroll(out, n); break;
+                case kLines: AppendLine(out, n); break;
+                case kArcs: AppendArc(out, n); break;
+                case kFills: AppendFill(out, n); break;
+                case kScrolls: AppendScroll(out, n); break;
             }
         }
         out += "READY\r\n";

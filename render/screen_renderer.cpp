@@ -156,8 +156,8 @@ void ScreenRenderer::RenderRow(const TextSurface::Row& row, int r, uchar* bits, 
 
 void ScreenRenderer::OverlayGraphics(const GraphicsLayer& layer, QImage& image, const QRect& rect) {
     if (!layer.Visible) return;
-    const QRect r = rect.intersected(QRect(0, 0, std::min(layer.Width(), image.width()),
-                                           std::min(layer.Height(), image.height())));
+    const QRect r =
+        rect.intersected(QRect(0, 0, std::min(layer.Width(), image.width()), std::min(layer.Height(), image.height())));
     const Rgb* px = layer.Pixels().data();
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const Rgb* src = px + static_cast<size_t>(y) * layer.Width();

@@ -86,9 +86,8 @@ TEST_F(ConnectDialogTest, ComponentsAndCaptions) {
     EXPECT_EQ(f->EditCheck()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(f->CancelButton()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(f->OkButton()->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(Items(f->BaudBox()), QStringList({"300", "600", "1200", "1800", "2400", "4800", "9600", "19200",
-                                                  "38400", "57600", "115200", "230400", "460800", "576000",
-                                                  "921600", "1152000"}));
+    EXPECT_EQ(Items(f->BaudBox()), QStringList({"300", "600", "1200", "1800", "2400", "4800", "9600", "19200", "38400",
+                                                "57600", "115200", "230400", "460800", "576000", "921600", "1152000"}));
     // The format menu: 5 and 6 data bits are there but hidden.
     for (const char* item : {"7", "8", "none", "odd", "even", "1", "2", "Reset"}) {
         ASSERT_TRUE(FindAction(f->FormatMenu(), item)) << item;
@@ -131,7 +130,10 @@ TEST_F(ConnectDialogTest, RememberedConnectionSelections) {
     };
     const Case cases[] = {
         {"present", {"/dev/ttyUSB0", 115200, "7-E-2"}, "/dev/ttyUSB0", "115200", "7-E-2"},
-        {"port gone: first port, 8-N-1, rate kept", {"/dev/ttyACM5", 921600, "7-E-2"}, "/dev/ttyACM0", "921600",
+        {"port gone: first port, 8-N-1, rate kept",
+         {"/dev/ttyACM5", 921600, "7-E-2"},
+         "/dev/ttyACM0",
+         "921600",
          "8-N-1"},
         {"rate not in the list", {"/dev/ttyACM1", 14400, "8-O-1"}, "/dev/ttyACM1", "38400", "8-O-1"},
     };
@@ -366,7 +368,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.CancelButton()->click();
     });
     t.link.CycleStamp = t.clock.Now();  // no I/O thread here to keep it fresh
-    f->ConnectCommand(false);                     // Ctrl+Space offline with a remembered port
+    f->ConnectCommand(false);           // Ctrl+Space offline with a remembered port
     EXPECT_TRUE(t.Online());
     EXPECT_EQ(t.link.LastPort, slave);
     f->DisconnectCommand();

@@ -162,7 +162,8 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     const char* steps[] = {
         "READY\r\n\033[1;33mbold yellow\033[0m and \033[7mreverse\033[0m\r\n",
         "\033[10;5Hpositioned\033[3;20r\033[20;1H\r\nscrolled\r\n\r\n\r\n",
-        "\x10LINE 0 0 639 383\r\n\x10INK 0 255 0 3\r\n\x10" "ARC 100 100 300 300 0 270\r\n",
+        "\x10LINE 0 0 639 383\r\n\x10INK 0 255 0 3\r\n\x10"
+        "ARC 100 100 300 300 0 270\r\n",
         "text under the graphics\r\n\033[2;1H\033[K",
         "\x10SCROLL 0 0 639 383 0 -16\r\n\033[r\033[24;1H\r\n\r\n",
         "\033[2J",
@@ -202,7 +203,11 @@ TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
         {"a page back", [&] { h.ScrollView(24); }},
         {"three lines forward", [&] { h.ScrollView(-3); }},
         {"lines arrive under the view", [&] { Feed(*f, "more\r\nand more\r\n"); }},
-        {"the live rows below the history change", [&] { h.ScrollView(-15); Feed(*f, "\033[1;1Hchanged"); }},
+        {"the live rows below the history change",
+         [&] {
+             h.ScrollView(-15);
+             Feed(*f, "\033[1;1Hchanged");
+         }},
         {"the oldest row", [&] { h.ViewOldest(); }},
         {"the live screen, graphics over it again", [&] { h.ViewLive(); }},
     };
@@ -553,9 +558,9 @@ TEST_F(MainWindowTest, StoredFontOutsideTheMenuLimitsStartsWithTheDefault) {
         int32_t size;
         bool kept;
     };
-    for (const Case& c : {Case{"Terminal", 500, false}, Case{"Terminal", 99999999, false},
-                          Case{"DejaVu Sans Mono", 4, false}, Case{"Terminal", -3, false},
-                          Case{"DejaVu Sans", 7, true}}) {
+    for (const Case& c :
+         {Case{"Terminal", 500, false}, Case{"Terminal", 99999999, false}, Case{"DejaVu Sans Mono", 4, false},
+          Case{"Terminal", -3, false}, Case{"DejaVu Sans", 7, true}}) {
         ConfigSettings stored;
         stored.FontName = c.name;
         stored.FontSize = c.size;

@@ -79,7 +79,7 @@ class ConfigFileTest : public ::testing::Test {
 protected:
     ConfigFileTest() {
         dir = fs::path(::testing::TempDir()) / ("vx_config_" + std::to_string(::getpid()) + "_" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
     }
     ~ConfigFileTest() override { fs::remove_all(dir); }
@@ -137,8 +137,9 @@ TEST(ConfigFormat, ExtraSettingsFollowTheTwentyFiveLinesAndReadBack) {
     // Lines that are not ours, out-of-range numbers and overlong lines fall back.
     ConfigSettings odd;
     // A key of blanks only reads as no key: written back it would be lost.
-    const std::string extra = "no equals sign\r\n=value\r\n  = x\r\nhistory lines=99999999\r\nauto reconnect=yes\r\nlong=" +
-                              std::string(kMaxExtraLineBytes, 'x') + "\r\n";
+    const std::string extra =
+        "no equals sign\r\n=value\r\n  = x\r\nhistory lines=99999999\r\nauto reconnect=yes\r\nlong=" +
+        std::string(kMaxExtraLineBytes, 'x') + "\r\n";
     ASSERT_TRUE(ParseConfig(FormatConfig(Unusual()) + extra, odd));
     EXPECT_EQ(ExtraInt(odd, "history lines", 10000, 0, 100000), 10000);
     EXPECT_TRUE(ExtraBool(odd, "auto reconnect", true));
@@ -265,7 +266,8 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = CaptureConfig(term, "Terminal", 9);
-    s.Extras = {{"auto-reconnect", "1"}, {"flow-control", "none"}, {"history-lines", "2500"}, {"lf-returns-carriage", "0"}};
+    s.Extras = {
+        {"auto-reconnect", "1"}, {"flow-control", "none"}, {"history-lines", "2500"}, {"lf-returns-carriage", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);
     EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
@@ -282,11 +284,15 @@ TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
         bool lfReturnsCarriage;
     } cases[] = {
         {{}, FlowControl::None, true, false},
-        {{{"flow-control", "rts-cts"}, {"auto-reconnect", "0"}, {"lf-returns-carriage", "1"}}, FlowControl::RtsCts,
-         false, true},
+        {{{"flow-control", "rts-cts"}, {"auto-reconnect", "0"}, {"lf-returns-carriage", "1"}},
+         FlowControl::RtsCts,
+         false,
+         true},
         {{{"flow-control", "xon-xoff"}}, FlowControl::XonXoff, true, false},
-        {{{"flow-control", "hardware"}, {"auto-reconnect", "yes"}, {"lf-returns-carriage", "2"}}, FlowControl::None,
-         true, false},
+        {{{"flow-control", "hardware"}, {"auto-reconnect", "yes"}, {"lf-returns-carriage", "2"}},
+         FlowControl::None,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         ManualClock clock;
@@ -342,8 +348,11 @@ TEST(ConfigApply, HistoryLinesOutOfRangeOrMissingTakeTheDefault) {
     const struct {
         const char* value;  // null: no such line
         int limit;
-    } cases[] = {{nullptr, History::kDefaultLines}, {"0", 0},          {"100000", 100000},
-                 {"100001", History::kDefaultLines}, {"-5", History::kDefaultLines},
+    } cases[] = {{nullptr, History::kDefaultLines},
+                 {"0", 0},
+                 {"100000", 100000},
+                 {"100001", History::kDefaultLines},
+                 {"-5", History::kDefaultLines},
                  {"lots", History::kDefaultLines}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "missing");

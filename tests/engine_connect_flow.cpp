@@ -32,15 +32,31 @@ TEST(ConnectFlow, PlanFromRememberedConnection) {
     const PlanCase cases[] = {
         {"first run, menu", {"", 0, "8-N-1"}, true, ConnectStep::ShowDialog, {"", 0, "8-N-1"}, {"", 0, "8-N-1"}},
         {"first run, hot key", {"", 0, "8-N-1"}, false, ConnectStep::ShowDialog, {"", 0, "8-N-1"}, {"", 0, "8-N-1"}},
-        {"port without rate is forgotten", {"/dev/ttyACM0", 0, "7-E-2"}, false, ConnectStep::ShowDialog,
-         {"", 0, "8-N-1"}, {"", 0, "8-N-1"}},
-        {"rate without port is forgotten", {"", 9600, "7-E-2"}, true, ConnectStep::ShowDialog, {"", 0, "8-N-1"},
+        {"port without rate is forgotten",
+         {"/dev/ttyACM0", 0, "7-E-2"},
+         false,
+         ConnectStep::ShowDialog,
+         {"", 0, "8-N-1"},
          {"", 0, "8-N-1"}},
-        {"remembered, menu", {"/dev/ttyACM0", 115200, "7-E-2"}, true, ConnectStep::ShowDialog,
-         {"/dev/ttyACM0", 115200, "7-E-2"}, {"/dev/ttyACM0", 115200, "7-E-2"}},
+        {"rate without port is forgotten",
+         {"", 9600, "7-E-2"},
+         true,
+         ConnectStep::ShowDialog,
+         {"", 0, "8-N-1"},
+         {"", 0, "8-N-1"}},
+        {"remembered, menu",
+         {"/dev/ttyACM0", 115200, "7-E-2"},
+         true,
+         ConnectStep::ShowDialog,
+         {"/dev/ttyACM0", 115200, "7-E-2"},
+         {"/dev/ttyACM0", 115200, "7-E-2"}},
         // Forgotten before the open: it comes back only if the open succeeds.
-        {"remembered, hot key", {"/dev/ttyACM0", 115200, "7-E-2"}, false, ConnectStep::OpenRemembered,
-         {"/dev/ttyACM0", 115200, "7-E-2"}, {"", 0, "8-N-1"}},
+        {"remembered, hot key",
+         {"/dev/ttyACM0", 115200, "7-E-2"},
+         false,
+         ConnectStep::OpenRemembered,
+         {"/dev/ttyACM0", 115200, "7-E-2"},
+         {"", 0, "8-N-1"}},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,9 +105,8 @@ TEST(ConnectFlow, ParseLineFormat) {
         int32_t dataBits, parity, stopBits;
     };
     const Case cases[] = {
-        {"8-N-1", 8, 0, 1}, {"8-O-1", 8, 1, 1}, {"7-E-2", 7, 2, 2},
-        {"8-X-1", 8, -1, 1},
-        {"8-n-1", 8, -1, 1},  // only the upper-case letters count
+        {"8-N-1", 8, 0, 1},  {"8-O-1", 8, 1, 1},  {"7-E-2", 7, 2, 2},
+        {"8-X-1", 8, -1, 1}, {"8-n-1", 8, -1, 1},  // only the upper-case letters count
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -163,12 +178,12 @@ TEST(ConnectFlow, ComboBoxKeys) {
     };
     const Case cases[] = {
         {true, false, 'A', ComboKey::Swallow},     {false, false, '5', ComboKey::Swallow},
-        {false, true, 8, ComboKey::Swallow},       // "edit" frees only the port box
+        {false, true, 8, ComboKey::Swallow},  // "edit" frees only the port box
         {true, false, 27, ComboKey::Swallow},      {true, false, 36, ComboKey::Swallow},  // Escape, Home
         {true, false, 13, ComboKey::AcceptDialog}, {false, true, 13, ComboKey::AcceptDialog},
         {true, false, 38, ComboKey::Leave},        {false, false, 40, ComboKey::Leave},
-        {true, false, 9, ComboKey::Leave},
-        {true, true, 'A', ComboKey::Leave},        {true, true, 13, ComboKey::AcceptDialog},  // Enter after typing
+        {true, false, 9, ComboKey::Leave},         {true, true, 'A', ComboKey::Leave},
+        {true, true, 13, ComboKey::AcceptDialog},  // Enter after typing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.portBox << c.edit << " vk " << c.vk);
@@ -247,7 +262,8 @@ TEST(ConnectFlow, TimeLeftText) {
 TEST(ConnectFlow, CtrlWaitPortStaysPresent) {
     ManualClock clock(kNow);
     WaitRecorder w;
-    WaitForPortRecreated(clock, [] { return true; }, w);
+    WaitForPortRecreated(
+        clock, [] { return true; }, w);
     using P = PortWaitWindow::Phase;
     EXPECT_EQ(w.phases, (std::vector<P>{P::WaitGone, P::WaitBack}));
     // The maroon countdown runs to the deadline, the green phase ends at
@@ -264,7 +280,8 @@ TEST(ConnectFlow, CtrlWaitPortComesBack) {
     ManualClock clock(kNow);
     WaitRecorder w;
     // Gone at first, back 2 s later.
-    WaitForPortRecreated(clock, [&] { return clock.Now() - kNow >= 2000; }, w);
+    WaitForPortRecreated(
+        clock, [&] { return clock.Now() - kNow >= 2000; }, w);
     EXPECT_EQ(clock.Now() - kNow, 2000 + kPortWaitSettleMs);
     EXPECT_EQ(w.texts.front(), "9999ms");
     EXPECT_EQ(w.texts.back(), "8009ms");
@@ -272,14 +289,21 @@ TEST(ConnectFlow, CtrlWaitPortComesBack) {
     // Gone after 500 ms, back 3 s later: one deadline for both phases.
     ManualClock clock2(kNow);
     WaitRecorder w2;
-    WaitForPortRecreated(clock2, [&] { const Millis t = clock2.Now() - kNow; return t < 500 || t >= 3500; }, w2);
+    WaitForPortRecreated(
+        clock2,
+        [&] {
+            const Millis t = clock2.Now() - kNow;
+            return t < 500 || t >= 3500;
+        },
+        w2);
     EXPECT_EQ(clock2.Now() - kNow, 3500 + kPortWaitSettleMs);
 }
 
 TEST(ConnectFlow, CtrlWaitPortNeverReturns) {
     ManualClock clock(kNow);
     WaitRecorder w;
-    WaitForPortRecreated(clock, [] { return false; }, w);
+    WaitForPortRecreated(
+        clock, [] { return false; }, w);
     EXPECT_EQ(clock.Now() - kNow, kPortWaitMs + 1 + kPortWaitSettleMs);
 }
 

@@ -11,13 +11,17 @@ namespace {
 std::string Tricky() {
     std::string s;
     s += "plain text\r\n\x1b[1;31mred\x1b[0m \x1b[5;10Hpos \x1b[2K\x1b[?1000h\x1b[?25l";
-    s += "\x1b[1\x1b[2J";                       // ESC inside a sequence
-    s += "\x1b\x1b\x1b[";                       // ESC ESC, then an unfinished start
+    s += "\x1b[1\x1b[2J";  // ESC inside a sequence
+    s += "\x1b\x1b\x1b[";  // ESC ESC, then an unfinished start
     s += "3;4H";
-    s += "\x1b[" + std::string(260, '7') + "m";  // beyond the sequence limit
-    s += "\x1b[" + std::string(247, '1') + "H";  // just under it
+    s += "\x1b[" + std::string(260, '7') + "m";     // beyond the sequence limit
+    s += "\x1b[" + std::string(247, '1') + "H";     // just under it
     s += "\x10LINE 0 0 50 50\r\n\n\x10PLOT 3\r\n";  // commands, failed command
-    s += "\x1b" "7\x1b[20;20H\x1b" "8\x1b" "D\x1b" "E\x1bM\x1b(B";
+    s += "\x1b"
+         "7\x1b[20;20H\x1b"
+         "8\x1b"
+         "D\x1b"
+         "E\x1bM\x1b(B";
     s += std::string(100, 'w') + "\t\b\a\x0e\x7f\xb3\xfe";
     s += "\x1b[5;20r\x1b[20;1H\n\n\x1b[3L\x1b[2M\x1b[4P\x1b[3@\x1b[9X\x1b[4h ins \x1b[4l";
     s += "\x1b[6n\x05\x10?\r";
@@ -25,7 +29,10 @@ std::string Tricky() {
     // of them by a pending wrap on the bottom row.
     s += "\x1b[r\x1b[24;1H";
     for (int i = 0; i < 30; ++i) s += "\x1b[3" + std::to_string(i % 8) + "m line " + std::to_string(i) + "\r\n";
-    s += std::string(85, 'z') + "\x1b" "D\x1b" "E";
+    s += std::string(85, 'z') +
+         "\x1b"
+         "D\x1b"
+         "E";
     return s;
 }
 
@@ -93,8 +100,8 @@ TEST_F(DrainEquivalence, RandomStreams) {
         const int len = 1 + static_cast<int>(rng() % 600);
         for (int i = 0; i < len; ++i) s.push_back(alphabet[rng() % alphabet.size()]);
         const size_t slice = 1 + rng() % 300;
-        SCOPED_TRACE(::testing::Message() << "round " << round << " slice " << slice << " stream "
-                                          << ::testing::PrintToString(s));
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " slice " << slice << " stream " << ::testing::PrintToString(s));
         Check(s, slice);
     }
 }

@@ -34,7 +34,8 @@ struct Rig {
     std::string Feed(std::string_view bytes) {
         std::string released;
         for (const char c : bytes) {
-            for (const uint8_t b : gfx.FeedGraphicsByte(static_cast<uint8_t>(c))) released.push_back(static_cast<char>(b));
+            for (const uint8_t b : gfx.FeedGraphicsByte(static_cast<uint8_t>(c)))
+                released.push_back(static_cast<char>(b));
         }
         return released;
     }
@@ -167,8 +168,8 @@ TEST(GraphicsInterpreterStream, TextAroundCommandsPassesThrough) {
     };
     const Case cases[] = {
         {"abc" + Command("P 1 1") + "def", "abcdef"},
-        {Command("P 1 1") + "\n\nx\n", "x\n"},             // LFs after a command are dropped
-        {Command("P 1 1") + "\r\n", "\r\n"},               // only LFs, and only straight after
+        {Command("P 1 1") + "\n\nx\n", "x\n"},  // LFs after a command are dropped
+        {Command("P 1 1") + "\r\n", "\r\n"},    // only LFs, and only straight after
         {Command("P 1 1") + Command("P 2 2") + "\ny", "y"},
         {Command("M10,20") + "\n", Command("M10,20") + "\n"},  // a failed command keeps its LF
         {"\n\n", "\n\n"},

@@ -58,12 +58,8 @@ TEST(GraphicsLayerClear, ClearsTheInclusiveRectangleInEitherCornerOrder) {
         int left, top, right, bottom;  // expected cleared pixels, inclusive
     };
     const Case cases[] = {
-        {5, 5, 10, 10, 5, 5, 10, 10},
-        {10, 10, 5, 5, 5, 5, 10, 10},
-        {10, 5, 5, 10, 5, 5, 10, 10},
-        {7, 0, 7, 0, 7, 0, 7, 0},
-        {-5, -5, 2, 3, 0, 0, 2, 3},
-        {45, 25, kMax, kMax, 45, 25, 49, 29},
+        {5, 5, 10, 10, 5, 5, 10, 10}, {10, 10, 5, 5, 5, 5, 10, 10}, {10, 5, 5, 10, 5, 5, 10, 10},
+        {7, 0, 7, 0, 7, 0, 7, 0},     {-5, -5, 2, 3, 0, 0, 2, 3},   {45, 25, kMax, kMax, 45, 25, 49, 29},
     };
     for (const Case& c : cases) {
         GraphicsLayer g(50, 30);
@@ -231,7 +227,7 @@ TEST(GraphicsLayerLine, ClippingKeepsThePixelsInside) {
         int x0, y0, x1, y1, width;
     };
     const Case cases[] = {
-        {-37, -11, 95, 50, 1}, {80, -20, -15, 45, 1}, {30, -60, 31, 100, 1}, {-50, 39, 200, 0, 1},
+        {-37, -11, 95, 50, 1}, {80, -20, -15, 45, 1}, {30, -60, 31, 100, 1},  {-50, 39, 200, 0, 1},
         {-37, -11, 95, 50, 4}, {80, -20, -15, 45, 7}, {30, -60, 31, 100, 12}, {-20, 20, 5, 20, 9},
     };
     for (const Case& c : cases) {
@@ -439,7 +435,8 @@ TEST(GraphicsLayerFill, StartOnInkOrOutsideChangesNothing) {
     DrawBox(g, 5, 5, 20, 15);
     const std::vector<Rgb> before = g.Pixels();
     const uint64_t version = g.Version();
-    for (const auto& [x, y] : {Point{5, 5}, Point{12, 15}, Point{-1, 3}, Point{40, 3}, Point{3, 30}, Point{kMin, kMax}}) {
+    for (const auto& [x, y] :
+         {Point{5, 5}, Point{12, 15}, Point{-1, 3}, Point{40, 3}, Point{3, 30}, Point{kMin, kMax}}) {
         g.FillFrom(x, y);
     }
     EXPECT_EQ(g.Pixels(), before);
@@ -506,9 +503,9 @@ TEST(GraphicsLayerScroll, MovesPixelsAndLeavesEverythingOutsideTheRectangle) {
         int32_t x1, y1, x2, y2, dx, dy;
     };
     const Case cases[] = {
-        {0, 0, 99, 99, 0, 0},    {10, 5, 40, 30, 3, 0},     {40, 30, 10, 5, -4, 0},   {10, 5, 40, 30, 0, 7},
-        {10, 5, 40, 30, 5, -2},  {10, 5, 40, 30, -6, 9},    {10, 5, 40, 30, 31, 0},   {10, 5, 40, 30, 0, -26},
-        {10, 5, 40, 30, 30, 25}, {10, 5, 40, 30, kMax, 1},  {10, 5, 40, 30, kMin, 0}, {-20, -10, 20, 15, 4, 3},
+        {0, 0, 99, 99, 0, 0},       {10, 5, 40, 30, 3, 0},           {40, 30, 10, 5, -4, 0},   {10, 5, 40, 30, 0, 7},
+        {10, 5, 40, 30, 5, -2},     {10, 5, 40, 30, -6, 9},          {10, 5, 40, 30, 31, 0},   {10, 5, 40, 30, 0, -26},
+        {10, 5, 40, 30, 30, 25},    {10, 5, 40, 30, kMax, 1},        {10, 5, 40, 30, kMin, 0}, {-20, -10, 20, 15, 4, 3},
         {50, 30, 200, 200, -5, -5}, {kMin, kMin, kMax, kMax, 2, -1}, {7, 7, 7, 7, 1, 0},
     };
     for (const Case& c : cases) {
@@ -528,9 +525,8 @@ TEST(GraphicsLayerScroll, MovesPixelsAndLeavesEverythingOutsideTheRectangle) {
                                    ? before.Pixel(static_cast<int>(sx), static_cast<int>(sy))
                                    : 0;
                 }
-                ASSERT_EQ(g.Pixel(x, y), expected) << "scroll " << c.x1 << "," << c.y1 << "," << c.x2 << ","
-                                                   << c.y2 << " by " << c.dx << "," << c.dy << " at " << x << ","
-                                                   << y;
+                ASSERT_EQ(g.Pixel(x, y), expected) << "scroll " << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2
+                                                   << " by " << c.dx << "," << c.dy << " at " << x << "," << y;
             }
         }
     }

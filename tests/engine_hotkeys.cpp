@@ -104,7 +104,7 @@ TEST_F(HotKeyTest, WindowCommandsGoToTheApp) {
         Modifiers mods;
         const char* call;
     } cases[] = {
-        {'L', kAlt, "log"},      {'M', kAlt, "popup"},       {'P', kAlt, "paste"},
+        {'L', kAlt, "log"},          {'M', kAlt, "popup"},           {'P', kAlt, "paste"},
         {'Z', kAlt, "cancel paste"}, {vk::kSpace, kCtrl, "connect"},
     };
     for (const auto& c : cases) {
@@ -208,8 +208,7 @@ TEST_F(HotKeyTest, ControlStringInputSendsTheParsedBytes) {
     actions.controlString = "/27[2J";
     Release('7', kAlt);
     EXPECT_EQ(actions.askedCaption, "Control String Input");
-    EXPECT_EQ(actions.askedPrompt,
-              "Enter control codes in Decimal as  /d,  /dd,  or  /ddd.  //  translates to  /\r ");
+    EXPECT_EQ(actions.askedPrompt, "Enter control codes in Decimal as  /d,  /dd,  or  /ddd.  //  translates to  /\r ");
     EXPECT_EQ(Sent(), "\x1b[2J");
 
     actions.controlString = "/0";
@@ -269,14 +268,14 @@ TEST(ParseControlString, Cases) {
         {"/13/10", "\r\n", false},
         {"/0", "\0"s, false},
         {"/255", "\xff", false},
-        {"/300", ",", false},          // 300 mod 256 = 44
-        {"/999", "\xe7", false},       // 999 mod 256 = 231
-        {"/0659", "A9", false},        // only three digits belong to the code
+        {"/300", ",", false},     // 300 mod 256 = 44
+        {"/999", "\xe7", false},  // 999 mod 256 = 231
+        {"/0659", "A9", false},   // only three digits belong to the code
         {"///65", "/A", false},
         {"/", "", true},
         {"/x", "", true},
         {"abc/", "", true},
-        {"/65/", "", true},            // what came before is dropped too
+        {"/65/", "", true},  // what came before is dropped too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

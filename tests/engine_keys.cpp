@@ -82,9 +82,12 @@ TEST_F(KeyTest, ShiftKeysMoveTheHistoryViewAndTypingReturnsToTheLiveScreen) {
         int vk;
         int back;  // the view afterwards
     } steps[] = {
-        {"Shift+Page Up: a page back", vk::kPrior, 24}, {"again", vk::kPrior, 48},
-        {"Shift+Page Down: a page forward", vk::kNext, 24}, {"Shift+Home: the oldest row", vk::kHome, 77},
-        {"Page Up beyond the oldest stays there", vk::kPrior, 77}, {"Shift+End: the live screen", vk::kEnd, 0},
+        {"Shift+Page Up: a page back", vk::kPrior, 24},
+        {"again", vk::kPrior, 48},
+        {"Shift+Page Down: a page forward", vk::kNext, 24},
+        {"Shift+Home: the oldest row", vk::kHome, 77},
+        {"Page Up beyond the oldest stays there", vk::kPrior, 77},
+        {"Shift+End: the live screen", vk::kEnd, 0},
         {"Page Down on the live screen stays there", vk::kNext, 0},
     };
     for (const auto& step : steps) {
@@ -132,13 +135,13 @@ TEST_F(KeyTest, KeyDownConsumesExactlyTheKeysWithoutCharacter) {
         Modifiers mods;
         bool consumed;
     } cases[] = {
-        {vk::kTab, kNone, true},     {vk::kDelete, kNone, true},  {vk::kF10, kNone, true},
-        {vk::kScroll, kShift, true}, {vk::kReturn, kCtrl, true},  {vk::kReturn, kAlt, true},
-        {vk::k0, kCtrl, true},       {'Z', kAlt, true},           {vk::kSpace, kAlt, true},
-        {vk::kSpace, kCtrl, true},   {vk::kSpace, kNone, false},
-        {vk::kReturn, kNone, false}, {vk::kBack, kNone, false},   {vk::kEscape, kNone, false},
-        {'A', kNone, false},         {'A', kCtrl, false},         {vk::kF1, kNone, false},
-        {vk::kF10, kAlt, false},     {vk::kOemComma, kAlt, false}, {vk::kNumpad0, kAlt, false},
+        {vk::kTab, kNone, true},      {vk::kDelete, kNone, true},  {vk::kF10, kNone, true},
+        {vk::kScroll, kShift, true},  {vk::kReturn, kCtrl, true},  {vk::kReturn, kAlt, true},
+        {vk::k0, kCtrl, true},        {'Z', kAlt, true},           {vk::kSpace, kAlt, true},
+        {vk::kSpace, kCtrl, true},    {vk::kSpace, kNone, false},  {vk::kReturn, kNone, false},
+        {vk::kBack, kNone, false},    {vk::kEscape, kNone, false}, {'A', kNone, false},
+        {'A', kCtrl, false},          {vk::kF1, kNone, false},     {vk::kF10, kAlt, false},
+        {vk::kOemComma, kAlt, false}, {vk::kNumpad0, kAlt, false},
     };
     GoOnline();
     for (const Case& c : cases) {
@@ -153,12 +156,18 @@ TEST_F(KeyTest, FunctionKeysSendOnReleaseOnly) {
         const char* plain;
         const char* shifted;
     } cases[] = {
-        {vk::kF1, "\x1b[11~", ""},           {vk::kF1 + 1, "\x1b[12~", ""},
-        {vk::kF1 + 2, "\x1b[13~", "\x1b[25~"}, {vk::kF1 + 3, "\x1b[14~", "\x1b[26~"},
-        {vk::kF1 + 4, "\x1b[15~", "\x1b[28~"}, {vk::kF1 + 5, "\x1b[17~", "\x1b[29~"},
-        {vk::kF1 + 6, "\x1b[18~", "\x1b[31~"}, {vk::kF1 + 7, "\x1b[19~", "\x1b[32~"},
-        {vk::kF1 + 8, "\x1b[20~", "\x1b[33~"}, {vk::kF1 + 9, "\x1b[21~", "\x1b[34~"},
-        {vk::kF11, "\x1b[23~", ""},          {vk::kF12, "\x1b[24~", ""},
+        {vk::kF1, "\x1b[11~", ""},
+        {vk::kF1 + 1, "\x1b[12~", ""},
+        {vk::kF1 + 2, "\x1b[13~", "\x1b[25~"},
+        {vk::kF1 + 3, "\x1b[14~", "\x1b[26~"},
+        {vk::kF1 + 4, "\x1b[15~", "\x1b[28~"},
+        {vk::kF1 + 5, "\x1b[17~", "\x1b[29~"},
+        {vk::kF1 + 6, "\x1b[18~", "\x1b[31~"},
+        {vk::kF1 + 7, "\x1b[19~", "\x1b[32~"},
+        {vk::kF1 + 8, "\x1b[20~", "\x1b[33~"},
+        {vk::kF1 + 9, "\x1b[21~", "\x1b[34~"},
+        {vk::kF11, "\x1b[23~", ""},
+        {vk::kF12, "\x1b[24~", ""},
     };
     GoOnline();
     for (const Case& c : cases) {

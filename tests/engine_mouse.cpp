@@ -77,13 +77,9 @@ TEST_F(MouseTest, CellDivisionTruncatesTowardZero) {
         bool reported;
         int col, row;
     } cases[] = {
-        {0, 0, true, 1, 1},
-        {-3, -5, true, 1, 1},  // dragged a few pixels off the top-left: still cell 1
-        {-cw, 0, false, 0, 1},
-        {0, -ch, false, 1, 0},
-        {80 * cw - 1, 24 * ch - 1, true, 80, 24},
-        {80 * cw, 0, false, 81, 1},
-        {0, 24 * ch, false, 1, 25},
+        {0, 0, true, 1, 1},         {-3, -5, true, 1, 1},  // dragged a few pixels off the top-left: still cell 1
+        {-cw, 0, false, 0, 1},      {0, -ch, false, 1, 0},      {80 * cw - 1, 24 * ch - 1, true, 80, 24},
+        {80 * cw, 0, false, 81, 1}, {0, 24 * ch, false, 1, 25},
     };
     term.vt.MouseModes = 0x0110;
     for (const auto& c : cases) {
@@ -160,7 +156,7 @@ TEST_F(MouseTest, WheelSendsOneCursorKeyPerEvent) {
         const char* sent;
     } cases[] = {
         {kNone, 120, "\x1b[A"}, {kNone, -120, "\x1b[B"}, {kShift, 360, ""},
-        {kShift, -1, ""},        {kCtrl, 120, "\x1b[A"},  {kNone, 0, ""},
+        {kShift, -1, ""},       {kCtrl, 120, "\x1b[A"},  {kNone, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(mouse.MouseWheel(c.mods, c.delta));
@@ -176,8 +172,7 @@ TEST_F(MouseTest, ShiftWheelMovesTheHistoryViewThreeLinesANotch) {
         int delta;
         int back;
     } steps[] = {
-        {120, 3}, {240, 9}, {-120, 6},
-        {40, 7}, {15, 7}, {15, 7}, {15, 8},  // a fine wheel: 40 units a line
+        {120, 3},   {240, 9},    {-120, 6}, {40, 7}, {15, 7}, {15, 7}, {15, 8},  // a fine wheel: 40 units a line
         {1200, 37}, {-12000, 0},
     };
     for (const auto& s : steps) {

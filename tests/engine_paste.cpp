@@ -180,7 +180,7 @@ TEST_F(PasteTest, EndsAtOnceWhenOffline) {
 
 TEST_F(PasteTest, TimerIntervalAndCountFollowThePaste) {
     EXPECT_EQ(paste.Interval(), 300);
-    Start("AB");  // becomes A B CR
+    Start("AB");                       // becomes A B CR
     EXPECT_EQ(paste.Interval(), 300);  // nothing until the tick
     Ticks(1);
     EXPECT_EQ(paste.Interval(), 15);

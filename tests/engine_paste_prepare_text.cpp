@@ -49,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"spaces only give nothing", "    ", true, false, ""},
         PrepareCase{"empty stays empty", "", true, true, ""},
         PrepareCase{"bit 7 is cleared", "\xC1\xE9", true, false, "Ai\r"},
-        PrepareCase{"bit 7 may make a CR LF", "A\x8D\x8A" "B", true, false, "A\rB\r"},
+        PrepareCase{"bit 7 may make a CR LF",
+                    "A\x8D\x8A"
+                    "B",
+                    true, false, "A\rB\r"},
         PrepareCase{"controls go, TAB and DEL stay", "a\x1b[2J\tb\x7f\x00\x07"s, true, false, "a[2J\tb\x7f\r"},
         PrepareCase{"NUL and ESC between CR and LF", "A\r\x00\nB"s, true, false, "A\r\rB\r"},
         PrepareCase{"XMODEM drops SUB", "A\x1a", false, false, "A\r"},
@@ -103,8 +106,7 @@ TEST_P(JoinLinesTable, EachLineEndsInCrLf) { EXPECT_EQ(JoinLinesCrLf(GetParam().
 
 INSTANTIATE_TEST_SUITE_P(TextFiles, JoinLinesTable,
                          ::testing::Values(LinesCase{"", ""}, LinesCase{"a", "a\r\n"}, LinesCase{"a\n", "a\r\n"},
-                                           LinesCase{"a\r\nb", "a\r\nb\r\n"},
-                                           LinesCase{"a\rb\n\n", "a\r\nb\r\n\r\n"},
+                                           LinesCase{"a\r\nb", "a\r\nb\r\n"}, LinesCase{"a\rb\n\n", "a\r\nb\r\n\r\n"},
                                            LinesCase{"a\n\rb", "a\r\n\r\nb\r\n"}, LinesCase{"\r\n", "\r\n"},
                                            LinesCase{"x\x00y"s, "x\x00y\r\n"s}));
 

@@ -350,14 +350,18 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
              Receive("x");
          },
          120},
-        {"online, just heard: tenths", [&] {
+        {"online, just heard: tenths",
+         [&] {
              GoOnline();
              term.link.RxStamp = term.link.TxStamp = now - 500;
-         }, 70},
-        {"online, quiet for minutes: seconds", [&] {
+         },
+         70},
+        {"online, quiet for minutes: seconds",
+         [&] {
              GoOnline();
              term.link.RxStamp = term.link.TxStamp = now - 120000;
-         }, 370},
+         },
+         370},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

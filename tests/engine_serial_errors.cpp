@@ -21,34 +21,43 @@ struct TextCase {
 TEST(SerialErrors, TextsAsShown) {
     const TextCase cases[] = {
         {8, {}, "\r      Selected font size is too small      \r"},
-        {9, {1200, 700, 1024, 600},
+        {9,
+         {1200, 700, 1024, 600},
          "\r      Selected font size is too large      \r\r      need: 1200 x 700 pixels      \r"
          "      have: 1024 x 600 pixels      \r"},
-        {10, {7, 0, 1, 0},
+        {10,
+         {7, 0, 1, 0},
          "\r      Communications System (Serial Transmit) is Busy      \r\r      Waiting on function:  Write Data"
          "      \r      Please wait 30 seconds, then try again      \r"},
-        {10, {6, 1, 0, 0},
+        {10,
+         {6, 1, 0, 0},
          "\r      Communications System (Serial Receive) is Busy      \r\r      Waiting on function:  Read Data"
          "      \r      Please wait 30 seconds, then try again      \r"},
-        {10, {0, 0, 0, 0},
+        {10,
+         {0, 0, 0, 0},
          "\r      Communications System is Busy      \r\r      Waiting on function:  other"
          "      \r      Please wait 30 seconds, then try again      \r"},
-        {10, {8, 1, 1, 0},  // both on: nobody named
+        {10,
+         {8, 1, 1, 0},  // both on: nobody named
          "\r      Communications System is Busy      \r\r      Waiting on function:  Check Rx Queue"
          "      \r      Please wait 30 seconds, then try again      \r"},
-        {10, {1, 2, 0, 0},  // differing, neither 1
+        {10,
+         {1, 2, 0, 0},  // differing, neither 1
          "\r      Communications System is Busy      \r\r      Waiting on function:  Close Device"
          "      \r      Please wait 30 seconds, then try again      \r"},
-        {11, {},
+        {11,
+         {},
          "\r      Missing Decimal Digit(s) following  \"/\"  Character      \r\r      Enter  //  if a single  /  "
          "character is required,      \r      otherwise there must be at least ONE decimal      \r      digit "
          "after each  /  character.  Any digits beyond      \r      the 3rd are treated as plain text.      \r"},
-        {42, {1, -2, 3, 4},
-         "\r      An unknown error (42) has occured      \r      data : 1, -2, 3, 4      \r"},
+        {42, {1, -2, 3, 4}, "\r      An unknown error (42) has occured      \r      data : 1, -2, 3, 4      \r"},
         {6, {}, "\r      Failed to Append to existing Log File:      \r      C:\\log.txt      \r"},
         {7, {}, "\r      Could not create new Log File:      \r      C:\\log.txt      \r"},
-        {1, {}, "\r      Communications Error      \r\r      Failed to open serial port:      \r      /dev/ttyUSB1      \r"},
-        {3, {},
+        {1,
+         {},
+         "\r      Communications Error      \r\r      Failed to open serial port:      \r      /dev/ttyUSB1      \r"},
+        {3,
+         {},
          "\r      Communications Error      \r\r      Failed to configure serial port:      \r      /dev/ttyUSB1      \r"},
     };
     for (const TextCase& c : cases) {

@@ -91,8 +91,7 @@ TEST(SerialLink, MegabyteBothWaysArrivesWhole) {
     received.reserve(kMegabyte);
     size_t sent = 0;
     StallWatch watch;
-    while ((received.size() < fromDevice.size() || sent < toDevice.size()) &&
-           !watch.Stalled(received.size() + sent)) {
+    while ((received.size() < fromDevice.size() || sent < toDevice.size()) && !watch.Stalled(received.size() + sent)) {
         l.TakeRx(received);
         if (sent < toDevice.size()) {
             const size_t n = std::min<size_t>(255, toDevice.size() - sent);
@@ -167,9 +166,10 @@ TEST(SerialLink, DeviceGoingAwayClosesTheLink) {
     ScriptedHost shown;
     ASSERT_TRUE(ShowPendingError(l.errors, shown, ""));
     ASSERT_EQ(shown.messages.size(), 1u);
-    EXPECT_EQ(shown.messages[0], "\r      Communications Error      \r\r      Error reading data from serial port:      \r"
-                                 "      " + l.device.SlavePath() +
-                                     "      \r\r      Connection has been Closed      \r");
+    EXPECT_EQ(shown.messages[0],
+              "\r      Communications Error      \r\r      Error reading data from serial port:      \r"
+              "      " +
+                  l.device.SlavePath() + "      \r\r      Connection has been Closed      \r");
     // The thread keeps cycling offline.
     const Millis after = l.clock.Now();
     EXPECT_TRUE(WaitUntil([&] { return l.link.CycleStamp.load() > after; }));

@@ -36,7 +36,9 @@ TEST(SerialOpen, MissingPortShowsCreateFileError) {
     OpenFixture<PosixSerialPort> f;
     EXPECT_FALSE(f.driver.OpenPort("/dev/vexilon-no-such-port", 38400, 8, 0, 1));
     ASSERT_EQ(f.host.errors.size(), 1u);
-    EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(2)  \"No such file or directory\"\rport: /dev/vexilon-no-such-port");
+    EXPECT_EQ(
+        f.host.errors[0],
+        "Serial I/O error: CreateFile failed\r(2)  \"No such file or directory\"\rport: /dev/vexilon-no-such-port");
     EXPECT_TRUE(f.host.prompts.empty());
     EXPECT_EQ(f.link.LinkState.load(), kOffline);
     EXPECT_EQ(f.errors.ErrorCode.load(), 0);
@@ -53,7 +55,8 @@ TEST(SerialOpen, PortHeldByAnotherOpenerIsRefused) {
         OpenFixture<PosixSerialPort> f;
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(16)  \"Device or resource busy\"\rport: " + device.SlavePath());
+        EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(16)  \"Device or resource busy\"\rport: " +
+                                        device.SlavePath());
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
     {
@@ -81,13 +84,11 @@ struct LineCase {
 // asked for.
 TEST(SerialOpen, PtyTakesEveryOfferedRateAndFormat) {
     const LineCase cases[] = {
-        {300, 8, 0, 1, "8-N-1"},     {600, 8, 0, 1, "8-N-1"},     {1200, 8, 0, 1, "8-N-1"},
-        {1800, 8, 0, 1, "8-N-1"},    {2400, 8, 0, 1, "8-N-1"},    {4800, 8, 0, 1, "8-N-1"},
-        {9600, 8, 0, 1, "8-N-1"},    {19200, 8, 0, 1, "8-N-1"},   {38400, 8, 0, 1, "8-N-1"},
-        {57600, 8, 0, 1, "8-N-1"},   {115200, 8, 0, 1, "8-N-1"},  {230400, 8, 0, 1, "8-N-1"},
-        {460800, 8, 0, 1, "8-N-1"},  {576000, 8, 0, 1, "8-N-1"},  {921600, 8, 0, 1, "8-N-1"},
-        {1152000, 8, 0, 1, "8-N-1"}, {14400, 8, 0, 1, "8-N-1"},   {12345, 8, 0, 2, "8-N-2"},
-        {38400, 8, 3, 1, "8--1"},
+        {300, 8, 0, 1, "8-N-1"},    {600, 8, 0, 1, "8-N-1"},    {1200, 8, 0, 1, "8-N-1"},   {1800, 8, 0, 1, "8-N-1"},
+        {2400, 8, 0, 1, "8-N-1"},   {4800, 8, 0, 1, "8-N-1"},   {9600, 8, 0, 1, "8-N-1"},   {19200, 8, 0, 1, "8-N-1"},
+        {38400, 8, 0, 1, "8-N-1"},  {57600, 8, 0, 1, "8-N-1"},  {115200, 8, 0, 1, "8-N-1"}, {230400, 8, 0, 1, "8-N-1"},
+        {460800, 8, 0, 1, "8-N-1"}, {576000, 8, 0, 1, "8-N-1"}, {921600, 8, 0, 1, "8-N-1"}, {1152000, 8, 0, 1, "8-N-1"},
+        {14400, 8, 0, 1, "8-N-1"},  {12345, 8, 0, 2, "8-N-2"},  {38400, 8, 3, 1, "8--1"},
     };
     PtyDevice device;
     OpenFixture<PosixSerialPort> f;
@@ -131,7 +132,8 @@ TEST(SerialOpen, SettingThePtyRefusesGoesToThePrompt) {
         EXPECT_EQ(f.driver.OpenPort(device.SlavePath(), 9600, 7, 2, 1), c.online);
         ASSERT_EQ(f.host.prompts.size(), c.answers.size());
         for (const std::string& p : f.host.prompts)
-            EXPECT_EQ(p, "Serial I/O error: SetCommState failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
+            EXPECT_EQ(p,
+                      "Serial I/O error: SetCommState failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.port.IsOpen(), c.online);
         EXPECT_EQ(f.link.LinkState.load(), c.online ? kOnline : kOffline);
         if (c.online) {
@@ -178,7 +180,8 @@ TEST(SerialOpen, InexpressibleSettingsFailAtBuildCommDcb) {
         OpenFixture<PosixSerialPort> f;
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), c.baud, c.dataBits, c.parity, c.stopBits));
         ASSERT_EQ(f.host.prompts.size(), 1u);
-        EXPECT_EQ(f.host.prompts[0], "Serial I/O error: BuildCommDCB failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
+        EXPECT_EQ(f.host.prompts[0],
+                  "Serial I/O error: BuildCommDCB failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_FALSE(f.port.IsOpen());  // Abort closed it
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
@@ -188,9 +191,9 @@ struct StepCase {
     FakePort::Call call;
     const char* step;
     std::vector<PromptAnswer> answers;
-    int failures;      // how often the step fails
-    bool online;       // the link ends online
-    int stepCalls;     // how often the step was called
+    int failures;   // how often the step fails
+    bool online;    // the link ends online
+    int stepCalls;  // how often the step was called
 };
 
 TEST(SerialOpen, FailingStepsPromptAbortRetryIgnore) {
@@ -275,7 +278,9 @@ TEST(SerialOpen, PermissionDeniedTellsHowToGetAccess) {
     g.port.script[FakePort::kOpen] = {1, EACCES, false};
     EXPECT_FALSE(g.driver.OpenPort("/dev/ttyUSB0", 9600, 8, 0, 1));
     ASSERT_EQ(g.host.errors.size(), 1u);
-    EXPECT_EQ(g.host.errors[0], "Serial I/O error: CreateFile failed\r(13)  \"message 13\"\rport: /dev/ttyUSB0\rJoin the group of /dev/ttyUSB0.");
+    EXPECT_EQ(
+        g.host.errors[0],
+        "Serial I/O error: CreateFile failed\r(13)  \"message 13\"\rport: /dev/ttyUSB0\rJoin the group of /dev/ttyUSB0.");
 
     // The real port reads the device's owner, group and mode.
     const std::string path = ::testing::TempDir() + "vexilon-advice-device";
@@ -316,10 +321,10 @@ TEST(SerialOpen, PermissionHintFitsTheDevice) {
         const char* contains;
     } cases[] = {
         {"root", "dialout", 20, 020660, {1000}, group, "group \"dialout\" that owns /dev/ttyX"},  // the usual case
-        {"root", "uucp", 14, 020660, {1000, 20}, group, "sudo usermod -aG uucp $USER"},            // another group
-        {"root", "root", 0, 020600, {1000}, udev, "owner root, group root, mode 0600"},            // owner only
-        {"root", "root", 0, 020660, {1000}, udev, "MODE=\"0660\", GROUP=\"dialout\""},          // never group root
-        {"root", "dialout", 20, 020640, {1000}, udev, "mode 0640"},                                // group reads only
+        {"root", "uucp", 14, 020660, {1000, 20}, group, "sudo usermod -aG uucp $USER"},           // another group
+        {"root", "root", 0, 020600, {1000}, udev, "owner root, group root, mode 0600"},           // owner only
+        {"root", "root", 0, 020660, {1000}, udev, "MODE=\"0660\", GROUP=\"dialout\""},            // never group root
+        {"root", "dialout", 20, 020640, {1000}, udev, "mode 0640"},                               // group reads only
         {"root", "dialout", 20, 020660, {1000, 20}, udev, "group dialout"},  // in the group already: not that
         {"alice", "alice", 1001, 020600, {1000}, udev, "owner alice"},
     };

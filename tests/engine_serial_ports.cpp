@@ -57,12 +57,12 @@ protected:
 };
 
 TEST_F(SerialPortList, ListsRealPortsSortedIgnoringCase) {
-    AddTty("tty0", {});      // virtual console: no driver
+    AddTty("tty0", {});  // virtual console: no driver
     AddTty("console", {});
     AddTty("ttyS0", devices / "platform/serial8250/tty/ttyS0");
     WriteFile(sys / "ttyS0/type", "4\n");  // a 16550A answered
     AddTty("ttyS1", devices / "platform/serial8250/tty/ttyS1");
-    WriteFile(sys / "ttyS1/type", "0\n");  // legacy slot, nothing there
+    WriteFile(sys / "ttyS1/type", "0\n");           // legacy slot, nothing there
     AddTty("ttyAMA0", devices / "platform/uart0");  // no type file: its driver found it
     AddTty("ttymxc0", devices / "platform/uart1");  // sorts before ttyS0 only when case is ignored
     AddUsbTty("ttyACM0", "Pico", "1-1:1.0");
@@ -89,7 +89,8 @@ TEST_F(SerialPortList, DialogListsStableNamesAndTheOpenPort) {
     fs::create_symlink("../../ttyACM0", byId / "usb-Raspberry_Pi_Pico_E6605838-if00");
     fs::create_symlink("../../ttyUSB3", byId / "usb-FTDI_gone-if00-port0");  // unplugged
 
-    const auto ports = ListDialogPorts({"/tmp/vexilon-pty-link", "open now"}, byId.string(), sys.string(), dev.string());
+    const auto ports =
+        ListDialogPorts({"/tmp/vexilon-pty-link", "open now"}, byId.string(), sys.string(), dev.string());
     std::vector<std::pair<std::string, std::string>> got;
     for (const PortEntry& p : ports) got.emplace_back(p.path, p.product);
     const std::vector<std::pair<std::string, std::string>> want = {
@@ -101,7 +102,9 @@ TEST_F(SerialPortList, DialogListsStableNamesAndTheOpenPort) {
     EXPECT_EQ(got, want);
 
     // A listed port open now is not listed twice; nothing open adds nothing.
-    EXPECT_EQ(ListDialogPorts({(dev / "ttyUSB0").string(), "open now"}, byId.string(), sys.string(), dev.string()).size(), 3u);
+    EXPECT_EQ(
+        ListDialogPorts({(dev / "ttyUSB0").string(), "open now"}, byId.string(), sys.string(), dev.string()).size(),
+        3u);
     EXPECT_EQ(ListDialogPorts({}, (root / "no-by-id").string(), sys.string(), dev.string()).size(), 2u);
 }
 

@@ -187,7 +187,8 @@ TEST(SerialThreadWait, WaitsOnThePortForWhatItCanTake) {
     r.rings->DiscardRx();
     r.link.IoAckCount = 3;
     r.io.RunCycle();  // someone waits for the thread
-    EXPECT_EQ(r.port.waits, (std::vector<W>{{100, false, false}, {100, true, true}, {20, true, false}, {20, true, true}}));
+    EXPECT_EQ(r.port.waits,
+              (std::vector<W>{{100, false, false}, {100, true, true}, {20, true, false}, {20, true, true}}));
     EXPECT_EQ(r.clock.Now(), t0);  // no clock sleeps
 
     const int before = r.port.wakes.load();

@@ -98,10 +98,14 @@ TEST_F(StatusLineTest, Label1SaysHowFarBackTheHistoryViewIs) {
     for (int i = 0; i < 200; ++i) Feed("x\r\n");
     term.history.ScrollView(120);
     StatusLabel l = Tick().Label(StatusField::CharKey);
-    EXPECT_EQ(l.caption, "\xe2\x88\x92" "120 lines");  // U+2212, the minus sign
+    EXPECT_EQ(l.caption,
+              "\xe2\x88\x92"
+              "120 lines");  // U+2212, the minus sign
     EXPECT_EQ(l.colour, kStatusYellow);
     term.history.ScrollView(-119);
-    EXPECT_EQ(Tick().Label(StatusField::CharKey).caption, "\xe2\x88\x92" "1 line");
+    EXPECT_EQ(Tick().Label(StatusField::CharKey).caption,
+              "\xe2\x88\x92"
+              "1 line");
     term.history.ViewLive();
     l = Tick().Label(StatusField::CharKey);
     EXPECT_EQ(l.caption.substr(0, 2), "0A");
@@ -138,8 +142,11 @@ public:
     StatusWindow(Terminal& t, StatusLineView& v) : term(t), view(v) {}
     void BlinkEvaluated(bool, bool) override { blink = true; }
     void UpdateStatusLine(int fill, bool stalled) override {
-        StatusInputs in{.now = term.clock.Now(), .linkStalled = stalled, .fillPercent = fill,
-                        .blinkEvaluated = blink, .blinkPhase = term.pump.Cursor.phase};
+        StatusInputs in{.now = term.clock.Now(),
+                        .linkStalled = stalled,
+                        .fillPercent = fill,
+                        .blinkEvaluated = blink,
+                        .blinkPhase = term.pump.Cursor.phase};
         in.modemLines = ReadStatusModemLines(term);
         view = ComputeStatusLine(term, in, view);
         blink = false;
@@ -158,7 +165,7 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
         Rgb colour;
     };
     for (const Case& c : {
-             Case{26214, "09%", kStatusGrey},   // one byte short of a tenth
+             Case{26214, "09%", kStatusGrey},  // one byte short of a tenth
              Case{26215, "10%", kStatusAqua},
              Case{104857, "39%", kStatusAqua},
              Case{104858, "40%", kStatusYellow},

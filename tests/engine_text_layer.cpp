@@ -104,7 +104,9 @@ TEST_F(TextLayerTest, FullScreenScrollMovesSurfaceRows) {
 }
 
 TEST_F(TextLayerTest, GlyphsAndGridForHighBytes) {
-    Feed("\xb3\x7f" "A");
+    Feed(
+        "\xb3\x7f"
+        "A");
     EXPECT_EQ(RowText(1), "??A");
     EXPECT_EQ(term.surface.At(0, 0).glyph, 0xB3);
     EXPECT_EQ(term.surface.At(1, 0).glyph, 0x7F);

@@ -36,8 +36,14 @@ TEST_F(VtTest, CursorMovementTable) {
         {"back stops at 1", 5, 1, 1, 24, "\x1b[9D", 1, 1},
         {"back from column 2 by 3", 2, 1, 1, 24, "\x1b[3D", 1, 1},
         {"huge count", 5, 5, 1, 24, "\x1b[2147483647B", 5, 24},
-        {"index at bottom margin stays", 4, 20, 5, 20, "\x1b" "D", 4, 20},
-        {"next line", 4, 10, 1, 24, "\x1b" "E", 1, 11},
+        {"index at bottom margin stays", 4, 20, 5, 20,
+         "\x1b"
+         "D",
+         4, 20},
+        {"next line", 4, 10, 1, 24,
+         "\x1b"
+         "E",
+         1, 11},
         {"reverse index", 4, 10, 1, 24, "\x1bM", 4, 9},
     };
     for (const auto& c : cases) {
@@ -60,7 +66,9 @@ TEST_F(VtTest, RejectedSequencesShowAsText) {
         {"\x1b[?7h", "[?7h"},
         {"\x1b[?1000;1006h", "[?1000;1006h"},
         {"\x1b(B", "(B"},
-        {"\x1b" "c", "c"},
+        {"\x1b"
+         "c",
+         "c"},
         {"\x1b[3J", "[3J"},
         {"\x1b[?m", "[?m"},
         {"\x1b[5r", "[5r"},
@@ -218,19 +226,26 @@ TEST_F(VtTest, ModesAndMouseModeWord) {
 }
 
 TEST_F(VtTest, SaveAndRestoreCursorOnce) {
-    Feed("\x1b[5;6H\x1b[1;33;41m\x1b" "7\x1b[m\x1b[20;30H\x1b" "8");
+    Feed(
+        "\x1b[5;6H\x1b[1;33;41m\x1b"
+        "7\x1b[m\x1b[20;30H\x1b"
+        "8");
     EXPECT_EQ(Cursor(), (std::pair{6, 5}));
     EXPECT_EQ(term.text.FgIndex, 3);
     EXPECT_EQ(term.text.BgIndex, 1);
     EXPECT_EQ(term.text.TextStyle, kStyleBold);
-    Feed("\x1b[20;30H\x1b" "8");
+    Feed(
+        "\x1b[20;30H\x1b"
+        "8");
     EXPECT_EQ(Cursor(), (std::pair{30, 20}));
 }
 
 TEST_F(VtTest, EnqInsideSequenceIsAnsweredAndSequenceContinues) {
     GoOnline();
     term.text.SetCursor(3, 3);
-    Feed("\x1b[\x05" "2J");
+    Feed(
+        "\x1b[\x05"
+        "2J");
     EXPECT_EQ(Sent(), "\x06");
     EXPECT_FALSE(term.vt.EscActive);
     term.paste.PastePos = 1;

@@ -41,13 +41,13 @@ public:
     // all of them (0 = the ACK of the CAN, 1 = the NAK, 2 = block 1's answer...).
     std::function<bool(size_t nth)> loseAnswer = [](size_t) { return false; };
 
-    std::string fromTerminal;          // every byte the terminal sent
-    std::string commandLine;           // what came after the CAN, up to its CR
-    std::vector<std::string> blocks;   // every block as it arrived, resends too
-    std::string accepted;              // data of the blocks answered with ACK, repeats once
-    char end = 0;                      // EOT or CAN after the blocks
+    std::string fromTerminal;         // every byte the terminal sent
+    std::string commandLine;          // what came after the CAN, up to its CR
+    std::vector<std::string> blocks;  // every block as it arrived, resends too
+    std::string accepted;             // data of the blocks answered with ACK, repeats once
+    char end = 0;                     // EOT or CAN after the blocks
     int eots = 0;
-    std::string afterEnd;              // what the terminal sent after the EOT was taken
+    std::string afterEnd;  // what the terminal sent after the EOT was taken
 
     void Poll() {
         uint8_t b;

@@ -60,7 +60,8 @@ int RunOn(int fd, std::vector<std::string> args, const std::string& errLog) {
 std::string Program(size_t atLeast) {
     std::string text;
     for (int n = 10; text.size() < atLeast; n += 10)
-        text += std::to_string(n) + " PRINT \"LINE " + std::to_string(n) + "\";" + std::to_string(n * 37 % 1000) + "\r\n";
+        text +=
+            std::to_string(n) + " PRINT \"LINE " + std::to_string(n) + "\";" + std::to_string(n * 37 % 1000) + "\r\n";
     return text;
 }
 
@@ -106,9 +107,7 @@ protected:
         }
         ADD_FAILURE() << "transfer did not end";
     }
-    void WriteDevice(std::string_view s) {
-        device.WriteAll(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    }
+    void WriteDevice(std::string_view s) { device.WriteAll(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
     // The device's shell: reads the line until the wanted text has come.
     bool DeviceReadsUntil(std::string& seen, std::string_view wanted, int seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -25,7 +25,8 @@ std::vector<std::string> Frames(const std::string& text) {
 // A text of three blocks ending in CR LF and NUL padding.
 std::string ThreeBlockProgram() {
     std::string text;
-    for (int n = 10; text.size() < 300; n += 10) text += std::to_string(n) + " PRINT \"LINE " + std::to_string(n) + "\"\r\n";
+    for (int n = 10; text.size() < 300; n += 10)
+        text += std::to_string(n) + " PRINT \"LINE " + std::to_string(n) + "\"\r\n";
     return text;
 }
 
@@ -34,9 +35,7 @@ protected:
     XmodemReceiveTest() { host.saveAnswer = PathOf("got.bas"); }
 
     // The pump's hand-over after "XMODEM SEND\r\n".
-    void Request() {
-        term.pump.Transfers.Announce(TransferKind::Receive);
-    }
+    void Request() { term.pump.Transfers.Announce(TransferKind::Receive); }
     // Steps transferTimer at the engine's interval until the transfer is over.
     void Run(SendingDevice& device, Millis limit = 600000) {
         for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
@@ -111,13 +110,38 @@ TEST_F(XmodemReceiveTest, DamagedBlocksAreAskedForAgain) {
         std::function<std::string(const std::string&)> damage;
     };
     const Case cases[] = {
-        {"checksum", [](const std::string& f) { std::string d = f; d[131] ^= 0x01; return d; }},
-        {"data byte", [](const std::string& f) { std::string d = f; d[40] ^= 0x20; return d; }},
-        {"complement", [](const std::string& f) { std::string d = f; d[2] ^= 0x01; return d; }},
+        {"checksum",
+         [](const std::string& f) {
+             std::string d = f;
+             d[131] ^= 0x01;
+             return d;
+         }},
+        {"data byte",
+         [](const std::string& f) {
+             std::string d = f;
+             d[40] ^= 0x20;
+             return d;
+         }},
+        {"complement",
+         [](const std::string& f) {
+             std::string d = f;
+             d[2] ^= 0x01;
+             return d;
+         }},
         {"bytes lost", [](const std::string& f) { return f.substr(0, 100); }},
         {"SOH lost", [](const std::string& f) { return f.substr(1); }},
-        {"SOH damaged", [](const std::string& f) { std::string d = f; d[0] ^= 0x40; return d; }},
-        {"SOH turned EOT", [](const std::string& f) { std::string d = f; d[0] = kEot; return d; }},
+        {"SOH damaged",
+         [](const std::string& f) {
+             std::string d = f;
+             d[0] ^= 0x40;
+             return d;
+         }},
+        {"SOH turned EOT",
+         [](const std::string& f) {
+             std::string d = f;
+             d[0] = kEot;
+             return d;
+         }},
         {"byte added", [](const std::string& f) { return f.substr(0, 50) + "?" + f.substr(50); }},
     };
     for (const Case& c : cases) {
@@ -225,7 +249,10 @@ TEST_F(XmodemReceiveTest, GivingUpSaysWhyAndSavesNothing) {
          [](size_t i, int, const std::string& f) { return i == 2 ? std::string() : f; },
          Bytes({kNak, kAck, kAck}) + std::string(9, kNak) + Bytes({kCan, kCan}),
          "XMODEM receive stopped at block 3: no answer from the device. Nothing was saved.", 30000},
-        {"the device cancels", [](size_t i, int, const std::string& f) { return i == 1 ? Bytes({kCan, kCan}) : f; },
+        {"the device cancels",
+         [](size_t i, int, const std::string& f) {
+             return i == 1 ? Bytes({kCan, kCan}) : f;
+         },
          Bytes({kNak, kAck}), "XMODEM receive stopped at block 2: cancelled by the device. Nothing was saved.", 0},
         {"block 2 comes again and again",
          [](size_t i, int, const std::string& f) { return i >= 2 ? DeviceBlock(2, "again") : f; },
@@ -345,7 +372,8 @@ TEST_F(XmodemReceiveTest, SaveProblems) {
 
 TEST_F(XmodemReceiveTest, WrapsBlockNumbersPast255) {
     std::string program;
-    for (int n = 1; program.size() < 40 * 1024; ++n) program += std::to_string(n) + " PRINT " + std::to_string(n * 7) + "\r\n";
+    for (int n = 1; program.size() < 40 * 1024; ++n)
+        program += std::to_string(n) + " PRINT " + std::to_string(n * 7) + "\r\n";
     const auto frames = Frames(program);
     ASSERT_GT(frames.size(), 256u);
     EXPECT_EQ(frames[255][1], 0);  // block 256 goes as 0
@@ -388,7 +416,8 @@ TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
                     case 1: noise = std::string(1, kEot); break;
                     case 2: noise = DeviceBlock(1, "x").substr(0, rng() % 132); break;
                     default:
-                        for (unsigned n = rng() % 300; n > 0; --n) noise.push_back(static_cast<char>(rng() % 8 == 0 ? kSoh : rng()));
+                        for (unsigned n = rng() % 300; n > 0; --n)
+                            noise.push_back(static_cast<char>(rng() % 8 == 0 ? kSoh : rng()));
                 }
                 DeviceSends(noise);
             }

@@ -18,9 +18,7 @@ namespace {
 class XmodemSendTest : public TransferTest {
 protected:
     // The pump's hand-over after "XMODEM RECEIVE\r\n".
-    void Request() {
-        term.pump.Transfers.Announce(TransferKind::Send);
-    }
+    void Request() { term.pump.Transfers.Announce(TransferKind::Send); }
     void Run(ReceivingDevice& device, Millis limit = 600000) {
         for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
             timer.TransferTick();
@@ -71,7 +69,8 @@ TEST_F(XmodemSendTest, SendsThreeNumberedBlocksThenEot) {
     const std::string prepared = PrepareText(file, false, true);
     ASSERT_EQ(prepared.size(), 384u);
     ASSERT_EQ(device.blocks.size(), 3u);
-    for (uint8_t n = 1; n <= 3; ++n) EXPECT_EQ(device.blocks[n - 1], DeviceBlock(n, prepared.substr((n - 1) * 128, 128)));
+    for (uint8_t n = 1; n <= 3; ++n)
+        EXPECT_EQ(device.blocks[n - 1], DeviceBlock(n, prepared.substr((n - 1) * 128, 128)));
     EXPECT_EQ(device.accepted.substr(300), std::string(84, '\0'));
     EXPECT_EQ(device.end, kEot);
     EXPECT_EQ(counts, (std::vector<std::string>{std::string(10, ' '), "  384     ", "  256     ", "  128     ",
@@ -135,10 +134,10 @@ TEST_F(XmodemSendTest, LostAnswersAreSentAgain) {
     };
     // Answers: 0 = ACK of the CAN, 1 = NAK of the command, 2.. = blocks 1..3, 5 = EOT's ACK.
     // A lost ACK of the EOT is a quiet line that no NAK breaks: the device has it.
-    for (const Case& c : {Case{"ACK of block 2", [](size_t n) { return n == 3; }, 4, "  done  ", 3000},
-                          Case{"ACK of block 2, twice", [](size_t n) { return n == 3 || n == 4; }, 5, "  done  ", 6000},
-                          Case{"ACK of the EOT", [](size_t n) { return n == 5; }, 3, "  done (no ACK) ",
-                               XmodemEngine::kEotQuietMs}}) {
+    for (const Case& c :
+         {Case{"ACK of block 2", [](size_t n) { return n == 3; }, 4, "  done  ", 3000},
+          Case{"ACK of block 2, twice", [](size_t n) { return n == 3 || n == 4; }, 5, "  done  ", 6000},
+          Case{"ACK of the EOT", [](size_t n) { return n == 5; }, 3, "  done (no ACK) ", XmodemEngine::kEotQuietMs}}) {
         SCOPED_TRACE(c.what);
         host.messages.clear();
         ChooseFile(ProgramOf(300));
@@ -191,8 +190,8 @@ TEST_F(XmodemSendTest, GivingUpSaysWhy) {
          },
          eotAck, "XMODEM send stopped at block 2: cancelled by the device.", 2, "", 0},
         {"EOT NAKed every time", true, true, ack, [](int) { return kNak; },
-         "XMODEM send stopped at the end of the file: too many errors.", 3,
-         std::string(10, kEot) + Bytes({kCan, kCan}), 0},
+         "XMODEM send stopped at the end of the file: too many errors.", 3, std::string(10, kEot) + Bytes({kCan, kCan}),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,8 +318,8 @@ TEST_F(XmodemSendTest, TicksNeverWaitAndBothRequestsRunSendFirst) {
     EXPECT_EQ(device.end, kEot);
     // Then the receive asked for a block, and asked again until it gave up.
     EXPECT_EQ(device.fromTerminal.substr(device.fromTerminal.find(kEot), 3), Bytes({kEot, kNak, kNak}));
-    EXPECT_EQ(host.messages,
-              std::vector<std::string>{"XMODEM receive stopped at block 1: no answer from the device. Nothing was saved."});
+    EXPECT_EQ(host.messages, std::vector<std::string>{
+                                 "XMODEM receive stopped at block 1: no answer from the device. Nothing was saved."});
     EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
     EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
 }

@@ -84,7 +84,8 @@ protected:
                 const SurfaceCell& cell = s.At(x / cell_.width(), y / cell_.height());
                 const QRgb want = Expected(cell, qBlue(coverage.pixel(x, y)));
                 if (image.pixel(x, y) != want && ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << image.pixel(x, y) << " != " << want;
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << image.pixel(x, y)
+                                  << " != " << want;
             }
         }
         EXPECT_EQ(wrong, 0);

@@ -13,9 +13,9 @@ struct DialogChoice;
 enum class PromptAnswer { Abort, Retry, Ignore };
 
 struct FileDialogSpec {
-    std::string title;           // e.g. "XModem LOAD"
-    std::string filter;          // e.g. "BASIC files (*.bas)|*.bas|all files|*.*"
-    std::string defaultExt;      // e.g. "bas"
+    std::string title;       // e.g. "XModem LOAD"
+    std::string filter;      // e.g. "BASIC files (*.bas)|*.bas|all files|*.*"
+    std::string defaultExt;  // e.g. "bas"
     bool confirmOverwrite = false;
 };
 

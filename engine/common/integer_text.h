@@ -9,9 +9,9 @@
 namespace vx {
 
 struct IntegerSyntax {
-    bool bareX = false;    // "x1F"
-    bool binary = false;   // "%101"
-    bool octal = false;    // "&17"
+    bool bareX = false;   // "x1F"
+    bool binary = false;  // "%101"
+    bool octal = false;   // "&17"
 };
 
 bool ParseIntegerText(std::string_view s, int64_t& out, IntegerSyntax syntax = {});

@@ -74,8 +74,7 @@ double EllipseHalfWidth(double along, double across, double d) {
 }
 
 // Liang–Barsky: trims the segment a→b to the box; false when none is left.
-bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xmin, double ymin, double xmax,
-                 double ymax) {
+bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xmin, double ymin, double xmax, double ymax) {
     const double dx = bx - ax;
     const double dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -331,8 +330,7 @@ void GraphicsRaster::ThickArc(const Ellipse& e, double radius, const DirectionRa
     }
 }
 
-void GraphicsRaster::ArcSpan(const Ellipse& e, int64_t y, int64_t x0, int64_t x1, const DirectionRange& range,
-                             Rgb c) {
+void GraphicsRaster::ArcSpan(const Ellipse& e, int64_t y, int64_t x0, int64_t x1, const DirectionRange& range, Rgb c) {
     if (range.Full()) {
         g_.FillSpan(y, x0, x1, c);
         return;

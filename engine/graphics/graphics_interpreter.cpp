@@ -178,16 +178,16 @@ bool GraphicsInterpreter::Execute() {
     }
 
     switch (command->initial) {
-    case 'C': layer_.ClearGraphicsRect(p[0], p[1], p[2], p[3]); break;
-    case 'I': layer_.SetInk(p[0], p[1], p[2], p[3]); break;
-    case 'L': layer_.DrawLine(p[0], p[1], p[2], p[3]); break;
-    case 'P': layer_.PlotPixel(p[0], p[1]); break;
-    case 'A': layer_.DrawArc(p[0], p[1], p[2], p[3], p[4], p[5]); break;
-    case 'F': layer_.FillFrom(p[0], p[1]); break;
-    case 'M': layer_.MoveTo(p[0], p[1]); break;
-    case 'D': layer_.DrawTo(p[0], p[1]); break;
-    case 'S': layer_.ScrollGraphicsRect(p[0], p[1], p[2], p[3], p[4], p[5]); break;
-    case '?': ReplySize(); break;
+        case 'C': layer_.ClearGraphicsRect(p[0], p[1], p[2], p[3]); break;
+        case 'I': layer_.SetInk(p[0], p[1], p[2], p[3]); break;
+        case 'L': layer_.DrawLine(p[0], p[1], p[2], p[3]); break;
+        case 'P': layer_.PlotPixel(p[0], p[1]); break;
+        case 'A': layer_.DrawArc(p[0], p[1], p[2], p[3], p[4], p[5]); break;
+        case 'F': layer_.FillFrom(p[0], p[1]); break;
+        case 'M': layer_.MoveTo(p[0], p[1]); break;
+        case 'D': layer_.DrawTo(p[0], p[1]); break;
+        case 'S': layer_.ScrollGraphicsRect(p[0], p[1], p[2], p[3], p[4], p[5]); break;
+        case '?': ReplySize(); break;
     }
     return true;
 }

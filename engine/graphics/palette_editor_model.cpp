@@ -62,7 +62,8 @@ void PaletteEditorModel::SetSpin(Channel c, int value) {
 
 void PaletteEditorModel::ChannelChanged() {
     if (!HasSelection()) return;
-    labels_[Index(SelectedEntry)] = static_cast<ColourNumber>(spins_[kRed] + 256 * spins_[kGreen] + 65536 * spins_[kBlue]);
+    labels_[Index(SelectedEntry)] =
+        static_cast<ColourNumber>(spins_[kRed] + 256 * spins_[kGreen] + 65536 * spins_[kBlue]);
 }
 
 void PaletteEditorModel::ResetSelected(bool ctrlHeld, const RandomByteSource& random) {

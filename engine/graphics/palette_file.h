@@ -12,7 +12,8 @@ namespace vx {
 class TextLayer;
 
 // The text shown once at start-up when the palette file is bad.
-inline constexpr std::string_view kPaletteFileError = "\r      Error reading .PAL file, using default VT palette      \r";
+inline constexpr std::string_view kPaletteFileError =
+    "\r      Error reading .PAL file, using default VT palette      \r";
 
 // Reads 16 entries from path into palette, then re-applies the B/W swap when
 // swapBW is on. On any failure the palette becomes the default (without the

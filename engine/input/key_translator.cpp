@@ -24,10 +24,9 @@ struct DownKey {
 
 // Keys without a character, looked up while Alt is not held.
 constexpr DownKey kDownKeys[] = {
-    {vk::kTab, "\t", 9},       {vk::kPrior, "\x1b[5~", {}}, {vk::kNext, "\x1b[6~", {}},
-    {vk::kEnd, "\x1b[4~", {}}, {vk::kHome, "\x1b[1~", {}},  {vk::kLeft, "\x1b[D", {}},
-    {vk::kUp, "\x1b[A", {}},   {vk::kRight, "\x1b[C", {}},  {vk::kDown, "\x1b[B", {}},
-    {vk::kInsert, "\x1b[2~", {}}, {vk::kDelete, "\x7f", 127}, {vk::kF10, "", {}},
+    {vk::kTab, "\t", 9},        {vk::kPrior, "\x1b[5~", {}},  {vk::kNext, "\x1b[6~", {}}, {vk::kEnd, "\x1b[4~", {}},
+    {vk::kHome, "\x1b[1~", {}}, {vk::kLeft, "\x1b[D", {}},    {vk::kUp, "\x1b[A", {}},    {vk::kRight, "\x1b[C", {}},
+    {vk::kDown, "\x1b[B", {}},  {vk::kInsert, "\x1b[2~", {}}, {vk::kDelete, "\x7f", 127}, {vk::kF10, "", {}},
     {vk::kScroll, "", {}},
 };
 
@@ -158,7 +157,8 @@ std::string KeyTranslator::AltHotKey(int vk) {
         case '3': modemLine(false, true); break;
         case '4': modemLine(false, false); break;
         case '7': {
-            const std::optional<std::string> typed = actions_.AskControlString(kControlStringCaption, kControlStringPrompt);
+            const std::optional<std::string> typed =
+                actions_.AskControlString(kControlStringCaption, kControlStringPrompt);
             return typed ? ParseControlString(*typed, term_.errors) : std::string();
         }
         case '8': pump.RxHold = !pump.RxHold; break;

@@ -8,10 +8,10 @@ namespace vx {
 
 namespace {
 // The mode word: low byte the protocol, high byte the encoding.
-constexpr uint16_t kX10 = 0x0001;         // ?9: presses only
-constexpr uint16_t kNormal = 0x0010;      // ?1000: presses and releases
-constexpr uint16_t kSgr = 0x0100;         // ?1006
-constexpr uint16_t kUrxvt = 0x1000;       // ?1015
+constexpr uint16_t kX10 = 0x0001;     // ?9: presses only
+constexpr uint16_t kNormal = 0x0010;  // ?1000: presses and releases
+constexpr uint16_t kSgr = 0x0100;     // ?1006
+constexpr uint16_t kUrxvt = 0x1000;   // ?1015
 
 int ModifierCode(Modifiers mods) { return (mods.shift ? 4 : 0) + (mods.alt ? 8 : 0) + (mods.ctrl ? 16 : 0); }
 
@@ -43,9 +43,7 @@ std::string MouseReporter::ReleaseReport(uint16_t modes, int m, int32_t col, int
     }
 }
 
-bool MouseReporter::TransferRequested() const {
-    return term_.pump.Transfers.Open();
-}
+bool MouseReporter::TransferRequested() const { return term_.pump.Transfers.Open(); }
 
 void MouseReporter::LocateCell(MouseSource source, int x, int y) {
     if (source == MouseSource::CursorBlock) {
@@ -65,7 +63,8 @@ void MouseReporter::Report(MouseSource source, MouseButton button, Modifiers mod
     LocateCell(source, x, y);
     if (MouseCol < 1 || MouseCol > kCols || MouseRow < 1 || MouseRow > kRows) return;
     const int m = ModifierCode(mods);
-    const std::string r = press ? PressReport(modes, m, MouseCol, MouseRow) : ReleaseReport(modes, m, MouseCol, MouseRow);
+    const std::string r =
+        press ? PressReport(modes, m, MouseCol, MouseRow) : ReleaseReport(modes, m, MouseCol, MouseRow);
     if (!r.empty() && !TransferRequested()) term_.rings.SendText(r);
 }
 

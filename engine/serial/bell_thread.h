@@ -27,8 +27,7 @@ public:
     // bell is pending until Wake is called (then looks after its usual
     // 100 ms, so a burst is counted whole before the cap); otherwise it
     // looks every 100 ms.
-    BellThread(Clock& clock, std::atomic<uint8_t>& BellCount, std::function<void()> ring = {},
-               bool wakeable = false)
+    BellThread(Clock& clock, std::atomic<uint8_t>& BellCount, std::function<void()> ring = {}, bool wakeable = false)
         : clock_(clock), bellCount_(BellCount), ring_(std::move(ring)), wakeable_(wakeable) {}
 
     void RunCycle();

@@ -18,8 +18,8 @@
 namespace vx {
 
 inline constexpr std::array<std::string_view, 16> kBaudRates = {
-    "300",   "600",    "1200",   "1800",   "2400",   "4800",   "9600",   "19200",
-    "38400", "57600",  "115200", "230400", "460800", "576000", "921600", "1152000"};
+    "300",   "600",   "1200",   "1800",   "2400",   "4800",   "9600",   "19200",
+    "38400", "57600", "115200", "230400", "460800", "576000", "921600", "1152000"};
 inline constexpr std::string_view kDefaultBaudText = "38400";
 inline constexpr int32_t kDefaultBaud = 38400;
 inline constexpr std::string_view kDefaultFormat = "8-N-1";
@@ -97,8 +97,7 @@ std::string TrimControls(std::string_view text);
 
 // OK's reading of the two boxes: nothing when the no-ports entry is chosen
 // (OK then acts as Cancel); a rate that is not a decimal number is 38400.
-std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_view baudText,
-                                         std::string_view format);
+std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_view baudText, std::string_view format);
 
 // Ctrl+OK: wait, at most 9999 ms and then 100 ms more, for the port to
 // disappear and appear again. The window shows each phase's colour and the

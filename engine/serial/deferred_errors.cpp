@@ -38,8 +38,8 @@ std::string FontTooLargeText(const std::array<int32_t, 4>& data) {
 }
 
 std::string UnknownErrorText(int32_t code, const std::array<int32_t, 4>& data) {
-    return "\r      An unknown error (" + to_string(code) + ") has occured" + kIndent + "\r" + kIndent + "data : " +
-           to_string(data[0]) + ", " + to_string(data[1]) + ", " + to_string(data[2]) + ", " +
+    return "\r      An unknown error (" + to_string(code) + ") has occured" + kIndent + "\r" + kIndent +
+           "data : " + to_string(data[0]) + ", " + to_string(data[1]) + ", " + to_string(data[2]) + ", " +
            to_string(data[3]) + kIndent + "\r";
 }
 

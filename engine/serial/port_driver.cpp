@@ -113,8 +113,8 @@ bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits,
     }
 }
 
-int PortDriver::OpenQuietly(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity,
-                            int32_t stopBits, FlowControl flow) {
+int PortDriver::OpenQuietly(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                            FlowControl flow) {
     link_.LinkState.store(kOffline, std::memory_order_release);
     CloseQuietly(port_);
     try {

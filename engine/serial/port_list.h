@@ -14,8 +14,7 @@ struct PortEntry {
 // The serial devices present: ttys with a driver behind them, without the
 // legacy ttyS slots that have no UART. Sorted by path, ignoring case.
 // The roots are parameters so tests can lay out a tree of their own.
-std::vector<PortEntry> ListPorts(const std::string& sysClassTty = "/sys/class/tty",
-                                 const std::string& devDir = "/dev");
+std::vector<PortEntry> ListPorts(const std::string& sysClassTty = "/sys/class/tty", const std::string& devDir = "/dev");
 
 // What the connect dialog lists: the ports of ListPorts, the stable names
 // under byIdDir (/dev/serial/by-id: the same board whatever tty it gets),

@@ -301,13 +301,14 @@ std::string PermissionAdvice(const std::string& path, const DeviceAccess& device
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(device.mode & 07777));
     return path + " is not accessible to your user (owner " + device.ownerName + ", group " + device.groupName +
-           ", mode " + mode + "). A udev rule with MODE=\"0660\", GROUP=\"dialout\" gives the dialout group "
+           ", mode " + mode +
+           "). A udev rule with MODE=\"0660\", GROUP=\"dialout\" gives the dialout group "
            "access; then add your user to dialout (sudo usermod -aG dialout $USER) and log in again.";
 }
 
 std::string PosixSerialPort::Advice(const std::string& path, int error) const {
     if (error != EACCES && error != EPERM) return {};
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return "To get access, add your user to the group \"dialout\" (sudo usermod -aG dialout $USER), then log "
                "in again.";
@@ -315,19 +316,17 @@ std::string PosixSerialPort::Advice(const std::string& path, int error) const {
     device.gid = st.st_gid;
     device.mode = st.st_mode;
     char buf[4096];
-    struct group g{};
+    struct group g {};
     struct group* foundGroup = nullptr;
     if (getgrgid_r(st.st_gid, &g, buf, sizeof buf, &foundGroup) == 0 && foundGroup && foundGroup->gr_name)
         device.groupName = foundGroup->gr_name;
-    else
-        device.groupName = std::to_string(st.st_gid);
-    struct passwd pw{};
+    else device.groupName = std::to_string(st.st_gid);
+    struct passwd pw {};
     struct passwd* foundUser = nullptr;
     char pwbuf[4096];
     if (getpwuid_r(st.st_uid, &pw, pwbuf, sizeof pwbuf, &foundUser) == 0 && foundUser && foundUser->pw_name)
         device.ownerName = foundUser->pw_name;
-    else
-        device.ownerName = std::to_string(st.st_uid);
+    else device.ownerName = std::to_string(st.st_uid);
 
     std::vector<uint32_t> groups;
     const int n = getgroups(0, nullptr);

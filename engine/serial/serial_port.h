@@ -41,11 +41,11 @@ public:
     virtual std::string DevicePath(std::string_view name) const { return std::string(name); }
 
     // The opening steps, in order. Each is one step of the open dialogs.
-    virtual int Open(const std::string& path) = 0;                                  // "CreateFile"
-    virtual int SetupQueues(int32_t rxBytes, int32_t txBytes) = 0;                  // "SetupComm"
+    virtual int Open(const std::string& path) = 0;                                      // "CreateFile"
+    virtual int SetupQueues(int32_t rxBytes, int32_t txBytes) = 0;                      // "SetupComm"
     virtual int BuildLineSettings(std::string_view definition, LineSettings& out) = 0;  // "BuildCommDCB"
-    virtual int ApplyLineSettings(const LineSettings& settings) = 0;                // "SetCommState"
-    virtual int SetTimeouts() = 0;                                                  // "SetCommTimeouts"
+    virtual int ApplyLineSettings(const LineSettings& settings) = 0;                    // "SetCommState"
+    virtual int SetTimeouts() = 0;                                                      // "SetCommTimeouts"
 
     // I/O thread. Bytes waiting in the driver's receive queue.
     virtual int QueuedCount(int32_t& count) = 0;

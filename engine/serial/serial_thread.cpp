@@ -17,8 +17,8 @@ void DecrementIfPositive(std::atomic<T>& value) {
 
 }  // namespace
 
-SerialIoThread::SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link,
-                               ErrorSlot& errors, ArrivalSignal* arrivals)
+SerialIoThread::SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link, ErrorSlot& errors,
+                               ArrivalSignal* arrivals)
     : clock_(clock), port_(port), rings_(rings), link_(link), errors_(errors), arrivals_(arrivals) {
     rings_.SetWakeup(this);
     link_.SetWakeup(this);

@@ -85,8 +85,7 @@ void Session::Connect(bool fromMenu) {
     }
     ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
     switch (plan.step) {
-        case ConnectStep::Refused:
-            return;
+        case ConnectStep::Refused: return;
         case ConnectStep::ShowDialog:
             if (!host_.ChooseConnection(plan.choice)) return;
             break;

@@ -45,8 +45,8 @@ inline constexpr const char* kHistoryLinesKey = "history-lines";
 inline constexpr size_t kMaxExtraLineBytes = 1024;
 
 // The extra settings this build writes.
-inline const std::string kFlowControlKey = "flow-control";          // none, rts-cts, xon-xoff
-inline const std::string kAutoReconnectKey = "auto-reconnect";      // 1 on (the default), 0 off
+inline const std::string kFlowControlKey = "flow-control";               // none, rts-cts, xon-xoff
+inline const std::string kAutoReconnectKey = "auto-reconnect";           // 1 on (the default), 0 off
 inline const std::string kLfReturnsCarriageKey = "lf-returns-carriage";  // 1 on, 0 off (the default)
 
 // Typed reads of an extra setting; the fallback when it is missing or does

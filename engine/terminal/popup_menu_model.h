@@ -10,13 +10,13 @@ class TextLayer;
 
 // Everything not named here is always shown and enabled.
 struct PopupMenuState {
-    bool connectVisible = true;        // "CONNECT": offline only
-    bool disconnectVisible = false;    // "DISCONNECT": online only
-    bool logToFileVisible = true;      // "LOG to file": logging off
-    bool stopLoggingVisible = false;   // "STOP logging": logging on
-    bool pasteVisible = true;          // "paste": no paste running
-    bool cancelPasteVisible = false;   // "CANCEL paste": a paste running
-    bool pasteSourcesEnabled = false;  // "from clipboard", "from text file": online only
+    bool connectVisible = true;              // "CONNECT": offline only
+    bool disconnectVisible = false;          // "DISCONNECT": online only
+    bool logToFileVisible = true;            // "LOG to file": logging off
+    bool stopLoggingVisible = false;         // "STOP logging": logging on
+    bool pasteVisible = true;                // "paste": no paste running
+    bool cancelPasteVisible = false;         // "CANCEL paste": a paste running
+    bool pasteSourcesEnabled = false;        // "from clipboard", "from text file": online only
     bool diagnosticsChoicesEnabled = false;  // the two diagnostics outputs: never
 
     // The marked radio items: font colour 1..8 ("swap B/W" is 8; 0 marks

@@ -112,8 +112,8 @@ bool ReceivePump::SendReply(std::string_view s) {
 int ReceivePump::NextTickDelay(Millis now) const {
     const TextLayer& t = term_.text;
     const bool draining = !RxHold && !Transfers.Open() && term_.rings.RxLevel() > 0;
-    if (FadeActive || PopupPanelTag != 0 || BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest ||
-        t.CursorMoved || t.DrawSuspended || draining || LinkStalled)
+    if (FadeActive || PopupPanelTag != 0 || BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved ||
+        t.DrawSuspended || draining || LinkStalled)
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
     // lamp of a held display changes at every phase.
@@ -122,8 +122,8 @@ int ReceivePump::NextTickDelay(Millis now) const {
     if (link.LinkState.load(std::memory_order_acquire) != kOffline || LampTest) {
         // The ages read in tenths of a second for their first minute and
         // in seconds after it.
-        const Millis age = now - std::max(link.RxStamp.load(std::memory_order_acquire),
-                                          link.TxStamp.load(std::memory_order_acquire));
+        const Millis age =
+            now - std::max(link.RxStamp.load(std::memory_order_acquire), link.TxStamp.load(std::memory_order_acquire));
         period = std::min<Millis>(period, age < 60000 ? 100 : 1000);
     }
     const Millis m = now % period;

@@ -114,7 +114,8 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
         charKey.caption = ScrollBackMarker(term.history.ViewBack());
         charKey.colour = kStatusYellow;
     } else {
-        charKey.caption = CharKeyCaption(term.text.LastChar, term.text.CursorRow, term.text.CursorCol, term.text.LastKey);
+        charKey.caption =
+            CharKeyCaption(term.text.LastChar, term.text.CursorRow, term.text.CursorCol, term.text.LastKey);
         charKey.colour = std::nullopt;
     }
     charKey.visible = true;
@@ -123,8 +124,10 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const Millis rxFrom = in.linkStalled ? cycle : link.RxStamp.load(std::memory_order_acquire);
     const Millis txFrom = in.linkStalled ? cycle : link.TxStamp.load(std::memory_order_acquire);
     const bool timesShown = linkState != kOffline || in.linkStalled || lampTest;
-    v.Label(StatusField::RxAge) = {ElapsedCaption(in.now - rxFrom), StallColour(in.linkStalled, link.RxBusy.load()), timesShown};
-    v.Label(StatusField::TxAge) = {ElapsedCaption(in.now - txFrom), StallColour(in.linkStalled, link.TxBusy.load()), timesShown};
+    v.Label(StatusField::RxAge) = {ElapsedCaption(in.now - rxFrom), StallColour(in.linkStalled, link.RxBusy.load()),
+                                   timesShown};
+    v.Label(StatusField::TxAge) = {ElapsedCaption(in.now - txFrom), StallColour(in.linkStalled, link.TxBusy.load()),
+                                   timesShown};
 
     const bool linkShown = linkState != kOffline || lampTest;
     StatusLabel& fill = v.Label(StatusField::RxFill);

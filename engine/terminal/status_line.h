@@ -40,14 +40,14 @@ enum class StatusField {
     RxFill,       // receive buffer fill
     OnlineLamp,
     LogLamp,
-    PasteSize,    // what is left of a paste
-    ModemLines,   // dtr rts cts dsr
+    PasteSize,   // what is left of a paste
+    ModemLines,  // dtr rts cts dsr
 };
 
 struct StatusLineView {
     static constexpr int kLabels = 8;
     static constexpr std::array<StatusField, kLabels> kFields = {
-        StatusField::CharKey,    StatusField::RxAge,   StatusField::TxAge,    StatusField::RxFill,
+        StatusField::CharKey,    StatusField::RxAge,   StatusField::TxAge,     StatusField::RxFill,
         StatusField::OnlineLamp, StatusField::LogLamp, StatusField::PasteSize, StatusField::ModemLines};
     std::array<StatusLabel, kLabels> labels;
     // What the link went through (waiting for a port, reconnected): over

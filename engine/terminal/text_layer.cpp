@@ -78,8 +78,7 @@ void TextLayer::PutChar(uint8_t ch) {
                 CursorCol = 1;
                 logMark = true;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 

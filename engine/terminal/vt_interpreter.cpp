@@ -77,7 +77,8 @@ size_t CsiParams::ParseUpTo(const uint8_t* p, size_t limit) {
     bool question = false;
     int fields = 0;
     auto endField = [&] {
-        if (fields < kKeptFields) values_[static_cast<size_t>(fields)] = current < kTooBig ? static_cast<int32_t>(current) : 0;
+        if (fields < kKeptFields)
+            values_[static_cast<size_t>(fields)] = current < kTooBig ? static_cast<int32_t>(current) : 0;
         ++fields;
     };
     size_t i = 0;
@@ -217,43 +218,25 @@ std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
 // the common sequences do not pay for the set-up of the rare ones.
 VtInterpreter::Outcome VtInterpreter::ControlSequence(uint8_t final, std::string_view p) {
     switch (final) {
-        case 'A':
-            return CursorUp();
-        case 'B':
-            return CursorDown();
-        case 'C':
-            return CursorSideways(+1);
-        case 'D':
-            return CursorSideways(-1);
+        case 'A': return CursorUp();
+        case 'B': return CursorDown();
+        case 'C': return CursorSideways(+1);
+        case 'D': return CursorSideways(-1);
         case 'H':
-        case 'f':
-            return CursorPosition(p);
-        case 'J':
-            return EraseInDisplay();
-        case 'K':
-            return EraseInLine();
-        case 'L':
-            return ScrollLines(-1);
-        case 'M':
-            return ScrollLines(+1);
-        case 'P':
-            return ShiftCharacters(-1);
-        case '@':
-            return ShiftCharacters(+1);
-        case 'X':
-            return EraseCharacters();
-        case 'm':
-            return SelectGraphicRendition(p);
-        case 'n':
-            return DeviceStatusReport();
-        case 'r':
-            return ScrollRegion(p);
-        case 'h':
-            return SetMode(p, true);
-        case 'l':
-            return SetMode(p, false);
-        default:
-            return Outcome::Reject;
+        case 'f': return CursorPosition(p);
+        case 'J': return EraseInDisplay();
+        case 'K': return EraseInLine();
+        case 'L': return ScrollLines(-1);
+        case 'M': return ScrollLines(+1);
+        case 'P': return ShiftCharacters(-1);
+        case '@': return ShiftCharacters(+1);
+        case 'X': return EraseCharacters();
+        case 'm': return SelectGraphicRendition(p);
+        case 'n': return DeviceStatusReport();
+        case 'r': return ScrollRegion(p);
+        case 'h': return SetMode(p, true);
+        case 'l': return SetMode(p, false);
+        default: return Outcome::Reject;
     }
 }
 
@@ -438,26 +421,13 @@ void VtInterpreter::SetRendition(int32_t v) {
             t.FgIndex = t.DefaultFg;
             t.BgIndex = t.DefaultBg;
             break;
-        case 1:
-            t.TextStyle |= kStyleBold;
-            break;
-        case 2:
-            t.DimText = true;
-            break;
-        case 4:
-            t.TextStyle |= kStyleUnderline;
-            break;
-        case 7:
-            t.ReverseVideo = true;
-            break;
-        case 39:
-            t.FgIndex = t.DefaultFg;
-            break;
-        case 49:
-            t.BgIndex = t.DefaultBg;
-            break;
-        default:
-            break;
+        case 1: t.TextStyle |= kStyleBold; break;
+        case 2: t.DimText = true; break;
+        case 4: t.TextStyle |= kStyleUnderline; break;
+        case 7: t.ReverseVideo = true; break;
+        case 39: t.FgIndex = t.DefaultFg; break;
+        case 49: t.BgIndex = t.DefaultBg; break;
+        default: break;
     }
 }
 
@@ -481,8 +451,8 @@ VtInterpreter::Outcome VtInterpreter::SetMode(std::string_view p, bool on) {
     for (const Mode& m : kMouse) {
         if (p != m.name) continue;
         const uint16_t nibble = static_cast<uint16_t>(m.bit * 0xF);
-        MouseModes = on ? static_cast<uint16_t>((MouseModes & m.keep) | m.bit)
-                        : static_cast<uint16_t>(MouseModes & ~nibble);
+        MouseModes =
+            on ? static_cast<uint16_t>((MouseModes & m.keep) | m.bit) : static_cast<uint16_t>(MouseModes & ~nibble);
         return Outcome::Accept;
     }
     return Outcome::Reject;
@@ -528,8 +498,7 @@ VtInterpreter::Outcome VtInterpreter::EscSequence(uint8_t b) {
                 t.AreaScroll(1, t.ScrollTop, kCols, t.ScrollBottom, -1);
             }
             return Outcome::Accept;
-        default:
-            return Outcome::Reject;
+        default: return Outcome::Reject;
     }
 }
 

@@ -61,10 +61,8 @@ void PasteEngine::PasteTick() {
     if ((p.Active() && !term_.Online()) || p.PastePos > p.PasteSize) EndPaste();
     if (!p.Active() || !term_.Online()) return;
 
-    if (now - term_.vt.EscStamp > kSlowModeAfterEscMs)
-        FastModeStep(now);
-    else
-        SlowModeStep(now);
+    if (now - term_.vt.EscStamp > kSlowModeAfterEscMs) FastModeStep(now);
+    else SlowModeStep(now);
 }
 
 void PasteEngine::StepOnArrival() {

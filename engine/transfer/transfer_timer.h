@@ -13,18 +13,14 @@ public:
     explicit TransferTimer(Terminal& term) : paste(term), xmodem(term), term_(term) {}
 
     void TransferTick() {
-        if (xmodem.Due())
-            xmodem.TransferTick();
-        else
-            paste.PasteTick();
+        if (xmodem.Due()) xmodem.TransferTick();
+        else paste.PasteTick();
     }
     // Bytes arrived: a running transfer takes them at once; otherwise the
     // paste may send its next line.
     void StepOnArrival() {
-        if (xmodem.Due())
-            xmodem.TransferTick();
-        else
-            paste.StepOnArrival();
+        if (xmodem.Due()) xmodem.TransferTick();
+        else paste.StepOnArrival();
     }
     // Whether the tick has anything to do: a paste, or a transfer pending
     // or running. With nothing, the timer may rest.

@@ -75,10 +75,8 @@ void XmodemEngine::TransferTick() {
 void XmodemEngine::TakeUpRequest() {
     TransferRequests& requests = term_.pump.Transfers;
     if (!requests.TakeUp()) return;
-    if (requests.IsOpen(TransferKind::Send))
-        StartSend();
-    else if (requests.IsOpen(TransferKind::Receive))
-        StartReceive();
+    if (requests.IsOpen(TransferKind::Send)) StartSend();
+    else if (requests.IsOpen(TransferKind::Receive)) StartReceive();
 }
 
 // Bytes already waiting are taken before a time-out is declared, so a late
@@ -115,10 +113,8 @@ void XmodemEngine::OnByte(uint8_t b) {
             if (b == kAck) ChooseAndAnnounce();
             break;
         case Phase::SendAwaitNak:
-            if (cancelled)
-                SendFailed(Failure::CancelledByDevice);
-            else if (b == kNak)
-                SendNextBlockOrEnd();
+            if (cancelled) SendFailed(Failure::CancelledByDevice);
+            else if (b == kNak) SendNextBlockOrEnd();
             break;
         case Phase::SendAwaitBlockAck:
         case Phase::SendAwaitEotAck:
@@ -140,10 +136,8 @@ void XmodemEngine::OnByte(uint8_t b) {
             }
             break;
         case Phase::ReceiveAwaitBlock:
-            if (cancelled)
-                ReceiveFailed(Failure::CancelledByDevice);
-            else if (b != kCan)
-                ReceiveBlockStart(b);
+            if (cancelled) ReceiveFailed(Failure::CancelledByDevice);
+            else if (b != kCan) ReceiveBlockStart(b);
             break;
         case Phase::ReceiveInBlock: ReceiveBlockByte(b); break;
         case Phase::ReceiveAfterEot:
@@ -151,10 +145,8 @@ void XmodemEngine::OnByte(uint8_t b) {
             ReceiveError(true);
             break;
         case Phase::ReceivePurge:
-            if (term_.clock.Now() - purgeSince_ > kPurgeLimitMs)
-                AskForBlock();
-            else
-                Enter(Phase::ReceivePurge);
+            if (term_.clock.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
+            else Enter(Phase::ReceivePurge);
             break;
     }
 }
@@ -353,10 +345,8 @@ void XmodemEngine::ReceiveBlockStart(uint8_t b) {
 
 void XmodemEngine::ReceiveBlockByte(uint8_t b) {
     block_[blockFill_++] = b;
-    if (blockFill_ == kBlockSize)
-        BlockComplete();
-    else
-        Enter(Phase::ReceiveInBlock);
+    if (blockFill_ == kBlockSize) BlockComplete();
+    else Enter(Phase::ReceiveInBlock);
 }
 
 void XmodemEngine::BlockComplete() {

@@ -34,17 +34,17 @@ std::string FinishReceivedText(std::string data);
 
 class XmodemEngine {
 public:
-    static constexpr Millis kReplyTimeoutMs = 3000;    // ACK, NAK, the next block
-    static constexpr Millis kInBlockTimeoutMs = 50;    // between the bytes of a block; the quiet after EOT
-    static constexpr Millis kPurgeLimitMs = 3000;      // a bad block's tail is dropped for at most this
+    static constexpr Millis kReplyTimeoutMs = 3000;  // ACK, NAK, the next block
+    static constexpr Millis kInBlockTimeoutMs = 50;  // between the bytes of a block; the quiet after EOT
+    static constexpr Millis kPurgeLimitMs = 3000;    // a bad block's tail is dropped for at most this
     // Quiet after EOT that ends a send unconfirmed: longer than a receiver
     // waits before it asks again for a block (lrzsz: 5 s), so a lost EOT is
     // seen. lrzsz's ACK of the EOT is often lost on a pseudo-terminal: it
     // flushes the line as it exits.
     static constexpr Millis kEotQuietMs = 6000;
-    static constexpr int kMaxTries = 10;               // per block, both ways
+    static constexpr int kMaxTries = 10;                          // per block, both ways
     static constexpr size_t kMaxReceiveBytes = size_t{16} << 20;  // far beyond any BASIC program
-    static constexpr int kStepIntervalMs = 5;          // transferTimer while a transfer runs
+    static constexpr int kStepIntervalMs = 5;                     // transferTimer while a transfer runs
     static constexpr Millis kStepBudgetMs = 20;
 
     explicit XmodemEngine(Terminal& term) : term_(term) {}

@@ -217,8 +217,7 @@ int RunReplay(const std::vector<std::string>& args) {
     if (o.fontColour != 7) ApplyFontColourChoice(o.fontColour, term.palette, term.SwapBW, term.text);
     if (!o.paletteFile.empty()) {
         std::error_code ec;
-        if (std::filesystem::exists(o.paletteFile, ec) &&
-            !LoadPaletteFile(o.paletteFile, term.palette, term.SwapBW)) {
+        if (std::filesystem::exists(o.paletteFile, ec) && !LoadPaletteFile(o.paletteFile, term.palette, term.SwapBW)) {
             host.ShowMessage(kPaletteFileError);
         }
     }
