@@ -54,6 +54,15 @@ protected:
         term.errors.Post(103, 5, 0, 0, 0, term.link.OnlinePortName());
         port.Close();
     }
+    // Ctrl+Space brings the link up, then the board goes away for a while.
+    void ConnectThenUnplug(Millis gone) {
+        Key(vk::kSpace, {.ctrl = true}, ' ');
+        ASSERT_TRUE(session.Online());
+        LoseTheLink();
+        devicePresent = false;
+        Ticks(gone);
+        ASSERT_TRUE(session.WaitingForPort());
+    }
 
     // A key as the window delivers it: down, the character, up.
     void Key(int vk, Modifiers mods, std::optional<uint8_t> ch = std::nullopt) {
@@ -199,12 +208,7 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     EXPECT_FALSE(session.WaitingForPort());
 
     // Ctrl+Space while waiting stops it, and the port coming back then opens nothing.
-    Key(vk::kSpace, {.ctrl = true}, ' ');
-    ASSERT_TRUE(session.Online());
-    LoseTheLink();
-    devicePresent = false;
-    Ticks(500);
-    ASSERT_TRUE(session.WaitingForPort());
+    ConnectThenUnplug(500);
     Key(vk::kSpace, {.ctrl = true}, ' ');
     EXPECT_FALSE(session.WaitingForPort());
     EXPECT_TRUE(term.link.WaitingFor.empty());
@@ -214,12 +218,7 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     EXPECT_EQ(host.dialogs, 0);
 
     // CONNECT from the menu while waiting stops it and offers the dialog.
-    Key(vk::kSpace, {.ctrl = true}, ' ');
-    ASSERT_TRUE(session.Online());
-    LoseTheLink();
-    devicePresent = false;
-    Ticks(300);
-    ASSERT_TRUE(session.WaitingForPort());
+    ConnectThenUnplug(300);
     session.Connect(true);
     EXPECT_EQ(host.dialogs, 1);
     EXPECT_FALSE(session.WaitingForPort());
@@ -228,12 +227,7 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     EXPECT_FALSE(session.Online());
 
     // Turned off while waiting.
-    Key(vk::kSpace, {.ctrl = true}, ' ');
-    ASSERT_TRUE(session.Online());
-    LoseTheLink();
-    devicePresent = false;
-    Ticks(300);
-    ASSERT_TRUE(session.WaitingForPort());
+    ConnectThenUnplug(300);
     session.SetAutoReconnect(false);
     EXPECT_FALSE(session.WaitingForPort());
     devicePresent = true;

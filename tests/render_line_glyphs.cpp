@@ -9,22 +9,14 @@
 
 #include "line_glyphs.h"
 #include "screen_font.h"
+#include "support/gui_app.h"
 #include "screen_renderer.h"
 #include "terminal/cp437.h"
 
 namespace vx {
 namespace {
 
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "render_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
-    }();
-    return *app;
-}
+QGuiApplication& App() { return test::GuiApp(); }
 
 // Which glyphs have an arm on each side, read off the glyphs themselves.
 struct Side {

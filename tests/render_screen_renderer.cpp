@@ -6,21 +6,13 @@
 #include <cstdlib>
 
 #include "screen_font.h"
+#include "support/gui_app.h"
 #include "screen_renderer.h"
 
 namespace vx {
 namespace {
 
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "render_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
-    }();
-    return *app;
-}
+QGuiApplication& App() { return test::GuiApp(); }
 
 constexpr Rgb kWhite = 0xFFFFFF;
 constexpr uint32_t kAllRows = (1u << TextSurface::kRows) - 1;

@@ -4,11 +4,10 @@ far end, waits until the terminal has opened it, writes the bytes of FILE and
 then keeps the line open, recording what the terminal sends (--record)."""
 import argparse
 import os
-import select
 import sys
-import termios
 import time
-import tty
+
+from pty_line import open_device_line
 
 
 def main():
@@ -18,26 +17,9 @@ def main():
     ap.add_argument("--delay", type=float, default=0.5, help="seconds to wait after connecting")
     args = ap.parse_args()
 
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    path = os.ttyname(slave)
-    print(path, flush=True)
     data = open(args.file, "rb").read()
     record = open(args.record, "wb") if args.record else None
-
-    # The terminal opens the far end itself; until then the master reads
-    # nothing. Closing our copy of it lets us see the terminal's open (the
-    # line stops reporting a hang-up).
-    os.close(slave)
-    while True:
-        r, _, _ = select.select([master], [], [], 0.1)
-        if not r:
-            # No hang-up pending: someone holds the far end open.
-            break
-        try:
-            os.read(master, 4096)
-        except OSError:
-            time.sleep(0.05)
+    master = open_device_line()
     time.sleep(args.delay)
     os.write(master, data)
     while True:

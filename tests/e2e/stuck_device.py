@@ -11,10 +11,10 @@ import fcntl
 import os
 import struct
 import termios
-import select
 import sys
 import time
-import tty
+
+from pty_line import open_device_line
 
 
 def main():
@@ -24,19 +24,7 @@ def main():
     ap.add_argument("--count", type=int, default=40000)
     args = ap.parse_args()
 
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    print(os.ttyname(slave), flush=True)
-    os.close(slave)
-    # Until the terminal holds the far end the master reports a hang-up.
-    while True:
-        r, _, _ = select.select([master], [], [], 0.1)
-        if not r:
-            break
-        try:
-            os.read(master, 4096)
-        except OSError:
-            time.sleep(0.05)
+    master = open_device_line()
     time.sleep(0.3)
 
     data = b"\x1b[6n" * args.count

@@ -19,13 +19,12 @@ damage done in each direction ("to_tool", "to_window")."""
 import argparse
 import json
 import os
-import select
 import subprocess
 import sys
 import time
-import tty
 
 import noisy_relay
+from pty_line import open_device_line
 
 CAN, ACK = b"\x18", b"\x06"
 F11, F12 = b"\x1b[23~", b"\x1b[24~"
@@ -37,19 +36,10 @@ early = b""
 
 def open_line():
     global early
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    print(os.ttyname(slave), flush=True)
-    # Until the terminal opens the far end, the master reports a hang-up.
-    os.close(slave)
-    while True:
-        r, _, _ = select.select([master], [], [], 0.1)
-        if not r:
-            return master
-        try:
-            early += os.read(master, 4096)
-        except OSError:
-            time.sleep(0.05)
+    seen = bytearray()
+    master = open_device_line(seen)
+    early += bytes(seen)
+    return master
 
 
 def read_until(master, wanted):
