@@ -252,6 +252,7 @@ TEST_F(PumpTest, FadeInAfterSixTicksInFifteenSteps) {
 TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     term.link.CycleStamp = clock.Now();
     term.pump.IdleStamp = clock.Now() - 500;  // no idle moment for half a second
+    term.pump.LastTickCall = clock.Now() - ReceivePump::kTickMs;
     Receive("x");
     term.pump.ReceiveTick(nullptr);
     EXPECT_EQ(term.rings.RxLevel(), 1);
@@ -265,6 +266,22 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     Receive("z");
     term.pump.ReceiveTick(nullptr);
     EXPECT_EQ(RowText(1), "xyz");
+}
+
+// The timer rests while nothing counts and wakes for the blink: ticks half
+// a second apart are not a loaded loop, even when the idle stamp is old, and
+// each of them blinks.
+TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
+    clock.Set(1000000);  // blink phase 0
+    term.pump.IdleStamp = clock.Now() - 1000;
+    std::vector<bool> visible;
+    for (int i = 0; i < 6; ++i) {
+        term.link.CycleStamp = clock.Now();
+        term.pump.ReceiveTick(nullptr);
+        visible.push_back(term.pump.Cursor.visible);
+        clock.Advance(500);
+    }
+    EXPECT_EQ(visible, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
 TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {

@@ -29,9 +29,15 @@ std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
 
 void ReceivePump::ReceiveTick(SessionWindow* window) {
     Clock& clock = term_.clock;
-    // Under load only every second tick works.
+    // Under load only every second tick works. Ticks that come far apart
+    // (the timer rests while nothing counts) find the loop idle whatever the
+    // stamp says: skipping every other one would sample the blink once per
+    // blink period and freeze it.
+    const Millis called = clock.Now();
+    const bool backToBack = called - LastTickCall < kLoadedTickGapMs;
+    LastTickCall = called;
     TickParity = !TickParity;
-    if (clock.Now() - IdleStamp > 100 && TickParity) return;
+    if (backToBack && called - IdleStamp > 100 && TickParity) return;
     const Millis tickStart = clock.Now();
     FadeStep(window);
     LinkStalled = tickStart - term_.link.CycleStamp.load(std::memory_order_acquire) > 300;

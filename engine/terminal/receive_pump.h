@@ -30,6 +30,8 @@ class ReceivePump {
 public:
     static constexpr int kTickMs = 15;
     static constexpr int kDrainBudgetMs = 30;
+    // Ticks closer than this come from a loop kept busy by them.
+    static constexpr Millis kLoadedTickGapMs = 100;
     static constexpr int kAnnounceMax = 31;
     // Reading the clock costs more than routing a byte; the budget is checked
     // once per this many bytes, which moves the stop by well under a
@@ -81,6 +83,8 @@ public:
     // --- state between ticks ---
     bool TickParity = false;
     Millis IdleStamp = 0;
+    // When the last tick was called, worked or not.
+    Millis LastTickCall = 0;
     bool FadeActive = true;
     int32_t FadeDelay = -90;
     int FadeAlpha = 0;
