@@ -2,11 +2,17 @@
 // and graphics interpreters onto the text surface, next to libvterm's screen
 // layer on the same streams.
 //
-//   bench_receive                      Google Benchmark run
-//   bench_receive --passes N STREAM    N plain passes (for instruction counts)
+//   bench_receive                          Google Benchmark run
+//   bench_receive --file PATH [flags]      the same on the bytes of a file
+//   bench_receive --passes N STREAM        N plain passes (for instruction counts)
+//   bench_receive --passes N --file PATH   N plain passes over a file
+// (--libvterm after the passes forms feeds libvterm instead.)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
 
 #include "common/clock.h"
@@ -22,11 +28,22 @@ namespace {
 
 constexpr size_t kStreamBytes = 4 << 20;
 
+// The bytes of --file; stream number 3.
+std::string file_stream;
+
 const std::string& Stream(int which) {
     static const std::string text = vx::bench::TextLines(kStreamBytes);
     static const std::string full = vx::bench::FullScreen(kStreamBytes);
     static const std::string scroll = vx::bench::ScrollRegion(kStreamBytes);
+    if (which == 3) return file_stream;
     return which == 0 ? text : which == 1 ? full : scroll;
+}
+
+bool LoadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    file_stream.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !file_stream.empty();
 }
 
 class NullHost final : public vx::Host {};
@@ -67,13 +84,13 @@ void BM_Libvterm(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
     vterm_free(vt);
 }
-BENCHMARK(BM_Libvterm)->DenseRange(0, 2)->ArgName("stream")->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_Vexilon)->DenseRange(0, 2)->ArgName("stream")->Unit(benchmark::kMillisecond);
-
 int PlainPasses(int passes, const char* which, bool vterm) {
-    const int stream = std::strcmp(which, "text") == 0 ? 0 : std::strcmp(which, "full") == 0 ? 1 : 2;
+    const int stream = std::strcmp(which, "--file") == 0 ? 3
+                       : std::strcmp(which, "text") == 0 ? 0
+                       : std::strcmp(which, "full") == 0 ? 1
+                                                         : 2;
     const std::string& s = Stream(stream);
     if (vterm) {
 #if VX_HAVE_LIBVTERM
@@ -97,8 +114,41 @@ int PlainPasses(int passes, const char* which, bool vterm) {
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "--passes") == 0) {
-        const bool vterm = argc >= 5 && std::strcmp(argv[4], "--libvterm") == 0;
+        int next = 4;
+        if (std::strcmp(argv[3], "--file") == 0) {
+            if (argc < 5 || !LoadFile(argv[4])) {
+                std::cerr << "bench_receive: no bytes to read from the file\n";
+                return 2;
+            }
+            next = 5;
+        }
+        const bool vterm = argc > next && std::strcmp(argv[next], "--libvterm") == 0;
         return PlainPasses(std::atoi(argv[2]), argv[3], vterm);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--file") == 0) {
+        if (!LoadFile(argv[2])) {
+            std::cerr << "bench_receive: no bytes to read from " << argv[2] << "\n";
+            return 2;
+        }
+        // The file's benchmarks only; the rest of the arguments are Google Benchmark's.
+        benchmark::RegisterBenchmark("BM_Vexilon/file", BM_Vexilon)->Arg(3)->Unit(benchmark::kMillisecond);
+#if VX_HAVE_LIBVTERM
+        benchmark::RegisterBenchmark("BM_Libvterm/file", BM_Libvterm)->Arg(3)->Unit(benchmark::kMillisecond);
+#endif
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    } else {
+        benchmark::RegisterBenchmark("BM_Vexilon", BM_Vexilon)
+            ->DenseRange(0, 2)
+            ->ArgName("stream")
+            ->Unit(benchmark::kMillisecond);
+#if VX_HAVE_LIBVTERM
+        benchmark::RegisterBenchmark("BM_Libvterm", BM_Libvterm)
+            ->DenseRange(0, 2)
+            ->ArgName("stream")
+            ->Unit(benchmark::kMillisecond);
+#endif
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

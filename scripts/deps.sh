@@ -2,7 +2,7 @@
 # Installs the Debian packages a job needs, and only those:
 #   scripts/deps.sh          building and running the terminal (scripts/run.sh)
 #   scripts/deps.sh --test   and everything the tests need (scripts/test.sh)
-#   scripts/deps.sh --bench  and the window benchmark's xterm (scripts/bench_window.sh)
+#   scripts/deps.sh --bench  and the benchmarks' xterm and valgrind (scripts/bench_*.sh)
 #   scripts/deps.sh --icons  the SVG renderer for data/make_icons.sh
 # Quick when everything is already there: only missing packages are fetched.
 set -euo pipefail
@@ -18,7 +18,7 @@ TEST=(
   xvfb xdotool x11-utils imagemagick lrzsz xclip
   clang-format dpkg-dev desktop-file-utils appstream lintian file man-db
 )
-BENCH=(xterm)
+BENCH=(xterm valgrind)
 ICONS=(librsvg2-bin)
 
 PACKAGES=("${RUN[@]}")
