@@ -9,6 +9,7 @@ way (the receiving side's first request) to the receiving side's last byte
   xmodem_paced_device.py echo LOG [--rate 11520]   the echo device, paced"""
 import os
 import select
+import statistics
 import subprocess
 import sys
 import time
@@ -63,6 +64,9 @@ def paced_run(master, argv, cwd=None, log=None):
     proc = subprocess.Popen(argv, stdin=tool_slave, stdout=tool_slave, stderr=err, cwd=cwd)
     os.close(tool_slave)
     to_tool, to_window = Direction(tool_master), Direction(master)
+    # Turnarounds: from the last byte delivered to a side to its next answer.
+    turns = {"window": [], "tool": []}
+    waiting = {"window": False, "tool": False}
     ended = None
     while ended is None or time.monotonic() - ended < 0.5 or to_tool.queue or to_window.queue:
         now = time.monotonic()
@@ -81,15 +85,26 @@ def paced_run(master, argv, cwd=None, log=None):
                 if fd == tool_master and ended is not None:
                     ended = min(ended, now - 0.5)
                 continue
+            side, toward = ("window", to_window) if fd == master else ("tool", to_tool)
+            if waiting[side] and not toward.queue:
+                turns[side].append(now - toward.last)
+            waiting[side] = False
             (to_tool if fd == master else to_window).push(chunk, now)
-        to_tool.send(now)
-        to_window.send(now)
+        for side, d in (("tool", to_tool), ("window", to_window)):
+            if d.queue:
+                d.send(now)
+                waiting[side] = not d.queue
     os.close(tool_master)
     # The data go to the tool when rx stores, to the window when sx sends.
     data, acks = (to_tool, to_window) if argv[0] == "rx" else (to_window, to_tool)
     first = min(t for t in (data.first, acks.first) if t is not None)
     timing.update(transfer_ms=round((acks.last - first) * 1000, 1), data_bytes=data.count,
-                  ack_bytes=acks.count)
+                  ack_bytes=acks.count,
+                  window_turn_ms=round(statistics.median(turns["window"]) * 1000, 2) if turns["window"] else None,
+                  tool_turn_ms=round(statistics.median(turns["tool"]) * 1000, 2) if turns["tool"] else None,
+                  longest_turns_ms=sorted([round(t * 1000, 1), side] for side in turns for t in turns[side])[-3:],
+                  data_starts_ms=round((data.first - first) * 1000, 1),
+                  last_tool_turn_ms=round(turns["tool"][-1] * 1000, 1) if turns["tool"] else 0)
     return proc.returncode, int((ended - start) * 1000)
 
 

@@ -2,11 +2,14 @@
 # XMODEM at 115200 baud both ways, the window against lrzsz: sx sends a
 # 40 KB program to the window (F12), the window sends it to rx (F11), each
 # behind a relay that paces every byte at 11,520 bytes/s in each direction.
-# The time counted runs from the first byte on the line (the receiving side's
-# request) to the receiving side's last (the tools' own start and end waits left out); the line limit
-# is 134 bytes per block (133 and its ACK) at 11,520 bytes/s. Also a fast
-# paste of 200 lines into the echoing device behind the same paced line,
-# next to the device's own pace (the pasted bytes at 11,520 bytes/s).
+# The time counted runs from the first byte on the line (the receiving
+# side's request) to the receiving side's last (the tools' own start and end
+# waits left out); the line limit is 134 bytes per block (133 and its ACK)
+# at 11,520 bytes/s; for rx its last answer (to the EOT, which it gives
+# after its own wait of about a second) is left out as well. Each side's turnaround (from the last byte delivered to
+# it to its first answer) shows where the time beyond the line goes. Also a
+# fast paste of 200 lines into the echoing device behind the same paced
+# line, next to the device's own pace (the pasted bytes at 11,520 bytes/s).
 # A benchmark, not a test: it prints medians and ratios.
 #   scripts/bench_xmodem.sh [BUILD_DIR]        (default: build)
 # Environment: REPS (3), SIZE (40960).
@@ -83,16 +86,22 @@ rows = {"receive": [], "send": [], "paste": []}
 for line in open(sys.argv[1]):
     kind, size, rest = line.split(" ", 2)
     rows[kind].append((int(size), json.loads(rest)))
-print("| transfer | bytes | runs (s) | median (s) | line limit (s) | median / limit |")
-print("|---|---|---|---|---|---|")
+print("| transfer | bytes | runs (s) | median (s) | line limit (s) | median / limit | turnaround ms, window / tool (median of runs' medians) |")
+print("|---|---|---|---|---|---|---|")
 for kind, name in (("receive", "sx -> window (F12)"), ("send", "window -> rx (F11)")):
     size = rows[kind][0][0]
     blocks = math.ceil(size / 128)
     limit = blocks * 134 / 11520
-    runs = [r["transfer_ms"] / 1000 for _, r in rows[kind]]
+    # rx answers the EOT after a wait of its own.
+    runs = [(r["transfer_ms"] - (r["last_tool_turn_ms"] if kind == "send" else 0)) / 1000 for _, r in rows[kind]]
     med = statistics.median(runs)
-    print("| %s | %d (%d blocks) | %s | %.2f | %.2f | %.2f |" % (
-        name, size, blocks, ", ".join("%.2f" % v for v in runs), med, limit, med / limit))
+    turns = [statistics.median(r[k] for _, r in rows[kind]) for k in ("window_turn_ms", "tool_turn_ms")]
+    print("| %s | %d (%d blocks) | %s | %.2f | %.2f | %.2f | %.2f / %.2f |" % (
+        name, size, blocks, ", ".join("%.2f" % v for v in runs), med, limit, med / limit, *turns))
+for kind in ("receive", "send"):
+    print("%s: first data byte after (ms) %s; longest turnarounds (ms) %s; the tool's last (ms) %s" % (
+        kind, [r["data_starts_ms"] for _, r in rows[kind]], [r["longest_turns_ms"] for _, r in rows[kind]],
+        [r["last_tool_turn_ms"] for _, r in rows[kind]]))
 print()
 print("| paste of 200 lines | bytes | runs (s) | median (s) | device's pace (s) | median / pace | fast part: median (s), its pace (s), ratio |")
 print("|---|---|---|---|---|---|---|")
