@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
         return *AnswerWithoutWindow(asked, {});
     }
 
+    // Over shared memory the X backing store makes a round trip to the
+    // server before every paint, waking two threads for each tick of the
+    // age labels; the socket needs none. A value the user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vexilon64");
     QGuiApplication::setDesktopFileName("org.vexilon64.Vexilon64");

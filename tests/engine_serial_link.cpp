@@ -170,9 +170,9 @@ TEST(SerialLink, DeviceGoingAwayClosesTheLink) {
               "\r      Communications Error      \r\r      Error reading data from serial port:      \r"
               "      " +
                   l.device.SlavePath() + "      \r\r      Connection has been Closed      \r");
-    // The thread keeps cycling offline.
-    const Millis after = l.clock.Now();
-    EXPECT_TRUE(WaitUntil([&] { return l.link.CycleStamp.load() > after; }));
+    // Offline the thread waits, and a wait is no stall however long.
+    ASSERT_TRUE(WaitUntil([&] { return l.link.IoWaiting.load(); }));
+    EXPECT_FALSE(l.link.IoStalled(l.link.CycleStamp.load() + 1000));
 }
 
 // A device that stops reading holds the thread inside its write; the busy

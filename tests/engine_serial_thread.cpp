@@ -188,7 +188,7 @@ TEST(SerialThreadWait, WaitsOnThePortForWhatItCanTake) {
     r.link.IoAckCount = 3;
     r.io.RunCycle();  // someone waits for the thread
     EXPECT_EQ(r.port.waits,
-              (std::vector<W>{{100, false, false}, {100, true, true}, {20, true, false}, {20, true, true}}));
+              (std::vector<W>{{-1, false, false}, {-1, true, true}, {20, true, false}, {20, true, true}}));
     EXPECT_EQ(r.clock.Now(), t0);  // no clock sleeps
 
     const int before = r.port.wakes.load();
@@ -196,6 +196,23 @@ TEST(SerialThreadWait, WaitsOnThePortForWhatItCanTake) {
     EXPECT_EQ(r.port.wakes.load(), before + 1);
     r.link.WaitForAck(r.clock);
     EXPECT_EQ(r.port.wakes.load(), before + 2);
+}
+
+// The link counts as stalled only when the thread is at work and its last
+// stamp is more than 300 ms old; a waiting thread stamps nothing.
+TEST(SerialThreadWait, StallNeedsAThreadAtWork) {
+    struct Case {
+        bool waiting;
+        Millis age;
+        bool stalled;
+    };
+    for (const Case c :
+         {Case{false, 300, false}, Case{false, 301, true}, Case{true, 301, false}, Case{true, 600000, false}}) {
+        LinkStatus link;
+        link.CycleStamp = 1000;
+        link.IoWaiting = c.waiting;
+        EXPECT_EQ(link.IoStalled(1000 + c.age), c.stalled) << c.waiting << " " << c.age;
+    }
 }
 
 // Delivered bytes are announced once until the GUI side takes the notice.

@@ -47,7 +47,7 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
     const int32_t rxBusy = link.RxBusy.load(std::memory_order_acquire) ? 1 : 0;
     const int32_t txBusy = link.TxBusy.load(std::memory_order_acquire) ? 1 : 0;
     ConnectPlan plan;
-    if (now - link.CycleStamp.load(std::memory_order_acquire) > 300) {
+    if (link.IoStalled(now)) {
         errors.Post(10, busyFunction, rxBusy, txBusy);
         return plan;
     }

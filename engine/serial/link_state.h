@@ -55,6 +55,9 @@ struct LinkStatus {
     std::atomic<bool> RxBusy{false};
     std::atomic<bool> TxBusy{false};
     std::atomic<Millis> CycleStamp{0};
+    // The thread waits for work, inside no port call: it stamps nothing
+    // meanwhile, so an old CycleStamp then means no stall.
+    std::atomic<bool> IoWaiting{false};
     std::atomic<Millis> RxStamp{0};
     std::atomic<Millis> TxStamp{0};
 
@@ -73,6 +76,10 @@ struct LinkStatus {
     std::string_view OnlinePortName() const { return onlinePortName_; }
 
     bool Online() const { return LinkState.load(std::memory_order_acquire) == kOnline; }
+    // A port call (or a cycle) of the I/O thread has taken more than 300 ms.
+    bool IoStalled(Millis now) const {
+        return !IoWaiting.load(std::memory_order_acquire) && now - CycleStamp.load(std::memory_order_acquire) > 300;
+    }
 
     // Returns once the I/O thread has completed three idle cycles, or after
     // 300 ms.

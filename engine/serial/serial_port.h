@@ -55,7 +55,7 @@ public:
     // cancelled); a partial write is continued, never dropped.
     virtual int Write(const uint8_t* buf, int32_t n) = 0;
 
-    // Waits until Wake was called, timeoutMs passed, or (when watchPort)
+    // Waits until Wake was called, timeoutMs passed (never when negative), or (when watchPort)
     // the port has failed or hung up or (when wantRead too) has bytes to
     // read; what woke it is not told, the caller simply looks. Offline the
     // port is not watched: a wait must not hold a port that is being

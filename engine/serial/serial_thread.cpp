@@ -62,7 +62,13 @@ void SerialIoThread::WaitForWork(Millis elapsed) {
     // readable would return at once, so look again a cycle later.
     const bool wantRead = online && rings_.RxFree() > 0;
     const int timeout = (acking || (online && !wantRead)) ? static_cast<int>(kCycleMs) : kIdleWaitMs;
-    if (port_.WaitEvents(timeout, online, wantRead)) return;
+    link_.IoWaiting.store(true, std::memory_order_release);
+    const bool waited = port_.WaitEvents(timeout, online, wantRead);
+    // Fresh before the flag drops, so the GUI side never sees a stale stamp
+    // on a thread that is back at work.
+    link_.CycleStamp.store(clock_.Now(), std::memory_order_release);
+    link_.IoWaiting.store(false, std::memory_order_release);
+    if (waited) return;
     clock_.Sleep(online ? std::max(kCycleMs - elapsed, kMinSleepMs) : kCycleMs);
 }
 

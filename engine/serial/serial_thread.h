@@ -32,9 +32,9 @@ public:
     static constexpr Millis kMinSleepMs = 10;
     static constexpr Millis kPhaseMs = 10;
     static constexpr int32_t kChunkBytes = 250;
-    // With nothing to do the thread still stamps CycleStamp this often, far
-    // inside the 300 ms after which the link counts as stalled.
-    static constexpr int kIdleWaitMs = 100;
+    // With nothing to do the thread waits until woken; IoWaiting tells the
+    // GUI side it is not stuck.
+    static constexpr int kIdleWaitMs = -1;
 
     // Registers itself as the rings' and the link's wake-up; arrivals may
     // be null (nobody listens, the GUI side ticks).

@@ -40,7 +40,7 @@ void ReceivePump::ReceiveTick(SessionWindow* window) {
     if (backToBack && called - IdleStamp > 100 && TickParity) return;
     const Millis tickStart = clock.Now();
     FadeStep(window);
-    LinkStalled = tickStart - term_.link.CycleStamp.load(std::memory_order_acquire) > 300;
+    LinkStalled = term_.link.IoStalled(tickStart);
     if (window) window->UpdateCursorColour();
     CursorBlinkStep(window, tickStart);
     CaptionStep(window);
