@@ -24,16 +24,6 @@ cmake --build "$BUILD_DIR" -j "$("$ROOT"/scripts/jobs.sh)" --target vexilon64 >/
 source "$ROOT/tests/e2e/lib.bash"
 start_x
 
-stop() {
-  local pid=$1 i
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  for i in "${!PIDS[@]}"; do
-    [ "${PIDS[$i]}" != "$pid" ] || unset 'PIDS[i]'
-  done
-  PIDS=("${PIDS[@]}")
-}
-
 measure_vexilon64() {
   local sock=$WORK/vx.sock out=$WORK/dev.path
   spawn python3 "$PROBE" device --pty --socket "$sock" >"$out"

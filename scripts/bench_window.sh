@@ -37,17 +37,6 @@ RESULTS=$WORK/results
 CASES=$WORK/cases
 mkdir -p "$RESULTS" "$CASES"
 
-# Kills one process this script started and forgets it.
-stop() {
-  local pid=$1 i
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  for i in "${!PIDS[@]}"; do
-    [ "${PIDS[$i]}" != "$pid" ] || unset 'PIDS[i]'
-  done
-  PIDS=("${PIDS[@]}")
-}
-
 # Waits for a file to appear while a process lives; fails after $3 seconds.
 await_file() {
   local file=$1 pid=$2 end=$((SECONDS + $3))

@@ -39,6 +39,17 @@ spawn() {
   LAST_PID=$!
 }
 
+# Kills one process the test started and forgets it.
+stop() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  for i in "${!PIDS[@]}"; do
+    [ "${PIDS[$i]}" != "$pid" ] || unset 'PIDS[i]'
+  done
+  PIDS=("${PIDS[@]}")
+}
+
 # Polls a command until it succeeds; fails after $1 seconds.
 wait_until() {
   local seconds=$1
