@@ -28,6 +28,9 @@ public:
     // Alt+, and Alt+.: the bell volume by delta, kept in 0..100; returns
     // the volume now.
     virtual int32_t StepBellVolume(int32_t /*delta*/) { return 0; }
+    // A short note on the status line for what a key did out of sight
+    // (a break sent, a modem line switched); detail is its tooltip.
+    virtual void Note(std::string_view /*text*/, std::string_view /*detail*/ = {}) {}
 };
 
 }  // namespace vx

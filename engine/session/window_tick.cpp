@@ -26,6 +26,7 @@ void WindowTick::BeforeDrain(SessionWindow* window, Millis tickStart) {
     CursorBlinkStep(window, tickStart);
     CaptionStep(window);
     if (window) window->UpdateStatusLine(term_.pump.RxFillPercent(), term_.pump.LinkStalled());
+    term_.note.MarkOnStatusLine();
     BellPanelStep(window);
     if (window) window->UpdateFocusPicture();
 }

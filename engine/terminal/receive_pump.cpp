@@ -75,7 +75,7 @@ int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
     const bool draining = !RxHold && !Transfers.Open() && term_.rings.RxLevel() > 0;
     if (BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved || t.DrawSuspended || draining ||
-        linkStalled_)
+        linkStalled_ || term_.note.Fresh())
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
     // lamp of a held display changes at every phase.
@@ -89,7 +89,10 @@ int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
         period = std::min<Millis>(period, age < 60000 ? 100 : 1000);
     }
     const Millis m = now % period;
-    return static_cast<int>(period - (m < 0 ? m + period : m));
+    Millis delay = period - (m < 0 ? m + period : m);
+    // A shown status note goes when its time is up, not a blink later.
+    if (term_.note.Shown(now)) delay = std::min(delay, term_.note.Left(now));
+    return static_cast<int>(delay);
 }
 
 void ReceivePump::BreakStep() {
