@@ -569,7 +569,8 @@ TEST_F(MainWindowTest, StoredFontOutsideTheMenuLimitsStartsWithTheDefault) {
         std::filesystem::create_directories(home.Dir() + "/Vexilon64");
         std::ofstream(home.ConfigFile(), std::ios::binary) << FormatConfig(stored);
         auto f = Make();
-        const QSize cell(SessionProbe::Term(f->TerminalSession()).CellWidth(), SessionProbe::Term(f->TerminalSession()).CellHeight());
+        const QSize cell(SessionProbe::Term(f->TerminalSession()).CellWidth(),
+                         SessionProbe::Term(f->TerminalSession()).CellHeight());
         if (c.kept) {
             EXPECT_EQ(f->ScreenFont().name, c.name);
             EXPECT_EQ(cell, vx::MeasureCell(ResolveScreenFont({c.name, c.size})));

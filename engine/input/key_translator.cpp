@@ -196,9 +196,7 @@ void KeyTranslator::CtrlHotKey(int vk) {
             actions_.SetDoubleBuffered(DoubleBuffered);
             term_.host.ShowMessage(DoubleBufferingMessage(DoubleBuffered));
             break;
-        case '2':
-            term_.host.ShowMessage(LampTestMessage(actions_.ToggleLampTest()));
-            break;
+        case '2': term_.host.ShowMessage(LampTestMessage(actions_.ToggleLampTest())); break;
         case '8': ShowInfoBox(); break;
         default: break;
     }
