@@ -26,7 +26,7 @@
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
-#include "status_note.h"
+#include "note_fit.h"
 
 namespace vx {
 

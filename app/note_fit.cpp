@@ -1,4 +1,4 @@
-#include "status_note.h"
+#include "note_fit.h"
 
 namespace vx {
 
