@@ -61,10 +61,15 @@ void Session::StampAll() {
     term_.pump.IdleStamp = now;
 }
 
-void Session::ApplySettings(const ConfigSettings& settings, bool loaded) { ApplyConfig(settings, loaded, term_); }
+void Session::ApplySettings(const ConfigSettings& settings, bool loaded) {
+    ApplyConfig(settings, loaded, term_);
+    windowTick_.SetBellVolume(settings.BellVolume);
+}
 
 ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontSize) const {
-    return CaptureConfig(term_, fontName, fontSize);
+    ConfigSettings s = CaptureConfig(term_, fontName, fontSize);
+    s.BellVolume = windowTick_.BellVolume();
+    return s;
 }
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
@@ -123,11 +128,13 @@ bool Session::Open(const DialogChoice& choice) {
                               choice.DialogFlow))
         return false;
     NoteOpenedDevice(choice.DialogPort, good);
-    // Escape sequences time out from the moment the link came up, and a
-    // display held on the last link does not hold this one.
+    LinkCameUp();
+    return true;
+}
+
+void Session::LinkCameUp() {
     term_.vt.EscStamp = term_.link.ConnectStamp;
     term_.pump.RxHold = false;
-    return true;
 }
 
 void Session::NoteOpenedDevice(const std::string& port, const DialogChoice& good) {
@@ -229,8 +236,7 @@ void Session::ReconnectStep() {
     const DialogChoice good{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
     if (reconnect_.Tick(clock_.Now())) {
         if (!reconnect_.Device()) NoteOpenedDevice(reconnect_.Target().port, good);
-        term_.vt.EscStamp = link.ConnectStamp;
-        term_.pump.RxHold = false;
+        LinkCameUp();
         link.WaitingFor.clear();
         SetLinkNote("reconnected " + reconnect_.Target().port, link.LinkNoteDetail);
         return;
@@ -248,7 +254,11 @@ void Session::ReconnectStep() {
 
 void Session::ReceiveTick() {
     ReconnectStep();
-    term_.pump.ReceiveTick(window_);
+    const std::optional<Millis> tickStart = term_.pump.StartTick();
+    if (!tickStart) return;
+    windowTick_.BeforeDrain(window_, *tickStart);
+    term_.pump.FinishTick(*tickStart);
+    windowTick_.PlaceCursorBlock(window_);
 }
 
 // The reconnect is stepped by the tick, which therefore keeps its pace while
@@ -256,7 +266,8 @@ void Session::ReceiveTick() {
 int Session::ReceiveTickDelay() {
     const bool reconnecting =
         reconnect_.Waiting() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
-    return reconnecting ? ReceivePump::kTickMs : term_.pump.NextTickDelay(clock_.Now());
+    if (reconnecting || windowTick_.CountsDown()) return ReceivePump::kTickMs;
+    return term_.pump.NextTickDelay(clock_.Now(), windowTick_.LampTest());
 }
 
 void Session::TransferTick() { transfer_.TransferTick(); }
@@ -273,7 +284,7 @@ void Session::BytesArrived() {
         transfer_.StepOnArrival();
         return;
     }
-    term_.pump.DrainArrived(window_);
+    if (term_.pump.DrainArrived() != 0) windowTick_.PlaceCursorBlock(window_);
     // The drain may have found an announcement, or the device's echo of a
     // pasted line.
     transfer_.StepOnArrival();
@@ -313,7 +324,18 @@ void Session::SetDoubleBuffered(bool on) {
 }
 
 void Session::ShowBellVolumePanel(std::string_view gauge) {
+    windowTick_.StartBellPanelCountdown();
     if (window_) window_->ShowBellVolumePanel(gauge);
+}
+
+bool Session::ToggleLampTest() {
+    windowTick_.SetLampTest(!windowTick_.LampTest());
+    return windowTick_.LampTest();
+}
+
+int32_t Session::StepBellVolume(int32_t delta) {
+    windowTick_.SetBellVolume(windowTick_.BellVolume() + delta);
+    return windowTick_.BellVolume();
 }
 
 std::optional<std::string> Session::AskControlString(std::string_view caption, std::string_view prompt) {

@@ -24,12 +24,18 @@
 #include "serial/reconnect.h"
 #include "serial/serial_port.h"
 #include "serial/serial_thread.h"
+#include "session/facets.h"
+#include "session/window_tick.h"
 #include "settings/config_file.h"
 #include "terminal/terminal.h"
 #include "transfer/log_commands.h"
 #include "transfer/transfer_timer.h"
 
 namespace vx {
+
+namespace test {
+class SessionProbe;
+}
 
 // A connection to open: what the command line and the quick reconnect give.
 struct ConnectionRequest {
@@ -113,7 +119,20 @@ public:
     bool TransferTickWanted() const { return transfer_.Wanted(); }
     bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
 
-    // --- keys and the mouse (the window maps its events onto these) ---
+    // --- the facets: what front ends read and change, by concern ---
+    // What is drawn (text, graphics, colours, cursor block, cell size,
+    // damage) and the verbs of how it looks.
+    ScreenFacet& Screen() { return screen_; }
+    const ScreenFacet& Screen() const { return screen_; }
+    // The history's view, limit, copy and save.
+    HistoryFacet& History() { return history_; }
+    const HistoryFacet& History() const { return history_; }
+    // The status line, the popup menu's state, refusals, the bell volume.
+    StatusFacet& Status() { return status_; }
+    const StatusFacet& Status() const { return status_; }
+    // A replayed capture's link and paste.
+    ReplayFacet& Replay() { return replay_; }
+    // Keys and the mouse (the window maps its events onto these).
     KeyTranslator& Keys() { return keys_; }
     MouseReporter& Mouse() { return mouse_; }
 
@@ -143,9 +162,12 @@ public:
     void DrainAll();
     // Everything queued for the device since the last call.
     std::string TakeSent();
+    // Received bytes not drained yet.
+    int32_t ReceivedWaiting() const { return term_.rings.RxLevel(); }
+    // Called when a reply finds the transmit queue full (empty: none), so a
+    // session without the I/O thread can empty it.
+    void SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
 
-    Terminal& Term() { return term_; }
-    const Terminal& Term() const { return term_; }
     Clock& SessionClock() { return clock_; }
     Host& SessionHost() { return host_; }
 
@@ -160,6 +182,8 @@ private:
     void ShowBellVolumePanel(std::string_view gauge) override;
     std::optional<std::string> AskControlString(std::string_view caption, std::string_view prompt) override;
     std::string ScreenFontName() const override;
+    bool ToggleLampTest() override;
+    int32_t StepBellVolume(int32_t delta) override;
 
     // Opens the chosen connection; true when the link went online.
     bool Open(const DialogChoice& choice);
@@ -177,12 +201,24 @@ private:
     std::string PresentPortsText() const;
     void StopWaiting();
     void SetLinkNote(std::string note, std::string detail = {});
+    // The link came up (opened, or reopened after a loss): escape sequences
+    // time out from now, and a display held on the last link does not hold
+    // this one.
+    void LinkCameUp();
+
+    // Tests reach the terminal through a probe of their own.
+    friend class test::SessionProbe;
 
     Clock& clock_;
     Host& host_;
     SerialPort& port_;
     SessionWindow* window_ = nullptr;
     Terminal term_;
+    WindowTick windowTick_{term_};
+    ScreenFacet screen_{term_, windowTick_};
+    HistoryFacet history_{term_};
+    StatusFacet status_{term_, windowTick_};
+    ReplayFacet replay_{term_};
     PortDriver portDriver_;
     KeyTranslator keys_;
     MouseReporter mouse_;
