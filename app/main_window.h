@@ -42,6 +42,8 @@ public:
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // Where the ports are looked up (tests: a tree of their own).
+        PortRoots portRoots;
     };
 
     explicit MainWindow(Options options);
@@ -212,6 +214,8 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     // What the link went through, over the time and fill fields.
+    // The note's narrowest width: the labels it covers at least.
+    int linkNoteWidth_ = 0;
     QLabel* linkNote_ = nullptr;
     std::array<QAction*, 8> fontColourItems_{};
     std::array<QAction*, 3> dimmableTextItems_{};
