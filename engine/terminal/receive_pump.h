@@ -113,6 +113,7 @@ private:
     void CursorBlockStep(SessionWindow* window);
     void CaptionStep(SessionWindow* window);
     void BreakStep();
+    void BreakStart();
     void ScrollUpStep(Millis now);
     // True when the drain must stop for a transfer request.
     bool WatchAnnouncements(uint8_t b);
