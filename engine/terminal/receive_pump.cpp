@@ -57,23 +57,46 @@ size_t ReceivePump::DrainArrived() {
     return Drain(term_.clock.Now(), kDrainBudgetMs);
 }
 
+bool ReceivePump::RefusedAtThisTail() const {
+    const ByteRings& rings = term_.rings;
+    return refusedAtTxTail_ == rings.TxTail() && rings.TxLevel() > 0;
+}
+
+bool ReceivePump::DeviceDeaf() const {
+    return RefusedAtThisTail() && term_.clock.Now() - refusedAt_ >= ByteRings::kSendWaitMs;
+}
+
 bool ReceivePump::SendReply(std::string_view s) {
     ByteRings& rings = term_.rings;
     if (drainDeadline_ == kNoDrain) return rings.SendText(s);
-    Millis wait = std::max<Millis>(drainDeadline_ - term_.clock.Now(), 0);
-    if (refusedAtTxTail_ == rings.TxTail() && rings.TxLevel() > 0) wait = 0;
+    // Once refused, waiting again before the device takes a byte only
+    // spends the budget.
+    const Millis wait = RefusedAtThisTail() ? 0 : std::max<Millis>(drainDeadline_ - term_.clock.Now(), 0);
     if (rings.SendTextWithin(s, wait)) {
         refusedAtTxTail_ = -1;
         return true;
     }
-    refusedAtTxTail_ = rings.TxTail();
+    if (!RefusedAtThisTail()) {
+        refusedAtTxTail_ = rings.TxTail();
+        refusedAt_ = term_.clock.Now();
+    }
+    if (!DeviceDeaf()) heldReply_.assign(s);
     replyRefused_ = true;
     return false;
 }
 
+bool ReceivePump::SendHeldReply() {
+    if (heldReply_.empty()) return true;
+    std::string reply;
+    reply.swap(heldReply_);
+    if (!term_.CanReply()) return true;
+    SendReply(reply);
+    return heldReply_.empty();
+}
+
 int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
-    const bool draining = !RxHold && !Transfers.Open() && term_.rings.RxLevel() > 0;
+    const bool draining = !RxHold && !Transfers.Open() && (term_.rings.RxLevel() > 0 || ReplyHeld());
     if (BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved || t.DrawSuspended || draining ||
         linkStalled_ || term_.note.Fresh())
         return kTickMs;
@@ -133,6 +156,10 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
     size_t taken = 0;
     bool stop = false;
     drainDeadline_ = budgetMs >= 0 ? tickStart + budgetMs : kNoDrain;
+    replyRefused_ = false;
+    // A reply held from the last drain must leave before anything after the
+    // byte that asked for it.
+    if (!SendHeldReply()) stop = true;
     replyRefused_ = false;
     while (!stop && !replyRefused_) {
         const Millis now = term_.clock.Now();
