@@ -29,7 +29,7 @@ void ScreenFacet::SetCellSize(int width, int height) { term_.SetCellSize(width, 
 void ScreenFacet::SetBrightMode(int mode) { term_.text.BrightMode = mode; }
 
 void ScreenFacet::ChooseFontColour(int choice) {
-    ApplyFontColourChoice(choice, term_.palette, term_.SwapBW, term_.text);
+    term_.text.SetDefaultFg(ApplyFontColourChoice(choice, term_.palette, term_.SwapBW));
 }
 
 bool ScreenFacet::LoadPaletteFile(const std::string& path) {

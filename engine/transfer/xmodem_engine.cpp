@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "terminal/terminal.h"
 #include "transfer/prepare_text.h"
 
 namespace vx {
@@ -60,20 +59,20 @@ std::string XmodemEngine::FailureText(Failure why) {
     return {};
 }
 
-bool XmodemEngine::Due() const { return Busy() || term_.pump.Transfers.Pending(); }
+bool XmodemEngine::Due() const { return Busy() || requests_.Pending(); }
 
 void XmodemEngine::TransferTick() {
     if (inTick_) return;
     inTick_ = true;
     if (phase_ == Phase::Idle) TakeUpRequest();
-    const Millis start = term_.clock.Now();
-    while (phase_ != Phase::Idle && RunPhase() && term_.clock.Now() - start < kStepBudgetMs) {
+    const Millis start = clock_.Now();
+    while (phase_ != Phase::Idle && RunPhase() && clock_.Now() - start < kStepBudgetMs) {
     }
     inTick_ = false;
 }
 
 void XmodemEngine::TakeUpRequest() {
-    TransferRequests& requests = term_.pump.Transfers;
+    TransferRequests& requests = requests_;
     if (!requests.TakeUp()) return;
     if (requests.IsOpen(TransferKind::Send)) StartSend();
     else if (requests.IsOpen(TransferKind::Receive)) StartReceive();
@@ -84,11 +83,11 @@ void XmodemEngine::TakeUpRequest() {
 bool XmodemEngine::RunPhase() {
     if (phase_ == Phase::Idle) return false;
     uint8_t b;
-    if (term_.rings.RxGet(b)) {
+    if (rings_.RxGet(b)) {
         OnByte(b);
         return true;
     }
-    if (term_.clock.Now() - waitSince_ > PhaseTimeout()) {
+    if (clock_.Now() - waitSince_ > PhaseTimeout()) {
         OnTimeout();
         return true;
     }
@@ -145,7 +144,7 @@ void XmodemEngine::OnByte(uint8_t b) {
             ReceiveError(true);
             break;
         case Phase::ReceivePurge:
-            if (term_.clock.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
+            if (clock_.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
             else Enter(Phase::ReceivePurge);
             break;
     }
@@ -157,7 +156,7 @@ void XmodemEngine::OnTimeout() {
         case Phase::SendAwaitCanAck: SendFailed(Failure::NoAnswer); break;
         case Phase::SendAwaitNak:
             // Nothing to send again: keep waiting, as long as a block would.
-            if (term_.pump.Transfers.CancelAsked()) {
+            if (requests_.CancelAsked()) {
                 SendByte(kCan);
                 Show(kEraseCount);
                 FinishSend();
@@ -174,7 +173,7 @@ void XmodemEngine::OnTimeout() {
             FinishSend();
             break;
         case Phase::ReceiveAwaitBlock:
-            if (term_.pump.Transfers.CancelAsked()) {
+            if (requests_.CancelAsked()) {
                 CancelReceive();
                 break;
             }
@@ -195,11 +194,11 @@ void XmodemEngine::OnTimeout() {
 
 void XmodemEngine::Enter(Phase phase) {
     phase_ = phase;
-    waitSince_ = term_.clock.Now();
+    waitSince_ = clock_.Now();
 }
 
-void XmodemEngine::Show(std::string_view text) { term_.text.PutText(text); }
-void XmodemEngine::Send(std::string_view bytes) { term_.rings.SendText(bytes); }
+void XmodemEngine::Show(std::string_view text) { text_.PutText(text); }
+void XmodemEngine::Send(std::string_view bytes) { rings_.SendText(bytes); }
 void XmodemEngine::SendByte(uint8_t b) {
     const char c = static_cast<char>(b);
     Send(std::string_view(&c, 1));
@@ -218,13 +217,13 @@ void XmodemEngine::StartSend() {
     sendPos_ = 0;
     sendNumber_ = 0;
     lastWasCan_ = false;
-    term_.rings.DiscardRx();
+    rings_.DiscardRx();
     SendByte(kCan);
     Enter(Phase::SendAwaitCanAck);
 }
 
 void XmodemEngine::ChooseAndAnnounce() {
-    const auto path = term_.host.ChooseOpenFile(XmodemLoadDialog());
+    const auto path = host_.ChooseOpenFile(XmodemLoadDialog());
     if (!path) {
         FinishSend();
         return;
@@ -232,14 +231,14 @@ void XmodemEngine::ChooseAndAnnounce() {
     std::string text;
     if (!ReadTextFileLines(*path, text)) {
         text.clear();
-        term_.host.ShowMessage(ReadErrorText(*path));
+        host_.ShowMessage(ReadErrorText(*path));
     }
     sendData_ = PrepareText(text, false, true);
     if (sendData_.empty()) {
         FinishSend();
         return;
     }
-    term_.rings.DiscardRx();
+    rings_.DiscardRx();
     Send(kReceiveCommand);
     sendTries_ = 0;
     Enter(Phase::SendAwaitNak);
@@ -248,7 +247,7 @@ void XmodemEngine::ChooseAndAnnounce() {
 void XmodemEngine::SendNextBlockOrEnd() {
     sendTries_ = 0;
     sendHeard_ = false;
-    if (term_.pump.Transfers.CancelAsked()) {
+    if (requests_.CancelAsked()) {
         SendByte(kCan);
         Show(kEraseCount);
         FinishSend();
@@ -281,7 +280,7 @@ void XmodemEngine::SendEot() {
 // A NAK or a time-out: the block again (a NAK: the EOT again), unless
 // Ctrl+C came or it has had its tries.
 void XmodemEngine::SendAgainOrGiveUp() {
-    if (term_.pump.Transfers.CancelAsked()) {
+    if (requests_.CancelAsked()) {
         SendByte(kCan);
         Show(kEraseCount);
         FinishSend();
@@ -305,15 +304,15 @@ void XmodemEngine::SendFailed(Failure why) {
     if (phase_ != Phase::SendAwaitCanAck && why != Failure::CancelledByDevice) Send(kCanCan);
     Show(kEraseCount);
     FinishSend();
-    term_.host.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
+    host_.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
 }
 
 void XmodemEngine::FinishSend() {
     sendData_.clear();
     sendData_.shrink_to_fit();
-    term_.pump.Transfers.Close(TransferKind::Send);
+    requests_.Close(TransferKind::Send);
     phase_ = Phase::Idle;
-    if (term_.pump.Transfers.IsOpen(TransferKind::Receive)) StartReceive();
+    if (requests_.IsOpen(TransferKind::Receive)) StartReceive();
 }
 
 // ---- receive -------------------------------------------------------------
@@ -324,7 +323,7 @@ void XmodemEngine::StartReceive() {
     errors_ = 0;
     onlyTimeouts_ = true;
     lastWasCan_ = false;
-    term_.rings.DiscardRx();
+    rings_.DiscardRx();
     SendByte(kNak);
     Enter(Phase::ReceiveAwaitBlock);
 }
@@ -350,7 +349,7 @@ void XmodemEngine::ReceiveBlockByte(uint8_t b) {
 }
 
 void XmodemEngine::BlockComplete() {
-    if (term_.pump.Transfers.CancelAsked()) {
+    if (requests_.CancelAsked()) {
         CancelReceive();
         return;
     }
@@ -398,12 +397,12 @@ void XmodemEngine::ReceiveError(bool purge) {
         return;
     }
     // Whatever follows a damaged block belongs to it; let it pass first.
-    purgeSince_ = term_.clock.Now();
+    purgeSince_ = clock_.Now();
     Enter(Phase::ReceivePurge);
 }
 
 void XmodemEngine::AskForBlock() {
-    term_.rings.DiscardRx();
+    rings_.DiscardRx();
     SendByte(kNak);
     Enter(Phase::ReceiveAwaitBlock);
 }
@@ -422,16 +421,16 @@ void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
     FinishReceive();
     std::string text = FailureText(why);
     if (why == Failure::OutOfStep) text = "the device sent block " + detail + " out of turn";
-    term_.host.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
-                           ". Nothing was saved.");
+    host_.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
+                      ". Nothing was saved.");
 }
 
 void XmodemEngine::SaveReceived() {
     SendByte(kAck);
     Show(kEraseCount);
     const std::string data = FinishReceivedText(std::move(received_));
-    if (auto path = term_.host.ChooseSaveFile(XmodemSaveDialog())) {
-        if (!WriteWholeFile(*path, data)) term_.host.ShowMessage(WriteErrorText(*path));
+    if (auto path = host_.ChooseSaveFile(XmodemSaveDialog())) {
+        if (!WriteWholeFile(*path, data)) host_.ShowMessage(WriteErrorText(*path));
     }
     FinishReceive();
 }
@@ -439,7 +438,7 @@ void XmodemEngine::SaveReceived() {
 void XmodemEngine::FinishReceive() {
     received_.clear();
     received_.shrink_to_fit();
-    term_.pump.Transfers.Close(TransferKind::Receive);
+    requests_.Close(TransferKind::Receive);
     phase_ = Phase::Idle;
 }
 
