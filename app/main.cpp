@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
 
     vx::MainWindow::Options options;
     options.connect = cl->connect;
+    options.logFile = cl->logFile;
+    options.logTimestamps = cl->logTimestamps;
+    options.logRaw = cl->logRaw;
+    options.monitor = cl->monitor;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The worker threads run until the process ends, so the window is never
     // destroyed under them.

@@ -31,6 +31,7 @@ class QPlainTextEdit;
 namespace vx {
 
 class ScreenPanel;
+class ByteMonitorWindow;
 
 class MainWindow final : public QWidget, public SessionWindow {
     Q_OBJECT
@@ -42,6 +43,11 @@ public:
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // The command line's log and monitor choices for this run.
+        std::optional<std::string> logFile;
+        bool logTimestamps = false;
+        bool logRaw = false;
+        bool monitor = false;
     };
 
     explicit MainWindow(Options options);
@@ -56,6 +62,7 @@ public:
     QMenu* PopupMenu() const { return popup_; }
     QPlainTextEdit* SelectView() const { return selectView_; }
     QWidget* VolumePanel() const { return volumePanel_; }
+    ByteMonitorWindow* MonitorWindow() const { return monitorWindow_.get(); }
     const ScreenFontSpec& ScreenFont() const { return screenFont_; }
     bool AppActive() const { return appActive_; }
     bool DialogOpen = false;
@@ -105,6 +112,8 @@ public:
     void ChooseDimmableText(int mode);
     void OpenPaletteEditor();
     void ClearCommand(int item);
+    // "byte monitor": the monitor's window beside this one, or closed.
+    void ShowByteMonitor(bool shown);
     void ChooseDiagnostics(int item);
     void ExitCommand();
 
@@ -214,6 +223,13 @@ private:
     QAction* cancelPasteItem_ = nullptr;
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
+    QAction* monitorItem_ = nullptr;
+    QAction* logTimestampsItem_ = nullptr;
+    QAction* logRawItem_ = nullptr;
+    std::unique_ptr<ByteMonitorWindow> monitorWindow_;
+    // The command line's choices, after the configuration file's.
+    void ApplyStartOptions();
+    void RefreshMonitor();
     // What the link went through, over the time and fill fields.
     QLabel* linkNote_ = nullptr;
     std::array<QAction*, 8> fontColourItems_{};

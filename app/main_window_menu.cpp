@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "main_window.h"
+#include "byte_monitor_window.h"
 #include "palette_editor_dialog.h"
 #include "graphics/palette_file.h"
 #include "qt_host.h"
@@ -99,6 +100,19 @@ void MainWindow::BuildPopupMenu() {
     // After the older items, so that their places in the menu stay.
     item("save history\u2026", [this] { SaveHistoryCommand(term_); });
     item("clear history", [this] { term_.history.Clear(); });
+    monitorItem_ = item("byte monitor", [this] { ShowByteMonitor(monitorItem_->isChecked()); });
+    monitorItem_->setObjectName("ByteMonitorItem");
+    monitorItem_->setCheckable(true);
+    QMenu* logOptions = popup_->addMenu("log options");
+    logTimestampsItem_ = logOptions->addAction("time stamps");
+    logTimestampsItem_->setObjectName("LogTimestampsItem");
+    logTimestampsItem_->setCheckable(true);
+    connect(logTimestampsItem_, &QAction::triggered, this,
+            [this] { session_.SetLogTimestamps(logTimestampsItem_->isChecked()); });
+    logRawItem_ = logOptions->addAction("raw bytes");
+    logRawItem_->setObjectName("LogRawItem");
+    logRawItem_->setCheckable(true);
+    connect(logRawItem_, &QAction::triggered, this, [this] { session_.SetLogRaw(logRawItem_->isChecked()); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -116,6 +130,11 @@ void MainWindow::PreparePopupMenu() {
     const PopupMenuState m = PopupMenuRules(term_);
     autoReconnectItem_->setChecked(session_.AutoReconnect());
     lfReturnsCarriageItem_->setChecked(session_.LfReturnsCarriage());
+    monitorItem_->setChecked(session_.MonitorOpen());
+    logTimestampsItem_->setChecked(session_.LogTimestamps());
+    logRawItem_->setChecked(session_.LogRaw());
+    // Raw bytes are written as they came: no stamps among them.
+    logTimestampsItem_->setEnabled(!session_.LogRaw());
     connectItem_->setVisible(m.connectVisible);
     disconnectItem_->setVisible(m.disconnectVisible);
     logToFileItem_->setVisible(m.logToFileVisible);
@@ -248,6 +267,25 @@ void MainWindow::ClearCommand(int item) {
         default: break;
     }
     screen_->UpdateChanged();
+}
+
+// ------------------------------------------------------------ byte monitor
+
+void MainWindow::ShowByteMonitor(bool shown) {
+    if (!shown) {
+        session_.CloseMonitor();
+        if (monitorWindow_) monitorWindow_->hide();
+        return;
+    }
+    session_.OpenMonitor();
+    if (!monitorWindow_) {
+        monitorWindow_ = std::make_unique<ByteMonitorWindow>(session_);
+        monitorWindow_->onClosed = [this] { session_.CloseMonitor(); };
+        monitorWindow_->PlaceBeside(*this);
+    }
+    monitorWindow_->RefreshNow();
+    monitorWindow_->show();
+    monitorWindow_->raise();
 }
 
 void MainWindow::ChooseDiagnostics(int item) { diagnosticsItems_[static_cast<size_t>(item - 1)]->setChecked(true); }

@@ -3,6 +3,7 @@
 #include "serial/connect_flow.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_list.h"
+#include "common/plain_file.h"
 
 namespace vx {
 
@@ -38,7 +39,8 @@ void Session::StartThreads(std::function<void()> ring, std::function<void()> pos
     term_.text.BellRaised = [bell = bellThread_.get()] { bell->Wake(); };
     bellThread_->Start();
     arrivals_.SetPoster(std::move(postArrival));
-    ioThread_ = std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors, &arrivals_);
+    ioThread_ =
+        std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors, &arrivals_, &tap_);
     ioThread_->Start();
 }
 
@@ -188,6 +190,7 @@ void Session::ReconnectStep() {
 // ------------------------------------------------------------------- ticks
 
 void Session::ReceiveTick() {
+    TakeTapped();
     ReconnectStep();
     term_.pump.ReceiveTick(window_);
 }
@@ -210,6 +213,7 @@ void Session::ErrorTick() {
 
 void Session::BytesArrived() {
     arrivals_.Take();
+    TakeTapped();
     if (transfer_.xmodem.Due()) {
         transfer_.StepOnArrival();
         return;
@@ -221,6 +225,75 @@ void Session::BytesArrived() {
 }
 
 void Session::MarkIdle() { term_.pump.IdleStamp = clock_.Now(); }
+
+// ------------------------------------------------------ log and monitor
+
+void Session::LogToFile() {
+    logCommands_.LogToFile();
+    SyncTap();
+}
+
+void Session::StopLogging() {
+    TakeTapped();
+    logCommands_.StopLogging();
+    SyncTap();
+}
+
+void Session::ToggleLog() {
+    TakeTapped();
+    logCommands_.ToggleLog();
+    SyncTap();
+}
+
+void Session::LogToPath(const std::string& path) {
+    logCommands_.LogToPath(path);
+    SyncTap();
+}
+
+void Session::SetLogRaw(bool on) {
+    TakeTapped();
+    term_.log.SetRaw(on);
+    SyncTap();
+}
+
+void Session::OpenMonitor() {
+    monitorOpen_ = true;
+    SyncTap();
+}
+
+void Session::CloseMonitor() {
+    TakeTapped();
+    monitorOpen_ = false;
+    monitor_.Clear();
+    SyncTap();
+}
+
+bool Session::SaveMonitor(const std::string& path) const { return ReplaceFile(path, monitor_.Text()); }
+
+void Session::SaveMonitorCommand() {
+    const auto path = host_.ChooseSaveFile(MonitorSaveDialog());
+    if (path && !SaveMonitor(*path)) host_.ShowMessage(MonitorSaveError(*path));
+}
+
+void Session::SyncTap() {
+    const bool wanted = monitorOpen_ || term_.log.TakesRawBytes();
+    // A fresh recording starts with nothing lost.
+    if (wanted && !tap_.On()) monitor_.SetLost(0);
+    tap_.SetOn(wanted);
+}
+
+void Session::TakeTapped() {
+    if (!tap_.On()) return;
+    // The tap stamps with the monotonic clock; the monitor shows wall time.
+    const Millis wallOffset = clock_.LocalWallNow() - clock_.Now();
+    tap_.Take([&](TapDirection direction, Millis stamp, std::span<const uint8_t> bytes) {
+        if (monitorOpen_) monitor_.Append(direction, stamp + wallOffset, bytes);
+        if (direction == TapDirection::Received) term_.log.WriteRaw(bytes);
+    });
+    monitor_.SetLost(tap_.Lost());
+    // The log may have ended (a reset, a write error) since it was looked at.
+    if (!monitorOpen_ && !term_.log.TakesRawBytes()) tap_.SetOn(false);
+}
 
 // ---------------------------------------------------------------- commands
 
@@ -267,7 +340,11 @@ std::string Session::ScreenFontName() const { return window_ ? window_->ScreenFo
 
 size_t Session::Receive(std::span<const uint8_t> bytes) {
     const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(term_.rings.RxFree(), 0)));
-    if (n > 0) term_.rings.RxPutSpan(bytes.first(n));
+    if (n > 0) {
+        tap_.Record(TapDirection::Received, clock_.Now(), bytes.first(n));
+        term_.rings.RxPutSpan(bytes.first(n));
+        TakeTapped();
+    }
     return n;
 }
 
@@ -277,6 +354,10 @@ std::string Session::TakeSent() {
     std::string sent;
     uint8_t b;
     while (term_.rings.TxGet(b)) sent.push_back(static_cast<char>(b));
+    if (!sent.empty()) {
+        tap_.Record(TapDirection::Sent, clock_.Now(), {reinterpret_cast<const uint8_t*>(sent.data()), sent.size()});
+        TakeTapped();
+    }
     return sent;
 }
 

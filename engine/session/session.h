@@ -19,6 +19,8 @@
 #include "input/key_translator.h"
 #include "input/mouse_reporter.h"
 #include "serial/bell_thread.h"
+#include "serial/byte_monitor.h"
+#include "serial/byte_tap.h"
 #include "serial/port_driver.h"
 #include "serial/reconnect.h"
 #include "serial/serial_port.h"
@@ -111,10 +113,40 @@ public:
     KeyTranslator& Keys() { return keys_; }
     MouseReporter& Mouse() { return mouse_; }
 
+    // --- the receive log ---
+    void LogToFile();
+    void StopLogging();
+    void ToggleLog();
+    // The command line's --log: logs into path at once, appending to what
+    // the file holds; a file that cannot be opened is reported as "LOG to
+    // file" reports it.
+    void LogToPath(const std::string& path);
+    bool Logging() const { return term_.log.LogActive(); }
+    // A stamp at the start of each shown line; raw mode logs the port's
+    // received bytes instead of the shown text. Both may change while the
+    // log runs.
+    void SetLogTimestamps(bool on) { term_.log.SetTimestamps(on, &clock_); }
+    bool LogTimestamps() const { return term_.log.Timestamps(); }
+    void SetLogRaw(bool on);
+    bool LogRaw() const { return term_.log.Raw(); }
+
+    // --- the byte monitor ---
+    // Open, the monitor keeps a copy of every byte the port reads and
+    // writes; closed, it keeps nothing and the I/O thread copies nothing.
+    void OpenMonitor();
+    void CloseMonitor();
+    bool MonitorOpen() const { return monitorOpen_; }
+    const ByteMonitor& Monitor() const { return monitor_; }
+    void PauseMonitor(bool paused) { monitor_.SetPaused(paused); }
+    void ClearMonitor() { monitor_.Clear(); }
+    // Writes the shown dump to path; false when it could not be written.
+    bool SaveMonitor(const std::string& path) const;
+    // "save…": asks for a file and writes the dump; a failure is shown.
+    void SaveMonitorCommand();
+    // "copy": the shown dump to the clipboard.
+    void CopyMonitor() { host_.SetClipboardText(monitor_.Text()); }
+
     // --- commands of the popup menu ---
-    void LogToFile() { logCommands_.LogToFile(); }
-    void StopLogging() { logCommands_.StopLogging(); }
-    void ToggleLog() { logCommands_.ToggleLog(); }
     void PasteFromClipboard() override;
     void PasteFromFile();
     void CancelPaste() override;
@@ -149,6 +181,11 @@ private:
     std::optional<std::string> AskControlString(std::string_view caption, std::string_view prompt) override;
     std::string ScreenFontName() const override;
 
+    // The tap's chunks to the monitor and the raw log; the tap records
+    // only while one of them wants bytes.
+    void TakeTapped();
+    void SyncTap();
+
     // Opens the chosen connection; true when the link went online.
     bool Open(const DialogChoice& choice);
     // The waiting for a lost port, in the receive tick: takes a link
@@ -169,6 +206,9 @@ private:
     TransferTimer transfer_;
     LogCommands logCommands_;
     ArrivalSignal arrivals_;
+    ByteTap tap_;
+    ByteMonitor monitor_;
+    bool monitorOpen_ = false;
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;
     Reconnector::PathExists pathExists_;

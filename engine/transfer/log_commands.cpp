@@ -18,6 +18,16 @@ void LogCommands::LogToFile() {
     }
 }
 
+void LogCommands::LogToPath(const std::string& path) {
+    ReceiveLog& log = term_.log;
+    if (log.Open(path, true)) {
+        log.SetActive(true);
+    } else {
+        log.StopAndClose();
+        term_.errors.Post(kErrorLogCreate);
+    }
+}
+
 void LogCommands::StopLogging() { term_.log.StopAndClose(); }
 
 void LogCommands::ToggleLog() {

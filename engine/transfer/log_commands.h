@@ -2,6 +2,7 @@
 // The receive log's commands: "LOG to file", "STOP logging" and the Alt+L
 // toggle that resumes the last log by appending to it.
 #include <cstdint>
+#include <string>
 
 #include "common/host.h"
 
@@ -26,6 +27,8 @@ public:
     void StopLogging();
     // Alt+L: stops a running log, or resumes the last file by appending.
     void ToggleLog();
+    // A log in a named file, appended to, without the dialog.
+    void LogToPath(const std::string& path);
 
 private:
     Terminal& term_;

@@ -1,0 +1,147 @@
+#include "byte_monitor_window.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "session/session.h"
+
+namespace vx {
+
+namespace {
+
+// Sent bytes stand out from received ones.
+const QColor kReceivedColour(0, 0, 0);
+const QColor kSentColour(150, 30, 30);
+constexpr int kMargin = 4;
+constexpr int kRefreshMs = 100;
+
+}  // namespace
+
+HexDumpView::HexDumpView(const ByteMonitor& monitor, QWidget* parent) : QAbstractScrollArea(parent), monitor_(monitor) {
+    setObjectName("HexDumpView");
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    viewport()->setFont(font);
+    lineHeight_ = std::max(1, QFontMetrics(font).lineSpacing());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // "  0000  " + 16 × "xx " + " " + " " + 16 characters.
+    setMinimumWidth(QFontMetrics(font).horizontalAdvance(QString(76, 'x')) + 2 * kMargin +
+                    verticalScrollBar()->sizeHint().width());
+}
+
+int HexDumpView::VisibleLines() const { return std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight_); }
+
+void HexDumpView::Sync() {
+    const uint64_t first = monitor_.FirstLine();
+    const uint64_t end = monitor_.EndLine();
+    const uint64_t lines = end - first;
+    const int visible = VisibleLines();
+    const uint64_t maxTop = lines > static_cast<uint64_t>(visible) ? end - static_cast<uint64_t>(visible) : first;
+    top_ = following_ ? maxTop : std::clamp(top_, first, maxTop);
+    syncing_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, static_cast<int>(maxTop - first));
+    bar->setPageStep(visible);
+    bar->setValue(static_cast<int>(top_ - first));
+    syncing_ = false;
+    viewport()->update();
+}
+
+void HexDumpView::scrollContentsBy(int, int) {
+    if (syncing_) return;
+    QScrollBar* bar = verticalScrollBar();
+    top_ = monitor_.FirstLine() + static_cast<uint64_t>(bar->value());
+    following_ = bar->value() == bar->maximum();
+    viewport()->update();
+}
+
+void HexDumpView::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    Sync();
+}
+
+void HexDumpView::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), Qt::white);
+    const QFontMetrics fm(viewport()->font());
+    const uint64_t end = monitor_.EndLine();
+    int y = kMargin + fm.ascent();
+    for (uint64_t line = std::max(top_, monitor_.FirstLine()); line < end && y < viewport()->height();
+         ++line, y += lineHeight_) {
+        p.setPen(monitor_.LineDirection(line) == TapDirection::Sent ? kSentColour : kReceivedColour);
+        p.drawText(kMargin, y, QString::fromLatin1(monitor_.LineText(line)));
+    }
+}
+
+ByteMonitorWindow::ByteMonitorWindow(Session& session) : QWidget(nullptr, Qt::Window), session_(session) {
+    setObjectName("ByteMonitorWindow");
+    setWindowTitle("Vexilon64 byte monitor");
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* caption, const char* name, auto handler) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QPushButton::clicked, this, handler);
+        buttons->addWidget(b);
+        return b;
+    };
+    pause_ = button("pause", "MonitorPause", [this] {
+        session_.PauseMonitor(pause_->isChecked());
+        RefreshNow();
+    });
+    pause_->setCheckable(true);
+    button("clear", "MonitorClear", [this] {
+        session_.ClearMonitor();
+        RefreshNow();
+    });
+    button("copy", "MonitorCopy", [this] { session_.CopyMonitor(); });
+    button("save\u2026", "MonitorSave", [this] { session_.SaveMonitorCommand(); });
+    buttons->addStretch(1);
+
+    notice_ = new QLabel(this);
+    notice_->setObjectName("MonitorNotice");
+    view_ = new HexDumpView(session_.Monitor(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(buttons);
+    layout->addWidget(notice_);
+    layout->addWidget(view_, 1);
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(kRefreshMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, &ByteMonitorWindow::RefreshNow);
+    RefreshNow();
+}
+
+void ByteMonitorWindow::Refresh() {
+    if (!refreshTimer_.isActive()) refreshTimer_.start();
+}
+
+void ByteMonitorWindow::RefreshNow() {
+    refreshTimer_.stop();
+    const ByteMonitor& m = session_.Monitor();
+    if (m.Version() == shownVersion_ && notice_->text() == QString::fromStdString(m.Notice())) return;
+    shownVersion_ = m.Version();
+    notice_->setText(QString::fromStdString(m.Notice()));
+    pause_->setChecked(m.Paused());
+    view_->Sync();
+}
+
+void ByteMonitorWindow::PlaceBeside(const QWidget& terminal) {
+    const QRect frame = terminal.frameGeometry();
+    resize(std::max(minimumSizeHint().width(), 640), terminal.height());
+    move(frame.right() + 1, frame.top());
+}
+
+void ByteMonitorWindow::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (onClosed) onClosed();
+}
+
+}  // namespace vx
