@@ -93,21 +93,21 @@ ByteMonitorWindow::ByteMonitorWindow(Session& session) : QWidget(nullptr, Qt::Wi
         return b;
     };
     pause_ = button("pause", "MonitorPause", [this] {
-        session_.PauseMonitor(pause_->isChecked());
+        session_.Monitor().Pause(pause_->isChecked());
         RefreshNow();
     });
     pause_->setCheckable(true);
     button("clear", "MonitorClear", [this] {
-        session_.ClearMonitor();
+        session_.Monitor().Clear();
         RefreshNow();
     });
-    button("copy", "MonitorCopy", [this] { session_.CopyMonitor(); });
-    button("save\u2026", "MonitorSave", [this] { session_.SaveMonitorCommand(); });
+    button("copy", "MonitorCopy", [this] { session_.Monitor().Copy(); });
+    button("save\u2026", "MonitorSave", [this] { session_.Monitor().Save(); });
     buttons->addStretch(1);
 
     notice_ = new QLabel(this);
     notice_->setObjectName("MonitorNotice");
-    view_ = new HexDumpView(session_.Monitor(), this);
+    view_ = new HexDumpView(session_.Monitor().Dump(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(buttons);
@@ -125,7 +125,7 @@ void ByteMonitorWindow::Refresh() {
 
 void ByteMonitorWindow::RefreshNow() {
     refreshTimer_.stop();
-    const ByteMonitor& m = session_.Monitor();
+    const ByteMonitor& m = session_.Monitor().Dump();
     if (m.Version() == shownVersion_ && notice_->text() == QString::fromStdString(m.Notice())) return;
     shownVersion_ = m.Version();
     notice_->setText(QString::fromStdString(m.Notice()));

@@ -45,7 +45,7 @@ constexpr Millis kScreenRefreshMs = 30;
 }  // namespace
 
 MainWindow::MainWindow(Options options)
-    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_), term_(session_.Term()) {
+    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
@@ -107,14 +107,14 @@ void MainWindow::StartUp() {
     MeasureCell();
     ReadPaletteFile();
     LayoutWindow();
-    term_.ClearScreenAtStart();
+    session_.Screen().ClearAtStart();
     setWindowOpacity(0.0);
     if (options_.startThreads) {
         // The I/O thread posts to the application object, which outlives
         // the window; the guard, made here on the GUI thread, tells whether
         // the window is still there when the call runs.
         const QPointer<MainWindow> guard(this);
-        session_.StartThreads(BellRinger(this, term_.pump.BellVolume), [guard] {
+        session_.StartThreads(BellRinger(this, session_.Status().BellVolume()), [guard] {
             QMetaObject::invokeMethod(
                 qApp,
                 [guard] {
@@ -139,15 +139,15 @@ void MainWindow::LoadConfiguration() {
 }
 
 void MainWindow::ApplyStartOptions() {
-    if (options_.logTimestamps) session_.SetLogTimestamps(true);
-    if (options_.logRaw) session_.SetLogRaw(true);
-    if (options_.logFile) session_.LogToPath(*options_.logFile);
+    if (options_.logTimestamps) session_.Log().SetTimestamps(true);
+    if (options_.logRaw) session_.Log().SetRaw(true);
+    if (options_.logFile) session_.Log().ToPath(*options_.logFile);
 }
 
 void MainWindow::ReadPaletteFile() {
     const QString& path = options_.palettePath;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    if (!LoadPaletteFile(path.toStdString(), term_.palette, term_.SwapBW)) host_.ShowMessage(kPaletteFileError);
+    if (!session_.Screen().LoadPaletteFile(path.toStdString())) host_.ShowMessage(kPaletteFileError);
 }
 
 void MainWindow::OnActivated() {
@@ -235,7 +235,7 @@ void MainWindow::BytesArrived() {
 }
 
 void MainWindow::RefreshMonitor() {
-    if (monitorWindow_ && session_.MonitorOpen()) monitorWindow_->Refresh();
+    if (monitorWindow_ && session_.Monitor().IsOpen()) monitorWindow_->Refresh();
 }
 
 void MainWindow::SyncTimers() {
@@ -356,12 +356,13 @@ void MainWindow::UpdateFocusPicture() {
 }
 
 void MainWindow::PlaceCursorBlock() {
-    const CursorBlock& c = term_.pump.Cursor;
+    const ScreenFacet& view = session_.Screen();
+    const CursorBlock& c = view.Cursor();
     QLabel* block = screen_->CursorBlockLabel();
-    const QPoint pos((c.col - 1) * term_.CellWidth(), (c.row - 1) * term_.CellHeight());
+    const QPoint pos((c.col - 1) * view.CellWidth(), (c.row - 1) * view.CellHeight());
     if (block->pos() != pos) block->move(pos);
     // The block belongs to the live screen.
-    const bool visible = c.visible && !term_.history.ViewScrolledBack();
+    const bool visible = c.visible && !session_.History().ViewScrolledBack();
     if (block->isHidden() == visible) block->setVisible(visible);
 }
 
@@ -441,10 +442,8 @@ void MainWindow::UpdateStatusLine(int fillPercent, bool linkStalled) {
     in.linkStalled = linkStalled;
     in.fillPercent = fillPercent;
     in.blinkEvaluated = blinkEvaluated_;
-    in.blinkPhase = term_.pump.Cursor.phase;
-    in.modemLines = ReadStatusModemLines(term_);
     blinkEvaluated_ = false;
-    const StatusLineView next = ComputeStatusLine(term_, in, statusShown_);
+    const StatusLineView next = session_.Status().NextStatusLine(in, statusShown_);
     if (next == statusShown_) return;
     for (StatusField f : StatusLineView::kFields) ShowStatusLabel(f, next.Label(f));
     ShowLinkNote(next.note, next.noteDetail);

@@ -54,7 +54,6 @@ public:
     ~MainWindow() override;
 
     Session& TerminalSession() { return session_; }
-    Terminal& Term() { return session_.Term(); }
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Screen() const { return screen_; }
     QLabel* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
@@ -165,8 +164,6 @@ private:
     QtHost host_;
     PosixSerialPort serialPort_;
     Session session_;
-    // The session's terminal, which the window paints.
-    Terminal& term_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;

@@ -68,8 +68,8 @@ void MainWindow::BuildPopupMenu() {
     };
     connectItem_ = item("CONNECT", [this] { ConnectCommand(true); });
     disconnectItem_ = item("DISCONNECT", [this] { DisconnectCommand(); });
-    logToFileItem_ = item("LOG to file", [this] { session_.LogToFile(); });
-    stopLoggingItem_ = item("STOP logging", [this] { session_.StopLogging(); });
+    logToFileItem_ = item("LOG to file", [this] { session_.Log().ToFile(); });
+    stopLoggingItem_ = item("STOP logging", [this] { session_.Log().Stop(); });
     item("select/copy text", [this] { ShowSelectView(); });
     QMenu* paste = popup_->addMenu("paste");
     pasteMenu_ = paste->menuAction();
@@ -95,11 +95,11 @@ void MainWindow::BuildPopupMenu() {
     lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
     lfReturnsCarriageItem_->setCheckable(true);
     historyLinesItems_ = RadioGroup(popup_->addMenu("history lines"), kHistoryLineCaptions, -1, [this](int k) {
-        term_.history.SetLimit(kHistoryLineChoices[static_cast<size_t>(k - 1)]);
+        session_.History().SetLimit(kHistoryLineChoices[static_cast<size_t>(k - 1)]);
     });
     // After the older items, so that their places in the menu stay.
-    item("save history\u2026", [this] { SaveHistoryCommand(term_); });
-    item("clear history", [this] { term_.history.Clear(); });
+    item("save history\u2026", [this] { session_.History().Save(); });
+    item("clear history", [this] { session_.History().Clear(); });
     monitorItem_ = item("byte monitor", [this] { ShowByteMonitor(monitorItem_->isChecked()); });
     monitorItem_->setObjectName("ByteMonitorItem");
     monitorItem_->setCheckable(true);
@@ -108,11 +108,11 @@ void MainWindow::BuildPopupMenu() {
     logTimestampsItem_->setObjectName("LogTimestampsItem");
     logTimestampsItem_->setCheckable(true);
     connect(logTimestampsItem_, &QAction::triggered, this,
-            [this] { session_.SetLogTimestamps(logTimestampsItem_->isChecked()); });
+            [this] { session_.Log().SetTimestamps(logTimestampsItem_->isChecked()); });
     logRawItem_ = logOptions->addAction("raw bytes");
     logRawItem_->setObjectName("LogRawItem");
     logRawItem_->setCheckable(true);
-    connect(logRawItem_, &QAction::triggered, this, [this] { session_.SetLogRaw(logRawItem_->isChecked()); });
+    connect(logRawItem_, &QAction::triggered, this, [this] { session_.Log().SetRaw(logRawItem_->isChecked()); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -127,14 +127,14 @@ void MainWindow::BuildPopupMenu() {
 }
 
 void MainWindow::PreparePopupMenu() {
-    const PopupMenuState m = PopupMenuRules(term_);
+    const PopupMenuState m = session_.Status().MenuState();
     autoReconnectItem_->setChecked(session_.AutoReconnect());
     lfReturnsCarriageItem_->setChecked(session_.LfReturnsCarriage());
-    monitorItem_->setChecked(session_.MonitorOpen());
-    logTimestampsItem_->setChecked(session_.LogTimestamps());
-    logRawItem_->setChecked(session_.LogRaw());
+    monitorItem_->setChecked(session_.Monitor().IsOpen());
+    logTimestampsItem_->setChecked(session_.Log().Timestamps());
+    logRawItem_->setChecked(session_.Log().Raw());
     // Raw bytes are written as they came: no stamps among them.
-    logTimestampsItem_->setEnabled(!session_.LogRaw());
+    logTimestampsItem_->setEnabled(!session_.Log().Raw());
     connectItem_->setVisible(m.connectVisible);
     disconnectItem_->setVisible(m.disconnectVisible);
     logToFileItem_->setVisible(m.logToFileVisible);
@@ -165,7 +165,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
 // --------------------------------------------------------- select/copy view
 
 void MainWindow::ShowSelectView() {
-    selectView_->setGeometry(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
+    selectView_->setGeometry(0, 0, session_.Screen().ScreenWidth(), session_.Screen().ScreenHeight());
     QFont f = screen_->ScreenFont();
     f.setBold(false);
     f.setItalic(false);
@@ -176,7 +176,7 @@ void MainWindow::ShowSelectView() {
     p.setColor(QPalette::Base, QColor(192, 192, 192));
     selectView_->setPalette(p);
     // The history, then the screen, shown from the end.
-    selectView_->setPlainText(CopyViewQString(CopyViewWithHistory(term_)));
+    selectView_->setPlainText(CopyViewQString(session_.History().CopyView()));
     selectView_->moveCursor(QTextCursor::End);
     selectView_->ensureCursorVisible();
     popupEnabled_ = false;
@@ -217,27 +217,27 @@ void MainWindow::CancelPasteCommand() {
 
 void MainWindow::ChooseFontColour(int choice) {
     fontColourItems_[static_cast<size_t>(choice - 1)]->setChecked(true);
-    ApplyFontColourChoice(choice, term_.palette, term_.SwapBW, term_.text);
+    session_.Screen().ChooseFontColour(choice);
     PaintFrameColour();
 }
 
 void MainWindow::MarkColourMenus() {
-    const PopupMenuState m = PopupMenuRules(term_);
+    const PopupMenuState m = session_.Status().MenuState();
     if (m.fontColourChecked >= 1) fontColourItems_[static_cast<size_t>(m.fontColourChecked - 1)]->setChecked(true);
     dimmableTextItems_[static_cast<size_t>(m.brightModeChecked)]->setChecked(true);
     // A length from the configuration file that the menu does not offer
     // marks none.
     for (size_t k = 0; k < kHistoryLineChoices.size(); ++k)
-        historyLinesItems_[k]->setChecked(kHistoryLineChoices[k] == term_.history.Limit());
+        historyLinesItems_[k]->setChecked(kHistoryLineChoices[k] == session_.History().Limit());
 }
 
 void MainWindow::OpenPaletteEditor() {
-    PaletteEditorModel editor(term_.palette, term_.SwapBW);
+    PaletteEditorModel editor = session_.Screen().NewPaletteEditor();
     PaletteEditorDialog palette_editor_dialog(editor, this);
     DialogOpen = true;
     palette_editor_dialog.exec();
     if (editor.Result() == EditorResult::Save) {
-        CommitEditorPalette(editor, term_.palette, term_.SwapBW);
+        session_.Screen().CommitPaletteEditor(editor);
         PaintFrameColour();
     }
     DialogOpen = false;
@@ -245,7 +245,7 @@ void MainWindow::OpenPaletteEditor() {
 
 void MainWindow::ChooseDimmableText(int mode) {
     dimmableTextItems_[static_cast<size_t>(mode)]->setChecked(true);
-    term_.text.BrightMode = mode;
+    session_.Screen().SetBrightMode(mode);
 }
 
 // ------------------------------------------------------------ clear/reset
@@ -273,14 +273,14 @@ void MainWindow::ClearCommand(int item) {
 
 void MainWindow::ShowByteMonitor(bool shown) {
     if (!shown) {
-        session_.CloseMonitor();
+        session_.Monitor().Close();
         if (monitorWindow_) monitorWindow_->hide();
         return;
     }
-    session_.OpenMonitor();
+    session_.Monitor().Open();
     if (!monitorWindow_) {
         monitorWindow_ = std::make_unique<ByteMonitorWindow>(session_);
-        monitorWindow_->onClosed = [this] { session_.CloseMonitor(); };
+        monitorWindow_->onClosed = [this] { session_.Monitor().Close(); };
         monitorWindow_->PlaceBeside(*this);
     }
     monitorWindow_->RefreshNow();

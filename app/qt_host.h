@@ -38,7 +38,7 @@ public:
     std::string ClipboardText() override;
     void SetClipboardText(std::string_view text) override;
 
-    void SetCaption(std::string_view caption, std::string_view title) override;
+    void SetCaption(std::string_view caption, std::string_view title);
     void ProcessEvents() override;
 
     // The application title ("offline", "COM3:38400"): the title of the

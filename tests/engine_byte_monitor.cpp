@@ -12,6 +12,7 @@
 #include "serial/offline_port.h"
 #include "serial/serial_thread.h"
 #include "session/session.h"
+#include "support/session_probe.h"
 #include "support/transfer_host.h"
 #include "transfer/xmodem_block.h"
 
@@ -251,8 +252,8 @@ class SessionMonitorTest : public TransferTest {
 protected:
     SessionMonitorTest() {
         clock.SetWall(1797861787123);
-        session.Term().link.LinkState = kOnline;  // as if a port were open
-        session.Term().link.CycleStamp = clock.Now();
+        SessionProbe::Term(session).link.LinkState = kOnline;  // as if a port were open
+        SessionProbe::Term(session).link.CycleStamp = clock.Now();
     }
     void Receive(std::string_view s) { session.Receive(Bytes(s)); }
 
@@ -262,7 +263,7 @@ protected:
 };
 
 TEST_F(SessionMonitorTest, ShowsBothDirectionsWithWhatTheInterpretersConsume) {
-    session.OpenMonitor();
+    session.Monitor().Open();
     std::array<uint8_t, 128> data{};
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 2);
     const xmodem::Block block = xmodem::BuildBlock(1, data);
@@ -279,34 +280,34 @@ TEST_F(SessionMonitorTest, ShowsBothDirectionsWithWhatTheInterpretersConsume) {
     expected.Append(TapDirection::Received, 1797861787123, Bytes(std::string("\x05\0\x1b[1;31m\x10PLOT 1 1\r", 17)));
     expected.Append(TapDirection::Sent, 1797861787373, Bytes(sent));
     expected.Append(TapDirection::Received, 1797861787378, Bytes(blockBytes));
-    EXPECT_EQ(session.Monitor().Text(), expected.Text());
+    EXPECT_EQ(session.Monitor().Dump().Text(), expected.Text());
     // The ACK for the ENQ went out too, after the drain.
     const std::string ack = session.TakeSent();
     EXPECT_EQ(ack.back(), '\x06');
-    EXPECT_EQ(session.Monitor().ChunkCount(), 4u);
+    EXPECT_EQ(session.Monitor().Dump().ChunkCount(), 4u);
 
-    session.CopyMonitor();
-    EXPECT_EQ(host2.clipboardSet, session.Monitor().Text());
+    session.Monitor().Copy();
+    EXPECT_EQ(host2.clipboardSet, session.Monitor().Dump().Text());
     host2.saveAnswer = PathOf("dump.txt");
-    session.SaveMonitorCommand();
-    EXPECT_EQ(ReadFile(PathOf("dump.txt")), session.Monitor().Text());
+    session.Monitor().Save();
+    EXPECT_EQ(ReadFile(PathOf("dump.txt")), session.Monitor().Dump().Text());
     host2.saveAnswer = PathOf("no/such/folder/dump.txt");
-    session.SaveMonitorCommand();
+    session.Monitor().Save();
     EXPECT_EQ(host2.messages, std::vector<std::string>{MonitorSaveError(PathOf("no/such/folder/dump.txt"))});
 }
 
 TEST_F(SessionMonitorTest, ClosedItKeepsNothing) {
     Receive("before");
-    EXPECT_EQ(session.Monitor().ChunkCount(), 0u);
-    session.OpenMonitor();
+    EXPECT_EQ(session.Monitor().Dump().ChunkCount(), 0u);
+    session.Monitor().Open();
     Receive("during");
-    session.CloseMonitor();
+    session.Monitor().Close();
     Receive("after");
-    EXPECT_EQ(session.Monitor().ChunkCount(), 0u);
-    session.OpenMonitor();
+    EXPECT_EQ(session.Monitor().Dump().ChunkCount(), 0u);
+    session.Monitor().Open();
     Receive("again");
-    EXPECT_EQ(session.Monitor().ChunkCount(), 1u);
-    EXPECT_NE(session.Monitor().Text().find("again"), std::string::npos);
+    EXPECT_EQ(session.Monitor().Dump().ChunkCount(), 1u);
+    EXPECT_NE(session.Monitor().Dump().Text().find("again"), std::string::npos);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ protected:
     }
     std::string StartLog(const std::string& name) {
         host2.saveAnswer = PathOf(name);
-        session.LogToFile();
+        session.Log().ToFile();
         return PathOf(name);
     }
 
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(LogOptionsTest, EachLineStartsWithTheTimeItsFirstCharacterWasShown) {
-    session.SetLogTimestamps(true);
+    session.Log().SetTimestamps(true);
     const std::string path = StartLog("stamped.log");
     Receive("10 PRINT 1\r\n");
     clock.Advance(1000);
@@ -57,7 +57,7 @@ TEST_F(LogOptionsTest, EachLineStartsWithTheTimeItsFirstCharacterWasShown) {
     Receive("OK\rover\nnext");
     clock.Advance(59);
     Receive(" part\r\n\x1b[2J\a\r\n");
-    session.StopLogging();
+    session.Log().Stop();
     EXPECT_EQ(ReadFile(path),
               "[2026-12-21 14:03:07.123] 10 PRINT 1\r\n"
               "[2026-12-21 14:03:08.123] OK\r"
@@ -69,17 +69,17 @@ TEST_F(LogOptionsTest, EachLineStartsWithTheTimeItsFirstCharacterWasShown) {
 TEST_F(LogOptionsTest, StampsCanBeSwitchedWhileTheLogRuns) {
     const std::string path = StartLog("switched.log");
     Receive("plain\r\n");
-    session.SetLogTimestamps(true);
+    session.Log().SetTimestamps(true);
     Receive("stamped\r\n");
-    session.SetLogTimestamps(false);
+    session.Log().SetTimestamps(false);
     Receive("plain again\r\n");
-    session.StopLogging();
+    session.Log().Stop();
     EXPECT_EQ(ReadFile(path), "plain\r\n[2026-12-21 14:03:07.123] stamped\r\nplain again\r\n");
 }
 
 TEST_F(LogOptionsTest, RawModeWritesEveryReceivedByteAsItCame) {
-    session.SetLogRaw(true);
-    session.SetLogTimestamps(true);  // stamps belong to the shown text only
+    session.Log().SetRaw(true);
+    session.Log().SetTimestamps(true);  // stamps belong to the shown text only
     const std::string path = StartLog("raw.log");
     std::string stream = std::string("\0\x05\x1b[2J\x1b[1;31mred\x10LINE 0 0 9 9\r\n", 29);
     for (int b = 0; b < 256; ++b) stream.push_back(static_cast<char>(b));
@@ -88,7 +88,7 @@ TEST_F(LogOptionsTest, RawModeWritesEveryReceivedByteAsItCame) {
     Receive(stream.substr(40));
     session.Keys().KeyPress('x');  // sent bytes are not the log's
     session.TakeSent();
-    session.StopLogging();
+    session.Log().Stop();
     Receive("after the stop");
     EXPECT_EQ(ReadFile(path), stream);
 }
@@ -96,24 +96,24 @@ TEST_F(LogOptionsTest, RawModeWritesEveryReceivedByteAsItCame) {
 TEST_F(LogOptionsTest, SwitchingToRawMidwayKeepsTheShownTextBeforeIt) {
     const std::string path = StartLog("mixed.log");
     Receive("\x1b[1mshown\x1b[0m\r\n");
-    session.SetLogRaw(true);
+    session.Log().SetRaw(true);
     Receive("\x1b[1mraw\r\n");
-    session.SetLogRaw(false);
+    session.Log().SetRaw(false);
     Receive("\x1b[1mshown\r\n");
-    session.StopLogging();
+    session.Log().Stop();
     EXPECT_EQ(ReadFile(path), "shown\r\n\x1b[1mraw\r\nshown\r\n");
 }
 
 TEST_F(LogOptionsTest, NamedFileIsAppendedToAndAFailureReported) {
     const std::string path = WriteFile("kept.log", "earlier\r\n");
-    session.LogToPath(path);
-    EXPECT_TRUE(session.Logging());
+    session.Log().ToPath(path);
+    EXPECT_TRUE(session.Log().Active());
     Receive("later\r\n");
-    session.StopLogging();
+    session.Log().Stop();
     EXPECT_EQ(ReadFile(path), "earlier\r\nlater\r\n");
 
-    session.LogToPath(PathOf("no/such/folder/x.log"));
-    EXPECT_FALSE(session.Logging());
+    session.Log().ToPath(PathOf("no/such/folder/x.log"));
+    EXPECT_FALSE(session.Log().Active());
     session.ErrorTick();
     ASSERT_EQ(host2.messages.size(), 1u);
     EXPECT_NE(host2.messages[0].find(PathOf("no/such/folder/x.log")), std::string::npos) << host2.messages[0];
@@ -127,16 +127,16 @@ TEST(LogOptionsConfig, KeptAfterTheTwentyFiveLines) {
     ConfigSettings loaded;
     ASSERT_TRUE(ParseConfig(FormatConfig(loaded) + "log-timestamps=1\r\nlog-raw=1\r\n", loaded));
     session.ApplySettings(loaded, true);
-    EXPECT_TRUE(session.LogTimestamps());
-    EXPECT_TRUE(session.LogRaw());
+    EXPECT_TRUE(session.Log().Timestamps());
+    EXPECT_TRUE(session.Log().Raw());
     const std::string saved = FormatConfig(session.CaptureSettings("Terminal", 9));
     EXPECT_NE(saved.find("\r\nlog-raw=1\r\n"), std::string::npos);
     EXPECT_NE(saved.find("\r\nlog-timestamps=1\r\n"), std::string::npos);
 
     // Missing keys: the shown-text log without stamps.
     session.ApplySettings(ConfigSettings{}, true);
-    EXPECT_FALSE(session.LogTimestamps());
-    EXPECT_FALSE(session.LogRaw());
+    EXPECT_FALSE(session.Log().Timestamps());
+    EXPECT_FALSE(session.Log().Raw());
     const std::string defaults = FormatConfig(session.CaptureSettings("Terminal", 9));
     EXPECT_NE(defaults.find("\r\nlog-raw=0\r\n"), std::string::npos);
     EXPECT_NE(defaults.find("\r\nlog-timestamps=0\r\n"), std::string::npos);

@@ -3,6 +3,7 @@
 // shut-down order, and bytes moved without the I/O thread.
 #include <gtest/gtest.h>
 
+#include "support/session_probe.h"
 #include "engine_serial_fixtures.h"
 #include "input/key_codes.h"
 #include "serial/connect_flow.h"
@@ -31,7 +32,7 @@ public:
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() {
-        session.Term().link.CycleStamp = clock.Now();
+        SessionProbe::Term(session).link.CycleStamp = clock.Now();
         session.SetPathTest([this](const std::string& path) {
             lookedFor = path;
             return devicePresent;
@@ -76,7 +77,7 @@ protected:
     DialogHost host;
     FakePort port;
     Session session{clock, host, port};
-    Terminal& term = session.Term();
+    Terminal& term = SessionProbe::Term(session);
     bool devicePresent = true;
     std::string lookedFor;
 };
@@ -281,12 +282,12 @@ TEST(SessionWithoutThreads, TakesWhatFitsAndAnswersTheDevice) {
     Host host;
     OfflinePort port;
     Session session(clock, host, port);
-    session.Term().link.LinkState = kOnline;
+    SessionProbe::Term(session).link.LinkState = kOnline;
 
     const std::string ask = "AB\x1b[6n";
     EXPECT_EQ(session.Receive({reinterpret_cast<const uint8_t*>(ask.data()), ask.size()}), ask.size());
     session.DrainAll();
-    EXPECT_EQ(session.Term().text.GridRow(1).substr(0, 2), "AB");
+    EXPECT_EQ(SessionProbe::Term(session).text.GridRow(1).substr(0, 2), "AB");
     EXPECT_EQ(session.TakeSent(), "\x1b[1;3R");
     EXPECT_EQ(session.TakeSent(), "");
 

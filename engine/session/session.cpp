@@ -3,7 +3,6 @@
 #include "serial/connect_flow.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_list.h"
-#include "common/plain_file.h"
 
 namespace vx {
 
@@ -39,8 +38,8 @@ void Session::StartThreads(std::function<void()> ring, std::function<void()> pos
     term_.text.BellRaised = [bell = bellThread_.get()] { bell->Wake(); };
     bellThread_->Start();
     arrivals_.SetPoster(std::move(postArrival));
-    ioThread_ =
-        std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors, &arrivals_, &tap_);
+    ioThread_ = std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors, &arrivals_,
+                                                 &tapFeed_.Tap());
     ioThread_->Start();
 }
 
@@ -61,10 +60,15 @@ void Session::StampAll() {
     term_.pump.IdleStamp = now;
 }
 
-void Session::ApplySettings(const ConfigSettings& settings, bool loaded) { ApplyConfig(settings, loaded, term_); }
+void Session::ApplySettings(const ConfigSettings& settings, bool loaded) {
+    ApplyConfig(settings, loaded, term_);
+    windowTick_.SetBellVolume(settings.BellVolume);
+}
 
 ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontSize) const {
-    return CaptureConfig(term_, fontName, fontSize);
+    ConfigSettings s = CaptureConfig(term_, fontName, fontSize);
+    s.BellVolume = windowTick_.BellVolume();
+    return s;
 }
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
@@ -118,11 +122,13 @@ bool Session::Open(const DialogChoice& choice) {
     if (!portDriver_.OpenPort(choice.DialogPort, choice.DialogBaud, f.dataBits, f.parity, f.stopBits,
                               choice.DialogFlow))
         return false;
-    // Escape sequences time out from the moment the link came up, and a
-    // display held on the last link does not hold this one.
+    LinkCameUp();
+    return true;
+}
+
+void Session::LinkCameUp() {
     term_.vt.EscStamp = term_.link.ConnectStamp;
     term_.pump.RxHold = false;
-    return true;
 }
 
 void Session::Disconnect() {
@@ -143,6 +149,10 @@ void Session::SetLinkNote(std::string note, std::string detail) {
     term_.link.LinkNote = std::move(note);
     term_.link.LinkNoteDetail = std::move(detail);
     term_.link.LinkNoteStamp = clock_.Now();
+}
+
+void Session::Note(std::string_view text, std::string_view detail) {
+    term_.note.Post(std::string(text), std::string(detail), clock_.Now());
 }
 
 void Session::StartWaiting(const ConnectTarget& target, std::string detail) {
@@ -173,8 +183,7 @@ void Session::ReconnectStep() {
     }
     if (!reconnect_.Waiting()) return;
     if (reconnect_.Tick(clock_.Now())) {
-        term_.vt.EscStamp = link.ConnectStamp;
-        term_.pump.RxHold = false;
+        LinkCameUp();
         link.WaitingFor.clear();
         SetLinkNote("reconnected " + reconnect_.Target().port, link.LinkNoteDetail);
         return;
@@ -190,9 +199,13 @@ void Session::ReconnectStep() {
 // ------------------------------------------------------------------- ticks
 
 void Session::ReceiveTick() {
-    TakeTapped();
+    tapFeed_.Take();
     ReconnectStep();
-    term_.pump.ReceiveTick(window_);
+    const std::optional<Millis> tickStart = term_.pump.StartTick();
+    if (!tickStart) return;
+    windowTick_.BeforeDrain(window_, *tickStart);
+    term_.pump.FinishTick(*tickStart);
+    windowTick_.PlaceCursorBlock(window_);
 }
 
 // The reconnect is stepped by the tick, which therefore keeps its pace while
@@ -200,7 +213,8 @@ void Session::ReceiveTick() {
 int Session::ReceiveTickDelay() {
     const bool reconnecting =
         reconnect_.Waiting() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
-    return reconnecting ? ReceivePump::kTickMs : term_.pump.NextTickDelay(clock_.Now());
+    if (reconnecting || windowTick_.CountsDown()) return ReceivePump::kTickMs;
+    return term_.pump.NextTickDelay(clock_.Now(), windowTick_.LampTest());
 }
 
 void Session::TransferTick() { transfer_.TransferTick(); }
@@ -213,87 +227,18 @@ void Session::ErrorTick() {
 
 void Session::BytesArrived() {
     arrivals_.Take();
-    TakeTapped();
+    tapFeed_.Take();
     if (transfer_.xmodem.Due()) {
         transfer_.StepOnArrival();
         return;
     }
-    term_.pump.DrainArrived(window_);
+    if (term_.pump.DrainArrived() != 0) windowTick_.PlaceCursorBlock(window_);
     // The drain may have found an announcement, or the device's echo of a
     // pasted line.
     transfer_.StepOnArrival();
 }
 
 void Session::MarkIdle() { term_.pump.IdleStamp = clock_.Now(); }
-
-// ------------------------------------------------------ log and monitor
-
-void Session::LogToFile() {
-    logCommands_.LogToFile();
-    SyncTap();
-}
-
-void Session::StopLogging() {
-    TakeTapped();
-    logCommands_.StopLogging();
-    SyncTap();
-}
-
-void Session::ToggleLog() {
-    TakeTapped();
-    logCommands_.ToggleLog();
-    SyncTap();
-}
-
-void Session::LogToPath(const std::string& path) {
-    logCommands_.LogToPath(path);
-    SyncTap();
-}
-
-void Session::SetLogRaw(bool on) {
-    TakeTapped();
-    term_.log.SetRaw(on);
-    SyncTap();
-}
-
-void Session::OpenMonitor() {
-    monitorOpen_ = true;
-    SyncTap();
-}
-
-void Session::CloseMonitor() {
-    TakeTapped();
-    monitorOpen_ = false;
-    monitor_.Clear();
-    SyncTap();
-}
-
-bool Session::SaveMonitor(const std::string& path) const { return ReplaceFile(path, monitor_.Text()); }
-
-void Session::SaveMonitorCommand() {
-    const auto path = host_.ChooseSaveFile(MonitorSaveDialog());
-    if (path && !SaveMonitor(*path)) host_.ShowMessage(MonitorSaveError(*path));
-}
-
-void Session::SyncTap() {
-    const bool wanted = monitorOpen_ || term_.log.TakesRawBytes();
-    // A fresh recording starts with nothing lost.
-    if (wanted && !tap_.On()) monitor_.SetLost(0);
-    tap_.SetOn(wanted);
-}
-
-void Session::TakeTapped() {
-    if (!tap_.On()) return;
-    // The tap stamps with the monotonic clock; the monitor shows wall time.
-    const Millis wallOffset = clock_.LocalWallNow() - clock_.Now();
-    tap_.Take([&](TapDirection direction, Millis stamp, std::span<const uint8_t> bytes) {
-        if (monitorOpen_) monitor_.Append(direction, stamp + wallOffset, bytes);
-        if (direction == TapDirection::Received) term_.log.WriteRaw(bytes);
-    });
-    monitor_.SetLost(tap_.Lost());
-    // The log may have ended (a reset, a write error) since it was looked at.
-    if (!monitorOpen_ && !term_.log.TakesRawBytes()) tap_.SetOn(false);
-}
 
 // ---------------------------------------------------------------- commands
 
@@ -327,7 +272,18 @@ void Session::SetDoubleBuffered(bool on) {
 }
 
 void Session::ShowBellVolumePanel(std::string_view gauge) {
+    windowTick_.StartBellPanelCountdown();
     if (window_) window_->ShowBellVolumePanel(gauge);
+}
+
+bool Session::ToggleLampTest() {
+    windowTick_.SetLampTest(!windowTick_.LampTest());
+    return windowTick_.LampTest();
+}
+
+int32_t Session::StepBellVolume(int32_t delta) {
+    windowTick_.SetBellVolume(windowTick_.BellVolume() + delta);
+    return windowTick_.BellVolume();
 }
 
 std::optional<std::string> Session::AskControlString(std::string_view caption, std::string_view prompt) {
@@ -341,9 +297,9 @@ std::string Session::ScreenFontName() const { return window_ ? window_->ScreenFo
 size_t Session::Receive(std::span<const uint8_t> bytes) {
     const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(term_.rings.RxFree(), 0)));
     if (n > 0) {
-        tap_.Record(TapDirection::Received, clock_.Now(), bytes.first(n));
+        tapFeed_.Tap().Record(TapDirection::Received, clock_.Now(), bytes.first(n));
         term_.rings.RxPutSpan(bytes.first(n));
-        TakeTapped();
+        tapFeed_.Take();
     }
     return n;
 }
@@ -355,8 +311,9 @@ std::string Session::TakeSent() {
     uint8_t b;
     while (term_.rings.TxGet(b)) sent.push_back(static_cast<char>(b));
     if (!sent.empty()) {
-        tap_.Record(TapDirection::Sent, clock_.Now(), {reinterpret_cast<const uint8_t*>(sent.data()), sent.size()});
-        TakeTapped();
+        tapFeed_.Tap().Record(TapDirection::Sent, clock_.Now(),
+                              {reinterpret_cast<const uint8_t*>(sent.data()), sent.size()});
+        tapFeed_.Take();
     }
     return sent;
 }

@@ -19,18 +19,22 @@
 #include "input/key_translator.h"
 #include "input/mouse_reporter.h"
 #include "serial/bell_thread.h"
-#include "serial/byte_monitor.h"
-#include "serial/byte_tap.h"
 #include "serial/port_driver.h"
 #include "serial/reconnect.h"
 #include "serial/serial_port.h"
 #include "serial/serial_thread.h"
+#include "session/facets.h"
+#include "session/window_tick.h"
 #include "settings/config_file.h"
 #include "terminal/terminal.h"
 #include "transfer/log_commands.h"
 #include "transfer/transfer_timer.h"
 
 namespace vx {
+
+namespace test {
+class SessionProbe;
+}
 
 // A connection to open: what the command line and the quick reconnect give.
 struct ConnectionRequest {
@@ -109,42 +113,28 @@ public:
     bool TransferTickWanted() const { return transfer_.Wanted(); }
     bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
 
-    // --- keys and the mouse (the window maps its events onto these) ---
+    // --- the facets: what front ends read and change, by concern ---
+    // What is drawn (text, graphics, colours, cursor block, cell size,
+    // damage) and the verbs of how it looks.
+    ScreenFacet& Screen() { return screen_; }
+    const ScreenFacet& Screen() const { return screen_; }
+    // The history's view, limit, copy and save.
+    HistoryFacet& History() { return history_; }
+    const HistoryFacet& History() const { return history_; }
+    // The status line, the popup menu's state, refusals, the bell volume.
+    StatusFacet& Status() { return status_; }
+    const StatusFacet& Status() const { return status_; }
+    // A replayed capture's link and paste.
+    ReplayFacet& Replay() { return replay_; }
+    // The receive log's commands and options.
+    LogFacet& Log() { return log_; }
+    const LogFacet& Log() const { return log_; }
+    // The byte monitor's dump and verbs.
+    MonitorFacet& Monitor() { return monitor_; }
+    const MonitorFacet& Monitor() const { return monitor_; }
+    // Keys and the mouse (the window maps its events onto these).
     KeyTranslator& Keys() { return keys_; }
     MouseReporter& Mouse() { return mouse_; }
-
-    // --- the receive log ---
-    void LogToFile();
-    void StopLogging();
-    void ToggleLog();
-    // The command line's --log: logs into path at once, appending to what
-    // the file holds; a file that cannot be opened is reported as "LOG to
-    // file" reports it.
-    void LogToPath(const std::string& path);
-    bool Logging() const { return term_.log.LogActive(); }
-    // A stamp at the start of each shown line; raw mode logs the port's
-    // received bytes instead of the shown text. Both may change while the
-    // log runs.
-    void SetLogTimestamps(bool on) { term_.log.SetTimestamps(on, &clock_); }
-    bool LogTimestamps() const { return term_.log.Timestamps(); }
-    void SetLogRaw(bool on);
-    bool LogRaw() const { return term_.log.Raw(); }
-
-    // --- the byte monitor ---
-    // Open, the monitor keeps a copy of every byte the port reads and
-    // writes; closed, it keeps nothing and the I/O thread copies nothing.
-    void OpenMonitor();
-    void CloseMonitor();
-    bool MonitorOpen() const { return monitorOpen_; }
-    const ByteMonitor& Monitor() const { return monitor_; }
-    void PauseMonitor(bool paused) { monitor_.SetPaused(paused); }
-    void ClearMonitor() { monitor_.Clear(); }
-    // Writes the shown dump to path; false when it could not be written.
-    bool SaveMonitor(const std::string& path) const;
-    // "save…": asks for a file and writes the dump; a failure is shown.
-    void SaveMonitorCommand();
-    // "copy": the shown dump to the clipboard.
-    void CopyMonitor() { host_.SetClipboardText(monitor_.Text()); }
 
     // --- commands of the popup menu ---
     void PasteFromClipboard() override;
@@ -155,6 +145,12 @@ public:
     void DiscardReceived();
     void Reset() { term_.ResetTerminal(false); }
 
+    // --- the terminal's own messages ---
+    // A short note on the status line, where the link note is, for a few
+    // seconds (a break sent, a log started, a transfer's end); detail is
+    // its tooltip. A newer note replaces an older one.
+    void Note(std::string_view text, std::string_view detail = {}) override;
+
     // --- bytes without the I/O thread (replay, tests) ---
     // Stores what RxBuffer has room for, as the I/O thread would; returns
     // how many bytes were taken.
@@ -163,9 +159,12 @@ public:
     void DrainAll();
     // Everything queued for the device since the last call.
     std::string TakeSent();
+    // Received bytes not drained yet.
+    int32_t ReceivedWaiting() const { return term_.rings.RxLevel(); }
+    // Called when a reply finds the transmit queue full (empty: none), so a
+    // session without the I/O thread can empty it.
+    void SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
 
-    Terminal& Term() { return term_; }
-    const Terminal& Term() const { return term_; }
     Clock& SessionClock() { return clock_; }
     Host& SessionHost() { return host_; }
 
@@ -174,17 +173,14 @@ private:
     bool SelectViewShown() const override { return window_ && window_->SelectViewShown(); }
     void CloseSelectView() override;
     void OpenPopupMenuAtPointer() override;
-    void ToggleReceiveLog() override { ToggleLog(); }
+    void ToggleReceiveLog() override { log_.Toggle(); }
     void Connect() override { Connect(false); }
     void SetDoubleBuffered(bool on) override;
     void ShowBellVolumePanel(std::string_view gauge) override;
     std::optional<std::string> AskControlString(std::string_view caption, std::string_view prompt) override;
     std::string ScreenFontName() const override;
-
-    // The tap's chunks to the monitor and the raw log; the tap records
-    // only while one of them wants bytes.
-    void TakeTapped();
-    void SyncTap();
+    bool ToggleLampTest() override;
+    int32_t StepBellVolume(int32_t delta) override;
 
     // Opens the chosen connection; true when the link went online.
     bool Open(const DialogChoice& choice);
@@ -194,21 +190,33 @@ private:
     void StartWaiting(const ConnectTarget& target, std::string detail);
     void StopWaiting();
     void SetLinkNote(std::string note, std::string detail = {});
+    // The link came up (opened, or reopened after a loss): escape sequences
+    // time out from now, and a display held on the last link does not hold
+    // this one.
+    void LinkCameUp();
+
+    // Tests reach the terminal through a probe of their own.
+    friend class test::SessionProbe;
 
     Clock& clock_;
     Host& host_;
     SerialPort& port_;
     SessionWindow* window_ = nullptr;
     Terminal term_;
+    WindowTick windowTick_{term_};
+    ScreenFacet screen_{term_, windowTick_};
+    HistoryFacet history_{term_};
+    StatusFacet status_{term_, windowTick_};
+    ReplayFacet replay_{term_};
     PortDriver portDriver_;
     KeyTranslator keys_;
     MouseReporter mouse_;
     TransferTimer transfer_;
     LogCommands logCommands_;
+    TapFeed tapFeed_{clock_, term_.log};
+    LogFacet log_{term_, logCommands_, tapFeed_};
+    MonitorFacet monitor_{tapFeed_, host_};
     ArrivalSignal arrivals_;
-    ByteTap tap_;
-    ByteMonitor monitor_;
-    bool monitorOpen_ = false;
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;
     Reconnector::PathExists pathExists_;
