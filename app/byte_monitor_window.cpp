@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,25 +86,27 @@ ByteMonitorWindow::ByteMonitorWindow(Session& session) : QWidget(nullptr, Qt::Wi
     setObjectName("ByteMonitorWindow");
     setWindowTitle("Vexilon64 byte monitor");
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* caption, const char* name, auto handler) {
+    auto button = [&](const char* caption, const char* name, const QKeySequence& keys, auto handler) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
+        b->setShortcut(keys);
+        b->setToolTip(keys.toString(QKeySequence::NativeText));
         b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QPushButton::clicked, this, handler);
         buttons->addWidget(b);
         return b;
     };
-    pause_ = button("pause", "MonitorPause", [this] {
+    pause_ = button("pause", "MonitorPause", QKeySequence("Ctrl+P"), [this] {
         session_.Monitor().Pause(pause_->isChecked());
         RefreshNow();
     });
     pause_->setCheckable(true);
-    button("clear", "MonitorClear", [this] {
+    button("clear", "MonitorClear", QKeySequence("Ctrl+L"), [this] {
         session_.Monitor().Clear();
         RefreshNow();
     });
-    button("copy", "MonitorCopy", [this] { session_.Monitor().Copy(); });
-    button("save\u2026", "MonitorSave", [this] { session_.Monitor().Save(); });
+    button("copy", "MonitorCopy", QKeySequence::Copy, [this] { session_.Monitor().Copy(); });
+    button("save\u2026", "MonitorSave", QKeySequence::Save, [this] { session_.Monitor().Save(); });
     buttons->addStretch(1);
 
     notice_ = new QLabel(this);
@@ -133,10 +137,23 @@ void ByteMonitorWindow::RefreshNow() {
     view_->Sync();
 }
 
-void ByteMonitorWindow::PlaceBeside(const QWidget& terminal) {
-    const QRect frame = terminal.frameGeometry();
-    resize(std::max(minimumSizeHint().width(), 640), terminal.height());
-    move(frame.right() + 1, frame.top());
+// Right of the terminal when it fits on the screen, else left of it; when
+// neither side has room but the screen holds both, the terminal moves over.
+void ByteMonitorWindow::PlaceBeside(QWidget& terminal) {
+    resize(minimumSizeHint().width(), terminal.height());
+    const QScreen* screen = terminal.screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    QRect frame = terminal.frameGeometry();
+    const int w = frameGeometry().width();
+    if (frame.right() + w >= room.right() + 1 && frame.left() - w < room.left() && frame.width() + w <= room.width()) {
+        terminal.move(terminal.pos() + QPoint(room.right() + 1 - w - frame.right() - 1, 0));
+        frame = terminal.frameGeometry();
+    }
+    int x = frame.right() + 1;
+    if (x + w > room.right() + 1) x = frame.left() - w;
+    if (x < room.left()) x = std::max(room.left(), room.right() + 1 - w);
+    move(x, frame.top());
 }
 
 void ByteMonitorWindow::closeEvent(QCloseEvent* e) {

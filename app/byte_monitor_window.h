@@ -51,8 +51,9 @@ public:
     void Refresh();
     // Catches up now, when the monitor changed.
     void RefreshNow();
-    // Beside the terminal's window, as tall as it.
-    void PlaceBeside(const QWidget& terminal);
+    // Beside the terminal's window, as tall as it; the terminal moves
+    // aside when only that makes room for both.
+    void PlaceBeside(QWidget& terminal);
     // Run when the user closes the window.
     std::function<void()> onClosed;
 

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
+#include <algorithm>
 
 #include "bell.h"
 #include "caps_lock.h"
@@ -27,6 +28,7 @@
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
+#include "note_fit.h"
 
 namespace vx {
 
@@ -49,7 +51,13 @@ MainWindow::MainWindow(Options options)
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
-    host_.SetConnectionChooser([this](DialogChoice& choice) { return RunConnectDialog(choice, DialogOpen); });
+    session_.SetPortRoots(options_.portRoots);
+    host_.SetConnectionChooser([this](DialogChoice& choice) {
+        ConnectDialogSeams seams;
+        const PortEntry last{choice.DialogPort, "last used"};
+        seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
+        return RunConnectDialog(choice, DialogOpen, std::move(seams));
+    });
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
     receiveTimer.setSingleShot(true);
@@ -421,9 +429,17 @@ void MainWindow::ShowStatusLabel(StatusField f, const StatusLabel& label) {
 void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail) {
     const StatusLabel& shown = statusShown_.note;
     if (note.caption != shown.caption || detail != statusShown_.noteDetail) {
-        const QString text = BytesToText(note.caption);
-        linkNote_->setText(linkNote_->fontMetrics().elidedText(text, Qt::ElideMiddle, linkNote_->width() - 4));
-        linkNote_->setToolTip(detail.empty() ? text : text + "\n" + BytesToText(detail));
+        const QString text = ShownText(note.caption);
+        // The note grows over the lamps to its right as far as its text
+        // needs, up to the window's edge; what still does not fit is
+        // shortened where it says least, and the tooltip has it whole.
+        const QFontMetrics metrics = linkNote_->fontMetrics();
+        const int room = width() - linkNote_->x() - 4;
+        const int wanted =
+            std::clamp(metrics.horizontalAdvance(text) + 8, linkNoteWidth_, std::max(room, linkNoteWidth_));
+        linkNote_->resize(wanted, linkNote_->height());
+        linkNote_->setText(FitStatusNote(text, metrics, wanted - 4));
+        linkNote_->setToolTip(detail.empty() ? text : text + "\n" + ShownText(detail));
     }
     if (note.colour != shown.colour && note.colour) {
         QPalette p = linkNote_->palette();

@@ -48,6 +48,8 @@ public:
         bool logTimestamps = false;
         bool logRaw = false;
         bool monitor = false;
+        // Where the ports are looked up (tests: a tree of their own).
+        PortRoots portRoots;
     };
 
     explicit MainWindow(Options options);
@@ -228,6 +230,8 @@ private:
     void ApplyStartOptions();
     void RefreshMonitor();
     // What the link went through, over the time and fill fields.
+    // The note's narrowest width: the labels it covers at least.
+    int linkNoteWidth_ = 0;
     QLabel* linkNote_ = nullptr;
     std::array<QAction*, 8> fontColourItems_{};
     std::array<QAction*, 3> dimmableTextItems_{};

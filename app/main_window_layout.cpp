@@ -132,7 +132,8 @@ void MainWindow::LayoutWindow() {
     }
     // From the receive time to the online lamp's right edge.
     linkNote_->setFont(labelFont_);
-    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1], labelHeight);
+    linkNoteWidth_ = kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1];
+    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, linkNoteWidth_, labelHeight);
     QFont big("Courier New");
     big.setPointSize(16);
     volumeGauge_->setFont(big);

@@ -8,6 +8,7 @@
 // the Host seam.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,6 +93,11 @@ public:
     const Reconnector& Reconnecting() const { return reconnect_; }
     // How the path test of the waiting looks for a port (tests give their own).
     void SetPathTest(Reconnector::PathExists exists) { pathExists_ = std::move(exists); }
+    // Where the system tells which ports are there and what is behind them
+    // (tests point it at a tree of their own), and how a port's device is
+    // told (tests give their own).
+    void SetPortRoots(PortRoots roots) { roots_ = std::move(roots); }
+    void SetPortIdentifier(Reconnector::Identify identify) { identify_ = std::move(identify); }
     // Bare LFs from the device also return the carriage.
     bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
     void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
@@ -184,10 +190,18 @@ private:
 
     // Opens the chosen connection; true when the link went online.
     bool Open(const DialogChoice& choice);
+    // What device opened at port; a port that cannot be found again gives
+    // the remembered connection back to good, the one before it.
+    void NoteOpenedDevice(const std::string& port, const DialogChoice& good);
     // The waiting for a lost port, in the receive tick: takes a link
     // failure the I/O thread posted, and reopens the port when it is back.
     void ReconnectStep();
-    void StartWaiting(const ConnectTarget& target, std::string detail);
+    void StartWaiting(const ConnectTarget& target, std::string detail,
+                      std::optional<PortIdentity> device = std::nullopt);
+    // The note while waiting: what is at the path, refreshed as it changes.
+    void ShowWaitingNote();
+    // "ports here: /dev/ttyACM0, /dev/ttyS0", or "no ports here".
+    std::string PresentPortsText() const;
     void StopWaiting();
     void SetLinkNote(std::string note, std::string detail = {});
     // The link came up (opened, or reopened after a loss): escape sequences
@@ -220,8 +234,15 @@ private:
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;
     Reconnector::PathExists pathExists_;
+    PortRoots roots_;
+    Reconnector::Identify identify_;
     Reconnector reconnect_;
     int shownRefusal_ = 0;
+    // The device behind the port that opened last, and the waiting note's
+    // state as last shown.
+    std::optional<PortIdentity> openedDevice_;
+    Reconnector::State shownWaitState_ = Reconnector::State::Idle;
+    Millis presentPortsStamp_ = 0;
 };
 
 }  // namespace vx
