@@ -31,6 +31,9 @@ public:
     void LogToPath(const std::string& path);
 
 private:
+    // What the command did, on the status line.
+    void Note(std::string text, std::string detail);
+
     Terminal& term_;
 };
 
