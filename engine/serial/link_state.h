@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/clock.h"
 #include "serial/io_wakeup.h"
@@ -49,6 +50,12 @@ struct LinkStatus {
     Millis LinkNoteStamp = 0;
     // Why, at more length (the note's tooltip).
     std::string LinkNoteDetail;
+    // The one way to change the note (the link's and the transfers').
+    void SetNote(std::string note, std::string detail, Millis now) {
+        LinkNote = std::move(note);
+        LinkNoteDetail = std::move(detail);
+        LinkNoteStamp = now;
+    }
 
     // Written by the I/O thread, read by the GUI thread.
     std::atomic<int32_t> BusyFunction{kBusyNone};

@@ -67,6 +67,7 @@ ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontS
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
     StopWaiting();
+    EndTransfersForClose();
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
     if (saveSettings) saveSettings();
@@ -123,8 +124,20 @@ bool Session::Open(const DialogChoice& choice) {
     return true;
 }
 
+// A device in the middle of a transfer is told to stop (CAN CAN) before
+// the port closes, so it does not sit waiting for blocks that never come.
+void Session::EndTransfersForClose() {
+    transfer_.paste.CancelPaste();
+    if (!transfer_.xmodem.Abandon() || !term_.Online()) return;
+    const Millis start = clock_.Now();
+    while ((term_.rings.TxLevel() > 0 || term_.link.TxBusy.load(std::memory_order_acquire)) &&
+           clock_.Now() - start < kCanFlushMs && ioThread_)
+        clock_.Sleep(5);
+}
+
 void Session::Disconnect() {
     StopWaiting();
+    EndTransfersForClose();
     SetLinkNote({});
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
 }
@@ -138,9 +151,7 @@ void Session::SetAutoReconnect(bool on) {
 }
 
 void Session::SetLinkNote(std::string note, std::string detail) {
-    term_.link.LinkNote = std::move(note);
-    term_.link.LinkNoteDetail = std::move(detail);
-    term_.link.LinkNoteStamp = clock_.Now();
+    term_.link.SetNote(std::move(note), std::move(detail), clock_.Now());
 }
 
 void Session::StartWaiting(const ConnectTarget& target, std::string detail) {

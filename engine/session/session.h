@@ -89,6 +89,9 @@ public:
     // Bare LFs from the device also return the carriage.
     bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
     void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
+    // An XMODEM receive asks for CRC blocks first (checksum after a second).
+    bool ReceiveWithCrc() const { return term_.pump.Transfers.ReceiveWithCrc; }
+    void SetReceiveWithCrc(bool on) { term_.pump.Transfers.ReceiveWithCrc = on; }
 
     // --- the ticks: receive (15 ms), transfer (its own interval), errors ---
     void ReceiveTick();
@@ -157,6 +160,10 @@ private:
     void StartWaiting(const ConnectTarget& target, std::string detail);
     void StopWaiting();
     void SetLinkNote(std::string note, std::string detail = {});
+    // Before the port closes on purpose: the paste stops, a transfer ends
+    // with CAN CAN, which the I/O thread is given up to kCanFlushMs to write.
+    void EndTransfersForClose();
+    static constexpr Millis kCanFlushMs = 500;
 
     Clock& clock_;
     Host& host_;
