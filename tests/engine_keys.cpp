@@ -228,21 +228,21 @@ TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
         SCOPED_TRACE(c.after);
         term.pump.Transfers.CloseAll();
         keys.KeyUp(c.vkey, kNone);
-        EXPECT_EQ(term.link.LinkNote, c.waiting);
+        EXPECT_EQ(term.note.Text(), c.waiting);
         for (const char* p = c.announcement; *p; ++p) term.rings.RxPut(static_cast<uint8_t>(*p));
         for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
             term.pump.IdleStamp = clock.Now();
-            term.pump.ReceiveTick();
+            TerminalTick(term);
             clock.Advance(ReceivePump::kTickMs);
         }
-        EXPECT_EQ(term.link.LinkNote, c.after);
-        EXPECT_EQ(term.link.LinkNote.find("did not") != std::string::npos, term.link.LinkNoteDetail != "");
+        EXPECT_EQ(term.note.Text(), c.after);
+        EXPECT_EQ(term.note.Text().find("did not") != std::string::npos, term.note.Detail() != "");
     }
     // Offline nothing can answer, and nothing is promised.
     term.link.LinkState = kOffline;
-    term.link.SetNote({}, {}, clock.Now());
+    term.note.Post({}, {}, clock.Now());
     keys.KeyUp(vk::kF11, kNone);
-    EXPECT_EQ(term.link.LinkNote, "");
+    EXPECT_EQ(term.note.Text(), "");
 }
 
 TEST_F(KeyTest, CtrlCSetsXmodemCancelEvenWhenNothingMaySend) {

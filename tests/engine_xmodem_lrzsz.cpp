@@ -95,7 +95,7 @@ protected:
             const Millis now = clock.Now();
             term.pump.IdleStamp = now;
             if (now >= nextPump) {
-                term.pump.ReceiveTick();
+                TerminalTick(term);
                 nextPump = now + ReceivePump::kTickMs;
             }
             if (now >= nextTimer3) {
@@ -201,7 +201,7 @@ TEST_F(XmodemLrzszTest, ReceivesFromSx) {
             std::string saved;
             const Millis took = ReceiveWithSx(program, saved);
             EXPECT_EQ(saved, program);
-            EXPECT_NE(term.link.LinkNote.find(crc ? "(CRC)" : "(checksum)"), std::string::npos) << term.link.LinkNote;
+            EXPECT_NE(term.note.Text().find(crc ? "(CRC)" : "(checksum)"), std::string::npos) << term.note.Text();
             std::printf("  receive of %zu bytes from sx (%s): %lld ms\n", program.size(), crc ? "CRC" : "checksum",
                         static_cast<long long>(took));
         }
@@ -218,7 +218,7 @@ TEST_F(XmodemLrzszTest, SendsToRx) {
             const Millis took =
                 SendToRx(program, stored, crc ? std::vector<std::string>{"-c"} : std::vector<std::string>{});
             EXPECT_EQ(stored, PrepareText(program, false, true));
-            EXPECT_NE(term.link.LinkNote.find(crc ? "(CRC)" : "(checksum)"), std::string::npos) << term.link.LinkNote;
+            EXPECT_NE(term.note.Text().find(crc ? "(CRC)" : "(checksum)"), std::string::npos) << term.note.Text();
             std::printf("  send of %zu bytes to rx (%s): %lld ms\n", program.size(), crc ? "CRC" : "checksum",
                         static_cast<long long>(took));
         }

@@ -374,7 +374,7 @@ TEST_F(XmodemReceiveTest, SaveProblems) {
         Run(device);
         EXPECT_EQ(host.saveDialogs.size(), 1u);
         EXPECT_TRUE(host.messages.empty());
-        EXPECT_EQ(term.link.LinkNote, "XMODEM: 8 bytes received, not saved");
+        EXPECT_EQ(term.note.Text(), "XMODEM: 8 bytes received, not saved");
     }
     // A file that cannot be written gets the message.
     host.saveAnswer = PathOf("no/such/folder/x.bas");
@@ -458,13 +458,13 @@ TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
     term.pump.IdleStamp = clock.Now();
     term.pump.XmodemWindow = 250;
     DeviceSends("XMODEM SEND\r\n");
-    term.pump.ReceiveTick();
+    TerminalTick(term);
     ASSERT_TRUE(term.pump.Transfers.Pending());
     Run(device);
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
     // The pump shows received text again.
     DeviceSends("OK");
-    term.pump.ReceiveTick();
+    TerminalTick(term);
     EXPECT_EQ(term.text.LastChar, 'K');
 }
 
@@ -508,8 +508,8 @@ TEST_F(XmodemReceiveTest, CrcWhenChosenWithAFallbackForChecksumSenders) {
         EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
         EXPECT_GE(firstBlock, c.firstBlockAfter);
         EXPECT_LE(firstBlock, c.firstBlockAfter + 2 * XmodemEngine::kStepIntervalMs);
-        EXPECT_EQ(term.link.LinkNote, "XMODEM: saved " + std::to_string(program.size()) + " bytes (" + c.kind +
-                                          ") to " + PathOf("got.bas"));
+        EXPECT_EQ(term.note.Text(), "XMODEM: saved " + std::to_string(program.size()) + " bytes (" + c.kind + ") to " +
+                                        PathOf("got.bas"));
         EXPECT_TRUE(host.messages.empty());
     }
 }
@@ -565,7 +565,7 @@ TEST_F(XmodemReceiveTest, ALostLinkEndsTheReceiveAndTheNextLinkIsServed) {
     DeviceSends("\x05READY");
     for (int i = 0; i < 5; ++i) {
         term.pump.IdleStamp = clock.Now();
-        term.pump.ReceiveTick();
+        TerminalTick(term);
         timer.TransferTick();
         clock.Advance(ReceivePump::kTickMs);
     }

@@ -361,7 +361,7 @@ TEST_F(XmodemSendTest, CrcBlocksWhenTheDeviceAsksWithC) {
         }
         EXPECT_EQ(device.accepted, prepared);
         EXPECT_EQ(device.end, kEot);
-        EXPECT_EQ(term.link.LinkNote, c.note);
+        EXPECT_EQ(term.note.Text(), c.note);
         EXPECT_TRUE(host.messages.empty());
     }
 }
@@ -404,7 +404,7 @@ TEST_F(XmodemSendTest, TheDevicesOutputAfterTheEotEndsTheWaitAndIsShown) {
         term.pump.Drain(clock.Now(), -1);
         EXPECT_EQ(std::string(term.text.GridRow(6)).substr(0, 2), "OK");
         EXPECT_EQ(std::string(term.text.GridRow(7)).substr(0, 2), "> ");
-        EXPECT_EQ(term.link.LinkNote, "XMODEM: sent 128 bytes in 1 block (checksum)");
+        EXPECT_EQ(term.note.Text(), "XMODEM: sent 128 bytes in 1 block (checksum)");
         EXPECT_TRUE(host.messages.empty());
     }
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/clock.h"
 #include "serial/io_wakeup.h"
@@ -14,6 +13,10 @@
 namespace vx {
 
 enum : int32_t { kOffline = 0, kOnline = 2 };
+
+// Room for a whole port name in the fields the I/O thread reads or fills
+// without allocating: the longest path the system opens, and its NUL.
+inline constexpr size_t kPortNameStorage = 4096;
 
 // How the line holds a sender back: not at all, by the RTS/CTS lines, or by
 // XON/XOFF bytes.
@@ -50,12 +53,6 @@ struct LinkStatus {
     Millis LinkNoteStamp = 0;
     // Why, at more length (the note's tooltip).
     std::string LinkNoteDetail;
-    // The one way to change the note (the link's and the transfers').
-    void SetNote(std::string note, std::string detail, Millis now) {
-        LinkNote = std::move(note);
-        LinkNoteDetail = std::move(detail);
-        LinkNoteStamp = now;
-    }
 
     // Written by the I/O thread, read by the GUI thread.
     std::atomic<int32_t> BusyFunction{kBusyNone};
@@ -103,7 +100,7 @@ struct LinkStatus {
     }
 
 private:
-    char onlinePortName_[96]{};
+    char onlinePortName_[kPortNameStorage]{};
     IoWakeup* wakeup_ = nullptr;
 };
 
@@ -113,7 +110,7 @@ struct ErrorSlot {
     std::atomic<int32_t> ErrorData[4]{};
     // Fixed storage so the I/O thread can fill it without allocating; it
     // is published by the release store of ErrorCode.
-    char ErrorPortName[96]{};
+    char ErrorPortName[kPortNameStorage]{};
 
     void Post(int32_t code, int32_t d1 = 0, int32_t d2 = 0, int32_t d3 = 0, int32_t d4 = 0,
               std::string_view portName = {});

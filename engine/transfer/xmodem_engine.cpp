@@ -280,7 +280,7 @@ void XmodemEngine::Enter(Phase phase) {
 }
 
 void XmodemEngine::Show(std::string_view text) { term_.text.PutText(text); }
-void XmodemEngine::Note(std::string text) { term_.link.SetNote(std::move(text), {}, term_.clock.Now()); }
+void XmodemEngine::Note(std::string text) { term_.note.Post(std::move(text), {}, term_.clock.Now()); }
 void XmodemEngine::Send(std::string_view bytes) { term_.rings.SendText(bytes); }
 void XmodemEngine::SendByte(uint8_t b) {
     const char c = static_cast<char>(b);
