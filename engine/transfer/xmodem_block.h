@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <span>
 
+#include "common/control_bytes.h"
+
 namespace vx::xmodem {
 
-inline constexpr uint8_t kSoh = 1;
-inline constexpr uint8_t kEot = 4;
-inline constexpr uint8_t kAck = 6;
-inline constexpr uint8_t kNak = 21;
-inline constexpr uint8_t kCan = 24;
+// Asks a sender for CRC blocks, where NAK asks for checksum blocks.
 inline constexpr uint8_t kCrcAsk = 'C';
 
 inline constexpr size_t kDataSize = 128;

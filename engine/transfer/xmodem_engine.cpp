@@ -50,7 +50,7 @@ FileDialogSpec XmodemSaveDialog() { return {"XModem SAVE", "", "bas", true}; }
 std::string FinishReceivedText(std::string data) {
     const size_t lastBlock = data.empty() ? 0 : (data.size() - 1) / kDataSize * kDataSize;
     size_t end = data.size();
-    while (end > lastBlock && (data[end - 1] == '\0' || data[end - 1] == '\x1a')) --end;
+    while (end > lastBlock && (data[end - 1] == '\0' || static_cast<uint8_t>(data[end - 1]) == kSub)) --end;
     data.resize(end);
     if (!data.ends_with("\r\n")) data += "\r\n";
     return data;
