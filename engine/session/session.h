@@ -106,6 +106,9 @@ public:
     // Whether the transfer tick has anything to do, and the error tick.
     bool TransferTickWanted() const { return transfer_.Wanted(); }
     bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
+    // The receive buffer is nearly full: the screen waits until the backlog
+    // is worked off (the ticks keep coming meanwhile).
+    bool DrawSuspended() const { return term_.text.DrawSuspended; }
 
     // --- keys and the mouse (the window maps its events onto these) ---
     KeyTranslator& Keys() { return keys_; }
