@@ -47,7 +47,8 @@ protected:
     void Tick(SessionWindow* w = nullptr) {
         term.link.CycleStamp = clock.Now();
         term.pump.IdleStamp = clock.Now();
-        term.pump.ReceiveTick(w);
+        session.SetWindow(w);
+        session.ReceiveTick();
         clock.Advance(ReceivePump::kTickMs);
     }
 };
@@ -246,7 +247,7 @@ TEST_F(PumpTest, FadeInAfterSixTicksInFifteenSteps) {
     ASSERT_EQ(w.alphas.size(), 15u);
     EXPECT_EQ(w.alphas.front(), 17);
     EXPECT_EQ(w.alphas.back(), 255);
-    EXPECT_FALSE(term.pump.FadeActive);
+    EXPECT_FALSE(SessionProbe::Window(session).Fading());
 }
 
 TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
@@ -254,17 +255,17 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     term.pump.IdleStamp = clock.Now() - 500;  // no idle moment for half a second
     term.pump.LastTickCall = clock.Now() - ReceivePump::kTickMs;
     Receive("x");
-    term.pump.ReceiveTick(nullptr);
+    session.ReceiveTick();
     EXPECT_EQ(term.rings.RxLevel(), 1);
-    term.pump.ReceiveTick(nullptr);
+    session.ReceiveTick();
     EXPECT_EQ(term.rings.RxLevel(), 0);
     Receive("y");
-    term.pump.ReceiveTick(nullptr);
+    session.ReceiveTick();
     EXPECT_EQ(term.rings.RxLevel(), 1);
     term.pump.IdleStamp = clock.Now();  // idle again: every tick works
-    term.pump.ReceiveTick(nullptr);
+    session.ReceiveTick();
     Receive("z");
-    term.pump.ReceiveTick(nullptr);
+    session.ReceiveTick();
     EXPECT_EQ(RowText(1), "xyz");
 }
 
@@ -277,8 +278,8 @@ TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
     std::vector<bool> visible;
     for (int i = 0; i < 6; ++i) {
         term.link.CycleStamp = clock.Now();
-        term.pump.ReceiveTick(nullptr);
-        visible.push_back(term.pump.Cursor.visible);
+        session.ReceiveTick();
+        visible.push_back(session.Screen().Cursor().visible);
         clock.Advance(500);
     }
     EXPECT_EQ(visible, (std::vector<bool>{true, false, true, false, true, false}));
@@ -287,18 +288,18 @@ TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
 TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
     clock.Set(1000000);  // phase 0
     Tick();
-    EXPECT_TRUE(term.pump.Cursor.visible);
+    EXPECT_TRUE(session.Screen().Cursor().visible);
     clock.Set(1000000 + 600);  // phase 2: off
     Tick();
-    EXPECT_FALSE(term.pump.Cursor.visible);
+    EXPECT_FALSE(session.Screen().Cursor().visible);
     Feed("x");
     Tick();
-    EXPECT_TRUE(term.pump.Cursor.visible);
-    EXPECT_EQ(term.pump.Cursor.col, 2);
+    EXPECT_TRUE(session.Screen().Cursor().visible);
+    EXPECT_EQ(session.Screen().Cursor().col, 2);
     term.paste.PastePos = 1;
     Feed("y");
     Tick();
-    EXPECT_FALSE(term.pump.Cursor.visible);
+    EXPECT_FALSE(session.Screen().Cursor().visible);
 }
 
 TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
@@ -319,8 +320,10 @@ namespace vx::test {
 namespace {
 
 // A device that asks for cursor reports and never reads: the first refused
-// reply waits only for what is left of the budget and ends the drain; later
-// ones, with the device still taking nothing, do not wait at all.
+// reply waits only for what is left of the budget, ends the drain and is
+// held while the device might still read. Once it has taken nothing for
+// SendText's whole wait it is not listening: the held reply and the later
+// ones are dropped without any wait, one query per drain.
 TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     GoOnline();
     std::string queries;
@@ -332,10 +335,17 @@ TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     EXPECT_LE(clock.Now() - start, ReceivePump::kDrainBudgetMs + 1);
     const int32_t waitingAfterFirst = term.rings.RxLevel();
     EXPECT_GT(waitingAfterFirst, 0);  // the drain ended at the refusal
+    EXPECT_TRUE(term.pump.ReplyHeld());
 
+    // Still within the wait: the held reply keeps everything behind it.
+    term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
+    EXPECT_EQ(term.rings.RxLevel(), waitingAfterFirst);
+
+    clock.Advance(ByteRings::kSendWaitMs);
     start = clock.Now();
     term.pump.Drain(start, ReceivePump::kDrainBudgetMs);
     EXPECT_EQ(clock.Now(), start);
+    EXPECT_FALSE(term.pump.ReplyHeld());
     EXPECT_EQ(term.rings.RxLevel(), waitingAfterFirst - 4);  // one query per drain
 
     // The device reads again: replies are queued, the rest drains.
@@ -343,6 +353,31 @@ TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     EXPECT_EQ(answers.substr(0, 6), "\x1b[1;1R");
     term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
     EXPECT_NE(Sent(), "");
+}
+
+// A listening device whose query comes when the drain has no time left to
+// wait for room: the drain ends after the query, and the next drain sends
+// the answer before anything else, so no reply is lost.
+TEST_F(PumpTest, ReplyRefusedAtTheDeadlineGoesOutInTheNextDrain) {
+    struct Case {
+        const char* query;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"\x05", "\x06"}, Case{"\x1b[6n", "\x1b[1;1R"}}) {
+        SCOPED_TRACE(c.query);
+        GoOnline();
+        ASSERT_TRUE(term.rings.SendText(std::string(30, 'k')));  // the line is busy
+        Receive(std::string(c.query) + "after");
+        term.pump.Drain(clock.Now() - ReceivePump::kDrainBudgetMs + 1, ReceivePump::kDrainBudgetMs);
+        EXPECT_EQ(term.rings.RxLevel(), 5);  // stopped right after the query
+
+        EXPECT_EQ(Sent(), std::string(30, 'k'));  // the device reads
+        term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
+        EXPECT_EQ(Sent(), c.answer);
+        EXPECT_EQ(RowText(1), "after");
+        term.text.ClearRect(1, 1, kCols, kRows);
+        term.text.SetCursor(1, 1);
+    }
 }
 
 // When the next tick is due: a tick length while anything counts down or
@@ -356,7 +391,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
     const Millis now = 1000000 + 130;  // 130 ms past a whole second
     const Case cases[] = {
         {"offline, nothing counts: the blink", [] {}, 370},
-        {"fading in", [&] { term.pump.FadeActive = true; }, 15},
+        {"fading in", [&] { SessionProbe::Window(session).RestartFade(); }, 15},
         {"bytes to drain", [&] { Receive("x"); }, 15},
         {"break", [&] { term.pump.BreakTimer = 0; }, 15},
         {"cursor moved", [&] { term.text.CursorMoved = true; }, 15},
@@ -367,6 +402,13 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
              Receive("x");
          },
          120},
+        {"a status note not shown yet", [&] { term.note.Post("break sent", {}, now); }, 15},
+        {"a shown status note going before the blink",
+         [&] {
+             term.note.Post("break sent", {}, now - kStatusNoteMs + 100);
+             term.note.MarkOnStatusLine();
+         },
+         100},
         {"online, just heard: tenths",
          [&] {
              GoOnline();
@@ -382,14 +424,16 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        term.pump.FadeActive = false;
+        SessionProbe::Window(session).EndFade();
         term.pump.RxHold = false;
         term.pump.BreakTimer = -1;
         term.text.CursorMoved = false;
         term.rings.DiscardRx();
         term.link.LinkState = kOffline;
+        term.note.Post({}, {}, 0);
         c.set();
-        EXPECT_EQ(term.pump.NextTickDelay(now), c.delay);
+        clock.Set(now);
+        EXPECT_EQ(session.ReceiveTickDelay(), c.delay);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The configuration file: the user's choices kept between runs in 25 text
 // lines, read once at start-up and written once at exit.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -67,7 +68,10 @@ std::string ConfigPath();
 // settings (a missing file or a wrong tag changes nothing). Lines may end
 // in CR LF or LF. Start from the values in force (CaptureConfig) so that
 // what a short file leaves unread stays as it was.
+// Our own temporary files of a save that did not finish, older than
+// kStaleTemporaryAge, are removed first.
 bool LoadConfig(const std::string& path, ConfigSettings& settings);
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 // The same rules over a file's bytes.
 bool ParseConfig(std::string_view content, ConfigSettings& settings);
 
@@ -81,14 +85,15 @@ bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& h
 std::string ConfigDirectoryError(std::string_view directory);
 std::string ConfigWriteError(std::string_view path);
 
-// Puts loaded settings into the terminal: connection memory, colours,
-// dimmable text and bell volume. When loaded is false the palette becomes
+// Puts loaded settings into the terminal: connection memory, colours and
+// dimmable text (the bell volume is the window's: the session sets it). When loaded is false the palette becomes
 // the default one (the other values are whatever the failed load left).
 // The swap is applied to the live palette when the choice is 8. The font
 // stays with the caller.
 void ApplyConfig(const ConfigSettings& settings, bool loaded, Terminal& term);
 
-// The settings to save at exit from the terminal and the screen font.
+// The settings to save at exit from the terminal and the screen font; the
+// caller adds the bell volume.
 ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, int32_t fontSize);
 
 }  // namespace vx
