@@ -118,9 +118,6 @@ public:
     // Whether the transfer tick has anything to do, and the error tick.
     bool TransferTickWanted() const { return transfer_.Wanted(); }
     bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
-    // The receive buffer is nearly full: the screen waits until the backlog
-    // is worked off (the ticks keep coming meanwhile).
-    bool DrawSuspended() const { return term_.text.DrawSuspended; }
 
     // --- the facets: what front ends read and change, by concern ---
     // What is drawn (text, graphics, colours, cursor block, cell size,
