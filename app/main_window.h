@@ -192,7 +192,8 @@ private:
     bool holdFrames_ = false;
     bool framePending_ = false;
     void ReleaseFrames();
-    // Brings the screen up to date, at most every 30 ms; a refresh held back
+    // Brings the screen up to date, at most every 30 ms and not while the
+    // drawing is suspended for a backlog; a refresh held back
     // is made by refreshTimer_ when its time has come.
     void RefreshScreen();
     void HoldFrames(Millis remaining);
@@ -222,6 +223,7 @@ private:
     QAction* cancelPasteItem_ = nullptr;
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
+    QAction* receiveCrcItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
     QAction* logTimestampsItem_ = nullptr;
     QAction* logRawItem_ = nullptr;

@@ -100,6 +100,10 @@ void MainWindow::BuildPopupMenu() {
     // After the older items, so that their places in the menu stay.
     item("save history\u2026", [this] { session_.History().Save(); });
     item("clear history", [this] { session_.History().Clear(); });
+    receiveCrcItem_ =
+        item("XMODEM receive with CRC", [this] { session_.SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
+    receiveCrcItem_->setObjectName("ReceiveCrcItem");
+    receiveCrcItem_->setCheckable(true);
     monitorItem_ = item("byte monitor", [this] { ShowByteMonitor(monitorItem_->isChecked()); });
     monitorItem_->setObjectName("ByteMonitorItem");
     monitorItem_->setCheckable(true);
@@ -130,6 +134,7 @@ void MainWindow::PreparePopupMenu() {
     const PopupMenuState m = session_.Status().MenuState();
     autoReconnectItem_->setChecked(session_.AutoReconnect());
     lfReturnsCarriageItem_->setChecked(session_.LfReturnsCarriage());
+    receiveCrcItem_->setChecked(session_.ReceiveWithCrc());
     monitorItem_->setChecked(session_.Monitor().IsOpen());
     logTimestampsItem_->setChecked(session_.Log().Timestamps());
     logRawItem_->setChecked(session_.Log().Raw());

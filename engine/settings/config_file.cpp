@@ -243,6 +243,7 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     term.text.LfReturnsCarriage = ExtraBool(s, kLfReturnsCarriageKey, false);
     term.log.SetTimestamps(ExtraBool(s, kLogTimestampsKey, false), &term.clock);
     term.log.SetRaw(ExtraBool(s, kLogRawKey, false));
+    term.pump.Transfers.ReceiveWithCrc = ExtraBool(s, kReceiveCrcKey, false);
 
     const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
     term.SwapBW = choice == 8;
@@ -269,6 +270,7 @@ ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, in
     SetExtraBool(s, kLfReturnsCarriageKey, term.text.LfReturnsCarriage);
     SetExtraBool(s, kLogTimestampsKey, term.log.Timestamps());
     SetExtraBool(s, kLogRawKey, term.log.Raw());
+    SetExtraBool(s, kReceiveCrcKey, term.pump.Transfers.ReceiveWithCrc);
     s.FontName = std::string(fontName);
     s.FontSize = fontSize;
     s.FontColourChoice = term.SwapBW ? 8 : term.text.DefaultFg;
