@@ -367,6 +367,13 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
              Receive("x");
          },
          120},
+        {"a status note not shown yet", [&] { term.note.Post("break sent", {}, now); }, 15},
+        {"a shown status note going before the blink",
+         [&] {
+             term.note.Post("break sent", {}, now - kStatusNoteMs + 100);
+             term.note.MarkOnStatusLine();
+         },
+         100},
         {"online, just heard: tenths",
          [&] {
              GoOnline();
@@ -388,6 +395,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         term.text.CursorMoved = false;
         term.rings.DiscardRx();
         term.link.LinkState = kOffline;
+        term.note.Post({}, {}, 0);
         c.set();
         EXPECT_EQ(term.pump.NextTickDelay(now), c.delay);
     }

@@ -281,6 +281,49 @@ TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
     EXPECT_EQ(Visible(), std::vector<bool>(8, true));
 }
 
+// The terminal's own note stands over the link note for its few seconds,
+// a newer one replacing it at once; then the link note is back. The lamp
+// test shows the fields instead.
+TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
+    term.link.LinkNote = "waiting for /dev/ttyACM0";
+    term.link.LinkNoteStamp = clock.Now();
+    session.Note("break sent", "the line was held at space for 200 ms");
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(shown.note.caption, "break sent");
+    EXPECT_EQ(shown.noteDetail, "the line was held at space for 200 ms");
+    EXPECT_EQ(shown.note.colour, kStatusAqua);
+
+    clock.Advance(kStatusNoteMs / 2);
+    session.Note("DTR on");
+    Tick();
+    EXPECT_EQ(shown.note.caption, "DTR on");
+    EXPECT_EQ(shown.noteDetail, "");
+    clock.Advance(kStatusNoteMs - 1);
+    Tick();
+    EXPECT_EQ(shown.note.caption, "DTR on") << "the newer note counts from its own start";
+    clock.Advance(1);
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(shown.note.caption, "waiting for /dev/ttyACM0");
+    EXPECT_EQ(shown.note.colour, kStatusYellow);
+
+    term.link.LinkNote.clear();
+    GoOnline();
+    session.Note("log started: /tmp/x.log");
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, false, false, true}));
+    term.pump.LampTest = true;
+    Tick();
+    EXPECT_FALSE(shown.note.visible);
+    term.pump.LampTest = false;
+    clock.Advance(kStatusNoteMs);
+    Tick();
+    EXPECT_FALSE(shown.note.visible);
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}));
+}
+
 TEST_F(StatusLineTest, ModemLinesFollowThePort) {
     GoOnline();
     EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "--- --- --- ---");  // no port to ask

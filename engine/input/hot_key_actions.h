@@ -20,6 +20,10 @@ public:
     // remembered), online closing the port.
     virtual void Connect() {}
     virtual void Disconnect() {}
+
+    // A short note on the status line for what a key did out of sight
+    // (a break sent, a modem line switched); detail is its tooltip.
+    virtual void Note(std::string_view /*text*/, std::string_view /*detail*/ = {}) {}
 };
 
 }  // namespace vx

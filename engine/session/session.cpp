@@ -143,6 +143,10 @@ void Session::SetLinkNote(std::string note, std::string detail) {
     term_.link.LinkNoteStamp = clock_.Now();
 }
 
+void Session::Note(std::string_view text, std::string_view detail) {
+    term_.note.Post(std::string(text), std::string(detail), clock_.Now());
+}
+
 void Session::StartWaiting(const ConnectTarget& target, std::string detail) {
     reconnect_.Start(target, clock_.Now());
     term_.link.WaitingFor = target.port;

@@ -123,6 +123,12 @@ public:
     void DiscardReceived();
     void Reset() { term_.ResetTerminal(false); }
 
+    // --- the terminal's own messages ---
+    // A short note on the status line, where the link note is, for a few
+    // seconds (a break sent, a log started, a transfer's end); detail is
+    // its tooltip. A newer note replaces an older one.
+    void Note(std::string_view text, std::string_view detail = {}) override;
+
     // --- bytes without the I/O thread (replay, tests) ---
     // Stores what RxBuffer has room for, as the I/O thread would; returns
     // how many bytes were taken.

@@ -73,6 +73,7 @@ void ReceivePump::StatusStep(SessionWindow* window) {
     if (fill > 98) term_.text.DrawSuspended = true;
     if (fill < 95) term_.text.DrawSuspended = false;
     if (window) window->UpdateStatusLine(fill, LinkStalled);
+    term_.note.MarkOnStatusLine();
 }
 
 void ReceivePump::PopupPanelStep(SessionWindow* window) {
@@ -119,7 +120,7 @@ int ReceivePump::NextTickDelay(Millis now) const {
     const TextLayer& t = term_.text;
     const bool draining = !RxHold && !Transfers.Open() && term_.rings.RxLevel() > 0;
     if (FadeActive || PopupPanelTag != 0 || BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved ||
-        t.DrawSuspended || draining || LinkStalled)
+        t.DrawSuspended || draining || LinkStalled || term_.note.Fresh())
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
     // lamp of a held display changes at every phase.
@@ -133,7 +134,10 @@ int ReceivePump::NextTickDelay(Millis now) const {
         period = std::min<Millis>(period, age < 60000 ? 100 : 1000);
     }
     const Millis m = now % period;
-    return static_cast<int>(period - (m < 0 ? m + period : m));
+    Millis delay = period - (m < 0 ? m + period : m);
+    // A shown status note goes when its time is up, not a blink later.
+    if (term_.note.Shown(now)) delay = std::min(delay, term_.note.Left(now));
+    return static_cast<int>(delay);
 }
 
 void ReceivePump::CursorBlinkStep(SessionWindow* window, Millis now) {

@@ -157,10 +157,18 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     v.Label(StatusField::ModemLines).caption = ModemLinesCaption(online, in.modemLines);
     v.Label(StatusField::ModemLines).visible = linkShown;
 
-    const bool noteShown =
+    // The terminal's own note stands over the link note while it lasts.
+    const bool ownNote = term.note.Shown(in.now) && !lampTest;
+    const bool linkNote =
         !link.LinkNote.empty() && !lampTest && (!online || in.now - link.LinkNoteStamp < kLinkNoteOnlineMs);
-    v.note = {link.LinkNote, online ? kStatusLime : kStatusYellow, noteShown};
-    v.noteDetail = link.LinkNoteDetail;
+    const bool noteShown = ownNote || linkNote;
+    if (ownNote) {
+        v.note = {term.note.Text(), kStatusAqua, true};
+        v.noteDetail = term.note.Detail();
+    } else {
+        v.note = {link.LinkNote, online ? kStatusLime : kStatusYellow, linkNote};
+        v.noteDetail = link.LinkNoteDetail;
+    }
     if (noteShown)
         for (StatusField f : {StatusField::RxAge, StatusField::TxAge, StatusField::RxFill, StatusField::OnlineLamp})
             v.Label(f).visible = false;

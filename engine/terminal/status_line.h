@@ -50,9 +50,9 @@ struct StatusLineView {
         StatusField::CharKey,    StatusField::RxAge,   StatusField::TxAge,     StatusField::RxFill,
         StatusField::OnlineLamp, StatusField::LogLamp, StatusField::PasteSize, StatusField::ModemLines};
     std::array<StatusLabel, kLabels> labels;
-    // What the link went through (waiting for a port, reconnected): over
-    // the time and fill fields and the online lamp, which it hides while
-    // it shows online.
+    // The terminal's own short note, or else what the link went through
+    // (waiting for a port, reconnected): over the time and fill fields and
+    // the online lamp, which it hides while it shows.
     StatusLabel note{{}, std::nullopt, false};
     std::string noteDetail;
 
