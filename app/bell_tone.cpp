@@ -12,10 +12,12 @@ void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int b = 0; b < bytes; ++b) out.push_back(static_cast<uint8_t>(v >> (8 * b)));
 }
 
-void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
-// Percent on the ear's scale to a linear gain (about 40 dB of range, the
-// same curve Qt's logarithmic volume scale uses).
+// Percent on the ear's scale to a linear gain, (100^v - 1) / 99: 0 is
+// silent, 100 full, 50 about a tenth.
 double EarGain(int volume) {
     const double v = std::clamp(volume, 0, 100) / 100.0;
     if (v <= 0.0) return 0.0;
@@ -44,13 +46,13 @@ std::vector<uint8_t> BellToneWave(const BellToneShape& shape, int rate, int volu
     PutLe(out, 36 + dataBytes, 4);
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
-    PutLe(out, 16, 4);                                     // chunk size
-    PutLe(out, 1, 2);                                      // PCM
-    PutLe(out, 1, 2);                                      // mono
-    PutLe(out, static_cast<uint32_t>(rate), 4);            // frames a second
-    PutLe(out, static_cast<uint32_t>(rate) * 2, 4);        // bytes a second
-    PutLe(out, 2, 2);                                      // bytes a frame
-    PutLe(out, 16, 2);                                     // bits a sample
+    PutLe(out, 16, 4);                               // chunk size
+    PutLe(out, 1, 2);                                // PCM
+    PutLe(out, 1, 2);                                // mono
+    PutLe(out, static_cast<uint32_t>(rate), 4);      // frames a second
+    PutLe(out, static_cast<uint32_t>(rate) * 2, 4);  // bytes a second
+    PutLe(out, 2, 2);                                // bytes a frame
+    PutLe(out, 16, 2);                               // bits a sample
     PutTag(out, "data");
     PutLe(out, dataBytes, 4);
     for (int i = 0; i < frames; ++i) {

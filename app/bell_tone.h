@@ -19,8 +19,8 @@ double BellToneSample(const BellToneShape& shape, int rate, int i);
 // Frames in the whole tone at rate.
 int BellToneFrames(const BellToneShape& shape, int rate);
 
-// 16-bit mono PCM WAVE at rate, scaled by volume (0..100, clamped, on the
-// ear's scale as the other bell is).
+// 16-bit mono PCM WAVE at rate, scaled by volume (0..100, clamped, on an
+// exponential scale, as loudness is heard).
 std::vector<uint8_t> BellToneWave(const BellToneShape& shape, int rate, int volume);
 
 }  // namespace vx

@@ -50,7 +50,12 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
     if (!IsExitEvent(type) || !QCoreApplication::instance()) return FALSE;
     // A second event gets the default action: the process ends.
     if (g_events.fetch_add(1) > 0) return FALSE;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { if (g_onFirst) g_onFirst(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (g_onFirst) g_onFirst();
+        },
+        Qt::QueuedConnection);
     if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
     // For the others the process ends when this returns; main ends it
     // sooner, once the window has closed.
