@@ -105,7 +105,7 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const ReceivePump& pump = term.pump;
     const int32_t linkState = link.LinkState.load(std::memory_order_acquire);
     const bool online = linkState == kOnline;
-    const bool lampTest = pump.LampTest;
+    const bool lampTest = in.lampTest;
     StatusLineView v = shown;
 
     StatusLabel& charKey = v.Label(StatusField::CharKey);

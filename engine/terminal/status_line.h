@@ -89,6 +89,8 @@ struct StatusInputs {
     // online lamp take a new colour, from the blink phase.
     bool blinkEvaluated = false;
     int blinkPhase = 0;
+    // Ctrl+2's lamp test shows the lamps and ages offline too.
+    bool lampTest = false;
     // The port's modem lines; empty when they could not be read. Only
     // looked at while online.
     std::optional<ModemLines> modemLines = std::nullopt;
