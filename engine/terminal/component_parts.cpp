@@ -9,7 +9,7 @@ PasteEngine::Parts PasteParts(Terminal& term) {
 }
 
 XmodemEngine::Parts XmodemParts(Terminal& term) {
-    return {term.clock, term.host, term.rings, term.pump.Transfers, term.text};
+    return {term.clock, term.host, term.rings, term.link, term.pump.Transfers, term.text, term.note};
 }
 
 LogCommands::Parts LogParts(Terminal& term) { return {term.clock, term.host, term.log, term.errors, term.note}; }

@@ -24,6 +24,17 @@ void LogCommands::LogToFile() {
     }
 }
 
+void LogCommands::LogToPath(const std::string& path) {
+    ReceiveLog& log = log_;
+    if (log.Open(path, true)) {
+        log.SetActive(true);
+        Note("logging to " + FileName(path), path + " (appended to)");
+    } else {
+        log.StopAndClose();
+        errors_.Post(kErrorLogCreate);
+    }
+}
+
 void LogCommands::StopLogging() {
     ReceiveLog& log = log_;
     const bool wasLogging = log.LogActive();

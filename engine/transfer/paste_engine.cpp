@@ -1,5 +1,6 @@
 #include "transfer/paste_engine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/control_bytes.h"
@@ -43,6 +44,16 @@ void PasteEngine::CancelPaste() {
 
 void PasteEngine::EndPaste() { paste_.Cancel(); }
 
+// What was queued for the old link must not reach the next one.
+void PasteEngine::StopOnLostLink() {
+    const int32_t total = paste_.PasteSize;
+    const int32_t unsent = paste_.Remaining() + rings_.TxLevel();
+    rings_.DiscardTx();
+    EndPaste();
+    host_.ShowMessage("Paste stopped: the link was lost; " + std::to_string(std::min(unsent, total)) + " of " +
+                      std::to_string(total) + " bytes were not sent.");
+}
+
 void PasteEngine::PasteTick() {
     PasteState& p = paste_;
     const Millis now = clock_.Now();
@@ -54,7 +65,13 @@ void PasteEngine::PasteTick() {
         p.PasteCrPending = false;
         link_.PendingLines.store(0, std::memory_order_release);
     }
-    if ((p.Active() && !link_.Online()) || p.PastePos > p.PasteSize) EndPaste();
+    if (p.Active() && !link_.Online()) {
+        // Offline from the start: nothing was sent, nothing to report.
+        if (p.PastePos == 1) EndPaste();
+        else StopOnLostLink();
+        return;
+    }
+    if (p.PastePos > p.PasteSize) EndPaste();
     if (!p.Active() || !link_.Online()) return;
 
     if (now - escapes_.At() > kSlowModeAfterEscMs) FastModeStep(now);

@@ -69,6 +69,7 @@ private:
     void FastModeStep(Millis now);
     void SlowModeStep(Millis now);
     void EndPaste();
+    void StopOnLostLink();
 
     Clock& clock_;
     Host& host_;
