@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "common/control_bytes.h"
 #include "terminal/terminal.h"
 
 namespace vx {
 
 namespace {
-constexpr uint8_t kEnq = 5;
-constexpr uint8_t kAck = 6;
-constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kCarriedTail = 32;
 }  // namespace
 
@@ -120,11 +118,23 @@ int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
 
 void ReceivePump::BreakStep() {
     if (BreakTimer == -1) return;
-    if (BreakTimer == 0 && term_.Online() && term_.port) term_.port->SetBreak(true);
+    if (BreakTimer == 0) BreakStart();
     BreakTimer += kTickMs;
     if (BreakTimer > 200) {
         if (term_.Online() && term_.port) term_.port->SetBreak(false);
         BreakTimer = -1;
+    }
+}
+
+// Raises the break on an open port and says what became of it.
+void ReceivePump::BreakStart() {
+    const Millis now = term_.clock.Now();
+    if (!term_.Online() || !term_.port) {
+        term_.note.Post("break not sent: offline", {}, now);
+    } else if (term_.port->SetBreak(true)) {
+        term_.note.Post("break sent", "the line was held in the break condition for about 200 ms", now);
+    } else {
+        term_.note.Post("break refused by the port", {}, now);
     }
 }
 

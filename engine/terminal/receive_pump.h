@@ -99,6 +99,7 @@ private:
     void BacklogStep();
     void AnnouncementWindowStep();
     void BreakStep();
+    void BreakStart();
     void ScrollUpStep(Millis now);
     // True when the drain must stop for a transfer request.
     bool WatchAnnouncements(uint8_t b);

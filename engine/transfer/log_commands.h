@@ -2,6 +2,7 @@
 // The receive log's commands: "LOG to file", "STOP logging" and the Alt+L
 // toggle that resumes the last log by appending to it.
 #include <cstdint>
+#include <string>
 
 #include "common/host.h"
 
@@ -13,8 +14,6 @@ class Terminal;
 FileDialogSpec LogSaveDialog();
 
 // Error codes of the deferred slot.
-inline constexpr int32_t kErrorLogAppend = 6;
-inline constexpr int32_t kErrorLogCreate = 7;
 
 class LogCommands {
 public:
@@ -28,6 +27,9 @@ public:
     void ToggleLog();
 
 private:
+    // What the command did, on the status line.
+    void Note(std::string text, std::string detail);
+
     Terminal& term_;
 };
 
