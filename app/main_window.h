@@ -183,7 +183,8 @@ private:
     bool holdFrames_ = false;
     bool framePending_ = false;
     void ReleaseFrames();
-    // Brings the screen up to date, at most every 30 ms; a refresh held back
+    // Brings the screen up to date, at most every 30 ms and not while the
+    // drawing is suspended for a backlog; a refresh held back
     // is made by refreshTimer_ when its time has come.
     void RefreshScreen();
     void HoldFrames(Millis remaining);
@@ -213,6 +214,7 @@ private:
     QAction* cancelPasteItem_ = nullptr;
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
+    QAction* receiveCrcItem_ = nullptr;
     // What the link went through, over the time and fill fields.
     // The note's narrowest width: the labels it covers at least.
     int linkNoteWidth_ = 0;
