@@ -183,7 +183,8 @@ private:
     bool holdFrames_ = false;
     bool framePending_ = false;
     void ReleaseFrames();
-    // Brings the screen up to date, at most every 30 ms; a refresh held back
+    // Brings the screen up to date, at most every 30 ms and not while the
+    // drawing is suspended for a backlog; a refresh held back
     // is made by refreshTimer_ when its time has come.
     void RefreshScreen();
     void HoldFrames(Millis remaining);
