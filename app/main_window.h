@@ -214,6 +214,7 @@ private:
     QAction* cancelPasteItem_ = nullptr;
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
+    QAction* receiveCrcItem_ = nullptr;
     // What the link went through, over the time and fill fields.
     // The note's narrowest width: the labels it covers at least.
     int linkNoteWidth_ = 0;
