@@ -18,8 +18,12 @@
 #include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
-#include "serial/posix_port.h"
 #include "session/session.h"
+#ifdef _WIN32
+#include "serial/win32_port.h"
+#else
+#include "serial/posix_port.h"
+#endif
 #include "terminal/status_line.h"
 
 class QAction;
@@ -155,7 +159,11 @@ private:
     Options options_;
     SystemClock clock_;
     QtHost host_;
+#ifdef _WIN32
+    Win32SerialPort serialPort_;
+#else
     PosixSerialPort serialPort_;
+#endif
     Session session_;
 
     ScreenFontSpec screenFont_;
