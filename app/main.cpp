@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
 
     vx::MainWindow::Options options;
     options.connect = cl->connect;
+    options.logFile = cl->logFile;
+    options.logTimestamps = cl->logTimestamps;
+    options.logRaw = cl->logRaw;
+    options.monitor = cl->monitor;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The end-to-end tests lay out a sysfs and device tree of their own.
     if (qEnvironmentVariableIsSet("VEXILON64_SYS_ROOT"))
