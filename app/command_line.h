@@ -60,13 +60,10 @@ bool PathExistsOnDisk(const std::string& path);
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error,
                                             const PathExists& exists = PathExistsOnDisk);
 
-// True when an argument starts with '-' and is none of ours: it may be one of
-// Qt's (-platform, -display ...), so the arguments are parsed again after Qt
-// has taken its own.
-bool HasForeignOptions(const std::vector<std::string>& args);
-
-// True when --help or --version appears among the options, whatever else is there.
-bool AsksHelpOrVersion(const std::vector<std::string>& args);
+// The arguments without Qt's own options (-platform NAME, --display :1,
+// -style=fusion ...), which Qt takes itself: what is left is parsed before
+// Qt starts, so a bad argument is reported without a display.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args);
 
 // "8-n-1", "8N1" -> "8-N-1"; nothing when the text is not a format the port takes.
 std::optional<std::string> NormaliseLineFormat(std::string_view text);

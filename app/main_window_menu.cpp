@@ -47,16 +47,6 @@ constexpr std::array<EnterSends, 3> kEnterChoices = {EnterSends::Cr, EnterSends:
 constexpr std::array<int, 4> kHistoryLineChoices = {0, 1000, 10000, 100000};
 const char* const kHistoryLineCaptions[] = {"none", "1000", "10000", "100000"};
 
-QString CopyViewQString(const std::string& bytes) {
-    QString s;
-    s.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char c : bytes) {
-        const char32_t cp = c == '\n' ? U'\n' : GlyphCodePoint(static_cast<uint8_t>(c));
-        s.append(QString::fromUcs4(&cp, 1));
-    }
-    return s;
-}
-
 }  // namespace
 
 void MainWindow::BuildPopupMenu() {
@@ -189,7 +179,7 @@ void MainWindow::ShowSelectView() {
     p.setColor(QPalette::Base, QColor(192, 192, 192));
     selectView_->setPalette(p);
     // The history, then the screen, shown from the end.
-    selectView_->setPlainText(CopyViewQString(session_.History().CopyView()));
+    selectView_->setPlainText(QString::fromStdString(session_.History().CopyView()));
     selectView_->moveCursor(QTextCursor::End);
     selectView_->ensureCursorVisible();
     popupEnabled_ = false;
