@@ -84,7 +84,7 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
             if (k.vk != vk) continue;
             s = k.bytes;
             tableHit = true;
-            if (k.lastKey) term_.text.LastKey = *k.lastKey;
+            if (k.lastKey) term_.text.SetLastKey(*k.lastKey);
         }
     }
     // Plain Enter sends CR through the character stage unless the setting
@@ -92,19 +92,19 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     if (vk == vk::kReturn && !mods.ctrl && !mods.alt && Enter != EnterSends::Cr) {
         const bool crLf = Enter == EnterSends::CrLf;
         s = crLf ? "\r\n" : "\n";
-        term_.text.LastKey = crLf ? kCrLfKey : 10;
+        term_.text.SetLastKey(crLf ? kCrLfKey : 10);
     }
     if (vk == vk::kReturn && mods.ctrl) {
         s = "\n";
-        term_.text.LastKey = 10;
+        term_.text.SetLastKey(10);
     }
     if (vk == vk::kReturn && mods.alt) {
         s = "\r\n";
-        term_.text.LastKey = kCrLfKey;
+        term_.text.SetLastKey(kCrLfKey);
     }
     if (vk == vk::k0 && (mods.ctrl || mods.alt)) {
         s = std::string_view("\0", 1);
-        term_.text.LastKey = 0;
+        term_.text.SetLastKey(0);
     }
 
     bool consumed = !s.empty() || tableHit;
@@ -118,7 +118,7 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
 
 void KeyTranslator::KeyPress(uint8_t ch) {
     if (actions_.SelectViewShown()) return;
-    term_.text.LastKey = ch;
+    term_.text.SetLastKey(ch);
     if (ch == kCtrlC) term_.pump.Transfers.Cancel();
     if (term_.Pasting()) return;
     term_.history.ViewLive();
@@ -188,7 +188,7 @@ std::string KeyTranslator::AltHotKey(int vk) {
         case 'M': actions_.OpenPopupMenuAtPointer(); break;
         case 'P': actions_.PasteFromClipboard(); break;
         case 'R': term_.ResetTerminal(false); break;
-        case 'U': term_.text.CursorEnabled = !term_.text.CursorEnabled; break;
+        case 'U': term_.text.ToggleCursorEnabled(); break;
         case 'Z': actions_.CancelPaste(); break;
         case vk::kOemComma: StepBellVolume(-kBellVolumeStep); break;
         case vk::kOemPeriod: StepBellVolume(+kBellVolumeStep); break;
