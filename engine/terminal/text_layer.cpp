@@ -83,7 +83,7 @@ void TextLayer::PutChar(uint8_t ch) {
     }
 
     if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
-    if (logMark && log_ && log_->LogActive()) log_->Write(ch);
+    if (logMark && log_ && log_->TakesShownText()) log_->Write(ch);
 #if VX_CHECK_INVARIANTS
     CheckInvariants();
 #endif
@@ -91,24 +91,23 @@ void TextLayer::PutChar(uint8_t ch) {
 
 void TextLayer::WriteCell(int col, int row, uint8_t ch) {
     if (col < 1 || col > kCols || row < 1 || row > kRows) return;
-    surface_.Write(col - 1, row - 1, CurrentCell(ch), GridCharFor(ch), !DrawSuspended);
+    surface_.Write(col - 1, row - 1, CurrentCell(ch), GridCharFor(ch));
 }
 
 size_t TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
     size_t i = 0;
-    if (InsertMode || (log_ && log_->LogActive())) {
+    if (InsertMode || (log_ && log_->TakesShownText())) {
         for (; i < n && p[i] >= 0x20; ++i) PutChar(p[i]);
         return i;
     }
     const SurfaceCell cell = CurrentCell(' ');
-    const bool draw = !DrawSuspended;
     while (i < n && p[i] >= 0x20) {
         if (CursorCol > kCols) {
             CursorCol = 1;
             LineFeed();
         }
         const size_t room = std::min<size_t>(n - i, static_cast<size_t>(kCols + 1 - CursorCol));
-        const size_t k = surface_.WritePrintable(CursorCol - 1, CursorRow - 1, p + i, room, cell, draw);
+        const size_t k = surface_.WritePrintable(CursorCol - 1, CursorRow - 1, p + i, room, cell);
         CursorCol += static_cast<int32_t>(k);
         i += k;
         if (k < room) break;
