@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "exit_signals.h"
 #include "main_window.h"
+#include "program_fonts.h"
 #include "version.h"
 
 namespace {
@@ -45,26 +46,23 @@ std::optional<int> AnswerWithoutWindow(const std::optional<vx::CommandLine>& cl,
 
 int main(int argc, char** argv) {
     // Answered before Qt looks for a display, so they work over ssh and in
-    // scripts. Qt's own options (-platform ...) wait until Qt has taken them.
+    // scripts; Qt's own options (-platform ...) are left for Qt.
     const std::vector<std::string> rawArgs(argv + 1, argv + argc);
-    if (!vx::HasForeignOptions(rawArgs)) {
-        std::string error;
-        if (const auto rc = AnswerWithoutWindow(vx::ParseCommandLine(rawArgs, error), error)) return *rc;
-    } else if (vx::AsksHelpOrVersion(rawArgs)) {
-        vx::CommandLine asked;
-        for (const std::string& a : rawArgs) {
-            if (a == "--") break;
-            asked.help = asked.help || a == "-h" || a == "--help";
-            asked.version = asked.version || a == "-V" || a == "--version";
-        }
-        return *AnswerWithoutWindow(asked, {});
-    }
+    std::string preError;
+    const auto pre = vx::ParseCommandLine(vx::WithoutQtOptions(rawArgs), preError);
+    if (const auto rc = AnswerWithoutWindow(pre, preError)) return *rc;
 
     // Over shared memory the X backing store makes a round trip to the
     // server before every paint, waking two threads for each tick of the
     // age labels; the socket needs none. A value the user set is kept.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+#ifdef _WIN32
+    // FreeType draws the glyphs as on Linux (and as the replay tool does),
+    // so the screen has the same pixels on both systems.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
     QApplication app(argc, argv);
+    vx::AddProgramFonts();
     QApplication::setApplicationName("Vexilon64");
     QGuiApplication::setDesktopFileName("org.vexilon64.Vexilon64");
     QApplication::setStyle(new NoButtonGlyphsStyle);
@@ -78,6 +76,11 @@ int main(int argc, char** argv) {
 
     vx::MainWindow::Options options;
     options.connect = cl->connect;
+    options.logFile = cl->logFile;
+    options.logTimestamps = cl->logTimestamps;
+    options.logRaw = cl->logRaw;
+    options.monitor = cl->monitor;
+    options.enter = cl->enter;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The end-to-end tests lay out a sysfs and device tree of their own.
     if (qEnvironmentVariableIsSet("VEXILON64_SYS_ROOT"))

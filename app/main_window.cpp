@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "byte_monitor_window.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
@@ -111,6 +113,7 @@ void MainWindow::StartUp() {
     screenFont_ = ScreenFontSpec{};
     configPath_ = ConfigPath();
     LoadConfiguration();
+    ApplyStartOptions();
     // A stored font too small or too large for the screen would make cells
     // no one can read or a window of gigabytes: the default instead.
     if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
@@ -148,6 +151,13 @@ void MainWindow::LoadConfiguration() {
     MarkColourMenus();
 }
 
+void MainWindow::ApplyStartOptions() {
+    if (options_.logTimestamps) session_.Log().SetTimestamps(true);
+    if (options_.logRaw) session_.Log().SetRaw(true);
+    if (options_.logFile) session_.Log().ToPath(*options_.logFile);
+    if (options_.enter) session_.SetEnterKey(*options_.enter);
+}
+
 void MainWindow::ReadPaletteFile() {
     const QString& path = options_.palettePath;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
@@ -162,6 +172,7 @@ void MainWindow::OnActivated() {
         session_.StampAll();
         receiveTimer.start();
         SyncTimers();
+        if (options_.monitor) ShowByteMonitor(true);
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
             const PortArgument& a = *options_.connect;
@@ -186,6 +197,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 void MainWindow::ShutDown() {
     destroyed_ = true;
+    // A window of its own: it would keep the program running.
+    if (monitorWindow_) monitorWindow_->hide();
     session_.ShutDown([this] {
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
@@ -222,6 +235,7 @@ void MainWindow::FadeOut() {
 void MainWindow::ReceiveTick() {
     session_.ReceiveTick();
     RefreshScreen();
+    RefreshMonitor();
     if (!destroyed_) receiveTimer.start(session_.ReceiveTickDelay());
     SyncTimers();
 }
@@ -230,7 +244,12 @@ void MainWindow::BytesArrived() {
     if (destroyed_ || firstActivation_) return;
     session_.BytesArrived();
     RefreshScreen();
+    RefreshMonitor();
     SyncTimers();
+}
+
+void MainWindow::RefreshMonitor() {
+    if (monitorWindow_ && session_.Monitor().IsOpen()) monitorWindow_->Refresh();
 }
 
 void MainWindow::SyncTimers() {

@@ -18,6 +18,47 @@ struct KeyCase {
     std::optional<uint8_t> lastKey;  // nullopt: left as it was
 };
 
+// The "Enter sends" setting changes plain Enter (Shift too) only; Alt+Enter
+// and Ctrl+Enter keep theirs, and offline the echo shows what would go.
+TEST_F(KeyTest, EnterSendsWhatTheSettingSays) {
+    struct Case {
+        EnterSends setting;
+        Modifiers mods;
+        std::optional<uint8_t> ch;
+        std::string sent;
+        uint8_t lastKey;
+    };
+    const Case cases[] = {
+        {EnterSends::Cr, kNone, 13, "\r", 13},       {EnterSends::CrLf, kNone, 13, "\r\n", 255},
+        {EnterSends::Lf, kNone, 13, "\n", 10},       {EnterSends::CrLf, kShift, 13, "\r\n", 255},
+        {EnterSends::Lf, kAlt, 13, "\r\n", 255},     {EnterSends::CrLf, kCtrl, 10, "\n", 10},
+        {EnterSends::Lf, kCtrlAlt, 10, "\r\n", 255},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EnterSendsWord(c.setting)) + " shift=" + std::to_string(c.mods.shift) +
+                     " alt=" + std::to_string(c.mods.alt) + " ctrl=" + std::to_string(c.mods.ctrl));
+        keys.Enter = c.setting;
+        Type(vk::kReturn, c.mods, c.ch);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(term.text.LastKey, c.lastKey);
+    }
+    term.link.LinkState = kOffline;
+    keys.Enter = EnterSends::Lf;
+    Type('A', kNone, 'A');
+    Type(vk::kReturn, kNone, 13);
+    Type('B', kNone, 'B');
+    EXPECT_EQ(RowText(1), "A");
+    EXPECT_EQ(RowText(2), " B") << "a bare LF moves down without returning";
+}
+
+TEST(EnterSendsWords, RoundTripAndRefuseTheRest) {
+    for (EnterSends e : {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf})
+        EXPECT_EQ(ParseEnterSends(EnterSendsWord(e)), e);
+    for (const char* bad : {"", "CR", "cr lf", "crlf ", "lfcr", "\r"})
+        EXPECT_EQ(ParseEnterSends(bad), std::nullopt) << bad;
+}
+
 // What a whole key press sends online, and what LastKey says afterwards.
 TEST_F(KeyTest, OnlineKeyPressesSendTheirBytes) {
     const KeyCase cases[] = {
@@ -201,6 +242,48 @@ TEST_F(KeyTest, OnlyPlainF11AndF12OpenTheAnnouncementWindow) {
     term.pump.XmodemWindow = 0;
     keys.KeyUp(vk::kF10, kNone);
     EXPECT_EQ(term.pump.XmodemWindow, 0);
+}
+
+// The note says what F11/F12 wait for, then what came of it: the device's
+// announcement, or nothing (with the bytes the key sent).
+TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
+    struct Case {
+        int vkey;
+        const char* announcement;  // what the device sends; "" none
+        const char* waiting;
+        const char* after;
+    };
+    const Case cases[] = {
+        {vk::kF11, "", "F11: waiting for the device to answer XMODEM RECEIVE",
+         "F11: the device did not answer (sent ESC [23~, no XMODEM RECEIVE came)"},
+        {vk::kF12, "", "F12: waiting for the device to answer XMODEM SEND",
+         "F12: the device did not answer (sent ESC [24~, no XMODEM SEND came)"},
+        {vk::kF12, "XMODEM SEND\r\n", "F12: waiting for the device to answer XMODEM SEND",
+         "F12: the device answered XMODEM SEND"},
+        // Another line than the one asked for is no answer either.
+        {vk::kF11, "XMODEM SENT\r\n", "F11: waiting for the device to answer XMODEM RECEIVE",
+         "F11: the device did not answer (sent ESC [23~, no XMODEM RECEIVE came)"},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        term.pump.Transfers.CloseAll();
+        keys.KeyUp(c.vkey, kNone);
+        EXPECT_EQ(term.note.Text(), c.waiting);
+        for (const char* p = c.announcement; *p; ++p) term.rings.RxPut(static_cast<uint8_t>(*p));
+        for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
+            term.pump.IdleStamp = clock.Now();
+            TerminalTick(term);
+            clock.Advance(ReceivePump::kTickMs);
+        }
+        EXPECT_EQ(term.note.Text(), c.after);
+        EXPECT_EQ(term.note.Text().find("did not") != std::string::npos, term.note.Detail() != "");
+    }
+    // Offline nothing can answer, and nothing is promised.
+    term.link.LinkState = kOffline;
+    term.note.Post({}, {}, clock.Now());
+    keys.KeyUp(vk::kF11, kNone);
+    EXPECT_EQ(term.note.Text(), "");
 }
 
 TEST_F(KeyTest, CtrlCSetsXmodemCancelEvenWhenNothingMaySend) {

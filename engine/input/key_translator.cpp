@@ -54,7 +54,23 @@ bool IsLetter(int vk) { return vk >= vk::kA && vk <= vk::kZ; }
 bool IsMainDigit(int vk) { return vk >= vk::k0 && vk <= vk::k9; }
 }  // namespace
 
-bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.Open(); }
+std::optional<EnterSends> ParseEnterSends(std::string_view word) {
+    if (word == "cr") return EnterSends::Cr;
+    if (word == "crlf") return EnterSends::CrLf;
+    if (word == "lf") return EnterSends::Lf;
+    return std::nullopt;
+}
+
+std::string_view EnterSendsWord(EnterSends e) {
+    switch (e) {
+        case EnterSends::CrLf: return "crlf";
+        case EnterSends::Lf: return "lf";
+        case EnterSends::Cr: break;
+    }
+    return "cr";
+}
+
+bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.HoldsKeys(); }
 
 bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     term_.pump.LastKeyTime = term_.clock.Now();
@@ -70,6 +86,13 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
             tableHit = true;
             if (k.lastKey) term_.text.LastKey = *k.lastKey;
         }
+    }
+    // Plain Enter sends CR through the character stage unless the setting
+    // asks for more.
+    if (vk == vk::kReturn && !mods.ctrl && !mods.alt && Enter != EnterSends::Cr) {
+        const bool crLf = Enter == EnterSends::CrLf;
+        s = crLf ? "\r\n" : "\n";
+        term_.text.LastKey = crLf ? kCrLfKey : 10;
     }
     if (vk == vk::kReturn && mods.ctrl) {
         s = "\n";
@@ -128,7 +151,8 @@ void KeyTranslator::KeyUp(int vk, Modifiers mods) {
     if (!mods.alt && !mods.ctrl && vk >= vk::kF1 && vk < vk::kF1 + static_cast<int>(kFunctionKeys.size())) {
         const FunctionKey& f = kFunctionKeys[vk - vk::kF1];
         s = mods.shift ? f.shifted : f.plain;
-        if (!mods.shift && (vk == vk::kF11 || vk == vk::kF12)) term_.pump.XmodemWindow = kXmodemWindowMs;
+        if (!mods.shift && (vk == vk::kF11 || vk == vk::kF12))
+            term_.pump.AskForTransfer(vk == vk::kF11 ? TransferKind::Send : TransferKind::Receive, s, kXmodemWindowMs);
     }
     if (mods.AltAlone()) s = AltHotKey(vk);
     if (mods.CtrlAlone()) CtrlHotKey(vk);
