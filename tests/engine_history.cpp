@@ -199,6 +199,7 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     EXPECT_TRUE(saver.asked.confirmOverwrite);
     std::ifstream in(*saver.path, std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    in.close();  // Windows removes no file that is still open
     std::string want = "one\r\ntwo\r\n";
     for (int r = 3; r <= 24; ++r) want += "\r\n";
     EXPECT_EQ(saved, want);
@@ -208,7 +209,7 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     saver.path = (dir / "missing" / "x.txt").string();
     SaveHistoryCommand(t);
     ASSERT_EQ(saver.messages.size(), 1u);
-    EXPECT_NE(saver.messages[0].find("missing/x.txt"), std::string::npos);
+    EXPECT_NE(saver.messages[0].find((std::filesystem::path("missing") / "x.txt").string()), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 

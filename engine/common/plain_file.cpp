@@ -1,6 +1,5 @@
 #include "common/plain_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/platform_files.h"
+
 namespace vx {
 
 PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenForReading(path);
     if (fd < 0) return errno == ENOENT ? PlainFileRead::Missing : PlainFileRead::Failed;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -43,7 +44,7 @@ PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& 
 
 bool ReplaceFile(const std::string& path, std::string_view content) {
     std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const int fd = CreateUniqueFile(temp);
     if (fd < 0) return false;
     bool ok = true;
     for (size_t done = 0; ok && done < content.size();) {
@@ -53,8 +54,8 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
         if (ok) done += static_cast<size_t>(n);
     }
     ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    ok = ok && ReplaceExisting(temp, path);
+    if (!ok) RemoveFile(temp);
     return ok;
 }
 

@@ -25,7 +25,8 @@ std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const std::stri
                                        const std::string& sysClassTty = "/sys/class/tty",
                                        const std::string& devDir = "/dev");
 
-// The port exists: its path names something that is not a directory.
+// The port exists: its path names something that is not a directory (on
+// Windows: the COM name is a device now).
 bool PortExists(const std::string& path);
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "terminal/terminal.h"
+#include "common/platform_files.h"
 
 namespace vx {
 
@@ -48,7 +49,7 @@ void SaveHistoryCommand(Terminal& term) {
         term.host.ChooseSaveFile({"Save history as", "text files (*.txt)|*.txt|all files|*.*", "txt", true});
     if (!path) return;
     const std::string text = HistoryFileText(term);
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(*path), std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (!out) term.host.ShowMessage("\r      cannot write the history to " + *path + "      \r");
