@@ -20,25 +20,36 @@ std::optional<int32_t> ParseBaud(std::string_view s) {
 
 // Stable names such as /dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0
 // hold colons, so rate and format are split off from the right, and only
-// when they parse; a name that exists as given is never split.
+// when they parse; a name that exists as given is never split. A tail after
+// a part that exists as a port is a rate (and a format) or a mistake.
 std::optional<PortArgument> ParsePortArgument(std::string_view arg, const PathExists& exists, std::string& error) {
     PortArgument out;
     std::string_view port = arg;
-    if (!exists || !exists(std::string(arg))) {
-        const auto last = port.rfind(':');
-        if (last != std::string_view::npos) {
-            const std::string_view tail = port.substr(last + 1);
-            const std::string_view head = port.substr(0, last);
-            const auto mid = head.rfind(':');
-            const auto format = NormaliseLineFormat(tail);
-            if (format && mid != std::string_view::npos && ParseBaud(head.substr(mid + 1))) {
-                out.baud = *ParseBaud(head.substr(mid + 1));
-                out.format = *format;
-                port = head.substr(0, mid);
-            } else if (const auto baud = ParseBaud(tail)) {
-                out.baud = *baud;
-                port = head;
-            }
+    const auto there = [&exists](std::string_view path) { return exists && exists(std::string(path)); };
+    const auto last = arg.rfind(':');
+    if (!there(arg) && last != std::string_view::npos) {
+        const std::string_view tail = arg.substr(last + 1);
+        const std::string_view head = arg.substr(0, last);
+        const auto mid = head.rfind(':');
+        const std::string_view rateText = mid == std::string_view::npos ? std::string_view{} : head.substr(mid + 1);
+        const auto format = NormaliseLineFormat(tail);
+        if (format && ParseBaud(rateText)) {
+            out.baud = *ParseBaud(rateText);
+            out.format = *format;
+            port = head.substr(0, mid);
+        } else if (const auto baud = ParseBaud(tail)) {
+            out.baud = *baud;
+            port = head;
+        } else if (there(head)) {
+            error = "bad baud rate \"" + std::string(tail) + "\" after the port " + std::string(head);
+            return std::nullopt;
+        } else if (mid != std::string_view::npos && there(head.substr(0, mid)) && ParseBaud(rateText)) {
+            error = "bad line format \"" + std::string(tail) + "\" (expected e.g. 8-N-1 or 8N1)";
+            return std::nullopt;
+        } else if (mid != std::string_view::npos && there(head.substr(0, mid))) {
+            error =
+                "bad baud rate \"" + std::string(rateText) + "\" after the port " + std::string(head.substr(0, mid));
+            return std::nullopt;
         }
     }
     if (port.empty()) {

@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
     vx::MainWindow::Options options;
     options.connect = cl->connect;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
+    // The end-to-end tests lay out a sysfs and device tree of their own.
+    if (qEnvironmentVariableIsSet("VEXILON64_SYS_ROOT"))
+        options.portRoots.system = qEnvironmentVariable("VEXILON64_SYS_ROOT").toStdString();
+    if (qEnvironmentVariableIsSet("VEXILON64_DEV_ROOT"))
+        options.portRoots.devices = qEnvironmentVariable("VEXILON64_DEV_ROOT").toStdString();
     // The worker threads run until the process ends, so the window is never
     // destroyed under them.
     auto* form = new vx::MainWindow(std::move(options));

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
+#include <algorithm>
 
 #include "bell.h"
 #include "caps_lock.h"
@@ -25,6 +26,7 @@
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
+#include "note_fit.h"
 
 namespace vx {
 
@@ -43,11 +45,17 @@ constexpr Millis kScreenRefreshMs = 30;
 }  // namespace
 
 MainWindow::MainWindow(Options options)
-    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_), term_(session_.Term()) {
+    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
-    host_.SetConnectionChooser([this](DialogChoice& choice) { return RunConnectDialog(choice, DialogOpen); });
+    session_.SetPortRoots(options_.portRoots);
+    host_.SetConnectionChooser([this](DialogChoice& choice) {
+        ConnectDialogSeams seams;
+        const PortEntry last{choice.DialogPort, "last used"};
+        seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
+        return RunConnectDialog(choice, DialogOpen, std::move(seams));
+    });
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
     receiveTimer.setSingleShot(true);
@@ -104,14 +112,14 @@ void MainWindow::StartUp() {
     MeasureCell();
     ReadPaletteFile();
     LayoutWindow();
-    term_.ClearScreenAtStart();
+    session_.Screen().ClearAtStart();
     setWindowOpacity(0.0);
     if (options_.startThreads) {
         // The I/O thread posts to the application object, which outlives
         // the window; the guard, made here on the GUI thread, tells whether
         // the window is still there when the call runs.
         const QPointer<MainWindow> guard(this);
-        session_.StartThreads(BellRinger(this, term_.pump.BellVolume), [guard] {
+        session_.StartThreads(BellRinger(this, session_.Status().BellVolume()), [guard] {
             QMetaObject::invokeMethod(
                 qApp,
                 [guard] {
@@ -138,7 +146,7 @@ void MainWindow::LoadConfiguration() {
 void MainWindow::ReadPaletteFile() {
     const QString& path = options_.palettePath;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    if (!LoadPaletteFile(path.toStdString(), term_.palette, term_.SwapBW)) host_.ShowMessage(kPaletteFileError);
+    if (!session_.Screen().LoadPaletteFile(path.toStdString())) host_.ShowMessage(kPaletteFileError);
 }
 
 void MainWindow::OnActivated() {
@@ -338,12 +346,13 @@ void MainWindow::UpdateFocusPicture() {
 }
 
 void MainWindow::PlaceCursorBlock() {
-    const CursorBlock& c = term_.pump.Cursor;
+    const ScreenFacet& view = session_.Screen();
+    const CursorBlock& c = view.Cursor();
     QLabel* block = screen_->CursorBlockLabel();
-    const QPoint pos((c.col - 1) * term_.CellWidth(), (c.row - 1) * term_.CellHeight());
+    const QPoint pos((c.col - 1) * view.CellWidth(), (c.row - 1) * view.CellHeight());
     if (block->pos() != pos) block->move(pos);
     // The block belongs to the live screen.
-    const bool visible = c.visible && !term_.history.ViewScrolledBack();
+    const bool visible = c.visible && !session_.History().ViewScrolledBack();
     if (block->isHidden() == visible) block->setVisible(visible);
 }
 
@@ -402,9 +411,17 @@ void MainWindow::ShowStatusLabel(StatusField f, const StatusLabel& label) {
 void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail) {
     const StatusLabel& shown = statusShown_.note;
     if (note.caption != shown.caption || detail != statusShown_.noteDetail) {
-        const QString text = BytesToText(note.caption);
-        linkNote_->setText(linkNote_->fontMetrics().elidedText(text, Qt::ElideMiddle, linkNote_->width() - 4));
-        linkNote_->setToolTip(detail.empty() ? text : text + "\n" + BytesToText(detail));
+        const QString text = ShownText(note.caption);
+        // The note grows over the lamps to its right as far as its text
+        // needs, up to the window's edge; what still does not fit is
+        // shortened where it says least, and the tooltip has it whole.
+        const QFontMetrics metrics = linkNote_->fontMetrics();
+        const int room = width() - linkNote_->x() - 4;
+        const int wanted =
+            std::clamp(metrics.horizontalAdvance(text) + 8, linkNoteWidth_, std::max(room, linkNoteWidth_));
+        linkNote_->resize(wanted, linkNote_->height());
+        linkNote_->setText(FitStatusNote(text, metrics, wanted - 4));
+        linkNote_->setToolTip(detail.empty() ? text : text + "\n" + ShownText(detail));
     }
     if (note.colour != shown.colour && note.colour) {
         QPalette p = linkNote_->palette();
@@ -423,10 +440,8 @@ void MainWindow::UpdateStatusLine(int fillPercent, bool linkStalled) {
     in.linkStalled = linkStalled;
     in.fillPercent = fillPercent;
     in.blinkEvaluated = blinkEvaluated_;
-    in.blinkPhase = term_.pump.Cursor.phase;
-    in.modemLines = ReadStatusModemLines(term_);
     blinkEvaluated_ = false;
-    const StatusLineView next = ComputeStatusLine(term_, in, statusShown_);
+    const StatusLineView next = session_.Status().NextStatusLine(in, statusShown_);
     if (next == statusShown_) return;
     for (StatusField f : StatusLineView::kFields) ShowStatusLabel(f, next.Label(f));
     ShowLinkNote(next.note, next.noteDetail);

@@ -42,13 +42,14 @@ public:
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // Where the ports are looked up (tests: a tree of their own).
+        PortRoots portRoots;
     };
 
     explicit MainWindow(Options options);
     ~MainWindow() override;
 
     Session& TerminalSession() { return session_; }
-    Terminal& Term() { return session_.Term(); }
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Screen() const { return screen_; }
     QLabel* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
@@ -156,8 +157,6 @@ private:
     QtHost host_;
     PosixSerialPort serialPort_;
     Session session_;
-    // The session's terminal, which the window paints.
-    Terminal& term_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;
@@ -215,6 +214,8 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     // What the link went through, over the time and fill fields.
+    // The note's narrowest width: the labels it covers at least.
+    int linkNoteWidth_ = 0;
     QLabel* linkNote_ = nullptr;
     std::array<QAction*, 8> fontColourItems_{};
     std::array<QAction*, 3> dimmableTextItems_{};

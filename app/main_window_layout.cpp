@@ -66,7 +66,7 @@ void MainWindow::BuildWidgets() {
 
     frame_ = new FrameShape(this);
     frame_->setObjectName("Frame");
-    screen_ = new ScreenPanel(term_, this);
+    screen_ = new ScreenPanel(session_.Screen(), this);
 
     const QFont design = PixelFont("Monospace", 11);
     statusShown_ = DesignStatusLine();
@@ -115,7 +115,7 @@ void MainWindow::BuildWidgets() {
 void MainWindow::MeasureCell() {
     const QFont font = ResolveScreenFont(screenFont_);
     const QSize cell = vx::MeasureCell(font);
-    term_.SetCellSize(cell.width(), cell.height());
+    session_.Screen().SetCellSize(cell.width(), cell.height());
     screen_->SetScreenFont(font, cell.width(), cell.height());
 }
 
@@ -132,12 +132,13 @@ void MainWindow::LayoutWindow() {
     }
     // From the receive time to the online lamp's right edge.
     linkNote_->setFont(labelFont_);
-    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1], labelHeight);
+    linkNoteWidth_ = kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1];
+    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, linkNoteWidth_, labelHeight);
     QFont big("Courier New");
     big.setPointSize(16);
     volumeGauge_->setFont(big);
 
-    const int cw = term_.CellWidth(), ch = term_.CellHeight();
+    const int cw = session_.Screen().CellWidth(), ch = session_.Screen().CellHeight();
     frame_->setGeometry(0, labelHeight + 4, 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
     PaintFrameColour();
     screen_->move(frame_->x() + kFrameMargin, frame_->y() + kFrameMargin);
@@ -151,7 +152,7 @@ void MainWindow::LayoutWindow() {
 }
 
 void MainWindow::PaintFrameColour() {
-    const Rgb c = term_.palette.RgbAt(0);
+    const Rgb c = session_.Screen().Colours().RgbAt(0);
     static_cast<FrameShape*>(frame_)->SetColour(QColor::fromRgb(static_cast<QRgb>(c)));
 }
 
@@ -202,7 +203,7 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
     in.frameTop = geometry().y() - frameGeometry().y();
     if (const auto refusal = CheckFontChange(in)) {
         const auto& d = refusal->data;
-        term_.errors.Post(refusal->code, d[0], d[1], d[2], d[3]);
+        session_.Status().PostRefusal(refusal->code, d[0], d[1], d[2], d[3]);
         return false;
     }
 
@@ -214,12 +215,12 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     screenFont_ = font;
-    term_.SetCellSize(cell.width(), cell.height());
+    session_.Screen().SetCellSize(cell.width(), cell.height());
     screen_->SetScreenFont(resolved, cell.width(), cell.height());
     frame_->resize(80 * cell.width() + 2 * kFrameMargin, 24 * cell.height() + 2 * kFrameMargin);
     screen_->FocusPictureLabel()->move(screen_->width() - screen_->FocusPictureLabel()->width(), 0);
     setFixedSize(need.width, need.height);
-    term_.ResetTerminal(true);
+    session_.Screen().Reset(true);
     if (timersRunning) {
         receiveTimer.start(ReceivePump::kTickMs);
         SyncTimers();

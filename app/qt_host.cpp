@@ -6,17 +6,57 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStringDecoder>
 #include <QWidget>
 
 namespace vx {
 
 namespace {
 
-// The texts are the system's own, spaces and CRs included: shown as given.
+// Where a line of a message is broken: after a separator of the name when
+// one is near the end of the piece, else at the width.
+qsizetype BreakAt(const QString& line, qsizetype from, qsizetype fits) {
+    for (qsizetype k = from + fits; k > from + fits / 2; --k)
+        if (QStringLiteral("/ -_.,").contains(line[k - 1])) return k;
+    return from + fits;
+}
+
+// The longest run of line from `from` that fits width (at least one character).
+qsizetype PieceLength(const QString& line, qsizetype from, const QFontMetrics& metrics, int width) {
+    qsizetype n = 1;
+    while (from + n < line.size() && metrics.horizontalAdvance(line.mid(from, n + 1)) <= width) ++n;
+    return n;
+}
+
+QString FitLine(QString line, const QFontMetrics& metrics, int width, int maxPieces) {
+    if (metrics.horizontalAdvance(line) <= width) return line;
+    if (metrics.horizontalAdvance(line) > width * maxPieces)
+        line = metrics.elidedText(line, Qt::ElideMiddle, width * maxPieces - metrics.averageCharWidth() * maxPieces);
+    QString out;
+    for (qsizetype from = 0; from < line.size();) {
+        const qsizetype fits = PieceLength(line, from, metrics, width);
+        const qsizetype end = from + fits >= line.size() ? line.size() : BreakAt(line, from, fits);
+        if (!out.isEmpty()) out += QLatin1Char('\n');
+        out += line.mid(from, end - from);
+        from = end;
+    }
+    return out;
+}
+
+// The texts are the system's own, spaces and CRs included: shown as given,
+// only long lines broken so the box fits the screen.
+void SetBoxText(QMessageBox& box, std::string_view text) {
+    box.setTextFormat(Qt::PlainText);
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int width = screen ? screen->availableGeometry().width() / 2 : 640;
+    box.setText(FitLines(ShownText(text), QFontMetrics(box.font()), width));
+}
+
 QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, std::string_view text,
                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape) {
-    QMessageBox box(icon, title, BytesToText(text), buttons, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    SetBoxText(box, text);
     box.setEscapeButton(escape);
     const int result = box.exec();
     if (box.clickedButton() == nullptr) return escape;
@@ -27,6 +67,24 @@ QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, cons
 
 QString BytesToText(std::string_view bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString ShownText(std::string_view text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return utf8.hasError() ? BytesToText(text) : decoded;
+}
+
+QString FitLines(const QString& text, const QFontMetrics& metrics, int width, int maxPieces) {
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype k = 0; k <= text.size(); ++k) {
+        if (k < text.size() && text[k] != QLatin1Char('\r') && text[k] != QLatin1Char('\n')) continue;
+        out += FitLine(text.mid(start, k - start), metrics, width, maxPieces);
+        if (k < text.size()) out += text[k];
+        start = k + 1;
+    }
+    return out;
 }
 
 std::string TextToBytes(const QString& text) {
@@ -51,7 +109,7 @@ void QtHost::ShowMessage(std::string_view text) {
 }
 
 void QtHost::ShowWarning(std::string_view caption, std::string_view text) {
-    RunBox(window_, QMessageBox::Warning, BytesToText(caption), text, QMessageBox::Ok, QMessageBox::Ok);
+    RunBox(window_, QMessageBox::Warning, ShownText(caption), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtHost::ShowError(std::string_view text) {
@@ -59,8 +117,8 @@ void QtHost::ShowError(std::string_view text) {
 }
 
 PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
-    QMessageBox box(QMessageBox::Warning, appTitle_, BytesToText(text), QMessageBox::NoButton, window_);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Warning, appTitle_, QString(), QMessageBox::NoButton, window_);
+    SetBoxText(box, text);
     // The standard buttons are laid out by role in the platform's order
     // (Retry and Ignore before Abort on most desktops); buttons of one role
     // keep the order they were added in.
@@ -113,8 +171,8 @@ std::string QtHost::ClipboardText() { return TextToBytes(QGuiApplication::clipbo
 void QtHost::SetClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(BytesToText(text)); }
 
 void QtHost::SetCaption(std::string_view caption, std::string_view title) {
-    appTitle_ = BytesToText(title);
-    if (window_) window_->setWindowTitle(BytesToText(caption));
+    appTitle_ = ShownText(title);
+    if (window_) window_->setWindowTitle(ShownText(caption));
 }
 
 void QtHost::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }

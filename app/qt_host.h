@@ -1,6 +1,7 @@
 #pragma once
 // The host seam on Qt: message boxes, the Abort/Retry/Ignore prompt, file
 // choosers, the clipboard and the caption.
+#include <QFontMetrics>
 #include <QString>
 #include <functional>
 #include <map>
@@ -38,7 +39,7 @@ public:
     std::string ClipboardText() override;
     void SetClipboardText(std::string_view text) override;
 
-    void SetCaption(std::string_view caption, std::string_view title) override;
+    void SetCaption(std::string_view caption, std::string_view title);
     void ProcessEvents() override;
 
     // The application title ("offline", "COM3:38400"): the title of the
@@ -63,5 +64,14 @@ QString QtFileFilter(const std::string& pipeFilter);
 // Bytes as the device sees them <-> text (one byte per character).
 QString BytesToText(std::string_view bytes);
 std::string TextToBytes(const QString& text);
+
+// A message, caption or note as the user reads it: file and port names are
+// the system's UTF-8; bytes that are no UTF-8 are taken one per character.
+QString ShownText(std::string_view text);
+
+// The text with each line that is wider than width broken into pieces that
+// fit (names have no spaces to wrap at), and a line that would take more
+// than maxPieces pieces shortened in its middle first.
+QString FitLines(const QString& text, const QFontMetrics& metrics, int width, int maxPieces = 8);
 
 }  // namespace vx

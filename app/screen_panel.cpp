@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 
 #include "focus_picture.h"
-#include "terminal/terminal.h"
+#include "session/facets.h"
 
 namespace vx {
 
@@ -25,8 +25,8 @@ protected:
 
 }  // namespace
 
-ScreenPanel::ScreenPanel(Terminal& term, QWidget* parent)
-    : QWidget(parent), term_(term), picture_(new QLabel(this)), cursor_(new SolidBlockLabel(this)) {
+ScreenPanel::ScreenPanel(ScreenFacet& screen, QWidget* parent)
+    : QWidget(parent), screen_(screen), picture_(new QLabel(this)), cursor_(new SolidBlockLabel(this)) {
     setObjectName("Screen");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -62,16 +62,16 @@ void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight
     setFixedSize(text_.size());
     cursor_->setFont(font);
     cursor_->setFixedSize(cellWidth, cellHeight);
-    term_.surface.DamageAll();
+    screen_.DamageAll();
     update();
 }
 
 bool ScreenPanel::NeedsRepaint() const {
-    const History& h = term_.history;
+    const History& h = screen_.HistoryView();
     if (h.ViewBack() != shownBack_) return true;
     // While the view is back, graphics are not shown.
-    if (shownBack_ != 0) return term_.surface.Damage() != 0 || h.Version() != shownHistory_;
-    return term_.surface.Damage() != 0 || term_.graphics.Version() != graphicsVersion_;
+    if (shownBack_ != 0) return screen_.Damage() != 0 || h.Version() != shownHistory_;
+    return screen_.Damage() != 0 || screen_.Graphics().Version() != graphicsVersion_;
 }
 
 namespace {
@@ -105,19 +105,19 @@ void ScreenPanel::UpdateChanged() {
 
 uint32_t ScreenPanel::Refresh() {
     if (!renderer_) return 0;
-    if (term_.history.ViewScrolledBack()) return RefreshScrolledBack();
+    if (screen_.HistoryView().ViewScrolledBack()) return RefreshScrolledBack();
     if (shownBack_ != 0) {
         // Back on the live screen: every row is compared with what the view
         // left on the image, and the graphics come back over them.
         shownBack_ = 0;
-        term_.surface.DamageAll();
+        screen_.DamageAll();
         graphicsVersion_ = ~uint64_t{0};
     }
-    const uint32_t damage = term_.surface.TakeDamage();
-    const TextSurface& surface = term_.surface;
+    const uint32_t damage = screen_.TakeDamage();
+    const TextSurface& surface = screen_.Surface();
     uint32_t changed =
         damage ? RenderText(damage, [&](int r) -> const TextSurface::Row& { return surface.RowAt(r); }) : 0;
-    const GraphicsLayer& g = term_.graphics;
+    const GraphicsLayer& g = screen_.Graphics();
     const bool graphicsChanged = g.Version() != graphicsVersion_;
     graphicsVersion_ = g.Version();
     if (graphicsChanged) {
@@ -131,14 +131,14 @@ uint32_t ScreenPanel::Refresh() {
 }
 
 uint32_t ScreenPanel::RefreshScrolledBack() {
-    const History& h = term_.history;
+    const History& h = screen_.HistoryView();
     // The live rows below the history's may have changed; damage is taken
     // here so that the way back redraws from what the image shows.
-    term_.surface.TakeDamage();
+    screen_.TakeDamage();
     shownBack_ = h.ViewBack();
     shownHistory_ = h.Version();
     std::array<TextSurface::Row, TextSurface::kRows> view;
-    for (int r = 0; r < TextSurface::kRows; ++r) h.ViewRow(term_.surface, r, view[static_cast<size_t>(r)]);
+    for (int r = 0; r < TextSurface::kRows; ++r) h.ViewRow(screen_.Surface(), r, view[static_cast<size_t>(r)]);
     const uint32_t changed =
         RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     // The graphics layer was shown over the rows: all of them change.
@@ -203,7 +203,7 @@ void ScreenPanel::ComposeRows(uint32_t rows) {
         if (!(rows & (1u << r))) continue;
         for (int y = r * ch; y < (r + 1) * ch; ++y)
             std::memcpy(composed_.scanLine(y), text_.constScanLine(y), rowBytes);
-        ScreenRenderer::OverlayGraphics(term_.graphics, composed_, QRect(0, r * ch, text_.width(), ch));
+        ScreenRenderer::OverlayGraphics(screen_.Graphics(), composed_, QRect(0, r * ch, text_.width(), ch));
     }
 }
 

@@ -14,12 +14,12 @@
 
 namespace vx {
 
-class Terminal;
+class ScreenFacet;
 
 class ScreenPanel final : public QWidget {
     Q_OBJECT
 public:
-    ScreenPanel(Terminal& term, QWidget* parent);
+    ScreenPanel(ScreenFacet& screen, QWidget* parent);
 
     // A new screen font: new cell size, images resized, everything redrawn.
     void SetScreenFont(const QFont& font, int cellWidth, int cellHeight);
@@ -61,7 +61,7 @@ private:
         if (onMouse) onMouse(e);
     }
 
-    Terminal& term_;
+    ScreenFacet& screen_;
     QFont font_;
     std::unique_ptr<ScreenRenderer> renderer_;
     QImage text_;      // the text cells

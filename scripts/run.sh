@@ -17,7 +17,9 @@ if [ "${1:-}" = "--demo" ]; then
   SIM=$!
   trap 'kill $SIM 2>/dev/null || true; rm -rf "$DEMO_DIR"' EXIT
   for _ in $(seq 50); do [ -e "$DEMO_DIR/device" ] && break; sleep 0.1; done
-  build/vexilon64 "$DEMO_DIR/device:115200"
+  # The pty itself, not the link: a bare pty is never remembered as the
+  # last port, so the demo leaves the next start's choice alone.
+  build/vexilon64 "$(readlink -f "$DEMO_DIR/device"):115200"
 else
   exec build/vexilon64 "$@"
 fi

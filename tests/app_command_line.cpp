@@ -83,6 +83,33 @@ TEST(CommandLine, PortRateFormatAndFlow) {
     }
 }
 
+// The part before the colon is a port that is there: what follows is a rate
+// (and a format), so a tail that is neither is reported, never taken for a
+// name still to come.
+TEST(CommandLine, ATailAfterAPortThatIsThereIsARateOrAMistake) {
+    const PathExists present = [](const std::string& p) { return p == "/dev/pts/7" || p == "/tmp/odd:9600"; };
+    const struct {
+        std::string arg;
+        std::string error;  // empty: accepted
+    } cases[] = {
+        {"/dev/pts/7:fast", "bad baud rate \"fast\" after the port /dev/pts/7"},
+        {"/dev/pts/7:0", "bad baud rate \"0\" after the port /dev/pts/7"},
+        {"/dev/pts/7:", "bad baud rate \"\" after the port /dev/pts/7"},
+        {"/dev/pts/7:9600:8X1", "bad line format \"8X1\" (expected e.g. 8-N-1 or 8N1)"},
+        {"/dev/pts/7:slow:8N1", "bad baud rate \"slow\" after the port /dev/pts/7"},
+        {"/dev/pts/7:9600:8N1", ""},
+        {"/tmp/odd:9600", ""},    // the whole name is there
+        {"/dev/pts/8:fast", ""},  // nothing there: a name to wait for
+        {"/tmp/odd:9600:fast", "bad baud rate \"fast\" after the port /tmp/odd:9600"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto cl = ParseCommandLine({c.arg}, error, present);
+        EXPECT_EQ(cl.has_value(), c.error.empty()) << c.arg;
+        EXPECT_EQ(error, c.error) << c.arg;
+    }
+}
+
 TEST(CommandLine, HelpAndVersionAreAnsweredWhateverElseIsThere) {
     struct {
         std::vector<std::string> args;

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "support/session_probe.h"
 #include "app_support.h"
 #include "connect_dialog.h"
 #include "main_window.h"
@@ -23,6 +24,7 @@ namespace vx {
 namespace {
 
 using test::App;
+using test::SessionProbe;
 
 QAction* FindAction(const QMenu* menu, const QString& caption) {
     for (QAction* a : menu->actions()) {
@@ -314,13 +316,13 @@ TEST_F(ConnectCommandTest, DialogOpenWhileShownAndCancelOpensNothing) {
         EXPECT_TRUE(openFlag);
         EXPECT_TRUE(pictureShown);
         EXPECT_FALSE(f->DialogOpen);
-        EXPECT_FALSE(f->Term().Online());
+        EXPECT_FALSE(SessionProbe::Term(f->TerminalSession()).Online());
     }
 }
 
 TEST_F(ConnectCommandTest, StuckThreadPostsTheBusyCodeInsteadOfTheDialog) {
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     t.link.CycleStamp = t.clock.Now() - 5000;
     t.link.BusyFunction = kBusyRead;
     t.link.RxBusy = true;
@@ -341,7 +343,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     const std::string slave = ptsname(master);
 
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     t.pump.RxHold = true;
     WhenDialogUp([&](ConnectDialog& d) {
         d.EditCheck()->click();

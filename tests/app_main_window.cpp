@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 
+#include "support/session_probe.h"
 #include "app_support.h"
 #include "input/hot_key_texts.h"
 #include "main_window.h"
@@ -28,6 +29,7 @@ namespace vx {
 namespace {
 
 using test::App;
+using test::SessionProbe;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -38,11 +40,11 @@ protected:
         return std::make_unique<MainWindow>(std::move(o));
     }
     static void Feed(MainWindow& f, std::string_view bytes) {
-        for (char c : bytes) f.Term().pump.Receive(static_cast<uint8_t>(c));
+        for (char c : bytes) SessionProbe::Term(f.TerminalSession()).pump.Receive(static_cast<uint8_t>(c));
     }
     // What the replay tool renders for the terminal's present state.
     static QImage Reference(MainWindow& f) {
-        Terminal& t = f.Term();
+        Terminal& t = SessionProbe::Term(f.TerminalSession());
         ScreenRenderer r(f.Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
         return r.Compose(t.surface, t.graphics);
     }
@@ -86,7 +88,7 @@ QAction* FindAction(const QMenu* menu, const QString& caption) {
 
 TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(f->ScreenFont().size, 9);
     ASSERT_EQ(t.CellWidth(), 8);
@@ -121,30 +123,30 @@ TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     // The other two rest until they have work: a paste, an error to show.
     EXPECT_FALSE(f->transferTimer.isActive());
     EXPECT_FALSE(f->errorTimer.isActive());
-    f->Term().paste.PasteText = "x\r";
-    f->Term().paste.PasteSize = 2;
-    f->Term().paste.PastePos = 1;
-    f->Term().errors.Post(kMissingDigitError);
+    SessionProbe::Term(f->TerminalSession()).paste.PasteText = "x\r";
+    SessionProbe::Term(f->TerminalSession()).paste.PasteSize = 2;
+    SessionProbe::Term(f->TerminalSession()).paste.PastePos = 1;
+    SessionProbe::Term(f->TerminalSession()).errors.Post(kMissingDigitError);
     f->ReceiveTick();
     EXPECT_TRUE(f->transferTimer.isActive());
     EXPECT_EQ(f->transferTimer.interval(), 300);
     EXPECT_TRUE(f->errorTimer.isActive());
     // (Its tick would show the message; with the slot emptied it stops.)
-    f->Term().errors.Clear();
+    SessionProbe::Term(f->TerminalSession()).errors.Clear();
     f->ErrorTick();
     EXPECT_FALSE(f->errorTimer.isActive());
-    f->Term().paste.Cancel();
+    SessionProbe::Term(f->TerminalSession()).paste.Cancel();
     f->TransferTick();
     EXPECT_FALSE(f->transferTimer.isActive());
     EXPECT_TRUE(f->AppActive());
     EXPECT_TRUE(f->VolumePanel()->isHidden());
 
     // Coming back later restamps nothing.
-    f->Term().link.RxStamp = 5;
+    SessionProbe::Term(f->TerminalSession()).link.RxStamp = 5;
     f->OnDeactivated();
     EXPECT_FALSE(f->AppActive());
     f->OnActivated();
-    EXPECT_EQ(f->Term().link.RxStamp.load(), 5);
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).link.RxStamp.load(), 5);
 }
 
 TEST_F(MainWindowTest, FirstTickSetsTheOfflineCaption) {
@@ -152,7 +154,7 @@ TEST_F(MainWindowTest, FirstTickSetsTheOfflineCaption) {
     EXPECT_EQ(f->windowTitle(), "Vexilon64");
     f->OnActivated();
     f->ReceiveTick();
-    EXPECT_EQ(f->windowTitle().toStdString(), ReceivePump::OfflineCaption());
+    EXPECT_EQ(f->windowTitle().toStdString(), WindowTick::OfflineCaption());
     EXPECT_EQ(f->HostSeam().ApplicationTitle(), "offline");
 }
 
@@ -183,13 +185,13 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     }
     f->ClearCommand(1);
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
-    EXPECT_FALSE(f->Term().graphics.Visible);
+    EXPECT_FALSE(SessionProbe::Term(f->TerminalSession()).graphics.Visible);
 }
 
 TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
     auto f = Make();
     ScreenPanel* p = f->Screen();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     History& h = t.history;
     std::string lines;
     for (int i = 1; i <= 60; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
@@ -314,7 +316,7 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->StatusWidget(StatusField(n))->isHidden()) << n;
 
     // Online with a port whose modem lines cannot be read.
-    f->Term().link.LinkState = kOnline;
+    SessionProbe::Term(f->TerminalSession()).link.LinkState = kOnline;
     f->ReceiveTick();
     for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->StatusWidget(StatusField(n))->isHidden()) << n;
     EXPECT_TRUE(f->StatusWidget(StatusField::LogLamp)->isHidden());
@@ -342,14 +344,14 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "10000")->isChecked());
     FindAction(m, "1000")->trigger();
-    EXPECT_EQ(f->Term().history.Limit(), 1000);
-    f->Term().history.SetLimit(2500);
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).history.Limit(), 1000);
+    SessionProbe::Term(f->TerminalSession()).history.SetLimit(2500);
     f->PreparePopupMenu();
     for (const char* c : {"none", "1000", "10000", "100000"}) EXPECT_FALSE(FindAction(m, c)->isChecked()) << c;
-    for (int i = 0; i < 40; ++i) f->Term().text.PutText("x\r\n");
-    ASSERT_GT(f->Term().history.Size(), 0);
+    for (int i = 0; i < 40; ++i) SessionProbe::Term(f->TerminalSession()).text.PutText("x\r\n");
+    ASSERT_GT(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
     FindAction(m, "clear history")->trigger();
-    EXPECT_EQ(f->Term().history.Size(), 0);
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
 
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "CONNECT")->isVisible());
@@ -361,9 +363,9 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_FALSE(FindAction(m, "Rx Data -> console")->isEnabled());
     EXPECT_FALSE(FindAction(m, "VT and GFX codes")->isEnabled());
 
-    f->Term().link.LinkState = kOnline;
-    f->Term().paste.PastePos = 1;
-    f->Term().paste.PasteSize = 10;
+    SessionProbe::Term(f->TerminalSession()).link.LinkState = kOnline;
+    SessionProbe::Term(f->TerminalSession()).paste.PastePos = 1;
+    SessionProbe::Term(f->TerminalSession()).paste.PasteSize = 10;
     f->PreparePopupMenu();
     EXPECT_FALSE(FindAction(m, "CONNECT")->isVisible());
     EXPECT_TRUE(FindAction(m, "DISCONNECT")->isVisible());
@@ -380,7 +382,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     reconnect->trigger();
     lf->trigger();
     EXPECT_FALSE(f->TerminalSession().AutoReconnect());
-    EXPECT_TRUE(f->Term().text.LfReturnsCarriage);
+    EXPECT_TRUE(SessionProbe::Term(f->TerminalSession()).text.LfReturnsCarriage);
     f->PreparePopupMenu();
     EXPECT_FALSE(reconnect->isChecked());
     EXPECT_TRUE(lf->isChecked());
@@ -389,7 +391,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
 TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     auto f = Make();
     f->OnActivated();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     Feed(*f, "abc   \r\n\r\n  x\ty\r\n");
     f->ShowSelectView();
     QPlainTextEdit* memo = f->SelectView();
@@ -421,7 +423,7 @@ TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
 
 TEST_F(MainWindowTest, ClearAndResetCommands) {
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     Feed(*f, "text\r\nmore\x10LINE 0 0 10 10\r\n");
     ASSERT_TRUE(t.graphics.Visible);
     f->ClearCommand(2);  // "text layer": the cursor stays, graphics too
@@ -443,7 +445,7 @@ TEST_F(MainWindowTest, ClearAndResetCommands) {
 
 TEST_F(MainWindowTest, FontColourAndSwap) {
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     f->ChooseFontColour(2);
     EXPECT_EQ(t.text.DefaultFg, 2);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Green")->isChecked());
@@ -462,7 +464,7 @@ TEST_F(MainWindowTest, FontColourAndSwap) {
 
 TEST_F(MainWindowTest, FontLimitsAndAChange) {
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     Feed(*f, "some text\x10LINE 0 0 10 10\r\n");
     const QSize before = f->size();
 
@@ -515,7 +517,7 @@ void ThroughFontDialog(MainWindow& f, QFont& shown, const std::function<void(QFo
 
 TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain) {
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     const QSize window = f->size();
 
     // OK without changes: the face and regular style as drawn, 8 × 16 kept.
@@ -567,7 +569,8 @@ TEST_F(MainWindowTest, StoredFontOutsideTheMenuLimitsStartsWithTheDefault) {
         std::filesystem::create_directories(home.Dir() + "/Vexilon64");
         std::ofstream(home.ConfigFile(), std::ios::binary) << FormatConfig(stored);
         auto f = Make();
-        const QSize cell(f->Term().CellWidth(), f->Term().CellHeight());
+        const QSize cell(SessionProbe::Term(f->TerminalSession()).CellWidth(),
+                         SessionProbe::Term(f->TerminalSession()).CellHeight());
         if (c.kept) {
             EXPECT_EQ(f->ScreenFont().name, c.name);
             EXPECT_EQ(cell, vx::MeasureCell(ResolveScreenFont({c.name, c.size})));
@@ -591,7 +594,7 @@ TEST_F(MainWindowTest, BadPaletteFileShowsItsMessageOnce) {
     auto f = Make(o);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(text.toStdString(), kPaletteFileError);
-    EXPECT_EQ(f->Term().palette.All(), Palette::Defaults());
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).palette.All(), Palette::Defaults());
 }
 
 TEST_F(MainWindowTest, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
@@ -604,12 +607,12 @@ TEST_F(MainWindowTest, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
     MainWindow::Options o;
     o.palettePath = QString::fromStdString(path);
     auto f = Make(o);
-    EXPECT_EQ(f->Term().palette.Get(0), 0xFFu);
-    EXPECT_EQ(f->Term().palette.Get(15), 15u);
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).palette.Get(0), 0xFFu);
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).palette.Get(15), 15u);
 
     o.palettePath = QString::fromStdString(home.Dir() + "/missing.pal");
     auto g = Make(o);
-    EXPECT_EQ(g->Term().palette.All(), Palette::Defaults());
+    EXPECT_EQ(SessionProbe::Term(g->TerminalSession()).palette.All(), Palette::Defaults());
 }
 
 TEST_F(MainWindowTest, SettingsSurviveARestart) {
@@ -618,15 +621,15 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         f->ChooseFontColour(3);
         f->ChooseDimmableText(1);
         // What the file keeps is the last connection that opened.
-        f->Term().link.GoodPort = "/dev/ttyACM7";
-        f->Term().link.GoodBaud = 115200;
+        SessionProbe::Term(f->TerminalSession()).link.GoodPort = "/dev/ttyACM7";
+        SessionProbe::Term(f->TerminalSession()).link.GoodBaud = 115200;
         f->TerminalSession().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
     ASSERT_TRUE(in) << home.ConfigFile();
     auto f = Make();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     EXPECT_EQ(t.text.DefaultFg, 3);
     EXPECT_EQ(t.text.BrightMode, 1);
     EXPECT_EQ(t.link.LastPort, "/dev/ttyACM7");
@@ -698,7 +701,7 @@ TEST_F(MainWindowTest, FileChoosersStartAtHomeThenWhereTheLastOneWasUsed) {
 TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
     f->OnActivated();
-    Terminal& t = f->Term();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
     f->TerminalSession().SetAutoReconnect(false);
     t.link.LastPort = "/nonexistent/ttyX";
     t.link.LastBaud = 9600;

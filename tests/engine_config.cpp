@@ -249,7 +249,10 @@ TEST(ConfigRead, ShortFileFails) {
 TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     ManualClock clock;
     test::RecordingHost host;
-    Terminal term{clock, host};
+    // Through the session, which also keeps the window's bell volume.
+    OfflinePort port;
+    Session session{clock, host, port};
+    Terminal& term = test::SessionProbe::Term(session);
     ConfigSettings s;
     s.FontColourChoice = 8;
     s.LastPort = "/dev/ttyACM0";
@@ -257,19 +260,19 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     s.BellVolume = 80;
     s.BrightMode = 1;
     SetExtra(s, kHistoryLinesKey, 2500);
-    ApplyConfig(s, true, term);
+    session.ApplySettings(s, true);
     EXPECT_EQ(term.history.Limit(), 2500);
     EXPECT_TRUE(term.SwapBW);
     EXPECT_EQ(term.text.DefaultFg, 7);
     EXPECT_EQ(term.text.FgIndex, 7);
     EXPECT_EQ(term.text.BrightMode, 1);
-    EXPECT_EQ(term.pump.BellVolume, 80);
+    EXPECT_EQ(test::SessionProbe::Window(session).BellVolume(), 80);
     EXPECT_EQ(term.link.LastPort, "/dev/ttyACM0");
     EXPECT_EQ(term.link.LastBaud, 1152000);
     EXPECT_EQ(term.palette.Get(0), 0xFFFFFFu);
     EXPECT_EQ(term.palette.Get(15), 0u);
 
-    const ConfigSettings captured = CaptureConfig(term, "Terminal", 9);
+    const ConfigSettings captured = session.CaptureSettings("Terminal", 9);
     s.Extras = {
         {"auto-reconnect", "1"}, {"flow-control", "none"}, {"history-lines", "2500"}, {"lf-returns-carriage", "0"}};
     EXPECT_EQ(captured, s);

@@ -63,7 +63,7 @@ TEST_F(HotKeyTest, BreakStartsAndTheTickEndsItAlsoOffline) {
     term.port = &port;
     for (int i = 0; i < 20; ++i) {
         term.pump.IdleStamp = clock.Now();
-        term.pump.ReceiveTick();
+        session.ReceiveTick();
         clock.Advance(ReceivePump::kTickMs);
     }
     EXPECT_EQ(term.pump.BreakTimer, -1);
@@ -135,16 +135,18 @@ TEST_F(HotKeyTest, BellVolumeStepsWithinItsRange) {
         {100, vk::kOemPeriod, 100, "BELL volume:\r||||||||||||||||||||"},
         {3, vk::kOemComma, 0, "BELL volume:\r--------------------"},
     };
+    // Through the session, which keeps the volume and the panel's countdown.
+    session.SetWindow(&actions);
+    WindowTick& window = SessionProbe::Window(session);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
-        term.pump.BellVolume = c.before;
-        term.pump.PopupPanelTag = 0;
+        window.SetBellVolume(c.before);
         term.text.BellCount = 0;
         actions.gauges.clear();
-        Release(c.vk, kAlt);
-        EXPECT_EQ(term.pump.BellVolume, c.after);
+        session.Keys().KeyUp(c.vk, kAlt);
+        EXPECT_EQ(window.BellVolume(), c.after);
         EXPECT_EQ(actions.gauges, std::vector<std::string>{c.gauge});
-        EXPECT_EQ(term.pump.PopupPanelTag, 3000);
+        EXPECT_EQ(window.BellPanelLeftMs(), 3000);
         EXPECT_EQ(term.text.BellCount.load(), 1);
     }
 }
@@ -155,10 +157,11 @@ TEST_F(HotKeyTest, DoubleBufferingAndLampTestToggleWithTheirMessages) {
     Release('1', kCtrl);
     EXPECT_TRUE(keys.DoubleBuffered);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"direct", "double buffered"}));
-    Release('2', kCtrl);
-    EXPECT_TRUE(term.pump.LampTest);
-    Release('2', kCtrl);
-    EXPECT_FALSE(term.pump.LampTest);
+    // The lamp test is the session's window state.
+    session.Keys().KeyUp('2', kCtrl);
+    EXPECT_TRUE(SessionProbe::Window(session).LampTest());
+    session.Keys().KeyUp('2', kCtrl);
+    EXPECT_FALSE(SessionProbe::Window(session).LampTest());
     EXPECT_EQ(host.messages, (std::vector<std::string>{
                                  "\r      Double Buffering is OFF      \r",
                                  "\r      Double Buffering is ON      \r",
@@ -251,7 +254,7 @@ TEST_F(HotKeyTest, NonHotKeysDoNothing) {
     EXPECT_TRUE(actions.calls.empty());
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(port.calls.empty());
-    EXPECT_FALSE(term.pump.RxHold || term.pump.ScrollUpRequest || term.pump.LampTest);
+    EXPECT_FALSE(term.pump.RxHold || term.pump.ScrollUpRequest);
     EXPECT_EQ(term.pump.BreakTimer, -1);
 }
 

@@ -35,6 +35,14 @@ public:
         return controlString;
     }
     std::string ScreenFontName() const override { return "DejaVu Sans Mono"; }
+    bool ToggleLampTest() override {
+        calls.push_back("lamp test");
+        return false;
+    }
+    int32_t StepBellVolume(int32_t delta) override {
+        calls.push_back("bell volume " + std::to_string(delta));
+        return 0;
+    }
 
     bool selectView = false;
     std::optional<std::string> controlString;

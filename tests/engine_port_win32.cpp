@@ -3,6 +3,9 @@
 // tests/wine/run_with_com_port.py names them in VX_TEST_COM_PORTS; the
 // device echoes and answers STX-framed commands).
 #include <windows.h>
+// The system headers make "interface" a keyword-like macro; the port
+// identity has a field of that name.
+#undef interface
 
 #include <gtest/gtest.h>
 

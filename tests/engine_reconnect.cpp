@@ -15,7 +15,9 @@ namespace {
 struct ScriptedDevice {
     ManualClock& clock;
     bool present = false;
-    std::deque<int> results;  // what the next opens return; empty: they open
+    PortIdentity identity;  // what is at the path now
+    std::deque<int>
+        results;  // what the next opens return; empty: they open  // what the next opens return; empty: they open
     std::vector<Millis> openedAt;
     std::vector<std::string> openedPaths;
 
@@ -31,13 +33,14 @@ struct ScriptedDevice {
 
 struct ReconnectFixture : ::testing::Test {
     ManualClock clock;
-    ScriptedDevice device{clock, false, {}, {}, {}};
+    ScriptedDevice device{clock, false, {}, {}, {}, {}};
     std::vector<std::string> polled;
     Reconnector r{[this](const std::string& p) {
                       polled.push_back(p);
                       return device.present;
                   },
-                  [this](const ConnectTarget& t) { return device.Open(t); }};
+                  [this](const ConnectTarget& t) { return device.Open(t); },
+                  [this](const std::string&) { return device.identity; }};
     const ConnectTarget target{"/dev/serial/by-id/usb-Board-if00", 115200, "8-N-1", FlowControl::RtsCts};
 
     // Ticks every 15 ms, like the receive tick, for ms; true when the link
@@ -150,6 +153,79 @@ TEST_F(ReconnectFixture, StoppingEndsTheWaitingForGood) {
     r.Stop();
     EXPECT_FALSE(Run(2000));
     EXPECT_TRUE(device.openedAt.empty());
+}
+
+PortIdentity Usb(std::string serial, std::string interface = "00") {
+    PortIdentity id;
+    id.kind = PortIdentity::Kind::Usb;
+    id.vendorId = "2e8a";
+    id.productId = "000a";
+    id.serial = std::move(serial);
+    id.interface = std::move(interface);
+    return id;
+}
+
+// The path comes back with another device behind it: nothing opens while
+// it is there; when it goes and the right one comes, that one opens.
+TEST_F(ReconnectFixture, AStrangerAtThePathIsNeverOpened) {
+    const PortIdentity board = Usb("E6605838");
+    r.Start(target, clock.Now(), board);
+    device.present = true;
+    device.identity = Usb("0BADC0DE");
+    Run(3000);
+    EXPECT_TRUE(device.openedAt.empty());
+    EXPECT_EQ(r.CurrentState(), Reconnector::State::StrangerThere);
+
+    device.present = false;
+    Run(200);
+    EXPECT_EQ(r.CurrentState(), Reconnector::State::WaitingForPath);
+    device.present = true;
+    device.identity = board;
+    EXPECT_TRUE(Run(Reconnector::kSettleMs + Reconnector::kPollMs + 30));
+    EXPECT_EQ(device.openedAt.size(), 1u);
+}
+
+// The device's identity settles after its path appears (sysfs filled in
+// late): it is asked again until the open is due, and again while waiting.
+TEST_F(ReconnectFixture, TheIdentityIsAskedAtTheMomentOfTheOpen) {
+    const PortIdentity board = Usb("E6605838");
+    r.Start(target, clock.Now(), board);
+    device.present = true;
+    device.identity = {};
+    Run(Reconnector::kSettleMs + 2 * Reconnector::kPollMs);
+    EXPECT_EQ(r.CurrentState(), Reconnector::State::StrangerThere);
+    device.identity = board;
+    EXPECT_TRUE(Run(Reconnector::kSettleMs + 2 * Reconnector::kPollMs));
+}
+
+// Which devices count as the one that went away.
+TEST(PortIdentities, WhatCountsAsTheSameDevice) {
+    using Kind = PortIdentity::Kind;
+    PortIdentity fixedA = PortIdentity::OfKind(Kind::Fixed);
+    fixedA.location = "devices/pnp0/00:01/tty/ttyS0";
+    PortIdentity fixedB = fixedA;
+    fixedB.location = "devices/pnp0/00:02/tty/ttyS1";
+    PortIdentity otherModel = Usb("E6605838");
+    otherModel.productId = "0005";
+    const PortIdentity named = PortIdentity::OfKind(Kind::ChosenName);
+    const PortIdentity pty = PortIdentity::OfKind(Kind::PseudoTerminal);
+    const struct {
+        const char* what;
+        PortIdentity opened, now;
+        PortMatch match;
+    } cases[] = {
+        {"same USB board", Usb("E6605838"), Usb("E6605838"), PortMatch::Same},
+        {"another board of the model", Usb("E6605838"), Usb("E6605839"), PortMatch::Stranger},
+        {"another model", Usb("E6605838"), otherModel, PortMatch::Stranger},
+        {"another interface of the board", Usb("E6605838", "00"), Usb("E6605838", "02"), PortMatch::Stranger},
+        {"a pty where the board was", Usb("E6605838"), pty, PortMatch::Stranger},
+        {"a pty after a pty", pty, pty, PortMatch::Stranger},
+        {"the machine's own port", fixedA, fixedA, PortMatch::Same},
+        {"another of the machine's ports", fixedA, fixedB, PortMatch::Stranger},
+        {"a chosen name, whatever is behind it", named, pty, PortMatch::Same},
+        {"nothing known", PortIdentity{}, PortIdentity{}, PortMatch::Stranger},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchPort(c.opened, c.now), c.match) << c.what;
 }
 
 TEST(ReconnectErrors, WhatAFailedOpenMeans) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <memory>
 
@@ -72,6 +73,67 @@ TEST(SerialOpen, PortHeldByAnotherOpenerIsRefused) {
         OpenFixture<PosixSerialPort> g;
         EXPECT_TRUE(g.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
     }
+}
+
+// A by-id style name longer than 80 characters opens its own device, not
+// whatever a cut-off name would lead to; a name past the system's limit is
+// refused with its length said, before any open.
+TEST(SerialOpen, TheWholeNameIsOpenedUpToTheSystemsLimit) {
+    PtyDevice mine, other;
+    const std::string dir = ::testing::TempDir() + "vexilon-long-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    std::string name = dir + "/usb-Vexilon_Test_Board_With_A_Long_Product_Name_0123456789ABCDEF";
+    name += std::string(95 - std::min<size_t>(name.size(), 90) - 5, 'x') + "-if00";
+    ASSERT_GT(name.size(), 90u);
+    ASSERT_EQ(symlink(mine.SlavePath().c_str(), name.c_str()), 0);
+    ASSERT_EQ(symlink(other.SlavePath().c_str(), name.substr(0, 80).c_str()), 0);  // what a cut name leads to
+    {
+        OpenFixture<PosixSerialPort> f;
+        ASSERT_TRUE(f.driver.OpenPort(name, 38400, 8, 0, 1)) << (f.host.errors.empty() ? "" : f.host.errors[0]);
+        EXPECT_EQ(f.link.PortName, name);
+        EXPECT_EQ(std::string(f.link.OnlinePortName()), name);
+        const uint8_t ping = 'p';
+        ASSERT_EQ(f.port.Write(&ping, 1), 0);
+        char got = 0;
+        ASSERT_EQ(read(mine.Master(), &got, 1), 1);
+        EXPECT_EQ(got, 'p');
+    }
+    unlink(name.c_str());
+    unlink(name.substr(0, 80).c_str());
+    rmdir(dir.c_str());
+
+    const struct {
+        size_t length;
+        bool refused;
+    } cases[] = {{PATH_MAX - 1, false}, {PATH_MAX, true}, {10000, true}};
+    for (const auto& c : cases) {
+        OpenFixture<PosixSerialPort> f;
+        const std::string path = "/" + std::string(c.length - 1, 'a');
+        EXPECT_FALSE(f.driver.OpenPort(path, 38400, 8, 0, 1));
+        ASSERT_EQ(f.host.errors.size(), 1u);
+        const std::string refusal = "Serial I/O error: CreateFile refused\rThe port name is " +
+                                    std::to_string(c.length) + " bytes long; this system opens names of at most " +
+                                    std::to_string(PATH_MAX - 1) + " bytes.";
+        EXPECT_EQ(f.host.errors[0].rfind(refusal, 0) == 0, c.refused) << c.length;
+    }
+}
+
+// The multiplexer makes a new pty with nobody on it: refused, by any name.
+TEST(SerialOpen, ThePtyMultiplexerIsRefused) {
+    for (const std::string path : {"/dev/ptmx", "/dev/pts/ptmx"}) {
+        OpenFixture<PosixSerialPort> f;
+        EXPECT_FALSE(f.driver.OpenPort(path, 38400, 8, 0, 1));
+        ASSERT_EQ(f.host.errors.size(), 1u);
+        EXPECT_EQ(f.host.errors[0].rfind(
+                      "Serial I/O error: CreateFile refused\r" + path + " is the pseudo-terminal multiplexer", 0),
+                  0u)
+            << f.host.errors[0];
+        EXPECT_EQ(f.link.LinkState.load(), kOffline);
+        EXPECT_NE(f.driver.OpenQuietly(path, 38400, 8, 0, 1, FlowControl::None), 0);
+    }
+    EXPECT_FALSE(IsPtyMultiplexer("/dev/null"));
+    PtyDevice pty;
+    EXPECT_FALSE(IsPtyMultiplexer(pty.SlavePath()));
 }
 
 struct LineCase {

@@ -1,6 +1,8 @@
 // Port discovery over a sysfs tree laid out by the test: which ttys count as
 // serial ports, their USB product names, and the order.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -38,10 +40,15 @@ protected:
         }
         if (nodeInDev) WriteFile(dev / name, "");
     }
-    void AddUsbTty(const std::string& name, const std::string& product, const std::string& interface) {
+    void AddUsbTty(const std::string& name, const std::string& product, const std::string& interface,
+                   const std::string& serial = "E6605838") {
         const fs::path usbDevice = devices / ("usb1/1-" + name);
         WriteFile(usbDevice / "idVendor", "2e8a\n");
+        WriteFile(usbDevice / "idProduct", "000a\n");
         WriteFile(usbDevice / "product", product + "\n");
+        if (!serial.empty()) WriteFile(usbDevice / "serial", serial + "\n");
+        const fs::path interfaceDir = usbDevice / interface.substr(0, interface.find('/'));
+        WriteFile(interfaceDir / "bInterfaceNumber", "00\n");
         AddTty(name, usbDevice / interface);
     }
     std::vector<std::string> Paths(const std::vector<PortEntry>& ports) const {
@@ -89,23 +96,73 @@ TEST_F(SerialPortList, DialogListsStableNamesAndTheOpenPort) {
     fs::create_symlink("../../ttyACM0", byId / "usb-Raspberry_Pi_Pico_E6605838-if00");
     fs::create_symlink("../../ttyUSB3", byId / "usb-FTDI_gone-if00-port0");  // unplugged
 
-    const auto ports =
-        ListDialogPorts({"/tmp/vexilon-pty-link", "open now"}, byId.string(), sys.string(), dev.string());
+    const std::string openNow = (root / "pty-link").string();
+    WriteFile(openNow, "");
+    const auto ports = ListDialogPorts({openNow, "open now"}, byId.string(), sys.string(), dev.string());
     std::vector<std::pair<std::string, std::string>> got;
     for (const PortEntry& p : ports) got.emplace_back(p.path, p.product);
     const std::vector<std::pair<std::string, std::string>> want = {
         {(byId / "usb-Raspberry_Pi_Pico_E6605838-if00").string(), "ttyACM0, Pico"},
         {(dev / "ttyACM0").string(), "Pico"},
         {(dev / "ttyUSB0").string(), "FT232R USB UART"},
-        {"/tmp/vexilon-pty-link", "open now"},
+        {openNow, "open now"},
     };
     EXPECT_EQ(got, want);
+
+    // A remembered port that is gone stays on the list, marked.
+    const auto gone =
+        ListDialogPorts({(root / "gone").string(), "last used"}, byId.string(), sys.string(), dev.string());
+    ASSERT_EQ(gone.size(), 4u);
+    EXPECT_EQ(gone.back().path, (root / "gone").string());
+    EXPECT_EQ(gone.back().product, "last used, not present");
 
     // A listed port open now is not listed twice; nothing open adds nothing.
     EXPECT_EQ(
         ListDialogPorts({(dev / "ttyUSB0").string(), "open now"}, byId.string(), sys.string(), dev.string()).size(),
         3u);
     EXPECT_EQ(ListDialogPorts({}, (root / "no-by-id").string(), sys.string(), dev.string()).size(), 2u);
+}
+
+// What identifies the device behind a name: the USB board's own data, the
+// machine port's place, a link the user chose, a pty, or nothing known.
+TEST_F(SerialPortList, IdentifiesTheDeviceBehindAName) {
+    using Kind = PortIdentity::Kind;
+    AddUsbTty("ttyACM0", "Pico", "1-1:1.0");
+    AddUsbTty("ttyUSB0", "FT232R USB UART", "1-2:1.0/ttyUSB0", "");
+    AddTty("ttyS0", devices / "pnp0/00:01/tty/ttyS0");
+    fs::create_symlink(dev / "ttyACM0", root / "socat-link");
+    const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    const std::string ptyPath = ptsname(pty);
+    const PortRoots roots{(root / "sys").string(), dev.string()};
+
+    const struct {
+        std::string path;
+        Kind kind;
+        std::string serial, interface, location;
+    } cases[] = {
+        {(dev / "ttyACM0").string(), Kind::Usb, "E6605838", "00", ""},
+        {(dev / "ttyUSB0").string(), Kind::Usb, "", "00", ""},  // no serial number
+        {(dev / "ttyS0").string(), Kind::Fixed, "", "", "devices/pnp0/00:01/tty/ttyS0"},
+        {(root / "socat-link").string(), Kind::ChosenName, "", "", ""},
+        {ptyPath, Kind::PseudoTerminal, "", "", ""},
+        {(dev / "ttyACM7").string(), Kind::Unknown, "", "", ""},  // nothing in sysfs
+    };
+    for (const auto& c : cases) {
+        const PortIdentity id = IdentifyPort(c.path, roots);
+        EXPECT_EQ(id.kind, c.kind) << c.path;
+        EXPECT_EQ(id.serial, c.serial) << c.path;
+        EXPECT_EQ(id.interface, c.interface) << c.path;
+        EXPECT_EQ(id.location, c.location) << c.path;
+    }
+    const PortIdentity board = IdentifyPort((dev / "ttyACM0").string(), roots);
+    EXPECT_EQ(board.vendorId, "2e8a");
+    EXPECT_EQ(board.productId, "000a");
+    EXPECT_EQ(board.product, "Pico");
+    EXPECT_EQ(DescribePort(board), "USB 2e8a:000a, serial E6605838, interface 00 (Pico)");
+    close(pty);
 }
 
 TEST_F(SerialPortList, NoPortsGivesAnEmptyList) {

@@ -2,7 +2,12 @@
 // with its dialog, hot keys that reach the session's own commands, the
 // shut-down order, and bytes moved without the I/O thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "support/session_probe.h"
 #include "engine_serial_fixtures.h"
 #include "input/key_codes.h"
 #include "serial/connect_flow.h"
@@ -31,11 +36,13 @@ public:
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() {
-        session.Term().link.CycleStamp = clock.Now();
+        SessionProbe::Term(session).link.CycleStamp = clock.Now();
         session.SetPathTest([this](const std::string& path) {
             lookedFor = path;
             return devicePresent;
         });
+        session.SetPortIdentifier([this](const std::string&) { return deviceThere; });
+        session.SetPortRoots({"/nonexistent/sys", "/nonexistent/dev"});
     }
 
     // The receive tick for ms, as the window's timer runs it.
@@ -76,9 +83,22 @@ protected:
     DialogHost host;
     FakePort port;
     Session session{clock, host, port};
-    Terminal& term = session.Term();
+    Terminal& term = SessionProbe::Term(session);
     bool devicePresent = true;
     std::string lookedFor;
+    // What the identity test finds at the path: a board with a serial number.
+    PortIdentity deviceThere = Board("E6605838");
+
+    static PortIdentity Board(std::string serial) {
+        PortIdentity id;
+        id.kind = PortIdentity::Kind::Usb;
+        id.vendorId = "2e8a";
+        id.productId = "000a";
+        id.serial = std::move(serial);
+        id.interface = "00";
+        id.product = "Pico";
+        return id;
+    }
 };
 
 TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) {
@@ -163,7 +183,8 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
     EXPECT_EQ(lookedFor, byId);  // the name chosen, whatever it points at
     EXPECT_EQ(term.link.WaitingFor, byId);
     EXPECT_EQ(term.link.LinkNote, "waiting for " + byId);
-    EXPECT_EQ(term.link.LinkNoteDetail, "link lost: message 5");
+    EXPECT_EQ(term.link.LinkNoteDetail,
+              "link lost: message 5\nwaiting for the same device: USB 2e8a:000a, serial E6605838, interface 00 (Pico)");
     EXPECT_TRUE(host.messages.empty()) << "no modal box while reconnecting";
     EXPECT_EQ(port.Calls(FakePort::kOpen), opens);
 
@@ -276,17 +297,113 @@ TEST_F(SessionTest, AQuickReconnectToAMissingPortWaitsForIt) {
     EXPECT_EQ(host.errors.size(), 1u);
 }
 
+// The path comes back with another board (or another program's pty) behind
+// it: the terminal keeps waiting and says so; the board that went away opens
+// when it is back.
+TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
+    const struct {
+        const char* what;
+        PortIdentity opened, stranger;
+        bool comesBack;  // the first device at the path again opens
+    } cases[] = {
+        {"USB board", Board("E6605838"), Board("0BADC0DE"), true},
+        {"bare pty", PortIdentity::OfKind(PortIdentity::Kind::PseudoTerminal),
+         PortIdentity::OfKind(PortIdentity::Kind::PseudoTerminal), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.Disconnect();
+        deviceThere = c.opened;
+        devicePresent = true;
+        term.link.CycleStamp = clock.Now();
+        session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+        ASSERT_TRUE(session.Online());
+        const int opens = port.Calls(FakePort::kOpen);
+
+        LoseTheLink();
+        devicePresent = false;
+        Ticks(500);
+        devicePresent = true;
+        deviceThere = c.stranger;
+        Ticks(3000);
+        EXPECT_FALSE(session.Online());
+        EXPECT_EQ(port.Calls(FakePort::kOpen), opens) << "nothing of the stranger's is opened";
+        EXPECT_TRUE(session.WaitingForPort());
+        EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0: another device is there now");
+        EXPECT_NE(term.link.LinkNoteDetail.find("CONNECT or Ctrl+Space opens whatever is there."), std::string::npos)
+            << term.link.LinkNoteDetail;
+
+        devicePresent = false;
+        Ticks(300);
+        EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0");
+        devicePresent = true;
+        deviceThere = c.opened;
+        Ticks(1000);
+        EXPECT_EQ(session.Online(), c.comesBack);
+        if (c.comesBack) {
+            EXPECT_EQ(term.link.LinkNote, "reconnected /dev/ttyACM0");
+        }
+    }
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// A port named (command line, Ctrl+Space) that is not there: the note says
+// so and lists what is there, looked at again while it waits.
+TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / ("vexilon-session-ports-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const auto addTty = [&](const std::string& name) {
+        fs::create_directories(root / "sys/devices/platform" / name);
+        fs::create_directories(root / "sys/class/tty" / name);
+        fs::create_directory_symlink(root / "sys/devices/platform" / name, root / "sys/class/tty" / name / "device");
+        fs::create_directories(root / "dev");
+        std::ofstream(root / "dev" / name) << "";
+    };
+    addTty("ttyS0");
+    session.SetPortRoots({(root / "sys").string(), (root / "dev").string()});
+    devicePresent = false;
+    session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.WaitingForPort());
+    const std::string dev = (root / "dev").string();
+    EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyS0)");
+    addTty("ttyACM0");
+    Ticks(1100);
+    EXPECT_EQ(term.link.LinkNote,
+              "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyACM0, " + dev + "/ttyS0)");
+    fs::remove_all(root);
+    Ticks(1100);
+    EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyUSB9 (not present; no ports here)");
+}
+
+// A bare pty is never kept as the port to offer next time: its number goes
+// to another program once it is closed.
+TEST_F(SessionTest, APtyIsNotRememberedForTheNextRun) {
+    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Online());
+    session.Disconnect();
+    deviceThere = PortIdentity::OfKind(PortIdentity::Kind::PseudoTerminal);
+    term.link.CycleStamp = clock.Now();
+    session.ConnectTo({"/dev/pts/7", 9600, "7-E-1", FlowControl::None});
+    ASSERT_TRUE(session.Online());
+    const ConfigSettings saved = session.CaptureSettings("Terminal", 9);
+    EXPECT_EQ(saved.LastPort, "/dev/ttyACM0");
+    EXPECT_EQ(saved.LastBaud, 115200);
+    EXPECT_EQ(saved.LastFormat, "8-N-1");
+}
+
 TEST(SessionWithoutThreads, TakesWhatFitsAndAnswersTheDevice) {
     ManualClock clock;
     Host host;
     OfflinePort port;
     Session session(clock, host, port);
-    session.Term().link.LinkState = kOnline;
+    SessionProbe::Term(session).link.LinkState = kOnline;
 
     const std::string ask = "AB\x1b[6n";
     EXPECT_EQ(session.Receive({reinterpret_cast<const uint8_t*>(ask.data()), ask.size()}), ask.size());
     session.DrainAll();
-    EXPECT_EQ(session.Term().text.GridRow(1).substr(0, 2), "AB");
+    EXPECT_EQ(SessionProbe::Term(session).text.GridRow(1).substr(0, 2), "AB");
     EXPECT_EQ(session.TakeSent(), "\x1b[1;3R");
     EXPECT_EQ(session.TakeSent(), "");
 

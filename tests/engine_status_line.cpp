@@ -34,6 +34,7 @@ class StatusLineTest : public test::TerminalTest {
 protected:
     StatusLineView Tick(StatusInputs in) {
         in.now = clock.Now();
+        in.lampTest = lampTest;
         if (!in.modemLines) in.modemLines = ReadStatusModemLines(term);
         shown = ComputeStatusLine(term, in, shown);
         return shown;
@@ -47,6 +48,7 @@ protected:
 
     StatusLineView shown = DesignStatusLine();
     FakePort port;
+    bool lampTest = false;
 };
 
 TEST(StatusCaptions, CharacterCursorAndKey) {
@@ -139,26 +141,23 @@ TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
 // The window side of a tick: the status line as the pump hands it over.
 class StatusWindow : public SessionWindow {
 public:
-    StatusWindow(Terminal& t, StatusLineView& v) : term(t), view(v) {}
+    StatusWindow(Session& s, StatusLineView& v) : session(s), view(v) {}
     void BlinkEvaluated(bool, bool) override { blink = true; }
     void UpdateStatusLine(int fill, bool stalled) override {
-        StatusInputs in{.now = term.clock.Now(),
-                        .linkStalled = stalled,
-                        .fillPercent = fill,
-                        .blinkEvaluated = blink,
-                        .blinkPhase = term.pump.Cursor.phase};
-        in.modemLines = ReadStatusModemLines(term);
-        view = ComputeStatusLine(term, in, view);
+        const StatusInputs in{
+            .now = session.SessionClock().Now(), .linkStalled = stalled, .fillPercent = fill, .blinkEvaluated = blink};
+        view = session.Status().NextStatusLine(in, view);
         blink = false;
     }
-    Terminal& term;
+    Session& session;
     StatusLineView& view;
     bool blink = false;
 };
 
 TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
     GoOnline();
-    StatusWindow window(term, shown);
+    StatusWindow window(session, shown);
+    session.SetWindow(&window);
     struct Case {
         int32_t bytes;
         const char* text;
@@ -176,7 +175,7 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
         for (int32_t i = 0; i < c.bytes; ++i) term.rings.RxPut('x');
         term.pump.RxHold = true;  // keep the backlog where it is
         term.pump.IdleStamp = clock.Now();
-        term.pump.ReceiveTick(&window);
+        session.ReceiveTick();
         EXPECT_EQ(shown.Label(StatusField::RxFill).caption, c.text);
         EXPECT_EQ(shown.Label(StatusField::RxFill).colour, c.colour) << c.text;
     }
@@ -226,11 +225,11 @@ TEST_F(StatusLineTest, VisibilityOfflineOnlineAndLampTest) {
     Tick();
     EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, false, false, false}));
 
-    term.pump.LampTest = true;
+    lampTest = true;
     Tick();
     EXPECT_EQ(Visible(), std::vector<bool>(8, true));
     EXPECT_EQ(shown.Label(StatusField::ModemLines).caption, "## lamp test ##");
-    term.pump.LampTest = false;
+    lampTest = false;
 
     const auto logPath = std::filesystem::path(::testing::TempDir()) / "vx_status_log.txt";
     ASSERT_TRUE(term.log.Open(logPath.string(), false));
@@ -275,10 +274,53 @@ TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
     EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}));
 
     term.link.LinkNoteStamp = clock.Now();
-    term.pump.LampTest = true;
+    lampTest = true;
     Tick();
     EXPECT_FALSE(shown.note.visible);
     EXPECT_EQ(Visible(), std::vector<bool>(8, true));
+}
+
+// The terminal's own note stands over the link note for its few seconds,
+// a newer one replacing it at once; then the link note is back. The lamp
+// test shows the fields instead.
+TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
+    term.link.LinkNote = "waiting for /dev/ttyACM0";
+    term.link.LinkNoteStamp = clock.Now();
+    session.Note("break sent", "the line was held at space for 200 ms");
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(shown.note.caption, "break sent");
+    EXPECT_EQ(shown.noteDetail, "the line was held at space for 200 ms");
+    EXPECT_EQ(shown.note.colour, kStatusAqua);
+
+    clock.Advance(kStatusNoteMs / 2);
+    session.Note("DTR on");
+    Tick();
+    EXPECT_EQ(shown.note.caption, "DTR on");
+    EXPECT_EQ(shown.noteDetail, "");
+    clock.Advance(kStatusNoteMs - 1);
+    Tick();
+    EXPECT_EQ(shown.note.caption, "DTR on") << "the newer note counts from its own start";
+    clock.Advance(1);
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(shown.note.caption, "waiting for /dev/ttyACM0");
+    EXPECT_EQ(shown.note.colour, kStatusYellow);
+
+    term.link.LinkNote.clear();
+    GoOnline();
+    session.Note("log started: /tmp/x.log");
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, false, false, true}));
+    lampTest = true;
+    Tick();
+    EXPECT_FALSE(shown.note.visible);
+    lampTest = false;
+    clock.Advance(kStatusNoteMs);
+    Tick();
+    EXPECT_FALSE(shown.note.visible);
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}));
 }
 
 TEST_F(StatusLineTest, ModemLinesFollowThePort) {

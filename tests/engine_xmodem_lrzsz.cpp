@@ -95,7 +95,7 @@ protected:
             const Millis now = clock.Now();
             term.pump.IdleStamp = now;
             if (now >= nextPump) {
-                term.pump.ReceiveTick();
+                TerminalTick(term);
                 nextPump = now + ReceivePump::kTickMs;
             }
             if (now >= nextTimer3) {

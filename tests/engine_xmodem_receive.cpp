@@ -441,13 +441,13 @@ TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
     term.pump.IdleStamp = clock.Now();
     term.pump.XmodemWindow = 250;
     DeviceSends("XMODEM SEND\r\n");
-    term.pump.ReceiveTick();
+    TerminalTick(term);
     ASSERT_TRUE(term.pump.Transfers.Pending());
     Run(device);
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
     // The pump shows received text again.
     DeviceSends("OK");
-    term.pump.ReceiveTick();
+    TerminalTick(term);
     EXPECT_EQ(term.text.LastChar, 'K');
 }
 

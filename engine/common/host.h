@@ -43,8 +43,6 @@ public:
     virtual std::string ClipboardText() { return {}; }
     virtual void SetClipboardText(std::string_view /*text*/) {}
 
-    // Window caption and application title (the task bar text).
-    virtual void SetCaption(std::string_view /*caption*/, std::string_view /*title*/) {}
     // Keeps the window alive while the engine waits on the GUI thread.
     virtual void ProcessEvents() {}
 };

@@ -196,20 +196,14 @@ void KeyTranslator::CtrlHotKey(int vk) {
             actions_.SetDoubleBuffered(DoubleBuffered);
             term_.host.ShowMessage(DoubleBufferingMessage(DoubleBuffered));
             break;
-        case '2':
-            term_.pump.LampTest = !term_.pump.LampTest;
-            term_.host.ShowMessage(LampTestMessage(term_.pump.LampTest));
-            break;
+        case '2': term_.host.ShowMessage(LampTestMessage(actions_.ToggleLampTest())); break;
         case '8': ShowInfoBox(); break;
         default: break;
     }
 }
 
 void KeyTranslator::StepBellVolume(int32_t delta) {
-    ReceivePump& pump = term_.pump;
-    pump.BellVolume = std::clamp(pump.BellVolume + delta, 0, 100);
-    actions_.ShowBellVolumePanel(BellGaugeText(pump.BellVolume));
-    pump.PopupPanelTag = kBellPanelMs;
+    actions_.ShowBellVolumePanel(BellGaugeText(actions_.StepBellVolume(delta)));
     term_.text.BellCount.store(1, std::memory_order_relaxed);
     if (term_.text.BellRaised) term_.text.BellRaised();
 }

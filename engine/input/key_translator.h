@@ -18,8 +18,6 @@ class KeyTranslator {
 public:
     // How long after F11 / F12 the pump watches for the XMODEM announcements.
     static constexpr int32_t kXmodemWindowMs = 250;
-    // How long the bell-volume panel stays up after the last volume key.
-    static constexpr int32_t kBellPanelMs = 3000;
     static constexpr int32_t kBellVolumeStep = 5;
 
     KeyTranslator(Terminal& term, HotKeyActions& actions) : term_(term), actions_(actions) {}

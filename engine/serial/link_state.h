@@ -14,6 +14,10 @@ namespace vx {
 
 enum : int32_t { kOffline = 0, kOnline = 2 };
 
+// Room for a whole port name in the fields the I/O thread reads or fills
+// without allocating: the longest path the system opens, and its NUL.
+inline constexpr size_t kPortNameStorage = 4096;
+
 // How the line holds a sender back: not at all, by the RTS/CTS lines, or by
 // XON/XOFF bytes.
 enum class FlowControl { None, RtsCts, XonXoff };
@@ -96,7 +100,7 @@ struct LinkStatus {
     }
 
 private:
-    char onlinePortName_[96]{};
+    char onlinePortName_[kPortNameStorage]{};
     IoWakeup* wakeup_ = nullptr;
 };
 
@@ -106,7 +110,7 @@ struct ErrorSlot {
     std::atomic<int32_t> ErrorData[4]{};
     // Fixed storage so the I/O thread can fill it without allocating; it
     // is published by the release store of ErrorCode.
-    char ErrorPortName[96]{};
+    char ErrorPortName[kPortNameStorage]{};
 
     void Post(int32_t code, int32_t d1 = 0, int32_t d2 = 0, int32_t d3 = 0, int32_t d4 = 0,
               std::string_view portName = {});

@@ -96,7 +96,11 @@ bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits,
     CloseQuietly(port_);
     const char* step = "CreateFile";
     try {
-        path_ = port_.DevicePath(name).substr(0, kMaxPathLength);
+        path_ = port_.DevicePath(name);
+        if (const std::string refusal = port_.Refusal(path_); !refusal.empty()) {
+            host_.ShowError(std::string("Serial I/O error: ") + step + " refused\r" + refusal + "\rport: " + path_);
+            return false;
+        }
         const int error = port_.Open(path_);
         if (error != 0) {
             host_.ShowError(FailureText(step, error));
@@ -118,7 +122,8 @@ int PortDriver::OpenQuietly(std::string_view name, int32_t baud, int32_t dataBit
     link_.LinkState.store(kOffline, std::memory_order_release);
     CloseQuietly(port_);
     try {
-        path_ = port_.DevicePath(name).substr(0, kMaxPathLength);
+        path_ = port_.DevicePath(name);
+        if (!port_.Refusal(path_).empty()) return EINVAL;
         int error = port_.Open(path_);
         if (error != 0) return error;
         const char* step = "CreateFile";

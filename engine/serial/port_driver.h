@@ -21,7 +21,6 @@ class PortDriver {
 public:
     static constexpr int32_t kRxQueueBytes = 32768;
     static constexpr int32_t kTxQueueBytes = 1024;
-    static constexpr size_t kMaxPathLength = 80;
 
     PortDriver(Clock& clock, Host& host, SerialPort& port, LinkStatus& link)
         : clock_(clock), host_(host), port_(port), link_(link) {}

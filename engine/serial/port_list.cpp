@@ -6,6 +6,9 @@
 #include <fstream>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace vx {
 
 namespace fs = std::filesystem;
@@ -29,16 +32,62 @@ bool IsPhantomUart(const fs::path& ttyDir, const std::string& name) {
     return FirstLine(type) == "0";
 }
 
-// The USB device a tty hangs off is the nearest parent that names a vendor
-// and a product; a port on the mainboard has none.
-std::string UsbProduct(const fs::path& ttyDir) {
+// The USB interface and device a tty hangs off: the nearest parents that
+// name an interface number and a vendor; a port on the mainboard has none.
+struct UsbAncestry {
+    std::string vendorId, productId, serial, interface, product;
+    bool found = false;
+};
+
+UsbAncestry UsbOf(const fs::path& ttyDir) {
+    UsbAncestry usb;
     std::error_code ec;
     fs::path dir = fs::canonical(ttyDir / "device", ec);
-    if (ec) return {};
+    if (ec) return usb;
     for (int up = 0; up < 4 && !dir.empty() && dir != dir.root_path(); ++up, dir = dir.parent_path()) {
-        if (fs::exists(dir / "idVendor", ec) && fs::exists(dir / "product", ec)) return FirstLine(dir / "product");
+        if (usb.interface.empty() && fs::exists(dir / "bInterfaceNumber", ec))
+            usb.interface = FirstLine(dir / "bInterfaceNumber");
+        if (fs::exists(dir / "idVendor", ec)) {
+            usb.found = true;
+            usb.vendorId = FirstLine(dir / "idVendor");
+            usb.productId = FirstLine(dir / "idProduct");
+            usb.serial = FirstLine(dir / "serial");
+            usb.product = FirstLine(dir / "product");
+            break;
+        }
     }
-    return {};
+    return usb;
+}
+
+std::string UsbProduct(const fs::path& ttyDir) { return UsbOf(ttyDir).product; }
+
+// A kernel tty by its name, as the tty class in sysfs describes it.
+PortIdentity IdentifyKernelTty(const std::string& name, const PortRoots& roots) {
+    PortIdentity id;
+    const fs::path ttyDir = fs::path(roots.system) / "class/tty" / name;
+    std::error_code ec;
+    const fs::path device = fs::canonical(ttyDir / "device", ec);
+    if (ec) return id;
+    const UsbAncestry usb = UsbOf(ttyDir);
+    if (usb.found) {
+        id.kind = PortIdentity::Kind::Usb;
+        id.vendorId = usb.vendorId;
+        id.productId = usb.productId;
+        id.serial = usb.serial;
+        id.interface = usb.interface;
+        id.product = usb.product;
+    } else {
+        id.kind = PortIdentity::Kind::Fixed;
+        id.location = device.lexically_relative(fs::path(roots.system)).string();
+    }
+    return id;
+}
+
+// UNIX 98 pseudo-terminal slaves have majors 136 to 143.
+bool IsPseudoTerminal(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }
 
 bool LessIgnoringCase(const PortEntry& a, const PortEntry& b) {
@@ -86,9 +135,37 @@ std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const std::stri
     }
     for (PortEntry& a : aliases)
         if (!listed(a.path)) ports.push_back(std::move(a));
-    if (!current.path.empty() && !listed(current.path)) ports.push_back(current);
+    if (!current.path.empty() && !listed(current.path)) {
+        PortEntry remembered = current;
+        if (!PortExists(remembered.path))
+            remembered.product = remembered.product.empty() ? "not present" : remembered.product + ", not present";
+        ports.push_back(std::move(remembered));
+    }
     std::sort(ports.begin(), ports.end(), LessIgnoringCase);
     return ports;
+}
+
+PortIdentity IdentifyPort(const std::string& path, const PortRoots& roots) {
+    const fs::path p = fs::path(path).lexically_normal();
+    // A name straight in the device folder is the kernel's own.
+    if (p.parent_path() == fs::path(roots.devices).lexically_normal())
+        return IdentifyKernelTty(p.filename().string(), roots);
+    std::error_code ec;
+    if (fs::is_symlink(p, ec)) return PortIdentity::OfKind(PortIdentity::Kind::ChosenName);
+    if (IsPseudoTerminal(path)) return PortIdentity::OfKind(PortIdentity::Kind::PseudoTerminal);
+    const fs::path target = fs::canonical(p, ec);
+    if (!ec && target.parent_path() == fs::path(roots.devices).lexically_normal())
+        return IdentifyKernelTty(target.filename().string(), roots);
+    return {};
+}
+
+std::vector<PortEntry> ListPorts(const PortRoots& roots) {
+    return ListPorts((fs::path(roots.system) / "class/tty").string(), roots.devices);
+}
+
+std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const PortRoots& roots) {
+    return ListDialogPorts(current, (fs::path(roots.devices) / "serial/by-id").string(),
+                           (fs::path(roots.system) / "class/tty").string(), roots.devices);
 }
 
 bool PortExists(const std::string& path) {

@@ -1,7 +1,11 @@
 // The port list on Windows: the COM names the registry's SERIALCOMM key
 // holds, with the device manager's friendly names where it gives them.
 #include <windows.h>
+#include <cfgmgr32.h>
 #include <setupapi.h>
+// The system headers make "interface" a keyword-like macro; the port
+// identity has a field of that name.
+#undef interface
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +13,7 @@
 
 #include "serial/port_list.h"
 #include "serial/port_name_order.h"
+#include "serial/windows_device_id.h"
 
 namespace vx {
 
@@ -33,12 +38,24 @@ std::string BareName(const std::string& name) {
 // The device manager's ports class ({4D36E978-E325-11CE-BFC1-08002BE10318}).
 constexpr GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 
-// COM name -> friendly name without its " (COMn)" tail, for the ports the
-// device manager knows; empty where it tells nothing (Wine).
-std::map<std::string, std::string> FriendlyNames() {
-    std::map<std::string, std::string> names;
+// What the device manager tells about one COM port.
+struct DeviceInfo {
+    std::string friendly;  // without its " (COMn)" tail
+    std::string instanceId, parentId;
+};
+
+std::string DeviceId(DEVINST node) {
+    wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
+    if (CM_Get_Device_IDW(node, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
+    return Utf8(id);
+}
+
+// COM name -> what the device manager knows, for the ports it lists; empty
+// where it tells nothing (Wine).
+std::map<std::string, DeviceInfo> PortDevices() {
+    std::map<std::string, DeviceInfo> devices;
     const HDEVINFO set = SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
-    if (set == INVALID_HANDLE_VALUE) return names;
+    if (set == INVALID_HANDLE_VALUE) return devices;
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
     for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &device); ++i) {
@@ -52,20 +69,25 @@ std::map<std::string, std::string> FriendlyNames() {
             type == REG_SZ;
         RegCloseKey(key);
         if (!named) continue;
-        wchar_t friendly[256] = {};
-        if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                               reinterpret_cast<BYTE*>(friendly), sizeof friendly - sizeof(wchar_t),
-                                               nullptr))
-            continue;
         const std::string com = Utf8(port);
-        std::string text = Utf8(friendly);
-        const std::string tail = " (" + com + ")";
-        if (text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
-            text.resize(text.size() - tail.size());
-        names[com] = text;
+        DeviceInfo info;
+        wchar_t friendly[256] = {};
+        if (SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                              reinterpret_cast<BYTE*>(friendly), sizeof friendly - sizeof(wchar_t),
+                                              nullptr)) {
+            info.friendly = Utf8(friendly);
+            const std::string tail = " (" + com + ")";
+            if (info.friendly.size() > tail.size() &&
+                info.friendly.compare(info.friendly.size() - tail.size(), tail.size(), tail) == 0)
+                info.friendly.resize(info.friendly.size() - tail.size());
+        }
+        info.instanceId = DeviceId(device.DevInst);
+        DEVINST parent = 0;
+        if (CM_Get_Parent(&parent, device.DevInst, 0) == CR_SUCCESS) info.parentId = DeviceId(parent);
+        devices[com] = std::move(info);
     }
     SetupDiDestroyDeviceInfoList(set);
-    return names;
+    return devices;
 }
 
 // The COM names under HKLM\HARDWARE\DEVICEMAP\SERIALCOMM: one value per
@@ -95,11 +117,11 @@ std::vector<std::string> RegistryPorts() {
 }  // namespace
 
 std::vector<PortEntry> ListPorts(const std::string&, const std::string&) {
-    const std::map<std::string, std::string> friendly = FriendlyNames();
+    const std::map<std::string, DeviceInfo> devices = PortDevices();
     std::vector<PortEntry> ports;
     for (const std::string& name : RegistryPorts()) {
-        const auto it = friendly.find(name);
-        ports.push_back({name, it == friendly.end() ? std::string() : it->second});
+        const auto it = devices.find(name);
+        ports.push_back({name, it == devices.end() ? std::string() : it->second.friendly});
     }
     std::sort(ports.begin(), ports.end(),
               [](const PortEntry& a, const PortEntry& b) { return LessPortName(a.path, b.path); });
@@ -114,10 +136,30 @@ std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const std::stri
     std::vector<PortEntry> ports = ListPorts();
     const bool listed =
         std::any_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.path == current.path; });
-    if (!current.path.empty() && !listed) ports.push_back(current);
+    if (!current.path.empty() && !listed) {
+        PortEntry remembered = current;
+        if (!PortExists(remembered.path))
+            remembered.product = remembered.product.empty() ? "not present" : remembered.product + ", not present";
+        ports.push_back(std::move(remembered));
+    }
     std::sort(ports.begin(), ports.end(),
               [](const PortEntry& a, const PortEntry& b) { return LessPortName(a.path, b.path); });
     return ports;
+}
+
+std::vector<PortEntry> ListPorts(const PortRoots&) { return ListPorts(); }
+
+std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const PortRoots&) { return ListDialogPorts(current); }
+
+PortIdentity IdentifyPort(const std::string& path, const PortRoots&) {
+    // A port the device manager does not list (Wine's mapped ptys, some
+    // virtual ports) tells nothing, and is never taken up by itself.
+    const std::map<std::string, DeviceInfo> devices = PortDevices();
+    const auto it = devices.find(BareName(path));
+    if (it == devices.end() || it->second.instanceId.empty()) return {};
+    PortIdentity id = IdentityFromInstanceIds(it->second.instanceId, it->second.parentId);
+    id.product = it->second.friendly;
+    return id;
 }
 
 bool PortExists(const std::string& path) {

@@ -15,9 +15,11 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,23 @@ void PosixSerialPort::Wake() {
     if (wakeFd_ < 0 || wakePending_.exchange(true, std::memory_order_acq_rel)) return;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t put = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool IsPtyMultiplexer(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return major(st.st_rdev) == 5 && minor(st.st_rdev) == 2;
+    // Not there (or no device): only the name can tell.
+    const size_t slash = path.find_last_of('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1) == "ptmx";
+}
+
+std::string PosixSerialPort::Refusal(const std::string& path) const {
+    std::string refusal = NameLengthRefusal(path, PATH_MAX - 1);
+    if (refusal.empty() && IsPtyMultiplexer(path))
+        refusal = path +
+                  " is the pseudo-terminal multiplexer: opening it makes a new pseudo-terminal with no device on the "
+                  "other side. Open the device's own port instead (a /dev/pts/N name or a link to it).";
+    return refusal;
 }
 
 int PosixSerialPort::Open(const std::string& path) {

@@ -24,6 +24,10 @@ struct DeviceAccess {
 std::string PermissionAdvice(const std::string& path, const DeviceAccess& device,
                              const std::vector<uint32_t>& userGroups);
 
+// The multiplexer that hands out new pseudo-terminals: opening it as a
+// port makes a pty of our own with nobody on the other side.
+bool IsPtyMultiplexer(const std::string& path);
+
 class PosixSerialPort final : public SerialPort {
 public:
     PosixSerialPort();
@@ -31,6 +35,7 @@ public:
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
+    std::string Refusal(const std::string& path) const override;
     int Open(const std::string& path) override;
     int SetupQueues(int32_t rxBytes, int32_t txBytes) override;
     int BuildLineSettings(std::string_view definition, LineSettings& out) override;

@@ -17,8 +17,11 @@ OpenRefusal ClassifyOpenError(int error) {
 
 std::string WaitingText(const std::string& port) { return "waiting for " + port; }
 
-void Reconnector::Start(const ConnectTarget& target, Millis now) {
+std::string StrangerText(const std::string& port) { return WaitingText(port) + ": another device is there now"; }
+
+void Reconnector::Start(const ConnectTarget& target, Millis now, std::optional<PortIdentity> device) {
     target_ = target;
+    device_ = std::move(device);
     state_ = State::WaitingForPath;
     nextPoll_ = now;
     refused_ = 0;
@@ -27,6 +30,10 @@ void Reconnector::Start(const ConnectTarget& target, Millis now) {
 }
 
 void Reconnector::Stop() { state_ = State::Idle; }
+
+bool Reconnector::TheDeviceIsThere(const std::string& path) const {
+    return !device_ || MatchPort(*device_, identify_(path)) == PortMatch::Same;
+}
 
 void Reconnector::PathSeen(Millis now) {
     state_ = State::Opening;
@@ -46,10 +53,26 @@ bool Reconnector::Tick(Millis now) {
             if (state_ == State::WaitingForGone && !there) state_ = State::WaitingForPath;
             return false;
         }
+        case State::StrangerThere: {
+            if (now < nextPoll_) return false;
+            nextPoll_ = now + kPollMs;
+            if (!exists_(target_.port)) {
+                state_ = State::WaitingForPath;
+            } else if (TheDeviceIsThere(target_.port)) {
+                PathSeen(now);
+            }
+            return false;
+        }
         case State::Opening: {
             if (now < openDue_) return false;
             if (!exists_(target_.port)) {
                 state_ = State::WaitingForPath;
+                nextPoll_ = now + kPollMs;
+                return false;
+            }
+            // Asked at the last moment: what is there now is what opens.
+            if (!TheDeviceIsThere(target_.port)) {
+                state_ = State::StrangerThere;
                 nextPoll_ = now + kPollMs;
                 return false;
             }

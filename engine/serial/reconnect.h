@@ -8,8 +8,11 @@
 #include <functional>
 #include <string>
 
+#include <optional>
+
 #include "common/clock.h"
 #include "serial/link_state.h"
+#include "serial/port_identity.h"
 
 namespace vx {
 
@@ -46,17 +49,21 @@ public:
         WaitingForPath,  // polls for the path
         Opening,         // the path is there; the open is due at openDue_
         WaitingForGone,  // the present path kept refusing: wait for a re-plug
+        StrangerThere,   // another device has the path: wait for it to go
     };
 
     using PathExists = std::function<bool(const std::string& path)>;
     // 0 when the link went online, else the error number.
     using TryOpen = std::function<int(const ConnectTarget& target)>;
+    using Identify = std::function<PortIdentity(const std::string& path)>;
 
-    Reconnector(PathExists exists, TryOpen open) : exists_(std::move(exists)), open_(std::move(open)) {}
+    Reconnector(PathExists exists, TryOpen open, Identify identify)
+        : exists_(std::move(exists)), open_(std::move(open)), identify_(std::move(identify)) {}
 
     // Begins waiting for target's path. A path already there is opened
-    // after the settle time.
-    void Start(const ConnectTarget& target, Millis now);
+    // after the settle time, if the device there is `device` (nothing:
+    // whatever device comes, as for a port the user named but never opened).
+    void Start(const ConnectTarget& target, Millis now, std::optional<PortIdentity> device = std::nullopt);
     // Stops waiting: a disconnect on purpose, Ctrl+Space while waiting,
     // auto reconnect turned off, exit.
     void Stop();
@@ -69,12 +76,17 @@ public:
     // The error of the last failed open, 0 when none failed since Start.
     int LastError() const { return lastError_; }
     int OpensTried() const { return opensTried_; }
+    // The device the waiting is for; nothing when any will do.
+    const std::optional<PortIdentity>& Device() const { return device_; }
 
 private:
     void PathSeen(Millis now);
+    bool TheDeviceIsThere(const std::string& path) const;
 
     PathExists exists_;
     TryOpen open_;
+    Identify identify_;
+    std::optional<PortIdentity> device_;
     State state_ = State::Idle;
     ConnectTarget target_;
     Millis nextPoll_ = 0;
@@ -86,5 +98,7 @@ private:
 
 // "waiting for /dev/ttyACM0"
 std::string WaitingText(const std::string& port);
+// "waiting for /dev/ttyACM0: another device is there now"
+std::string StrangerText(const std::string& port);
 
 }  // namespace vx

@@ -78,4 +78,10 @@ bool ParseLineDefinition(std::string_view definition, LineSettings& out) {
     return true;
 }
 
+std::string NameLengthRefusal(std::string_view path, size_t limit) {
+    if (path.size() <= limit) return {};
+    return "The port name is " + std::to_string(path.size()) + " bytes long; this system opens names of at most " +
+           std::to_string(limit) + " bytes.";
+}
+
 }  // namespace vx

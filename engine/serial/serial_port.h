@@ -35,10 +35,17 @@ std::string LineDefinition(int32_t baud, int32_t dataBits, int32_t parity, int32
 // that are not decimal numbers make it fail; missing clauses stay as they are.
 bool ParseLineDefinition(std::string_view definition, LineSettings& out);
 
+// Why a name of more than limit bytes is not opened; empty when it fits.
+std::string NameLengthRefusal(std::string_view path, size_t limit);
+
 class SerialPort : public PortControl {
 public:
     // The path the platform opens for a port name ("COM3" -> "\\.\COM3").
     virtual std::string DevicePath(std::string_view name) const { return std::string(name); }
+
+    // Why this path is not opened at all (empty: it may be): a name longer
+    // than the system takes, or a device that is no port.
+    virtual std::string Refusal(const std::string& /*path*/) const { return {}; }
 
     // The opening steps, in order. Each is one step of the open dialogs.
     virtual int Open(const std::string& path) = 0;                                      // "CreateFile"

@@ -17,11 +17,13 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       transfer_(term_),
       logCommands_(term_),
       pathExists_(PortExists),
+      identify_([this](const std::string& path) { return IdentifyPort(path, roots_); }),
       reconnect_([this](const std::string& path) { return pathExists_(path); },
                  [this](const ConnectTarget& t) {
                      const LineFormat f = ParseLineFormat(t.format);
                      return portDriver_.OpenQuietly(t.port, t.baud, f.dataBits, f.parity, f.stopBits, t.flow);
-                 }) {
+                 },
+                 [this](const std::string& path) { return identify_(path); }) {
     term_.port = &port_;
 }
 
@@ -59,10 +61,15 @@ void Session::StampAll() {
     term_.pump.IdleStamp = now;
 }
 
-void Session::ApplySettings(const ConfigSettings& settings, bool loaded) { ApplyConfig(settings, loaded, term_); }
+void Session::ApplySettings(const ConfigSettings& settings, bool loaded) {
+    ApplyConfig(settings, loaded, term_);
+    windowTick_.SetBellVolume(settings.BellVolume);
+}
 
 ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontSize) const {
-    return CaptureConfig(term_, fontName, fontSize);
+    ConfigSettings s = CaptureConfig(term_, fontName, fontSize);
+    s.BellVolume = windowTick_.BellVolume();
+    return s;
 }
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
@@ -90,11 +97,13 @@ void Session::Connect(bool fromMenu) {
             if (!host_.ChooseConnection(plan.choice)) return;
             break;
         case ConnectStep::OpenRemembered:
-            // A board not plugged in yet is waited for, not reported.
-            if (term_.link.AutoReconnect && !pathExists_(plan.choice.DialogPort)) {
+            // A board not plugged in yet is waited for, not reported; a name
+            // that can never open is refused at once.
+            if (term_.link.AutoReconnect && !pathExists_(plan.choice.DialogPort) &&
+                port_.Refusal(port_.DevicePath(plan.choice.DialogPort)).empty()) {
                 const DialogChoice& c = plan.choice;
                 StartWaiting({c.DialogPort, c.DialogBaud, c.DialogFormat, c.DialogFlow},
-                             c.DialogPort + " is not there yet");
+                             c.DialogPort + " is not there yet; it opens when it comes");
                 return;
             }
             break;
@@ -113,14 +122,31 @@ void Session::ConnectTo(const ConnectionRequest& request) {
 bool Session::Open(const DialogChoice& choice) {
     const LineFormat f = ParseLineFormat(choice.DialogFormat);
     SetLinkNote({});
+    LinkStatus& link = term_.link;
+    const DialogChoice good{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
     if (!portDriver_.OpenPort(choice.DialogPort, choice.DialogBaud, f.dataBits, f.parity, f.stopBits,
                               choice.DialogFlow))
         return false;
-    // Escape sequences time out from the moment the link came up, and a
-    // display held on the last link does not hold this one.
+    NoteOpenedDevice(choice.DialogPort, good);
+    LinkCameUp();
+    return true;
+}
+
+void Session::LinkCameUp() {
     term_.vt.EscStamp = term_.link.ConnectStamp;
     term_.pump.RxHold = false;
-    return true;
+}
+
+void Session::NoteOpenedDevice(const std::string& port, const DialogChoice& good) {
+    openedDevice_ = identify_(port);
+    if (WorthRemembering(*openedDevice_)) return;
+    // Its number goes to another program's pty once it is closed: the file
+    // keeps the last port that can be found again.
+    LinkStatus& link = term_.link;
+    link.GoodPort = good.DialogPort;
+    link.GoodBaud = good.DialogBaud;
+    link.GoodFormat = good.DialogFormat;
+    link.GoodFlow = good.DialogFlow;
 }
 
 void Session::Disconnect() {
@@ -143,11 +169,46 @@ void Session::SetLinkNote(std::string note, std::string detail) {
     term_.link.LinkNoteStamp = clock_.Now();
 }
 
-void Session::StartWaiting(const ConnectTarget& target, std::string detail) {
-    reconnect_.Start(target, clock_.Now());
+void Session::Note(std::string_view text, std::string_view detail) {
+    term_.note.Post(std::string(text), std::string(detail), clock_.Now());
+}
+
+void Session::StartWaiting(const ConnectTarget& target, std::string detail, std::optional<PortIdentity> device) {
+    reconnect_.Start(target, clock_.Now(), std::move(device));
     term_.link.WaitingFor = target.port;
     shownRefusal_ = 0;
+    shownWaitState_ = Reconnector::State::Idle;
     SetLinkNote(WaitingText(target.port), std::move(detail));
+    ShowWaitingNote();
+}
+
+std::string Session::PresentPortsText() const {
+    std::string text;
+    for (const PortEntry& p : ListPorts(roots_)) text += (text.empty() ? "" : ", ") + p.path;
+    return text.empty() ? "no ports here" : "ports here: " + text;
+}
+
+void Session::ShowWaitingNote() {
+    using State = Reconnector::State;
+    const State state = reconnect_.CurrentState();
+    const std::string& port = reconnect_.Target().port;
+    LinkStatus& link = term_.link;
+    if (state == State::StrangerThere && shownWaitState_ != State::StrangerThere) {
+        std::string detail = "The device at " + port + " is " + DescribePort(identify_(port)) + ".";
+        if (reconnect_.Device()) detail += "\nThe one that went away was " + DescribePort(*reconnect_.Device()) + ".";
+        SetLinkNote(StrangerText(port), detail + "\nCONNECT or Ctrl+Space opens whatever is there.");
+    } else if (state == State::WaitingForPath && !reconnect_.Device()) {
+        // A port named but never opened here: perhaps mistyped, so the
+        // note says what there is instead (looked at again each second).
+        const Millis now = clock_.Now();
+        if (shownWaitState_ == State::WaitingForPath && now - presentPortsStamp_ < 1000) return;
+        presentPortsStamp_ = now;
+        const std::string note = WaitingText(port) + " (not present; " + PresentPortsText() + ")";
+        if (note != link.LinkNote) SetLinkNote(note, link.LinkNoteDetail);
+    } else if (state == State::WaitingForPath && shownWaitState_ == State::StrangerThere) {
+        SetLinkNote(WaitingText(port), "the other device went away");
+    }
+    shownWaitState_ = state;
 }
 
 void Session::StopWaiting() {
@@ -166,17 +227,21 @@ void Session::ReconnectStep() {
         errors.Clear();
         if (!link.Online() && !reconnect_.Waiting() && !link.PortName.empty()) {
             const ConnectTarget target{link.PortName, link.PortBaud, link.LastFormat, link.LastFlow};
-            StartWaiting(target, "link lost: " + port_.MessageText(error));
+            std::string detail = "link lost: " + port_.MessageText(error);
+            if (openedDevice_) detail += "\nwaiting for the same device: " + DescribePort(*openedDevice_);
+            StartWaiting(target, std::move(detail), openedDevice_);
         }
     }
     if (!reconnect_.Waiting()) return;
+    const DialogChoice good{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
     if (reconnect_.Tick(clock_.Now())) {
-        term_.vt.EscStamp = link.ConnectStamp;
-        term_.pump.RxHold = false;
+        if (!reconnect_.Device()) NoteOpenedDevice(reconnect_.Target().port, good);
+        LinkCameUp();
         link.WaitingFor.clear();
         SetLinkNote("reconnected " + reconnect_.Target().port, link.LinkNoteDetail);
         return;
     }
+    ShowWaitingNote();
     // A refused open is retried silently; the status line shows why.
     if (reconnect_.LastError() != 0 && reconnect_.LastError() != shownRefusal_) {
         shownRefusal_ = reconnect_.LastError();
@@ -189,7 +254,11 @@ void Session::ReconnectStep() {
 
 void Session::ReceiveTick() {
     ReconnectStep();
-    term_.pump.ReceiveTick(window_);
+    const std::optional<Millis> tickStart = term_.pump.StartTick();
+    if (!tickStart) return;
+    windowTick_.BeforeDrain(window_, *tickStart);
+    term_.pump.FinishTick(*tickStart);
+    windowTick_.PlaceCursorBlock(window_);
 }
 
 // The reconnect is stepped by the tick, which therefore keeps its pace while
@@ -197,7 +266,8 @@ void Session::ReceiveTick() {
 int Session::ReceiveTickDelay() {
     const bool reconnecting =
         reconnect_.Waiting() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
-    return reconnecting ? ReceivePump::kTickMs : term_.pump.NextTickDelay(clock_.Now());
+    if (reconnecting || windowTick_.CountsDown()) return ReceivePump::kTickMs;
+    return term_.pump.NextTickDelay(clock_.Now(), windowTick_.LampTest());
 }
 
 void Session::TransferTick() { transfer_.TransferTick(); }
@@ -214,7 +284,7 @@ void Session::BytesArrived() {
         transfer_.StepOnArrival();
         return;
     }
-    term_.pump.DrainArrived(window_);
+    if (term_.pump.DrainArrived() != 0) windowTick_.PlaceCursorBlock(window_);
     // The drain may have found an announcement, or the device's echo of a
     // pasted line.
     transfer_.StepOnArrival();
@@ -254,7 +324,18 @@ void Session::SetDoubleBuffered(bool on) {
 }
 
 void Session::ShowBellVolumePanel(std::string_view gauge) {
+    windowTick_.StartBellPanelCountdown();
     if (window_) window_->ShowBellVolumePanel(gauge);
+}
+
+bool Session::ToggleLampTest() {
+    windowTick_.SetLampTest(!windowTick_.LampTest());
+    return windowTick_.LampTest();
+}
+
+int32_t Session::StepBellVolume(int32_t delta) {
+    windowTick_.SetBellVolume(windowTick_.BellVolume() + delta);
+    return windowTick_.BellVolume();
 }
 
 std::optional<std::string> Session::AskControlString(std::string_view caption, std::string_view prompt) {

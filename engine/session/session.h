@@ -8,6 +8,7 @@
 // the Host seam.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,12 +24,18 @@
 #include "serial/reconnect.h"
 #include "serial/serial_port.h"
 #include "serial/serial_thread.h"
+#include "session/facets.h"
+#include "session/window_tick.h"
 #include "settings/config_file.h"
 #include "terminal/terminal.h"
 #include "transfer/log_commands.h"
 #include "transfer/transfer_timer.h"
 
 namespace vx {
+
+namespace test {
+class SessionProbe;
+}
 
 // A connection to open: what the command line and the quick reconnect give.
 struct ConnectionRequest {
@@ -86,6 +93,11 @@ public:
     const Reconnector& Reconnecting() const { return reconnect_; }
     // How the path test of the waiting looks for a port (tests give their own).
     void SetPathTest(Reconnector::PathExists exists) { pathExists_ = std::move(exists); }
+    // Where the system tells which ports are there and what is behind them
+    // (tests point it at a tree of their own), and how a port's device is
+    // told (tests give their own).
+    void SetPortRoots(PortRoots roots) { roots_ = std::move(roots); }
+    void SetPortIdentifier(Reconnector::Identify identify) { identify_ = std::move(identify); }
     // Bare LFs from the device also return the carriage.
     bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
     void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
@@ -107,7 +119,20 @@ public:
     bool TransferTickWanted() const { return transfer_.Wanted(); }
     bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
 
-    // --- keys and the mouse (the window maps its events onto these) ---
+    // --- the facets: what front ends read and change, by concern ---
+    // What is drawn (text, graphics, colours, cursor block, cell size,
+    // damage) and the verbs of how it looks.
+    ScreenFacet& Screen() { return screen_; }
+    const ScreenFacet& Screen() const { return screen_; }
+    // The history's view, limit, copy and save.
+    HistoryFacet& History() { return history_; }
+    const HistoryFacet& History() const { return history_; }
+    // The status line, the popup menu's state, refusals, the bell volume.
+    StatusFacet& Status() { return status_; }
+    const StatusFacet& Status() const { return status_; }
+    // A replayed capture's link and paste.
+    ReplayFacet& Replay() { return replay_; }
+    // Keys and the mouse (the window maps its events onto these).
     KeyTranslator& Keys() { return keys_; }
     MouseReporter& Mouse() { return mouse_; }
 
@@ -123,6 +148,12 @@ public:
     void DiscardReceived();
     void Reset() { term_.ResetTerminal(false); }
 
+    // --- the terminal's own messages ---
+    // A short note on the status line, where the link note is, for a few
+    // seconds (a break sent, a log started, a transfer's end); detail is
+    // its tooltip. A newer note replaces an older one.
+    void Note(std::string_view text, std::string_view detail = {}) override;
+
     // --- bytes without the I/O thread (replay, tests) ---
     // Stores what RxBuffer has room for, as the I/O thread would; returns
     // how many bytes were taken.
@@ -131,9 +162,12 @@ public:
     void DrainAll();
     // Everything queued for the device since the last call.
     std::string TakeSent();
+    // Received bytes not drained yet.
+    int32_t ReceivedWaiting() const { return term_.rings.RxLevel(); }
+    // Called when a reply finds the transmit queue full (empty: none), so a
+    // session without the I/O thread can empty it.
+    void SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
 
-    Terminal& Term() { return term_; }
-    const Terminal& Term() const { return term_; }
     Clock& SessionClock() { return clock_; }
     Host& SessionHost() { return host_; }
 
@@ -148,21 +182,43 @@ private:
     void ShowBellVolumePanel(std::string_view gauge) override;
     std::optional<std::string> AskControlString(std::string_view caption, std::string_view prompt) override;
     std::string ScreenFontName() const override;
+    bool ToggleLampTest() override;
+    int32_t StepBellVolume(int32_t delta) override;
 
     // Opens the chosen connection; true when the link went online.
     bool Open(const DialogChoice& choice);
+    // What device opened at port; a port that cannot be found again gives
+    // the remembered connection back to good, the one before it.
+    void NoteOpenedDevice(const std::string& port, const DialogChoice& good);
     // The waiting for a lost port, in the receive tick: takes a link
     // failure the I/O thread posted, and reopens the port when it is back.
     void ReconnectStep();
-    void StartWaiting(const ConnectTarget& target, std::string detail);
+    void StartWaiting(const ConnectTarget& target, std::string detail,
+                      std::optional<PortIdentity> device = std::nullopt);
+    // The note while waiting: what is at the path, refreshed as it changes.
+    void ShowWaitingNote();
+    // "ports here: /dev/ttyACM0, /dev/ttyS0", or "no ports here".
+    std::string PresentPortsText() const;
     void StopWaiting();
     void SetLinkNote(std::string note, std::string detail = {});
+    // The link came up (opened, or reopened after a loss): escape sequences
+    // time out from now, and a display held on the last link does not hold
+    // this one.
+    void LinkCameUp();
+
+    // Tests reach the terminal through a probe of their own.
+    friend class test::SessionProbe;
 
     Clock& clock_;
     Host& host_;
     SerialPort& port_;
     SessionWindow* window_ = nullptr;
     Terminal term_;
+    WindowTick windowTick_{term_};
+    ScreenFacet screen_{term_, windowTick_};
+    HistoryFacet history_{term_};
+    StatusFacet status_{term_, windowTick_};
+    ReplayFacet replay_{term_};
     PortDriver portDriver_;
     KeyTranslator keys_;
     MouseReporter mouse_;
@@ -172,8 +228,15 @@ private:
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;
     Reconnector::PathExists pathExists_;
+    PortRoots roots_;
+    Reconnector::Identify identify_;
     Reconnector reconnect_;
     int shownRefusal_ = 0;
+    // The device behind the port that opened last, and the waiting note's
+    // state as last shown.
+    std::optional<PortIdentity> openedDevice_;
+    Reconnector::State shownWaitState_ = Reconnector::State::Idle;
+    Millis presentPortsStamp_ = 0;
 };
 
 }  // namespace vx

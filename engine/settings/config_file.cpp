@@ -233,7 +233,6 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     term.text.DefaultFg = choice == 8 ? 7 : choice;
     term.text.FgIndex = term.text.DefaultFg;
     term.text.BrightMode = (s.BrightMode >= 0 && s.BrightMode <= 2) ? s.BrightMode : 0;
-    term.pump.BellVolume = s.BellVolume < 0 ? 0 : (s.BellVolume > 100 ? 100 : s.BellVolume);
 
     // A failed load keeps no palette values, but a swap it did read stays
     // in force, so the default palette takes it too: the live palette and
@@ -256,7 +255,6 @@ ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, in
     s.FontSize = fontSize;
     s.FontColourChoice = term.SwapBW ? 8 : term.text.DefaultFg;
     s.BrightMode = term.text.BrightMode;
-    s.BellVolume = term.pump.BellVolume;
     s.PaletteValues = WithoutSwap(term.palette, term.SwapBW);
     SetExtra(s, kHistoryLinesKey, term.history.Limit());
     return s;

@@ -81,14 +81,15 @@ bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& h
 std::string ConfigDirectoryError(std::string_view directory);
 std::string ConfigWriteError(std::string_view path);
 
-// Puts loaded settings into the terminal: connection memory, colours,
-// dimmable text and bell volume. When loaded is false the palette becomes
+// Puts loaded settings into the terminal: connection memory, colours and
+// dimmable text (the bell volume is the window's: the session sets it). When loaded is false the palette becomes
 // the default one (the other values are whatever the failed load left).
 // The swap is applied to the live palette when the choice is 8. The font
 // stays with the caller.
 void ApplyConfig(const ConfigSettings& settings, bool loaded, Terminal& term);
 
-// The settings to save at exit from the terminal and the screen font.
+// The settings to save at exit from the terminal and the screen font; the
+// caller adds the bell volume.
 ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, int32_t fontSize);
 
 }  // namespace vx

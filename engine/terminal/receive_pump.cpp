@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "build_info.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -14,20 +13,7 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kCarriedTail = 32;
 }  // namespace
 
-std::string ReceivePump::OfflineCaption() {
-    return "Graphical VT Terminal (" VX_BUILD_PLATFORM ")   (build: " VX_BUILD_DATE ")  test";
-}
-
-std::string ReceivePump::OnlineCaption(std::string_view port, int32_t baud) {
-    std::string s(port);
-    s += ':';
-    s += std::to_string(baud);
-    s += "   ";
-    s += OfflineCaption();
-    return s;
-}
-
-void ReceivePump::ReceiveTick(SessionWindow* window) {
+std::optional<Millis> ReceivePump::StartTick() {
     Clock& clock = term_.clock;
     // Under load only every second tick works. Ticks that come far apart
     // (the timer rests while nothing counts) find the loop idle whatever the
@@ -37,48 +23,26 @@ void ReceivePump::ReceiveTick(SessionWindow* window) {
     const bool backToBack = called - LastTickCall < kLoadedTickGapMs;
     LastTickCall = called;
     TickParity = !TickParity;
-    if (backToBack && called - IdleStamp > 100 && TickParity) return;
+    if (backToBack && called - IdleStamp > 100 && TickParity) return std::nullopt;
     const Millis tickStart = clock.Now();
-    FadeStep(window);
-    LinkStalled = term_.link.IoStalled(tickStart);
-    if (window) window->UpdateCursorColour();
-    CursorBlinkStep(window, tickStart);
-    CaptionStep(window);
-    StatusStep(window);
-    PopupPanelStep(window);
-    if (window) window->UpdateFocusPicture();
+    linkStalled_ = term_.link.IoStalled(tickStart);
+    BacklogStep();
+    return tickStart;
+}
+
+void ReceivePump::FinishTick(Millis tickStart) {
     BreakStep();
     AnnouncementWindowStep();
     ScrollUpStep(tickStart);
     if (!RxHold && !Transfers.Open()) Drain(tickStart, kDrainBudgetMs);
-    CursorBlockStep(window);
 }
 
-// Fade-in: six ticks of delay, then fifteen steps to opaque.
-void ReceivePump::FadeStep(SessionWindow* window) {
-    if (!FadeActive) return;
-    if (FadeDelay < 0) {
-        FadeDelay += kTickMs;
-        return;
-    }
-    FadeAlpha = std::min(FadeAlpha + 17, 255);
-    if (window) window->SetWindowAlpha(FadeAlpha);
-    if (FadeAlpha == 255) FadeActive = false;
-}
-
-// The status line, and the backlog relief: a nearly full receive buffer
-// stops the glyphs being drawn until it has room again.
-void ReceivePump::StatusStep(SessionWindow* window) {
-    const int fill = std::min(static_cast<int>(int64_t{term_.rings.RxLevel()} * 100 / ByteRings::kRxSize), 99);
-    if (fill > 98) term_.text.DrawSuspended = true;
-    if (fill < 95) term_.text.DrawSuspended = false;
-    if (window) window->UpdateStatusLine(fill, LinkStalled);
-}
-
-void ReceivePump::PopupPanelStep(SessionWindow* window) {
-    if (PopupPanelTag == 0) return;
-    PopupPanelTag = std::max(PopupPanelTag - kTickMs, 0);
-    if (PopupPanelTag == 0 && window) window->HidePopupPanel();
+// The backlog relief: a nearly full receive buffer stops the glyphs being
+// drawn until it has room again.
+void ReceivePump::BacklogStep() {
+    fillPercent_ = std::min(static_cast<int>(int64_t{term_.rings.RxLevel()} * 100 / ByteRings::kRxSize), 99);
+    if (fillPercent_ > 98) term_.text.DrawSuspended = true;
+    if (fillPercent_ < 95) term_.text.DrawSuspended = false;
 }
 
 // The XMODEM announcements are watched only for a short while after F11/F12.
@@ -88,17 +52,9 @@ void ReceivePump::AnnouncementWindowStep() {
     if (XmodemWindow == 0) AnnounceBuffer.clear();
 }
 
-void ReceivePump::CursorBlockStep(SessionWindow* window) {
-    Cursor.row = std::clamp(term_.text.CursorRow, 1, kRows);
-    Cursor.col = std::clamp(term_.text.CursorCol, 1, kCols);
-    if (window) window->PlaceCursorBlock();
-}
-
-size_t ReceivePump::DrainArrived(SessionWindow* window) {
+size_t ReceivePump::DrainArrived() {
     if (RxHold || Transfers.Open()) return 0;
-    const size_t taken = Drain(term_.clock.Now(), kDrainBudgetMs);
-    if (taken != 0) CursorBlockStep(window);
-    return taken;
+    return Drain(term_.clock.Now(), kDrainBudgetMs);
 }
 
 bool ReceivePump::SendReply(std::string_view s) {
@@ -115,17 +71,17 @@ bool ReceivePump::SendReply(std::string_view s) {
     return false;
 }
 
-int ReceivePump::NextTickDelay(Millis now) const {
+int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
     const bool draining = !RxHold && !Transfers.Open() && term_.rings.RxLevel() > 0;
-    if (FadeActive || PopupPanelTag != 0 || BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved ||
-        t.DrawSuspended || draining || LinkStalled)
+    if (BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved || t.DrawSuspended || draining ||
+        linkStalled_ || term_.note.Fresh())
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
     // lamp of a held display changes at every phase.
     Millis period = RxHold ? 250 : 500;
     const LinkStatus& link = term_.link;
-    if (link.LinkState.load(std::memory_order_acquire) != kOffline || LampTest) {
+    if (link.LinkState.load(std::memory_order_acquire) != kOffline || lampTest) {
         // The ages read in tenths of a second for their first minute and
         // in seconds after it.
         const Millis age =
@@ -133,36 +89,10 @@ int ReceivePump::NextTickDelay(Millis now) const {
         period = std::min<Millis>(period, age < 60000 ? 100 : 1000);
     }
     const Millis m = now % period;
-    return static_cast<int>(period - (m < 0 ? m + period : m));
-}
-
-void ReceivePump::CursorBlinkStep(SessionWindow* window, Millis now) {
-    TextLayer& t = term_.text;
-    const int phase = static_cast<int>((now / 250) % 4);
-    if (phase == Cursor.phase && !t.CursorMoved) return;
-    Cursor.visible = (phase < 2 || t.CursorMoved) && t.CursorEnabled && !term_.Pasting();
-    t.CursorMoved = false;
-    Cursor.phase = phase;
-    if (window) {
-        const bool busy = LinkStalled || Transfers.Open();
-        window->BlinkEvaluated(busy, RxHold && phase % 2 == 0);
-    }
-}
-
-void ReceivePump::CaptionStep(SessionWindow* window) {
-    const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
-    const std::string& waitingFor = term_.link.WaitingFor;
-    if (state == LastLinkState && waitingFor == CaptionWaitingFor) return;
-    CaptionWaitingFor = waitingFor;
-    if (state == kOffline && !waitingFor.empty()) {
-        if (window) window->SetCaption("waiting for " + waitingFor, "waiting");
-    } else if (state == kOffline) {
-        if (window) window->SetCaption(OfflineCaption(), "offline");
-    } else if (state == kOnline) {
-        const std::string title = term_.link.PortName + ":" + std::to_string(term_.link.PortBaud);
-        if (window) window->SetCaption(OnlineCaption(term_.link.PortName, term_.link.PortBaud), title);
-    }
-    LastLinkState = state;
+    Millis delay = period - (m < 0 ? m + period : m);
+    // A shown status note goes when its time is up, not a blink later.
+    if (term_.note.Shown(now)) delay = std::min(delay, term_.note.Left(now));
+    return static_cast<int>(delay);
 }
 
 void ReceivePump::BreakStep() {

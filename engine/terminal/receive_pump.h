@@ -1,30 +1,22 @@
 #pragma once
-// The 15 ms receive tick: drains RxBuffer through the interpreters within a
-// 30 ms budget, answers ENQ, watches for the XMODEM announcements and runs
-// the short timed effects the hot keys start. The window-side steps
-// (caption, fade, status line, cursor block, focus picture) go to the
-// session's window.
+// The terminal's part of the 15 ms receive tick: drains RxBuffer through the
+// interpreters within a 30 ms budget, answers ENQ, watches for the XMODEM
+// announcements and runs the break and scroll-up the hot keys start. The
+// window's part (fade, caption, blink, status line, panel) is WindowTick's;
+// the session runs both.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "common/clock.h"
-#include "common/session_window.h"
 #include "transfer/transfer_requests.h"
 
 namespace vx {
 
 class Terminal;
-
-// Cursor block state the window shows.
-struct CursorBlock {
-    bool visible = true;
-    int phase = -1;  // last blink phase seen
-    int col = 1;     // 1..80
-    int row = 1;     // 1..24
-};
 
 class ReceivePump {
 public:
@@ -43,17 +35,25 @@ public:
 
     explicit ReceivePump(Terminal& term) : term_(term) {}
 
-    // One tick of receiveTimer.
-    void ReceiveTick(SessionWindow* window = nullptr);
+    // The start of a tick of receiveTimer. Under load only every second
+    // tick works; a working one returns its start, reads the link's stall
+    // and the receive buffer's fill, and relieves a backlog.
+    std::optional<Millis> StartTick();
+    // The rest of a working tick: break, announcement window, scroll-up,
+    // then the drain.
+    void FinishTick(Millis tickStart);
+    // What the last working tick read.
+    bool LinkStalled() const { return linkStalled_; }
+    int RxFillPercent() const { return fillPercent_; }
 
     // The drain alone: at most budgetMs since tickStart, or no
     // limit when budgetMs < 0. Returns the number of bytes taken.
     size_t Drain(Millis tickStart, int budgetMs);
 
-    // Bytes arrived between ticks: drains at once with a budget of its own
-    // and places the cursor block; the countdowns and the status line stay
-    // with the tick. Returns the number of bytes taken.
-    size_t DrainArrived(SessionWindow* window = nullptr);
+    // Bytes arrived between ticks: drains at once with a budget of its own;
+    // the countdowns and the status line stay with the tick. Returns the
+    // number of bytes taken.
+    size_t DrainArrived();
 
     // A reply to the device (ENQ's ACK, cursor and size reports). Inside a
     // budgeted drain it waits no longer than the budget has left, and not
@@ -66,8 +66,8 @@ public:
     // Milliseconds until the next tick is due: one tick length while
     // anything counts down, waits to be drained or has just moved;
     // otherwise the next moment the cursor blink or the elapsed-time labels
-    // change visibly.
-    int NextTickDelay(Millis now) const;
+    // change visibly (they show while online or in the lamp test).
+    int NextTickDelay(Millis now, bool lampTest) const;
 
     // One received byte as the drain takes it: ENQ is answered, everything
     // else is routed.
@@ -75,22 +75,11 @@ public:
     // Routes one byte through the VT and graphics interpreters to the text.
     void RouteByte(uint8_t b);
 
-    // "Graphical VT Terminal (PLATFORM)   (build: DAY-MONTH-YEAR)  test", with
-    // the platform and day of this build.
-    static std::string OfflineCaption();
-    static std::string OnlineCaption(std::string_view port, int32_t baud);
-
     // --- state between ticks ---
     bool TickParity = false;
     Millis IdleStamp = 0;
     // When the last tick was called, worked or not.
     Millis LastTickCall = 0;
-    bool FadeActive = true;
-    int32_t FadeDelay = -90;
-    int FadeAlpha = 0;
-    int32_t LastLinkState = -1;
-    // The port the caption last said the terminal waits for.
-    std::string CaptionWaitingFor;
     int32_t XmodemWindow = 0;
     std::string AnnounceBuffer;
     TransferRequests Transfers;
@@ -98,20 +87,10 @@ public:
     int32_t BreakTimer = -1;
     bool ScrollUpRequest = false;
     Millis LastKeyTime = 0;
-    int32_t PopupPanelTag = 0;  // VolumePanel's Tag
-    bool LampTest = false;
-    int32_t BellVolume = 50;
-    bool LinkStalled = false;
-    CursorBlock Cursor;
 
 private:
-    void FadeStep(SessionWindow* window);
-    void CursorBlinkStep(SessionWindow* window, Millis now);
-    void StatusStep(SessionWindow* window);
-    void PopupPanelStep(SessionWindow* window);
+    void BacklogStep();
     void AnnouncementWindowStep();
-    void CursorBlockStep(SessionWindow* window);
-    void CaptionStep(SessionWindow* window);
     void BreakStep();
     void ScrollUpStep(Millis now);
     // True when the drain must stop for a transfer request.
@@ -121,6 +100,8 @@ private:
     size_t RouteSlice(std::span<const uint8_t> bytes, bool more, bool& stop);
 
     Terminal& term_;
+    bool linkStalled_ = false;
+    int fillPercent_ = 0;
     // The running drain's end (kNoDrain outside a budgeted one), whether a
     // reply was refused in it, and the transmit index at the last refusal.
     static constexpr Millis kNoDrain = -1;

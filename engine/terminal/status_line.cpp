@@ -105,7 +105,7 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const ReceivePump& pump = term.pump;
     const int32_t linkState = link.LinkState.load(std::memory_order_acquire);
     const bool online = linkState == kOnline;
-    const bool lampTest = pump.LampTest;
+    const bool lampTest = in.lampTest;
     StatusLineView v = shown;
 
     StatusLabel& charKey = v.Label(StatusField::CharKey);
@@ -157,10 +157,18 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     v.Label(StatusField::ModemLines).caption = ModemLinesCaption(online, in.modemLines);
     v.Label(StatusField::ModemLines).visible = linkShown;
 
-    const bool noteShown =
+    // The terminal's own note stands over the link note while it lasts.
+    const bool ownNote = term.note.Shown(in.now) && !lampTest;
+    const bool linkNote =
         !link.LinkNote.empty() && !lampTest && (!online || in.now - link.LinkNoteStamp < kLinkNoteOnlineMs);
-    v.note = {link.LinkNote, online ? kStatusLime : kStatusYellow, noteShown};
-    v.noteDetail = link.LinkNoteDetail;
+    const bool noteShown = ownNote || linkNote;
+    if (ownNote) {
+        v.note = {term.note.Text(), kStatusAqua, true};
+        v.noteDetail = term.note.Detail();
+    } else {
+        v.note = {link.LinkNote, online ? kStatusLime : kStatusYellow, linkNote};
+        v.noteDetail = link.LinkNoteDetail;
+    }
     if (noteShown)
         for (StatusField f : {StatusField::RxAge, StatusField::TxAge, StatusField::RxFill, StatusField::OnlineLamp})
             v.Label(f).visible = false;

@@ -50,9 +50,9 @@ struct StatusLineView {
         StatusField::CharKey,    StatusField::RxAge,   StatusField::TxAge,     StatusField::RxFill,
         StatusField::OnlineLamp, StatusField::LogLamp, StatusField::PasteSize, StatusField::ModemLines};
     std::array<StatusLabel, kLabels> labels;
-    // What the link went through (waiting for a port, reconnected): over
-    // the time and fill fields and the online lamp, which it hides while
-    // it shows online.
+    // The terminal's own short note, or else what the link went through
+    // (waiting for a port, reconnected): over the time and fill fields and
+    // the online lamp, which it hides while it shows.
     StatusLabel note{{}, std::nullopt, false};
     std::string noteDetail;
 
@@ -89,6 +89,8 @@ struct StatusInputs {
     // online lamp take a new colour, from the blink phase.
     bool blinkEvaluated = false;
     int blinkPhase = 0;
+    // Ctrl+2's lamp test shows the lamps and ages offline too.
+    bool lampTest = false;
     // The port's modem lines; empty when they could not be read. Only
     // looked at while online.
     std::optional<ModemLines> modemLines = std::nullopt;

@@ -14,6 +14,7 @@
 #include "terminal/history.h"
 #include "terminal/receive_pump.h"
 #include "terminal/reply_channel.h"
+#include "terminal/status_note.h"
 #include "terminal/text_layer.h"
 #include "terminal/text_surface.h"
 #include "terminal/vt_interpreter.h"
@@ -73,6 +74,8 @@ public:
     ReceiveLog log;
     PasteState paste;
     ReceivePump pump;
+    // The terminal's own short messages for the status line.
+    StatusNote note;
 
 private:
     int cellWidth_;

@@ -12,7 +12,8 @@ stop_with() {
 }
 
 start_x
-start_simdevice
+# Behind a name of its own, as a bare pty is never remembered.
+start_simdevice --link "$WORK/board"
 
 # Each signal after a good connection: the file holds that connection.
 for sig in TERM INT HUP; do

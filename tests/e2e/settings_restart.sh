@@ -4,7 +4,9 @@
 source "$(dirname "$0")/lib.bash"
 
 start_x
-start_simdevice
+# Behind a name of its own: a bare pty is never remembered (its number goes
+# to another program once it is closed).
+start_simdevice --link "$WORK/board"
 start_app "$DEVICE:57600"
 wait_window "Graphical VT Terminal"
 wait_caption "$(online_caption "$DEVICE:57600")"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/session_probe.h"
 #include "common/clock.h"
 #include "common/host.h"
 #include "serial/offline_port.h"
@@ -52,7 +53,7 @@ protected:
     RecordingHost host;
     OfflinePort port;
     Session session{clock, host, port};
-    Terminal& term = session.Term();
+    Terminal& term = SessionProbe::Term(session);
 };
 
 }  // namespace vx::test

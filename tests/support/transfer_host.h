@@ -14,6 +14,7 @@
 
 #include "common/clock.h"
 #include "common/host.h"
+#include "support/session_probe.h"
 #include "terminal/terminal.h"
 
 namespace vx::test {

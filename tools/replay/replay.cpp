@@ -17,7 +17,6 @@
 #include "screen_renderer.h"
 #include "serial/offline_port.h"
 #include "session/session.h"
-#include "terminal/terminal.h"
 
 namespace vx {
 
@@ -128,10 +127,10 @@ bool WriteFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(out);
 }
 
-std::string ScreenText(const Terminal& t) {
+std::string ScreenText(const ScreenFacet& t) {
     std::string s;
     for (int r = 1; r <= 24; ++r) {
-        s.append(t.text.GridRow(r));
+        s.append(t.Text().GridRow(r));
         s.push_back('\n');
     }
     return s;
@@ -146,9 +145,10 @@ std::string HistoryText(const History& h) {
     return s;
 }
 
-std::string StateJson(const Terminal& t) {
-    const TextLayer& x = t.text;
-    const GraphicsLayer& g = t.graphics;
+std::string StateJson(const ScreenFacet& t) {
+    const TextLayer& x = t.Text();
+    const GraphicsLayer& g = t.Graphics();
+    const InterpreterModes modes = t.Modes();
     std::ostringstream j;
     auto b = [](bool v) { return v ? "true" : "false"; };
     std::string style = "[";
@@ -168,7 +168,7 @@ std::string StateJson(const Terminal& t) {
       << "  \"reverseVideo\": " << b(x.ReverseVideo) << ",\n"
       << "  \"insertMode\": " << b(x.InsertMode) << ",\n"
       << "  \"cursorEnabled\": " << b(x.CursorEnabled) << ",\n"
-      << "  \"mouseModes\": " << t.vt.MouseModes << ",\n"
+      << "  \"mouseModes\": " << modes.mouseModes << ",\n"
       << "  \"bellCount\": " << static_cast<int>(x.BellCount.load()) << ",\n"
       << "  \"lastChar\": " << static_cast<int>(x.LastChar) << ",\n"
       << "  \"inkColour\": " << ToColourNumber(g.InkColour) << ",\n"
@@ -180,8 +180,8 @@ std::string StateJson(const Terminal& t) {
       << "  \"cellHeight\": " << t.CellHeight() << ",\n"
       << "  \"screenWidth\": " << t.ScreenWidth() << ",\n"
       << "  \"screenHeight\": " << t.ScreenHeight() << ",\n"
-      << "  \"escActive\": " << b(t.vt.EscActive) << ",\n"
-      << "  \"gfxActive\": " << b(t.gfx.GfxActive) << "\n"
+      << "  \"escActive\": " << b(modes.escActive) << ",\n"
+      << "  \"gfxActive\": " << b(modes.gfxActive) << "\n"
       << "}\n";
     return j.str();
 }
@@ -208,57 +208,53 @@ int RunReplay(const std::vector<std::string>& args) {
     ConsoleHost host;
     OfflinePort port;
     Session session(clock, host, port);
-    Terminal& term = session.Term();
-    term.SetCellSize(cell.width(), cell.height());
+    ScreenFacet& screen = session.Screen();
+    screen.SetCellSize(cell.width(), cell.height());
 
     // In the window's order: the font colour comes with the configuration,
     // before the palette file, so a bad file leaves the default palette
     // without the swap, as there.
-    if (o.fontColour != 7) ApplyFontColourChoice(o.fontColour, term.palette, term.SwapBW, term.text);
+    if (o.fontColour != 7) screen.ChooseFontColour(o.fontColour);
     if (!o.paletteFile.empty()) {
         std::error_code ec;
-        if (std::filesystem::exists(o.paletteFile, ec) && !LoadPaletteFile(o.paletteFile, term.palette, term.SwapBW)) {
+        if (std::filesystem::exists(o.paletteFile, ec) && !screen.LoadPaletteFile(o.paletteFile)) {
             host.ShowMessage(kPaletteFileError);
         }
     }
-    term.text.BrightMode = o.brightMode;
-    term.ClearScreenAtStart();
+    screen.SetBrightMode(o.brightMode);
+    screen.ClearAtStart();
     // The replayed device is on the line (unless asked otherwise) and takes
     // every byte at once, so replies are never refused.
-    term.link.LinkState = o.offline ? kOffline : kOnline;
-    term.link.PortBaud = 38400;
-    if (o.pasting) {
-        term.paste.PastePos = 1;
-        term.paste.PasteSize = 1;
-    }
+    if (!o.offline) session.Replay().ActAsOnline(38400);
+    if (o.pasting) session.Replay().ActAsPasting();
 
     // The bytes go through the window's own drain, slices and fast paths
     // included; a reply that finds the queue full first empties it here.
     std::string sent;
-    term.rings.SetSendOverflow([&] { sent += session.TakeSent(); });
+    session.SetSendOverflow([&] { sent += session.TakeSent(); });
     const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
     for (size_t pos = 0; pos < input.size();) {
         pos += session.Receive(std::span<const uint8_t>(bytes + pos, input.size() - pos));
-        while (term.rings.RxLevel() > 0) session.DrainAll();
+        while (session.ReceivedWaiting() > 0) session.DrainAll();
         sent += session.TakeSent();
     }
-    term.rings.SetSendOverflow({});
+    session.SetSendOverflow({});
 
     bool ok = true;
     auto fail = [&](const std::string& what) {
         std::cerr << "vexilon64-replay: cannot write " << what << "\n";
         ok = false;
     };
-    if (!o.textOut.empty() && !WriteFile(o.textOut, ScreenText(term))) fail(o.textOut);
+    if (!o.textOut.empty() && !WriteFile(o.textOut, ScreenText(screen))) fail(o.textOut);
     if (!o.txOut.empty() && !WriteFile(o.txOut, sent)) fail(o.txOut);
-    if (!o.stateOut.empty() && !WriteFile(o.stateOut, StateJson(term))) fail(o.stateOut);
-    if (!o.historyOut.empty() && !WriteFile(o.historyOut, HistoryText(term.history))) fail(o.historyOut);
+    if (!o.stateOut.empty() && !WriteFile(o.stateOut, StateJson(screen))) fail(o.stateOut);
+    if (!o.historyOut.empty() && !WriteFile(o.historyOut, HistoryText(screen.HistoryView()))) fail(o.historyOut);
     if (!o.pngOut.empty()) {
         ScreenRenderer renderer(font, cell.width(), cell.height());
         // As the window shows it that many lines back (no further than the
         // oldest row).
-        term.history.ScrollView(o.scrollBack);
-        const QImage image = renderer.ComposeView(term.surface, term.history, term.graphics);
+        session.History().ScrollView(o.scrollBack);
+        const QImage image = renderer.ComposeView(screen.Surface(), screen.HistoryView(), screen.Graphics());
         if (!image.save(QString::fromStdString(o.pngOut), "PNG")) fail(o.pngOut);
     }
     return ok ? 0 : 1;

@@ -1,0 +1,15 @@
+#pragma once
+// The status line's link note ("waiting for PORT ...", "reconnected PORT")
+// fitted into the room it has: shortened where it says least, the port's
+// own name and its board's product kept longest.
+#include <QFontMetrics>
+#include <QString>
+
+namespace vx {
+
+// The note as it fits width: whole when it does; else the port's folder
+// goes first, then a by-id name's serial number, then the words after the
+// port, and only then the middle of what is left.
+QString FitStatusNote(const QString& note, const QFontMetrics& metrics, int width);
+
+}  // namespace vx

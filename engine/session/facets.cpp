@@ -1,0 +1,87 @@
+#include "session/facets.h"
+
+#include "graphics/palette_file.h"
+#include "terminal/history_commands.h"
+#include "terminal/terminal.h"
+
+namespace vx {
+
+// ------------------------------------------------------------------ screen
+
+const TextSurface& ScreenFacet::Surface() const { return term_.surface; }
+const TextLayer& ScreenFacet::Text() const { return term_.text; }
+const History& ScreenFacet::HistoryView() const { return term_.history; }
+const GraphicsLayer& ScreenFacet::Graphics() const { return term_.graphics; }
+const Palette& ScreenFacet::Colours() const { return term_.palette; }
+
+InterpreterModes ScreenFacet::Modes() const { return {term_.vt.MouseModes, term_.vt.EscActive, term_.gfx.GfxActive}; }
+
+int ScreenFacet::CellWidth() const { return term_.CellWidth(); }
+int ScreenFacet::CellHeight() const { return term_.CellHeight(); }
+int ScreenFacet::ScreenWidth() const { return term_.ScreenWidth(); }
+int ScreenFacet::ScreenHeight() const { return term_.ScreenHeight(); }
+
+uint32_t ScreenFacet::Damage() const { return term_.surface.Damage(); }
+uint32_t ScreenFacet::TakeDamage() { return term_.surface.TakeDamage(); }
+void ScreenFacet::DamageAll() { term_.surface.DamageAll(); }
+
+void ScreenFacet::SetCellSize(int width, int height) { term_.SetCellSize(width, height); }
+void ScreenFacet::SetBrightMode(int mode) { term_.text.BrightMode = mode; }
+
+void ScreenFacet::ChooseFontColour(int choice) {
+    ApplyFontColourChoice(choice, term_.palette, term_.SwapBW, term_.text);
+}
+
+bool ScreenFacet::LoadPaletteFile(const std::string& path) {
+    return vx::LoadPaletteFile(path, term_.palette, term_.SwapBW);
+}
+
+PaletteEditorModel ScreenFacet::NewPaletteEditor() const { return PaletteEditorModel(term_.palette, term_.SwapBW); }
+
+void ScreenFacet::CommitPaletteEditor(const PaletteEditorModel& editor) {
+    CommitEditorPalette(editor, term_.palette, term_.SwapBW);
+}
+
+void ScreenFacet::ClearAtStart() { term_.ClearScreenAtStart(); }
+void ScreenFacet::Reset(bool keepState) { term_.ResetTerminal(keepState); }
+
+// ----------------------------------------------------------------- history
+
+int HistoryFacet::Limit() const { return term_.history.Limit(); }
+void HistoryFacet::SetLimit(int lines) { term_.history.SetLimit(lines); }
+int HistoryFacet::Size() const { return term_.history.Size(); }
+void HistoryFacet::Clear() { term_.history.Clear(); }
+bool HistoryFacet::ViewScrolledBack() const { return term_.history.ViewScrolledBack(); }
+void HistoryFacet::ScrollView(int lines) { term_.history.ScrollView(lines); }
+std::string HistoryFacet::CopyView() const { return CopyViewWithHistory(term_); }
+void HistoryFacet::Save() { SaveHistoryCommand(term_); }
+
+// ------------------------------------------------------------------ status
+
+StatusLineView StatusFacet::NextStatusLine(const StatusInputs& tick, const StatusLineView& shown) {
+    StatusInputs in = tick;
+    in.blinkPhase = window_.Cursor().phase;
+    in.lampTest = window_.LampTest();
+    in.modemLines = ReadStatusModemLines(term_);
+    return ComputeStatusLine(term_, in, shown);
+}
+
+PopupMenuState StatusFacet::MenuState() const { return PopupMenuRules(term_); }
+
+void StatusFacet::PostRefusal(int32_t code, int32_t d0, int32_t d1, int32_t d2, int32_t d3) {
+    term_.errors.Post(code, d0, d1, d2, d3);
+}
+
+// ------------------------------------------------------------------ replay
+
+void ReplayFacet::ActAsOnline(int32_t baud) {
+    term_.link.LinkState = kOnline;
+    term_.link.PortBaud = baud;
+}
+
+void ReplayFacet::ActAsPasting() {
+    term_.paste.PastePos = 1;
+    term_.paste.PasteSize = 1;
+}
+
+}  // namespace vx

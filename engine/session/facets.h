@@ -1,0 +1,140 @@
+#pragma once
+// The session's facets: what a front end (the window, the replay tool, a
+// second view) may read and change of a terminal, grouped by concern. Each
+// facet is a thin door onto the session's parts: read-only views of what a
+// front end draws and named verbs for what it changes. A new verb goes into
+// its group here; a new group is a class here and an accessor on Session.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "graphics/graphics_layer.h"
+#include "graphics/palette.h"
+#include "graphics/palette_editor_model.h"
+#include "session/window_tick.h"
+#include "terminal/history.h"
+#include "terminal/popup_menu_model.h"
+#include "terminal/status_line.h"
+#include "terminal/text_layer.h"
+#include "terminal/text_surface.h"
+
+namespace vx {
+
+class Terminal;
+
+// The interpreters' modes a state dump shows.
+struct InterpreterModes {
+    int32_t mouseModes = 0;
+    bool escActive = false;
+    bool gfxActive = false;
+};
+
+// What is drawn: text, graphics, colours, the cursor block; the cell size;
+// the damage the renderer takes; the verbs that change how text looks.
+class ScreenFacet {
+public:
+    ScreenFacet(Terminal& term, WindowTick& window) : term_(term), window_(window) {}
+
+    // --- views ---
+    const TextSurface& Surface() const;
+    const TextLayer& Text() const;
+    const History& HistoryView() const;
+    const GraphicsLayer& Graphics() const;
+    const Palette& Colours() const;
+    const CursorBlock& Cursor() const { return window_.Cursor(); }
+    InterpreterModes Modes() const;
+    int CellWidth() const;
+    int CellHeight() const;
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+
+    // --- damage: the rows changed since the renderer last took them ---
+    uint32_t Damage() const;
+    uint32_t TakeDamage();
+    void DamageAll();
+
+    // --- verbs ---
+    // The cell size follows the screen font; the graphics layer is resized
+    // (and cleared) with it.
+    void SetCellSize(int width, int height);
+    // "dimmable text": 0 enabled, 1 bright #1, 2 bright #2.
+    void SetBrightMode(int mode);
+    // "font colour": 1..7 the default text colour, 8 swap B/W.
+    void ChooseFontColour(int choice);
+    // The palette file; false when it was bad (the default palette is used).
+    bool LoadPaletteFile(const std::string& path);
+    // The palette editor works on a copy; Save commits it.
+    PaletteEditorModel NewPaletteEditor() const;
+    void CommitPaletteEditor(const PaletteEditorModel& editor);
+    // The start-up screen: cleared, red ink, hidden graphics, cursor home.
+    void ClearAtStart();
+    // Clears both layers and homes the cursor; keepState false also resets
+    // attributes and modes, stops the log, empties the rings and the
+    // history and cancels a paste.
+    void Reset(bool keepState);
+
+private:
+    Terminal& term_;
+    WindowTick& window_;
+};
+
+// The rows that left the screen: the view's distance back, the limit,
+// clearing, the select/copy view and the saved file.
+class HistoryFacet {
+public:
+    explicit HistoryFacet(Terminal& term) : term_(term) {}
+
+    int Limit() const;
+    void SetLimit(int lines);
+    int Size() const;
+    void Clear();
+    bool ViewScrolledBack() const;
+    // Moves the view back (positive) or forward, within the rows there are.
+    void ScrollView(int lines);
+    // The select/copy view's text: history rows, then the screen's.
+    std::string CopyView() const;
+    // "save history…": asks for a file and writes history and screen.
+    void Save();
+
+private:
+    Terminal& term_;
+};
+
+// The status line, the popup menu's state, and the refusals the window
+// reports through the deferred errors.
+class StatusFacet {
+public:
+    StatusFacet(Terminal& term, WindowTick& window) : term_(term), window_(window) {}
+
+    // The next status line from the shown one. now, fill, stall and
+    // blinkEvaluated come from the tick that asks; the blink phase, the
+    // lamp test and the modem lines are read here.
+    StatusLineView NextStatusLine(const StatusInputs& tick, const StatusLineView& shown);
+    // What the popup menu offers now.
+    PopupMenuState MenuState() const;
+    // A refused screen font, shown as the deferred error of this code.
+    void PostRefusal(int32_t code, int32_t d0, int32_t d1, int32_t d2, int32_t d3);
+    // The bell volume the window's tone plays at (0..100).
+    const int32_t& BellVolume() const { return window_.BellVolume(); }
+
+private:
+    Terminal& term_;
+    WindowTick& window_;
+};
+
+// What a session replayed from a capture pretends about its link and paste,
+// so that replies and the paste rules act as they did on the line.
+class ReplayFacet {
+public:
+    explicit ReplayFacet(Terminal& term) : term_(term) {}
+
+    // The link counts as online at this rate, without a port.
+    void ActAsOnline(int32_t baud);
+    // A paste counts as running (nothing is sent from it).
+    void ActAsPasting();
+
+private:
+    Terminal& term_;
+};
+
+}  // namespace vx

@@ -1,0 +1,39 @@
+#pragma once
+// The terminal's own short messages (a break sent, a log started, a port
+// without modem lines): shown on the status line where the link note is,
+// for a few seconds; a newer one replaces an older one at once.
+#include <string>
+
+#include "common/clock.h"
+
+namespace vx {
+
+// How long a note stays up.
+inline constexpr Millis kStatusNoteMs = 4000;
+
+class StatusNote {
+public:
+    void Post(std::string text, std::string detail, Millis now) {
+        text_ = std::move(text);
+        detail_ = std::move(detail);
+        stamp_ = now;
+        fresh_ = !text_.empty();
+    }
+    // A note not on the status line yet: the next tick should come soon.
+    bool Fresh() const { return fresh_; }
+    void MarkOnStatusLine() { fresh_ = false; }
+    bool Shown(Millis now) const { return !text_.empty() && now - stamp_ < kStatusNoteMs; }
+    // Milliseconds until a shown note goes (0 when none is shown).
+    Millis Left(Millis now) const { return Shown(now) ? kStatusNoteMs - (now - stamp_) : 0; }
+    const std::string& Text() const { return text_; }
+    // The longer form, for the note's tooltip; may be empty.
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string text_;
+    std::string detail_;
+    Millis stamp_ = 0;
+    bool fresh_ = false;
+};
+
+}  // namespace vx
