@@ -15,7 +15,7 @@ RUN=(
 TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick lrzsz xclip
+  xvfb xdotool x11-utils imagemagick lrzsz xclip tesseract-ocr
   clang-format dpkg-dev desktop-file-utils appstream lintian file man-db
 )
 BENCH=(xterm valgrind)

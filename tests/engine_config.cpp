@@ -427,6 +427,56 @@ TEST_F(ConfigFileTest, SavesAndLoadsUnderANameInUtf8) {
     EXPECT_EQ(FilesIn(wide.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 
+#ifndef _WIN32  // POSIX permissions and symlinks
+// What the user made of the file survives a save: its permissions, and a
+// symlink stays a link with the settings written to its target. A new file
+// is the owner's only.
+TEST_F(ConfigFileTest, SaveKeepsTheModeAndTheLink) {
+    const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
+    ASSERT_TRUE(SaveConfig(path.string(), ConfigSettings{}, host));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::permissions(path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(SaveConfig(path.string(), Unusual(), host));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::others_read, fs::perms::others_read);
+
+    const fs::path target = dir / "dotfiles" / "vexilon.cfg";
+    fs::create_directories(target.parent_path());
+    fs::rename(path, target);
+    fs::create_symlink(fs::relative(target, path.parent_path()), path);
+    ASSERT_TRUE(SaveConfig(path.string(), ConfigSettings{}, host));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    ConfigSettings s = Unusual();
+    ASSERT_TRUE(LoadConfig(target.string(), s));
+    EXPECT_EQ(s, ConfigSettings{});
+    EXPECT_EQ(FilesIn(target.parent_path()), std::vector<std::string>{"vexilon.cfg"});
+}
+#endif
+
+// A save killed between its temporary file and the rename leaves
+// "Vexilon64.cfg.XXXXXX"; the next start removes such files once they are
+// old enough not to be another instance's save in progress, and nothing
+// else.
+TEST_F(ConfigFileTest, StartUpRemovesStaleTemporariesOnly) {
+    const fs::path folder = dir / "Vexilon64";
+    const fs::path path = folder / "Vexilon64.cfg";
+    ASSERT_TRUE(SaveConfig(path.string(), Unusual(), host));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const char* name :
+         {"Vexilon64.cfg.Ab12Cd", "Vexilon64.cfg.bak", "Vexilon64.cfg.Ab12Cd7", "other.cfg.Ab12Cd"}) {
+        Write(folder / name, "x");
+        fs::last_write_time(folder / name, old);
+    }
+    Write(folder / "Vexilon64.cfg.Zz98Yy", "x");  // just written: a save in progress
+    ConfigSettings s;
+    ASSERT_TRUE(LoadConfig(path.string(), s));
+    EXPECT_EQ(s, Unusual());
+    EXPECT_EQ(FilesIn(folder),
+              (std::vector<std::string>{"Vexilon64.cfg", "Vexilon64.cfg.Ab12Cd7", "Vexilon64.cfg.Zz98Yy",
+                                        "Vexilon64.cfg.bak", "other.cfg.Ab12Cd"}));
+}
+
 TEST_F(ConfigFileTest, LoadsAFileWithLfLines) {
     const fs::path path = dir / "Vexilon64.cfg";
     std::string lf;

@@ -1,5 +1,8 @@
 #include "input/hot_key_texts.h"
 
+#include <cstring>
+#include <span>
+
 #include "engine_keys_support.h"
 
 namespace vx::test {
@@ -45,39 +48,93 @@ TEST_F(HotKeyTest, ScrollUpUnlessHeld) {
     }
 }
 
-TEST_F(HotKeyTest, ModemLinesSwitchOnlyOnAnOpenPort) {
+// Each switch says what became of it: switched, refused by a port without
+// modem lines (which counts as told for the connection), or not tried offline.
+TEST_F(HotKeyTest, ModemLinesSwitchOnlyOnAnOpenPortAndSaySo) {
+    struct Case {
+        bool online;
+        bool portSucceeds;
+        char key;
+        const char* call;  // null: the port is not called
+        const char* note;
+    };
+    const Case cases[] = {
+        {false, true, '1', nullptr, "DTR not set: offline"},
+        {false, true, '4', nullptr, "RTS not set: offline"},
+        {true, true, '1', "dtr on", "DTR on"},
+        {true, true, '2', "dtr off", "DTR off"},
+        {true, true, '3', "rts on", "RTS on"},
+        {true, true, '4', "rts off", "RTS off"},
+        {true, false, '2', "dtr off", "DTR not set: no modem lines"},
+        {true, false, '3', "rts on", "RTS not set: no modem lines"},
+    };
     term.port = &port;
-    for (char k : {'1', '2', '3', '4'}) Release(k, kAlt);
-    EXPECT_TRUE(port.calls.empty()) << "offline";
-    GoOnline();
-    for (char k : {'1', '2', '3', '4'}) Release(k, kAlt);
-    EXPECT_EQ(port.calls, (std::vector<std::string>{"dtr on", "dtr off", "rts on", "rts off"}));
-    EXPECT_EQ(Sent(), "") << "a hot key sends nothing";
-    term.port = nullptr;
-    Release('1', kAlt);  // online without a port handle: nothing to call
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Alt+") + c.key + (c.online ? " online" : " offline"));
+        term.link.LinkState = c.online ? kOnline : kOffline;
+        term.link.ModemLinesUntold = true;
+        port.succeeds = c.portSucceeds;
+        port.calls.clear();
+        actions.notes.clear();
+        Release(c.key, kAlt);
+        EXPECT_EQ(port.calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        EXPECT_EQ(actions.notes, std::vector<std::string>{c.note});
+        EXPECT_EQ(term.link.ModemLinesUntold, !c.online || c.portSucceeds);
+        EXPECT_EQ(Sent(), "") << "a hot key sends nothing";
+    }
 }
 
-TEST_F(HotKeyTest, BreakStartsAndTheTickEndsItAlsoOffline) {
-    Release('B', kAlt);
-    EXPECT_EQ(term.pump.BreakTimer, 0);
+// Alt+B: the first tick raises the break and says what became of it; the
+// break ends after 200 ms also when there was no port to raise it on.
+TEST_F(HotKeyTest, BreakStartsSaysSoAndTheTickEndsIt) {
+    struct Case {
+        bool online;
+        bool portSucceeds;
+        std::vector<std::string> calls;
+        const char* note;
+    };
+    const Case cases[] = {
+        {false, true, {}, "break not sent: offline"},
+        {true, true, {"break on", "break off"}, "break sent"},
+        {true, false, {"break on", "break off"}, "break refused by the port"},
+    };
     term.port = &port;
-    for (int i = 0; i < 20; ++i) {
-        term.pump.IdleStamp = clock.Now();
-        session.ReceiveTick();
-        clock.Advance(ReceivePump::kTickMs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        term.link.LinkState = c.online ? kOnline : kOffline;
+        port.succeeds = c.portSucceeds;
+        port.calls.clear();
+        Release('B', kAlt);
+        EXPECT_EQ(term.pump.BreakTimer, 0);
+        for (int i = 0; i < 20; ++i) {
+            term.pump.IdleStamp = clock.Now();
+            session.ReceiveTick();
+            clock.Advance(ReceivePump::kTickMs);
+        }
+        EXPECT_EQ(term.pump.BreakTimer, -1);
+        EXPECT_EQ(port.calls, c.calls);
+        EXPECT_EQ(term.note.Text(), c.note);
     }
-    EXPECT_EQ(term.pump.BreakTimer, -1);
-    EXPECT_TRUE(port.calls.empty());
+}
+
+// The session's own keys: Alt+A drops what is unread and says how much.
+TEST_F(HotKeyTest, DiscardSaysHowManyBytesWentUnread) {
+    for (const auto& [bytes, note] : {std::pair{"abc", "discarded 3 Rx bytes"}, std::pair{"a", "discarded 1 Rx byte"},
+                                      std::pair{"", "discarded 0 Rx bytes"}}) {
+        session.Receive(std::span(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes)));
+        session.Keys().KeyUp('A', kAlt);
+        EXPECT_EQ(term.rings.RxLevel(), 0);
+        EXPECT_EQ(term.note.Text(), note);
+    }
 }
 
 TEST_F(HotKeyTest, ClearDiscardResetAndCursorCommands) {
     Feed("hello\x1b[?1000h");
     term.graphics.PlotPixel(3, 3);
     term.graphics.ShowGraphicsLayer();
-    term.rings.RxPut('q');
 
     Release('A', kAlt);
-    EXPECT_EQ(term.rings.RxLevel(), 0);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"discard"});
 
     Release('C', kAlt);
     EXPECT_FALSE(term.graphics.Visible);

@@ -24,6 +24,11 @@ public:
     void PasteFromClipboard() override { calls.push_back("paste"); }
     void CancelPaste() override { calls.push_back("cancel paste"); }
     void ToggleReceiveLog() override { calls.push_back("log"); }
+    void DiscardReceived() override { calls.push_back("discard"); }
+    void Note(std::string_view text, std::string_view detail) override {
+        notes.emplace_back(text);
+        noteDetail = detail;
+    }
     void Connect() override { calls.push_back("connect"); }
     void Disconnect() override { calls.push_back("disconnect"); }
     void SetDoubleBuffered(bool on) override { calls.push_back(on ? "double buffered" : "direct"); }
@@ -49,6 +54,8 @@ public:
     std::string askedCaption, askedPrompt;
     std::vector<std::string> calls;
     std::vector<std::string> gauges;
+    std::vector<std::string> notes;
+    std::string noteDetail;
 };
 
 class RecordingPort : public PortControl {
@@ -57,12 +64,13 @@ public:
     bool SetDtr(bool on) override { return Record(on ? "dtr on" : "dtr off"); }
     bool SetRts(bool on) override { return Record(on ? "rts on" : "rts off"); }
     bool ReadModemLines(ModemLines&) override { return false; }
-    // Calls fail, as on a port that refuses them; nobody may care.
+    // Calls fail unless told otherwise, as on a pseudo-terminal.
     bool Record(const char* what) {
         calls.emplace_back(what);
-        return false;
+        return succeeds;
     }
     std::vector<std::string> calls;
+    bool succeeds = false;
 };
 
 constexpr Modifiers kNone{};

@@ -43,25 +43,38 @@ TEST_F(ReceiveLogTest, LogsShownTextByteForByte) {
     EXPECT_EQ(ReadFile(path), "10 PRINT 1\r\n\tOK\n\r");
 }
 
+// Each start, stop and resume says so on the status line with the file's
+// name; the whole path is the note's tooltip.
 TEST_F(ReceiveLogTest, NewLogEmptiesTheFileAndResumeAppends) {
     const std::string path = WriteFile("old.log", "old contents\r\n");
     StartLog(path);
+    EXPECT_EQ(term.note.Text(), "logging to old.log");
+    EXPECT_EQ(term.note.Detail(), path);
     Feed("one\r\n");
     commands.StopLogging();
     EXPECT_FALSE(term.log.LogActive());
+    EXPECT_EQ(term.note.Text(), "logging stopped: old.log");
     Feed("not logged\r\n");
     commands.ToggleLog();  // Alt+L resumes
     EXPECT_TRUE(term.log.LogActive());
+    EXPECT_EQ(term.note.Text(), "logging resumed: old.log");
+    EXPECT_EQ(term.note.Detail(), path + " (appended to)");
     Feed("two\r\n");
     commands.ToggleLog();  // Alt+L stops
     EXPECT_FALSE(term.log.LogActive());
+    EXPECT_EQ(term.note.Text(), "logging stopped: old.log");
     EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n");
     EXPECT_EQ(term.errors.ErrorCode, 0);
+
+    term.note.Post({}, {}, clock.Now());
+    commands.StopLogging();
+    EXPECT_FALSE(term.note.Shown(clock.Now())) << "stopping a stopped log says nothing";
 }
 
 TEST_F(ReceiveLogTest, NothingWithoutAChosenFile) {
     commands.ToggleLog();  // Alt+L before any "LOG to file"
     EXPECT_FALSE(term.log.LogActive());
+    EXPECT_EQ(term.note.Text(), "no log to resume");
     commands.LogToFile();  // dialog cancelled
     EXPECT_FALSE(term.log.LogActive());
     EXPECT_EQ(term.errors.ErrorCode, 0);

@@ -320,8 +320,10 @@ namespace vx::test {
 namespace {
 
 // A device that asks for cursor reports and never reads: the first refused
-// reply waits only for what is left of the budget and ends the drain; later
-// ones, with the device still taking nothing, do not wait at all.
+// reply waits only for what is left of the budget, ends the drain and is
+// held while the device might still read. Once it has taken nothing for
+// SendText's whole wait it is not listening: the held reply and the later
+// ones are dropped without any wait, one query per drain.
 TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     GoOnline();
     std::string queries;
@@ -333,10 +335,17 @@ TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     EXPECT_LE(clock.Now() - start, ReceivePump::kDrainBudgetMs + 1);
     const int32_t waitingAfterFirst = term.rings.RxLevel();
     EXPECT_GT(waitingAfterFirst, 0);  // the drain ended at the refusal
+    EXPECT_TRUE(term.pump.ReplyHeld());
 
+    // Still within the wait: the held reply keeps everything behind it.
+    term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
+    EXPECT_EQ(term.rings.RxLevel(), waitingAfterFirst);
+
+    clock.Advance(ByteRings::kSendWaitMs);
     start = clock.Now();
     term.pump.Drain(start, ReceivePump::kDrainBudgetMs);
     EXPECT_EQ(clock.Now(), start);
+    EXPECT_FALSE(term.pump.ReplyHeld());
     EXPECT_EQ(term.rings.RxLevel(), waitingAfterFirst - 4);  // one query per drain
 
     // The device reads again: replies are queued, the rest drains.
@@ -344,6 +353,31 @@ TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     EXPECT_EQ(answers.substr(0, 6), "\x1b[1;1R");
     term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
     EXPECT_NE(Sent(), "");
+}
+
+// A listening device whose query comes when the drain has no time left to
+// wait for room: the drain ends after the query, and the next drain sends
+// the answer before anything else, so no reply is lost.
+TEST_F(PumpTest, ReplyRefusedAtTheDeadlineGoesOutInTheNextDrain) {
+    struct Case {
+        const char* query;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"\x05", "\x06"}, Case{"\x1b[6n", "\x1b[1;1R"}}) {
+        SCOPED_TRACE(c.query);
+        GoOnline();
+        ASSERT_TRUE(term.rings.SendText(std::string(30, 'k')));  // the line is busy
+        Receive(std::string(c.query) + "after");
+        term.pump.Drain(clock.Now() - ReceivePump::kDrainBudgetMs + 1, ReceivePump::kDrainBudgetMs);
+        EXPECT_EQ(term.rings.RxLevel(), 5);  // stopped right after the query
+
+        EXPECT_EQ(Sent(), std::string(30, 'k'));  // the device reads
+        term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
+        EXPECT_EQ(Sent(), c.answer);
+        EXPECT_EQ(RowText(1), "after");
+        term.text.ClearRect(1, 1, kCols, kRows);
+        term.text.SetCursor(1, 1);
+    }
 }
 
 // When the next tick is due: a tick length while anything counts down or

@@ -339,6 +339,31 @@ TEST_F(StatusLineTest, ModemLinesFollowThePort) {
     EXPECT_EQ(Tick().Label(StatusField::ModemLines).caption, "dtr rts cts DSR");
 }
 
+// A port that cannot read its lines says so once a connection, and not
+// over the note that the link is back.
+TEST_F(StatusLineTest, MissingModemLinesAreToldOnceNotOverTheLinkNote) {
+    GoOnline();
+    term.link.ModemLinesUntold = true;  // as opening the port leaves it
+    term.port = &port;
+    port.readable = false;
+    term.link.LinkNote = "reconnected /dev/ttyACM0";
+    term.link.LinkNoteStamp = clock.Now();
+    Tick();
+    EXPECT_FALSE(term.note.Shown(clock.Now()));
+    clock.Advance(kLinkNoteOnlineMs);
+    Tick();
+    EXPECT_EQ(shown.note.caption, std::string(kNoModemLinesNote));
+    EXPECT_EQ(shown.noteDetail, std::string(kNoModemLinesDetail));
+    clock.Advance(kStatusNoteMs);
+    Tick();
+    EXPECT_FALSE(shown.note.visible) << "told once";
+    EXPECT_EQ(shown.Label(StatusField::ModemLines).caption, "--- --- --- ---");
+
+    term.link.ModemLinesUntold = true;  // as a new connection has it
+    Tick();
+    EXPECT_TRUE(shown.note.visible);
+}
+
 TEST_F(StatusLineTest, OnlineLampFlashesWhileHeldOnlyWhenTheBlinkIsEvaluated) {
     GoOnline();
     term.pump.RxHold = true;

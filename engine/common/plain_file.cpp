@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/platform_files.h"
 
@@ -42,21 +44,80 @@ PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& 
     return result;
 }
 
+namespace {
+
+// Where a write to path lands: a symlink (a chain of them) is followed, so
+// the link the user made stays a link. Relative targets are taken from the
+// link's own folder.
+std::string WriteTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p = PathFromUtf8(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return Utf8FromPath(p);
+}
+
+bool WriteAll(int fd, std::string_view content) {
+    for (size_t done = 0; done < content.size();) {
+        const auto n = ::write(fd, content.data() + done, static_cast<unsigned>(content.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// mkstemp's six characters.
+bool IsTemporarySuffix(std::string_view s) {
+    return s.size() == 6 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
 bool ReplaceFile(const std::string& path, std::string_view content) {
-    std::string temp = path + ".XXXXXX";
+    const std::string target = WriteTarget(path);
+    std::string temp = target + ".XXXXXX";
     const int fd = CreateUniqueFile(temp);
     if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
+    // An existing file keeps its permissions; a new one is the owner's only.
+    bool ok = KeepPermissions(target, fd);
+    ok = ok && WriteAll(fd, content) && FlushToDisk(fd);
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ReplaceExisting(temp, path);
-    if (!ok) RemoveFile(temp);
-    return ok;
+    ok = ok && ReplaceExisting(temp, target);
+    if (!ok) {
+        RemoveFile(temp);
+        return false;
+    }
+    FlushFolderOf(target);
+    return true;
+}
+
+int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds olderThan) {
+    namespace fs = std::filesystem;
+    const fs::path target = PathFromUtf8(WriteTarget(path));
+    const std::string prefix = Utf8FromPath(target.filename()) + ".";
+    std::error_code ec;
+    fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec);
+    if (ec) return 0;
+    const auto now = std::chrono::system_clock::now();
+    int removed = 0;
+    for (const fs::directory_entry& e : it) {
+        const std::string name = Utf8FromPath(e.path().filename());
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!IsTemporarySuffix(std::string_view(name).substr(prefix.size()))) continue;
+        const std::string file = Utf8FromPath(e.path());
+        std::chrono::system_clock::time_point modified;
+        if (!OwnPlainFile(file, modified)) continue;
+        if (now - modified < olderThan) continue;  // perhaps another instance saving right now
+        if (RemoveFile(file)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace vx

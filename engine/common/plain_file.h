@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the small files the terminal keeps (configuration,
 // palette) without ever blocking on a FIFO or reading a device forever.
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,7 +22,15 @@ PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& 
 
 // Writes content to a fresh temporary file of a unique name beside path and
 // renames it over path: a failed write leaves the old file, and two
-// programs writing at once each put a whole file in place.
+// programs writing at once each put a whole file in place. A symlinked path
+// is written through to the link's target; an existing file keeps its
+// permissions (a new one is the owner's only); the file and its folder are
+// flushed to the disk before it counts as written.
 bool ReplaceFile(const std::string& path, std::string_view content);
+
+// Removes what an interrupted ReplaceFile of path left behind: our own
+// temporaries beside it ("NAME.XXXXXX") not touched for olderThan, so a
+// save running in another instance keeps its file. Returns how many went.
+int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds olderThan);
 
 }  // namespace vx

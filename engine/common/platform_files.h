@@ -3,6 +3,7 @@
 // POSIX forms in platform_files_posix.cpp, the Windows forms (wide paths
 // from UTF-8, binary mode, a rename that replaces) in platform_files_win32.cpp.
 // Paths are UTF-8 text everywhere in the engine.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,17 @@ int CreateUniqueFile(std::string& pathTemplate);
 // Puts the finished file from in the place of to, replacing a file there,
 // in one step: a reader sees the old file or the new one, never neither.
 bool ReplaceExisting(const std::string& from, const std::string& to);
+// Gives the new file fd the permissions of the file at path, when there is
+// one; false when they could not be set. (Windows: nothing to keep.)
+bool KeepPermissions(const std::string& path, int fd);
+// The file's bytes are on the disk; false when the system says they are not.
+bool FlushToDisk(int fd);
+// The folder's entries (a rename into it) are on the disk, where the system
+// does that apart from the move (Windows: the move writes through itself).
+void FlushFolderOf(const std::string& path);
+// The file is a plain file (no link, no folder) of this user; modified
+// tells when it was last written.
+bool OwnPlainFile(const std::string& path, std::chrono::system_clock::time_point& modified);
 // Removes a file; false when it could not.
 bool RemoveFile(const std::string& path);
 // fopen with a UTF-8 path; modes as fopen's, always binary.

@@ -100,6 +100,24 @@ bool ReplaceExisting(const std::string& from, const std::string& to) {
     }
 }
 
+bool KeepPermissions(const std::string&, int) { return true; }
+
+bool FlushToDisk(int fd) { return _commit(fd) == 0; }
+
+void FlushFolderOf(const std::string&) {}
+
+bool OwnPlainFile(const std::string& path, std::chrono::system_clock::time_point& modified) {
+    // Files in the user's own settings folder are the user's; a link or a
+    // folder is left alone.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return false;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    // 100 ns steps since 1601 to seconds since 1970.
+    const uint64_t stamp = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    modified = std::chrono::system_clock::from_time_t(static_cast<time_t>(stamp / 10000000ull - 11644473600ull));
+    return true;
+}
+
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
 std::FILE* OpenStream(const std::string& path, const char* mode) {

@@ -15,6 +15,9 @@ public:
     virtual void PasteFromClipboard() {}
     virtual void CancelPaste() {}
 
+    // Alt+A: drop the unread received bytes, as the menu's "ring buffer".
+    virtual void DiscardReceived() {}
+
     // Alt+L: stop the receive log when it is on, resume it when it is off.
     virtual void ToggleReceiveLog() {}
 

@@ -138,15 +138,7 @@ void KeyTranslator::KeyUp(int vk, Modifiers mods) {
 
 std::string KeyTranslator::AltHotKey(int vk) {
     ReceivePump& pump = term_.pump;
-    // The modem lines are switched only on an open port; failures are ignored.
-    const auto modemLine = [this](bool dtr, bool on) {
-        if (!term_.Online() || !term_.port) return;
-        if (dtr) {
-            term_.port->SetDtr(on);
-        } else {
-            term_.port->SetRts(on);
-        }
-    };
+    const auto modemLine = [this](bool dtr, bool on) { SwitchModemLine(dtr, on); };
     switch (vk) {
         case vk::kUp:
         case '6':
@@ -162,7 +154,7 @@ std::string KeyTranslator::AltHotKey(int vk) {
             return typed ? ParseControlString(*typed, term_.errors) : std::string();
         }
         case '8': pump.RxHold = !pump.RxHold; break;
-        case 'A': term_.rings.DiscardRx(); break;
+        case 'A': actions_.DiscardReceived(); break;
         case 'B': pump.BreakTimer = 0; break;
         case 'C':
             term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
@@ -180,6 +172,22 @@ std::string KeyTranslator::AltHotKey(int vk) {
         default: break;
     }
     return {};
+}
+
+// The modem lines are switched only on an open port; the note says what
+// became of the switch.
+void KeyTranslator::SwitchModemLine(bool dtr, bool on) {
+    const std::string line = dtr ? "DTR" : "RTS";
+    if (!term_.Online() || !term_.port) {
+        actions_.Note(line + " not set: offline");
+        return;
+    }
+    if (dtr ? term_.port->SetDtr(on) : term_.port->SetRts(on)) {
+        actions_.Note(line + (on ? " on" : " off"));
+        return;
+    }
+    term_.link.ModemLinesUntold = false;
+    actions_.Note(line + " not set: no modem lines", kNoModemLinesDetail);
 }
 
 void KeyTranslator::CtrlHotKey(int vk) {

@@ -42,6 +42,7 @@ private:
     // false for any other key.
     bool HistoryKey(int vk);
     void CtrlHotKey(int vk);
+    void SwitchModemLine(bool dtr, bool on);
     void StepBellVolume(int32_t delta);
     void ShowInfoBox();
     bool TransferRequested() const;

@@ -53,6 +53,9 @@ struct LinkStatus {
     Millis LinkNoteStamp = 0;
     // Why, at more length (the note's tooltip).
     std::string LinkNoteDetail;
+    // Set when a port opens: if it has no modem lines, that is still to
+    // be told (once a connection).
+    bool ModemLinesUntold = false;
 
     // Written by the I/O thread, read by the GUI thread.
     std::atomic<int32_t> BusyFunction{kBusyNone};

@@ -74,6 +74,7 @@ void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits,
     link_.RxStamp.store(now, std::memory_order_relaxed);
     link_.TxStamp.store(now, std::memory_order_relaxed);
     link_.ConnectStamp = now;
+    link_.ModemLinesUntold = true;
     link_.PortName = std::string(name);
     link_.PortBaud = baud;
     link_.LastPort = std::string(name);

@@ -307,7 +307,13 @@ void Session::ClearGraphics() {
 
 void Session::ClearText() { term_.text.ClearRect(1, 1, kCols, kRows); }
 
-void Session::DiscardReceived() { term_.rings.DiscardRx(); }
+void Session::DiscardReceived() {
+    const int32_t dropped = term_.rings.RxLevel();
+    term_.rings.DiscardRx();
+    const std::string count = std::to_string(dropped);
+    Note("discarded " + count + (dropped == 1 ? " Rx byte" : " Rx bytes"),
+         count + " received bytes not yet shown were dropped from the receive buffer");
+}
 
 // ------------------------------------------------------ window pass-throughs
 

@@ -145,7 +145,7 @@ public:
     void CancelPaste() override;
     void ClearGraphics();
     void ClearText();
-    void DiscardReceived();
+    void DiscardReceived() override;
     void Reset() { term_.ResetTerminal(false); }
 
     // --- the terminal's own messages ---

@@ -160,6 +160,8 @@ void SetExtra(ConfigSettings& s, const std::string& key, int32_t value) { s.Extr
 void SetExtraBool(ConfigSettings& s, const std::string& key, bool value) { SetExtra(s, key, value ? 1 : 0); }
 
 bool LoadConfig(const std::string& path, ConfigSettings& settings) {
+    // A save killed half-way (power, SIGKILL) leaves its temporary file.
+    RemoveStaleTemporaries(path, kStaleTemporaryAge);
     // A FIFO or device is never opened for good: it would block start-up.
     std::string content;
     const PlainFileRead r = ReadPlainFile(path, kMaxConfigBytes, content);

@@ -1,6 +1,7 @@
 #pragma once
 // The configuration file: the user's choices kept between runs in 25 text
 // lines, read once at start-up and written once at exit.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -67,7 +68,10 @@ std::string ConfigPath();
 // settings (a missing file or a wrong tag changes nothing). Lines may end
 // in CR LF or LF. Start from the values in force (CaptureConfig) so that
 // what a short file leaves unread stays as it was.
+// Our own temporary files of a save that did not finish, older than
+// kStaleTemporaryAge, are removed first.
 bool LoadConfig(const std::string& path, ConfigSettings& settings);
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 // The same rules over a file's bytes.
 bool ParseConfig(std::string_view content, ConfigSettings& settings);
 

@@ -57,23 +57,46 @@ size_t ReceivePump::DrainArrived() {
     return Drain(term_.clock.Now(), kDrainBudgetMs);
 }
 
+bool ReceivePump::RefusedAtThisTail() const {
+    const ByteRings& rings = term_.rings;
+    return refusedAtTxTail_ == rings.TxTail() && rings.TxLevel() > 0;
+}
+
+bool ReceivePump::DeviceDeaf() const {
+    return RefusedAtThisTail() && term_.clock.Now() - refusedAt_ >= ByteRings::kSendWaitMs;
+}
+
 bool ReceivePump::SendReply(std::string_view s) {
     ByteRings& rings = term_.rings;
     if (drainDeadline_ == kNoDrain) return rings.SendText(s);
-    Millis wait = std::max<Millis>(drainDeadline_ - term_.clock.Now(), 0);
-    if (refusedAtTxTail_ == rings.TxTail() && rings.TxLevel() > 0) wait = 0;
+    // Once refused, waiting again before the device takes a byte only
+    // spends the budget.
+    const Millis wait = RefusedAtThisTail() ? 0 : std::max<Millis>(drainDeadline_ - term_.clock.Now(), 0);
     if (rings.SendTextWithin(s, wait)) {
         refusedAtTxTail_ = -1;
         return true;
     }
-    refusedAtTxTail_ = rings.TxTail();
+    if (!RefusedAtThisTail()) {
+        refusedAtTxTail_ = rings.TxTail();
+        refusedAt_ = term_.clock.Now();
+    }
+    if (!DeviceDeaf()) heldReply_.assign(s);
     replyRefused_ = true;
     return false;
 }
 
+bool ReceivePump::SendHeldReply() {
+    if (heldReply_.empty()) return true;
+    std::string reply;
+    reply.swap(heldReply_);
+    if (!term_.CanReply()) return true;
+    SendReply(reply);
+    return heldReply_.empty();
+}
+
 int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
-    const bool draining = !RxHold && !Transfers.Open() && term_.rings.RxLevel() > 0;
+    const bool draining = !RxHold && !Transfers.Open() && (term_.rings.RxLevel() > 0 || ReplyHeld());
     if (BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved || t.DrawSuspended || draining ||
         linkStalled_ || term_.note.Fresh())
         return kTickMs;
@@ -97,11 +120,23 @@ int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
 
 void ReceivePump::BreakStep() {
     if (BreakTimer == -1) return;
-    if (BreakTimer == 0 && term_.Online() && term_.port) term_.port->SetBreak(true);
+    if (BreakTimer == 0) BreakStart();
     BreakTimer += kTickMs;
     if (BreakTimer > 200) {
         if (term_.Online() && term_.port) term_.port->SetBreak(false);
         BreakTimer = -1;
+    }
+}
+
+// Raises the break on an open port and says what became of it.
+void ReceivePump::BreakStart() {
+    const Millis now = term_.clock.Now();
+    if (!term_.Online() || !term_.port) {
+        term_.note.Post("break not sent: offline", {}, now);
+    } else if (term_.port->SetBreak(true)) {
+        term_.note.Post("break sent", "the line was held in the break condition for about 200 ms", now);
+    } else {
+        term_.note.Post("break refused by the port", {}, now);
     }
 }
 
@@ -121,6 +156,10 @@ size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
     size_t taken = 0;
     bool stop = false;
     drainDeadline_ = budgetMs >= 0 ? tickStart + budgetMs : kNoDrain;
+    replyRefused_ = false;
+    // A reply held from the last drain must leave before anything after the
+    // byte that asked for it.
+    if (!SendHeldReply()) stop = true;
     replyRefused_ = false;
     while (!stop && !replyRefused_) {
         const Millis now = term_.clock.Now();

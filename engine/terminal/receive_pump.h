@@ -57,11 +57,18 @@ public:
 
     // A reply to the device (ENQ's ACK, cursor and size reports). Inside a
     // budgeted drain it waits no longer than the budget has left, and not
-    // at all while the device has taken nothing since the last refusal; a
-    // refused reply is dropped and ends the drain, since the device is not
-    // listening. Outside one it waits as SendText does.
+    // at all while the device has taken nothing since the last refusal. A
+    // refused reply ends the drain right after the byte that asked for it;
+    // while the device reads it is held and goes out first in the next
+    // drain, so a drain that ran out of time loses no reply. A device that
+    // took nothing for SendText's whole wait since a refusal is not
+    // listening: its replies are dropped, as SendText would drop them, until
+    // it takes a byte. Outside a drain it waits as SendText does.
     bool SendReply(std::string_view s);
     bool ReplyRefusedInDrain() const { return replyRefused_; }
+    bool ReplyHeld() const { return !heldReply_.empty(); }
+    // Forgets a held reply (reset, link gone).
+    void DropHeldReply() { heldReply_.clear(); }
 
     // Milliseconds until the next tick is due: one tick length while
     // anything counts down, waits to be drained or has just moved;
@@ -92,9 +99,16 @@ private:
     void BacklogStep();
     void AnnouncementWindowStep();
     void BreakStep();
+    void BreakStart();
     void ScrollUpStep(Millis now);
     // True when the drain must stop for a transfer request.
     bool WatchAnnouncements(uint8_t b);
+    // Sends the reply held from the last drain; false when it is held still.
+    bool SendHeldReply();
+    // A reply was refused and the device has taken nothing since.
+    bool RefusedAtThisTail() const;
+    // ... for at least SendText's wait.
+    bool DeviceDeaf() const;
     // Routes bytes until done or a transfer request stops the drain;
     // returns how many were taken. more: the ring holds bytes past these.
     size_t RouteSlice(std::span<const uint8_t> bytes, bool more, bool& stop);
@@ -108,6 +122,8 @@ private:
     Millis drainDeadline_ = kNoDrain;
     bool replyRefused_ = false;
     int32_t refusedAtTxTail_ = -1;
+    Millis refusedAt_ = 0;
+    std::string heldReply_;
 };
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 // without modem lines): shown on the status line where the link note is,
 // for a few seconds; a newer one replaces an older one at once.
 #include <string>
+#include <string_view>
 
 #include "common/clock.h"
 
@@ -10,6 +11,13 @@ namespace vx {
 
 // How long a note stays up.
 inline constexpr Millis kStatusNoteMs = 4000;
+
+// What a port that can neither set nor read its modem lines (a
+// pseudo-terminal has none) makes the terminal say, once a connection.
+inline constexpr std::string_view kNoModemLinesNote = "the port has no modem lines";
+inline constexpr std::string_view kNoModemLinesDetail =
+    "this port cannot switch DTR and RTS or read CTS and DSR (a pseudo-terminal has none): Alt+1..4 do nothing "
+    "here and the status line shows --- for the lines";
 
 class StatusNote {
 public:

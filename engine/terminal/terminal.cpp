@@ -31,6 +31,7 @@ void Terminal::ResetTerminal(bool keepState) {
         link.PauseIo(clock);
         rings.DiscardRx();
         rings.DiscardTx();
+        pump.DropHeldReply();
         link.ResumeIo();
         paste.Cancel();
         history.Clear();

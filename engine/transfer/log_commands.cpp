@@ -1,8 +1,15 @@
 #include "transfer/log_commands.h"
 
+#include <filesystem>
+
 #include "terminal/terminal.h"
 
 namespace vx {
+
+namespace {
+// The note names the file; its tooltip gives the whole path.
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+}  // namespace
 
 FileDialogSpec LogSaveDialog() { return {"Save File As", "", "", true}; }
 
@@ -12,27 +19,41 @@ void LogCommands::LogToFile() {
     ReceiveLog& log = term_.log;
     if (log.Open(*path, false)) {
         log.SetActive(true);
+        Note("logging to " + FileName(*path), *path);
     } else {
         log.StopAndClose();
         term_.errors.Post(kErrorLogCreate);
     }
 }
 
-void LogCommands::StopLogging() { term_.log.StopAndClose(); }
+void LogCommands::StopLogging() {
+    ReceiveLog& log = term_.log;
+    const bool wasLogging = log.LogActive();
+    log.StopAndClose();
+    if (wasLogging) Note("logging stopped: " + FileName(log.Path()), log.Path());
+}
 
 void LogCommands::ToggleLog() {
     ReceiveLog& log = term_.log;
     if (log.LogActive()) {
-        log.StopAndClose();
+        StopLogging();
         return;
     }
-    if (log.Path().empty()) return;
+    if (log.Path().empty()) {
+        Note("no log to resume", "Alt+L resumes the last log; start one with \"LOG to file\" in the menu");
+        return;
+    }
     if (log.Open(log.Path(), true)) {
         log.SetActive(true);
+        Note("logging resumed: " + FileName(log.Path()), log.Path() + " (appended to)");
     } else {
         log.StopAndClose();
         term_.errors.Post(kErrorLogAppend);
     }
+}
+
+void LogCommands::Note(std::string text, std::string detail) {
+    term_.note.Post(std::move(text), std::move(detail), term_.clock.Now());
 }
 
 }  // namespace vx

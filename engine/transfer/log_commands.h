@@ -2,6 +2,7 @@
 // The receive log's commands: "LOG to file", "STOP logging" and the Alt+L
 // toggle that resumes the last log by appending to it.
 #include <cstdint>
+#include <string>
 
 #include "common/host.h"
 
@@ -28,6 +29,9 @@ public:
     void ToggleLog();
 
 private:
+    // What the command did, on the status line.
+    void Note(std::string text, std::string detail);
+
     Terminal& term_;
 };
 

@@ -229,3 +229,27 @@ screen_shot() {
   shot "$WORK/full.png"
   crop_screen "$WORK/full.png" "$1" "${2:-640}" "${3:-384}"
 }
+
+# The text of the status line between the character field and the modem
+# lines, where the notes stand, read by OCR from a fresh screenshot.
+status_text() {
+  shot "$WORK/status.png"
+  window_geometry
+  convert "$WORK/status.png" -crop "366x16+$((X + 166))+$Y" +repage -colorspace Gray -resize 400% -threshold 50% \
+    "$WORK/status-big.png"
+  tesseract "$WORK/status-big.png" - --psm 7 2>/dev/null | tr -s ' ' | sed 's/^ *//; s/ *$//'
+}
+
+# Waits until the status line's note reads exactly the text.
+wait_note() {
+  local want=$1 seconds=${2:-5} got
+  local end=$((SECONDS + seconds))
+  while :; do
+    got=$(status_text)
+    [ "$got" != "$want" ] || return 0
+    [ $SECONDS -lt $end ] || break
+    sleep 0.2
+  done
+  cp "$WORK/status.png" /tmp/vx-e2e-last-status.png
+  fail "status note reads '$got', expected '$want' (kept /tmp/vx-e2e-last-status.png)"
+}

@@ -96,6 +96,8 @@ def main():
     ap.add_argument("command", nargs=argparse.REMAINDER)
     args = ap.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not os.environ.get("WINEPREFIX"):
+        sys.exit("run_with_com_port.py: set WINEPREFIX; the mapping must not touch ~/.wine")
 
     children, names = [], []
     for _ in args.com:
