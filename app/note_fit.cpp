@@ -53,10 +53,9 @@ QString FitStatusNote(const QString& note, const QFontMetrics& metrics, int widt
     p.name = WithoutSerial(p.name);
     if (Fits(metrics, p.Joined(), width)) return p.Joined();
     const int room = width - metrics.horizontalAdvance(p.before + p.folder + p.name);
-    if (room > metrics.horizontalAdvance(kEllipsis) * 2 && !p.after.isEmpty()) {
-        p.after = metrics.elidedText(p.after, Qt::ElideRight, room);
-        if (Fits(metrics, p.Joined(), width)) return p.Joined();
-    }
+    p.after =
+        room > metrics.horizontalAdvance(kEllipsis) * 2 ? metrics.elidedText(p.after, Qt::ElideRight, room) : QString();
+    if (Fits(metrics, p.Joined(), width)) return p.Joined();
     return metrics.elidedText(p.Joined(), Qt::ElideMiddle, width);
 }
 

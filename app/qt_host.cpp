@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStringDecoder>
 #include <QWidget>
+#include <algorithm>
 
 namespace vx {
 
@@ -18,7 +19,7 @@ namespace {
 // one is near the end of the piece, else at the width.
 qsizetype BreakAt(const QString& line, qsizetype from, qsizetype fits) {
     for (qsizetype k = from + fits; k > from + fits / 2; --k)
-        if (QStringLiteral("/ -_.,").contains(line[k - 1])) return k;
+        if (QStringLiteral("/-_.,:").contains(line[k - 1])) return k;
     return from + fits;
 }
 
@@ -29,19 +30,27 @@ qsizetype PieceLength(const QString& line, qsizetype from, const QFontMetrics& m
     return n;
 }
 
-QString FitLine(QString line, const QFontMetrics& metrics, int width, int maxPieces) {
-    if (metrics.horizontalAdvance(line) <= width) return line;
-    if (metrics.horizontalAdvance(line) > width * maxPieces)
-        line = metrics.elidedText(line, Qt::ElideMiddle, width * maxPieces - metrics.averageCharWidth() * maxPieces);
+// A word (a run without spaces, as names are) wider than width is broken
+// into pieces that fit; the box wraps the rest at its spaces itself.
+QString FitWord(QString word, const QFontMetrics& metrics, int width, int maxPieces) {
+    if (metrics.horizontalAdvance(word) <= width) return word;
+    if (metrics.horizontalAdvance(word) > width * maxPieces)
+        word = metrics.elidedText(word, Qt::ElideMiddle, width * maxPieces - metrics.averageCharWidth() * maxPieces);
     QString out;
-    for (qsizetype from = 0; from < line.size();) {
-        const qsizetype fits = PieceLength(line, from, metrics, width);
-        const qsizetype end = from + fits >= line.size() ? line.size() : BreakAt(line, from, fits);
+    for (qsizetype from = 0; from < word.size();) {
+        const qsizetype fits = PieceLength(word, from, metrics, width);
+        const qsizetype end = from + fits >= word.size() ? word.size() : BreakAt(word, from, fits);
         if (!out.isEmpty()) out += QLatin1Char('\n');
-        out += line.mid(from, end - from);
+        out += word.mid(from, end - from);
         from = end;
     }
     return out;
+}
+
+QString FitLine(const QString& line, const QFontMetrics& metrics, int width, int maxPieces) {
+    QStringList words = line.split(QLatin1Char(' '));
+    for (QString& w : words) w = FitWord(w, metrics, width, maxPieces);
+    return words.join(QLatin1Char(' '));
 }
 
 // The texts are the system's own, spaces and CRs included: shown as given,
@@ -49,7 +58,8 @@ QString FitLine(QString line, const QFontMetrics& metrics, int width, int maxPie
 void SetBoxText(QMessageBox& box, std::string_view text) {
     box.setTextFormat(Qt::PlainText);
     const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
-    const int width = screen ? screen->availableGeometry().width() / 2 : 640;
+    // About the width the box gives its text before it wraps.
+    const int width = std::min(400, screen ? screen->availableGeometry().width() / 2 : 400);
     box.setText(FitLines(ShownText(text), QFontMetrics(box.font()), width));
 }
 

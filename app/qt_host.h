@@ -69,9 +69,10 @@ std::string TextToBytes(const QString& text);
 // the system's UTF-8; bytes that are no UTF-8 are taken one per character.
 QString ShownText(std::string_view text);
 
-// The text with each line that is wider than width broken into pieces that
-// fit (names have no spaces to wrap at), and a line that would take more
-// than maxPieces pieces shortened in its middle first.
+// The text with each word (names have no spaces to wrap at) that is wider
+// than width broken into pieces that fit, and a word that would take more
+// than maxPieces pieces shortened in its middle first; the box wraps at
+// the spaces itself.
 QString FitLines(const QString& text, const QFontMetrics& metrics, int width, int maxPieces = 8);
 
 }  // namespace vx

@@ -13,12 +13,12 @@ ClientSize NeededClientSize(const FontChangeInput& in) {
 }
 
 std::optional<FontRefusal> CheckFontChange(const FontChangeInput& in) {
-    if (in.cellWidth < kMinCellWidth) return FontRefusal{8, {}};
+    if (in.cellWidth < kMinCellWidth) return FontRefusal{kErrorFontTooSmall, {}};
     const ClientSize need = NeededClientSize(in);
     const int haveWidth = in.workArea.width - 2 * in.frameLeft;
     const int haveHeight = in.workArea.height - (in.frameTop + in.frameLeft);
     if (haveWidth < need.width || haveHeight < need.height)
-        return FontRefusal{9, {need.width, need.height, haveWidth, haveHeight}};
+        return FontRefusal{kErrorFontTooLarge, {need.width, need.height, haveWidth, haveHeight}};
     return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/codes.h"
+
 namespace vx {
 
 struct ClientSize {
@@ -20,8 +22,9 @@ inline constexpr int kFrameMargin = 2;  // Frame around the screen, each side
 // given label height: the frame is 4 pixels larger than the screen.
 ClientSize WindowClientSize(int labelHeight, int cellWidth, int cellHeight);
 
-// Why a new font is refused: code 8 (cells narrower than 8 pixels) or 9
-// (the window would not fit; data holds needed and available sizes).
+// Why a new font is refused: kErrorFontTooSmall (cells narrower than 8
+// pixels) or kErrorFontTooLarge (the window would not fit; data holds needed
+// and available sizes).
 struct FontRefusal {
     int32_t code = 0;
     int32_t data[4]{};

@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     SessionProbe::Term(f->TerminalSession()).paste.PasteText = "x\r";
     SessionProbe::Term(f->TerminalSession()).paste.PasteSize = 2;
     SessionProbe::Term(f->TerminalSession()).paste.PastePos = 1;
-    SessionProbe::Term(f->TerminalSession()).errors.Post(kMissingDigitError);
+    SessionProbe::Term(f->TerminalSession()).errors.Post(kErrorMissingDigit);
     f->ReceiveTick();
     EXPECT_TRUE(f->transferTimer.isActive());
     EXPECT_EQ(f->transferTimer.interval(), 300);

@@ -287,7 +287,7 @@ TEST_F(HotKeyTest, ControlStringInputSendsTheParsedBytes) {
     actions.controlString = "abc/";
     Release('7', kAlt);
     EXPECT_EQ(Sent(), "");
-    EXPECT_EQ(term.errors.Take(), kMissingDigitError);
+    EXPECT_EQ(term.errors.Take(), kErrorMissingDigit);
 }
 
 TEST_F(HotKeyTest, ControlStringOfflineIsEchoed) {
@@ -341,7 +341,7 @@ TEST(ParseControlString, Cases) {
         SCOPED_TRACE(c.input);
         ErrorSlot errors;
         EXPECT_EQ(ParseControlString(c.input, errors), c.bytes);
-        EXPECT_EQ(errors.Take(), c.error ? kMissingDigitError : 0);
+        EXPECT_EQ(errors.Take(), c.error ? kErrorMissingDigit : 0);
     }
 }
 

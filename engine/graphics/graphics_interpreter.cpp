@@ -10,9 +10,6 @@ namespace vx {
 
 namespace {
 
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kCr = 0x0D;
-
 struct CommandEntry {
     std::string_view word;
     char initial;

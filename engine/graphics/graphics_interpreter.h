@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/control_bytes.h"
 #include "graphics/graphics_layer.h"
 #include "terminal/reply_channel.h"
 
@@ -22,9 +23,6 @@ std::optional<int32_t> ParseGraphicsNumber(std::string_view text);
 class GraphicsInterpreter {
 public:
     static constexpr int kMaxCommand = 250;
-
-    static constexpr uint8_t kDle = 0x10;  // starts a command line
-    static constexpr uint8_t kLf = 0x0A;   // the one right after a command is swallowed
 
     GraphicsInterpreter(GraphicsLayer& layer, ReplyChannel& replies) : layer_(layer), replies_(replies) {}
 

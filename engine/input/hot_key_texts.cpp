@@ -42,7 +42,7 @@ std::string ParseControlString(std::string_view text, ErrorSlot& errors) {
             ++n;
         }
         if (n == 0) {
-            errors.Post(kMissingDigitError);
+            errors.Post(kErrorMissingDigit);
             return {};
         }
         out.push_back(static_cast<char>(value % 256));

@@ -11,7 +11,6 @@ namespace vx {
 struct ErrorSlot;
 
 // Posted when a "/" has no digit after it.
-constexpr int32_t kMissingDigitError = 11;
 
 constexpr std::string_view kControlStringCaption = "Control String Input";
 constexpr std::string_view kControlStringPrompt =
@@ -19,7 +18,7 @@ constexpr std::string_view kControlStringPrompt =
 
 // Bytes from the typed control string: "/d", "/dd", "/ddd" give byte
 // value mod 256, "//" gives "/", everything else is itself. A "/" without
-// a digit posts kMissingDigitError and yields nothing at all.
+// a digit posts kErrorMissingDigit and yields nothing at all.
 std::string ParseControlString(std::string_view text, ErrorSlot& errors);
 
 // "1 day, 01h 01m 01s", "2h 00m 05s", "3m 07s", "1 second", "42 seconds", "999 ms".

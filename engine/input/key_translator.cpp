@@ -4,14 +4,13 @@
 #include <array>
 #include <optional>
 
+#include "common/control_bytes.h"
 #include "input/hot_key_texts.h"
 #include "terminal/terminal.h"
 
 namespace vx {
 
 namespace {
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCtrlC = 3;
 // LastKey's mark for "CR LF was sent".
 constexpr uint8_t kCrLfKey = 255;
 constexpr size_t kMaxSend = 255;

@@ -48,7 +48,7 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
     const int32_t txBusy = link.TxBusy.load(std::memory_order_acquire) ? 1 : 0;
     ConnectPlan plan;
     if (link.IoStalled(now)) {
-        errors.Post(10, busyFunction, rxBusy, txBusy);
+        errors.Post(kErrorIoBusy, busyFunction, rxBusy, txBusy);
         return plan;
     }
     const bool remembered = !link.LastPort.empty() && link.LastBaud != 0;

@@ -52,14 +52,10 @@ const char* const kMissingDigitText =
 
 std::string BusyFunctionName(int32_t busyFunction) {
     switch (busyFunction) {
-        case 1: return "Close Device";
-        case 2: return "Open Device";
-        case 3: return "IO Control";
-        case 4: return "Flush Tx Data";
-        case 5: return "Set Attributes";
-        case 6: return "Read Data";
-        case 7: return "Write Data";
-        case 8: return "Check Rx Queue";
+        case kBusyClose: return "Close Device";
+        case kBusyRead: return "Read Data";
+        case kBusyWrite: return "Write Data";
+        case kBusyQueueCount: return "Check Rx Queue";
         default: return "other";
     }
 }
@@ -68,23 +64,24 @@ std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::str
                       std::string_view logFileName) {
     const std::string log(logFileName);
     switch (code) {
-        case 1: return CommunicationsError("Failed to open serial port:", portName);
-        case 2: return CommunicationsError("Failed to flush serial port:", portName);
-        case 3: return CommunicationsError("Failed to configure serial port:", portName);
-        case 4:
-        case 101:
-        case 102:
-        case 103:
-        case 104: return ConnectionClosed("Error reading data from serial port:", portName);
-        case 5:
-        case 105:
-        case 106: return ConnectionClosed("Error writing data to serial port:", portName);
-        case 6: return "\r      Failed to Append to existing Log File:      \r      " + log + kIndent + "\r";
-        case 7: return "\r      Could not create new Log File:      \r      " + log + kIndent + "\r";
-        case 8: return "\r      Selected font size is too small      \r";
-        case 9: return FontTooLargeText(data);
-        case 10: return BusyText(data);
-        case 11: return kMissingDigitText;
+        case kErrorOpenFailed: return CommunicationsError("Failed to open serial port:", portName);
+        case kErrorFlushFailed: return CommunicationsError("Failed to flush serial port:", portName);
+        case kErrorConfigureFailed: return CommunicationsError("Failed to configure serial port:", portName);
+        case kErrorReadFailed:
+        case kFailQueueCount:
+        case kFailQueueCountThrew:
+        case kFailRead:
+        case kFailReadThrew: return ConnectionClosed("Error reading data from serial port:", portName);
+        case kErrorWriteFailed:
+        case kFailWrite:
+        case kFailWriteThrew: return ConnectionClosed("Error writing data to serial port:", portName);
+        case kErrorLogAppend:
+            return "\r      Failed to Append to existing Log File:      \r      " + log + kIndent + "\r";
+        case kErrorLogCreate: return "\r      Could not create new Log File:      \r      " + log + kIndent + "\r";
+        case kErrorFontTooSmall: return "\r      Selected font size is too small      \r";
+        case kErrorFontTooLarge: return FontTooLargeText(data);
+        case kErrorIoBusy: return BusyText(data);
+        case kErrorMissingDigit: return kMissingDigitText;
         default: return UnknownErrorText(code, data);
     }
 }

@@ -18,7 +18,8 @@ inline constexpr std::string_view kErrorCaption = "Vexilon - Error";
 std::string BusyFunctionName(int32_t busyFunction);
 
 // The message for a posted code. data holds the four companions (data[0]
-// is the first); logFileName is the receive log's file name, used by 6 and 7.
+// is the first); logFileName is the receive log's file name, used by the
+// log's two codes.
 std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::string_view portName,
                       std::string_view logFileName);
 

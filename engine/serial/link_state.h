@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "common/codes.h"
 #include "serial/io_wakeup.h"
 
 namespace vx {
-
-enum : int32_t { kOffline = 0, kOnline = 2 };
 
 // Room for a whole port name in the fields the I/O thread reads or fills
 // without allocating: the longest path the system opens, and its NUL.
@@ -21,9 +20,6 @@ inline constexpr size_t kPortNameStorage = 4096;
 // How the line holds a sender back: not at all, by the RTS/CTS lines, or by
 // XON/XOFF bytes.
 enum class FlowControl { None, RtsCts, XonXoff };
-
-// BusyFunction codes: the port call in progress.
-enum : int32_t { kBusyNone = 0, kBusyClose = 1, kBusyRead = 6, kBusyWrite = 7, kBusyQueueCount = 8 };
 
 struct LinkStatus {
     std::atomic<int32_t> LinkState{kOffline};

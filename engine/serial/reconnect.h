@@ -25,9 +25,6 @@ struct ConnectTarget {
     FlowControl flow = FlowControl::None;
 };
 
-// The codes the I/O thread posts when the running link fails.
-inline bool IsLinkFailureCode(int32_t code) { return code > 100 && code < 200; }
-
 // What a failed open means for waiting: the device is not there (wait for
 // its path again), or it is there but refused (udev still setting group and
 // mode, or busy: try again shortly).

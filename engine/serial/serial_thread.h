@@ -16,16 +16,6 @@
 
 namespace vx {
 
-// Link failure codes: the call that failed, and whether it threw.
-enum : int32_t {
-    kFailQueueCount = 101,
-    kFailQueueCountThrew = 102,
-    kFailRead = 103,
-    kFailReadThrew = 104,
-    kFailWrite = 105,
-    kFailWriteThrew = 106,
-};
-
 class SerialIoThread final : public WorkerThread, private IoWakeup {
 public:
     static constexpr Millis kCycleMs = 20;

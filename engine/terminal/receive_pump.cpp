@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "common/control_bytes.h"
 #include "terminal/terminal.h"
 
 namespace vx {
 
 namespace {
-constexpr uint8_t kEnq = 5;
-constexpr uint8_t kAck = 6;
-constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kCarriedTail = 32;
 }  // namespace
 

@@ -5,12 +5,11 @@
 #include <climits>
 #include <cstring>
 
+#include "common/control_bytes.h"
+
 namespace vx {
 
 namespace {
-
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kEnq = 0x05;
 
 constexpr std::array<bool, 256> kParamByte = [] {
     std::array<bool, 256> t{};

@@ -14,8 +14,6 @@ class Terminal;
 FileDialogSpec LogSaveDialog();
 
 // Error codes of the deferred slot.
-inline constexpr int32_t kErrorLogAppend = 6;
-inline constexpr int32_t kErrorLogCreate = 7;
 
 class LogCommands {
 public:

@@ -2,14 +2,11 @@
 
 #include <string>
 
+#include "common/control_bytes.h"
 #include "terminal/terminal.h"
 #include "transfer/prepare_text.h"
 
 namespace vx {
-
-namespace {
-constexpr uint8_t kCr = 13;
-}
 
 FileDialogSpec PasteOpenDialog() {
     return {"Open Existing File", "Basic Files (*.BAS)|*.bas|Text Files (*.TXT)|*.txt|All Files (*.*)|*.*", "bas",

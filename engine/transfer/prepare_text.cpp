@@ -6,13 +6,11 @@
 #include <filesystem>
 #include <new>
 
+#include "common/control_bytes.h"
+
 namespace vx {
 
 namespace {
-constexpr char kTab = 9;
-constexpr char kLf = 10;
-constexpr char kCr = 13;
-constexpr char kSub = 26;
 constexpr size_t kBlock = 128;
 
 bool KeepControl(char c, bool keepSub) { return c == kTab || c == kCr || (keepSub && c == kSub); }

@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <span>
 
-namespace vx::xmodem {
+#include "common/control_bytes.h"
 
-inline constexpr uint8_t kSoh = 1;
-inline constexpr uint8_t kEot = 4;
-inline constexpr uint8_t kAck = 6;
-inline constexpr uint8_t kNak = 21;
-inline constexpr uint8_t kCan = 24;
+namespace vx::xmodem {
 
 inline constexpr size_t kDataSize = 128;
 inline constexpr size_t kBlockSize = 132;
