@@ -245,7 +245,7 @@ void MainWindow::RefreshScreen() {
         return;
     }
     holdFrames_ = false;
-    if (screen_->NeedsRepaint()) {
+    if (!session_.Screen().DrawSuspended() && screen_->NeedsRepaint()) {
         lastScreenRefresh_ = clock_.Now();
         screen_->UpdateChanged();
     }

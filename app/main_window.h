@@ -18,8 +18,12 @@
 #include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
-#include "serial/posix_port.h"
 #include "session/session.h"
+#ifdef _WIN32
+#include "serial/win32_port.h"
+#else
+#include "serial/posix_port.h"
+#endif
 #include "terminal/status_line.h"
 
 class QAction;
@@ -155,7 +159,11 @@ private:
     Options options_;
     SystemClock clock_;
     QtHost host_;
+#ifdef _WIN32
+    Win32SerialPort serialPort_;
+#else
     PosixSerialPort serialPort_;
+#endif
     Session session_;
 
     ScreenFontSpec screenFont_;
@@ -183,7 +191,8 @@ private:
     bool holdFrames_ = false;
     bool framePending_ = false;
     void ReleaseFrames();
-    // Brings the screen up to date, at most every 30 ms; a refresh held back
+    // Brings the screen up to date, at most every 30 ms and not while the
+    // drawing is suspended for a backlog; a refresh held back
     // is made by refreshTimer_ when its time has come.
     void RefreshScreen();
     void HoldFrames(Millis remaining);
@@ -213,6 +222,7 @@ private:
     QAction* cancelPasteItem_ = nullptr;
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
+    QAction* receiveCrcItem_ = nullptr;
     // What the link went through, over the time and fill fields.
     // The note's narrowest width: the labels it covers at least.
     int linkNoteWidth_ = 0;

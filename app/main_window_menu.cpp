@@ -99,6 +99,10 @@ void MainWindow::BuildPopupMenu() {
     // After the older items, so that their places in the menu stay.
     item("save history\u2026", [this] { session_.History().Save(); });
     item("clear history", [this] { session_.History().Clear(); });
+    receiveCrcItem_ =
+        item("XMODEM receive with CRC", [this] { session_.SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
+    receiveCrcItem_->setObjectName("ReceiveCrcItem");
+    receiveCrcItem_->setCheckable(true);
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -116,6 +120,7 @@ void MainWindow::PreparePopupMenu() {
     const PopupMenuState m = session_.Status().MenuState();
     autoReconnectItem_->setChecked(session_.AutoReconnect());
     lfReturnsCarriageItem_->setChecked(session_.LfReturnsCarriage());
+    receiveCrcItem_->setChecked(session_.ReceiveWithCrc());
     connectItem_->setVisible(m.connectVisible);
     disconnectItem_->setVisible(m.disconnectVisible);
     logToFileItem_->setVisible(m.logToFileVisible);

@@ -223,6 +223,37 @@ TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
 }
 
+// A nearly full receive buffer suspends the drawing: the screen waits, and
+// once the backlog is worked off it shows what the device wrote, as a
+// terminal that never fell behind shows it.
+TEST_F(MainWindowTest, TextWrittenUnderABacklogIsOnTheScreenOnceItIsWorkedOff) {
+    auto f = Make();
+    f->show();
+    f->OnActivated();
+    std::string bytes;
+    for (int i = 0; bytes.size() < 261000; ++i) bytes += "line " + std::to_string(i) + " of the backlog\r\n";
+    bytes += "\033[2J\033[H\033[1;33mthe last screen\033[0m\r\n\033[10;5H\263\304 written under the backlog";
+    ASSERT_LT(bytes.size(), static_cast<size_t>(ByteRings::kRxSize));
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    for (char c : bytes) t.rings.RxPut(static_cast<uint8_t>(c));
+
+    f->ReceiveTick();
+    ASSERT_TRUE(f->TerminalSession().Screen().DrawSuspended());
+    EXPECT_TRUE(f->Screen()->NeedsRepaint()) << "the screen is not redrawn while the drawing is suspended";
+    for (int i = 0; i < 20 && (f->TerminalSession().Screen().DrawSuspended() || t.rings.RxLevel() > 0); ++i) {
+        QThread::msleep(16);
+        f->ReceiveTick();
+    }
+    ASSERT_FALSE(f->TerminalSession().Screen().DrawSuspended());
+
+    ManualClock clock;
+    Host quiet;
+    Terminal steady(clock, quiet);
+    for (char c : bytes) steady.pump.Receive(static_cast<uint8_t>(c));
+    ScreenRenderer r(f->Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
+    EXPECT_TRUE(f->Screen()->ScreenImage() == r.Compose(steady.surface, steady.graphics));
+}
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
 public:
@@ -335,7 +366,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
               "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
               "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
               "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history\u2026 | "
-              "clear history | - | "
+              "clear history | XMODEM receive with CRC | - | "
               "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
               "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;

@@ -273,8 +273,11 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = session.CaptureSettings("Terminal", 9);
-    s.Extras = {
-        {"auto-reconnect", "1"}, {"flow-control", "none"}, {"history-lines", "2500"}, {"lf-returns-carriage", "0"}};
+    s.Extras = {{"auto-reconnect", "1"},
+                {"flow-control", "none"},
+                {"history-lines", "2500"},
+                {"lf-returns-carriage", "0"},
+                {"xmodem-receive-crc", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);
     EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
@@ -289,16 +292,25 @@ TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
         FlowControl flow;
         bool autoReconnect;
         bool lfReturnsCarriage;
+        bool receiveCrc;
     } cases[] = {
-        {{}, FlowControl::None, true, false},
-        {{{"flow-control", "rts-cts"}, {"auto-reconnect", "0"}, {"lf-returns-carriage", "1"}},
+        {{}, FlowControl::None, true, false, false},
+        {{{"flow-control", "rts-cts"},
+          {"auto-reconnect", "0"},
+          {"lf-returns-carriage", "1"},
+          {"xmodem-receive-crc", "1"}},
          FlowControl::RtsCts,
          false,
+         true,
          true},
-        {{{"flow-control", "xon-xoff"}}, FlowControl::XonXoff, true, false},
-        {{{"flow-control", "hardware"}, {"auto-reconnect", "yes"}, {"lf-returns-carriage", "2"}},
+        {{{"flow-control", "xon-xoff"}}, FlowControl::XonXoff, true, false, false},
+        {{{"flow-control", "hardware"},
+          {"auto-reconnect", "yes"},
+          {"lf-returns-carriage", "2"},
+          {"xmodem-receive-crc", "on"}},
          FlowControl::None,
          true,
+         false,
          false},
     };
     for (const auto& c : cases) {
@@ -314,10 +326,12 @@ TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
         EXPECT_EQ(term.link.GoodFlow, c.flow);
         EXPECT_EQ(term.link.AutoReconnect, c.autoReconnect);
         EXPECT_EQ(term.text.LfReturnsCarriage, c.lfReturnsCarriage);
+        EXPECT_EQ(term.pump.Transfers.ReceiveWithCrc, c.receiveCrc);
         const ConfigSettings back = CaptureConfig(term, "Terminal", 9);
         EXPECT_EQ(ExtraText(back, "flow-control", ""), FlowControlName(c.flow));
         EXPECT_EQ(ExtraBool(back, "auto-reconnect", !c.autoReconnect), c.autoReconnect);
         EXPECT_EQ(ExtraBool(back, "lf-returns-carriage", !c.lfReturnsCarriage), c.lfReturnsCarriage);
+        EXPECT_EQ(ExtraBool(back, "xmodem-receive-crc", !c.receiveCrc), c.receiveCrc);
     }
 }
 

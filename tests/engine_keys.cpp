@@ -203,6 +203,48 @@ TEST_F(KeyTest, OnlyPlainF11AndF12OpenTheAnnouncementWindow) {
     EXPECT_EQ(term.pump.XmodemWindow, 0);
 }
 
+// The note says what F11/F12 wait for, then what came of it: the device's
+// announcement, or nothing (with the bytes the key sent).
+TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
+    struct Case {
+        int vkey;
+        const char* announcement;  // what the device sends; "" none
+        const char* waiting;
+        const char* after;
+    };
+    const Case cases[] = {
+        {vk::kF11, "", "F11: waiting for the device to answer XMODEM RECEIVE",
+         "F11: the device did not answer (sent ESC [23~, no XMODEM RECEIVE came)"},
+        {vk::kF12, "", "F12: waiting for the device to answer XMODEM SEND",
+         "F12: the device did not answer (sent ESC [24~, no XMODEM SEND came)"},
+        {vk::kF12, "XMODEM SEND\r\n", "F12: waiting for the device to answer XMODEM SEND",
+         "F12: the device answered XMODEM SEND"},
+        // Another line than the one asked for is no answer either.
+        {vk::kF11, "XMODEM SENT\r\n", "F11: waiting for the device to answer XMODEM RECEIVE",
+         "F11: the device did not answer (sent ESC [23~, no XMODEM RECEIVE came)"},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        term.pump.Transfers.CloseAll();
+        keys.KeyUp(c.vkey, kNone);
+        EXPECT_EQ(term.note.Text(), c.waiting);
+        for (const char* p = c.announcement; *p; ++p) term.rings.RxPut(static_cast<uint8_t>(*p));
+        for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
+            term.pump.IdleStamp = clock.Now();
+            TerminalTick(term);
+            clock.Advance(ReceivePump::kTickMs);
+        }
+        EXPECT_EQ(term.note.Text(), c.after);
+        EXPECT_EQ(term.note.Text().find("did not") != std::string::npos, term.note.Detail() != "");
+    }
+    // Offline nothing can answer, and nothing is promised.
+    term.link.LinkState = kOffline;
+    term.note.Post({}, {}, clock.Now());
+    keys.KeyUp(vk::kF11, kNone);
+    EXPECT_EQ(term.note.Text(), "");
+}
+
 TEST_F(KeyTest, CtrlCSetsXmodemCancelEvenWhenNothingMaySend) {
     GoOnline();
     Type('C', kCtrl, 3);

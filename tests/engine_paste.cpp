@@ -170,12 +170,23 @@ TEST_F(PasteTest, EndsAtOnceWhenOffline) {
     EXPECT_FALSE(term.paste.Active());
     EXPECT_TRUE(term.paste.PasteText.empty());
 
+    EXPECT_TRUE(host.messages.empty());
+
+    // The link goes away with a chunk still queued: it is dropped (it must
+    // not reach the next link), and the message says how much never went.
     term.link.LinkState = kOnline;
-    Start("10 PRINT 1\r");
-    Ticks(3);
+    Start("10 PRINT 1\r20 PRINT 2\r");
+    IntoFastMode();
+    (void)Sent();
+    paste.PasteTick();
+    // The slow first tick's "1" went; "0 PRINT 1\r" is queued, the rest waits.
+    ASSERT_EQ(term.rings.TxLevel(), 10);
     term.link.LinkState = kOffline;
-    EXPECT_TRUE(Ticks(1).empty());
+    paste.PasteTick();
     EXPECT_FALSE(term.paste.Active());
+    EXPECT_EQ(term.rings.TxLevel(), 0);
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"Paste stopped: the link was lost; 21 of 22 bytes were not sent."});
 }
 
 TEST_F(PasteTest, TimerIntervalAndCountFollowThePaste) {

@@ -166,6 +166,42 @@ TEST_F(SessionTest, ShutDownSavesWhileOfflineAndBeforeThePortCloses) {
     EXPECT_EQ(port.closes.load(), closesOnline + 1);
 }
 
+// Closing the program, or the link on purpose, in the middle of a transfer
+// tells the device to stop waiting, while the port is still open; the
+// transfer and its request are over afterwards.
+TEST_F(SessionTest, EndingDuringATransferSendsCanCanFirst) {
+    struct Case {
+        const char* what;
+        bool started;   // the transfer tick took the request up
+        bool shutDown;  // else DISCONNECT
+    };
+    for (const Case& c : {Case{"closing, receive running", true, true}, Case{"closing, announced only", false, true},
+                          Case{"disconnect, receive running", true, false}}) {
+        SCOPED_TRACE(c.what);
+        term.link.CycleStamp = clock.Now();
+        session.ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
+        ASSERT_TRUE(session.Online());
+        (void)session.TakeSent();
+        term.pump.Transfers.Announce(TransferKind::Receive);
+        if (c.started) session.TransferTick();
+        std::string sentWhileOpen;
+        const auto end = [&] {
+            if (c.shutDown) {
+                session.ShutDown([&] { sentWhileOpen = session.TakeSent(); });
+            } else {
+                session.Disconnect();
+                sentWhileOpen = session.TakeSent();
+            }
+        };
+        end();
+        // Queued before the port closed; the NAK still queued is dropped.
+        EXPECT_EQ(sentWhileOpen, "\x18\x18");
+        EXPECT_FALSE(term.pump.Transfers.Open());
+        EXPECT_FALSE(session.TransferTickWanted());
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
 // A board reset or re-plugged: the link comes back by itself with the same
 // settings, no box is shown, the status line says so, the screen stays.
 TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {

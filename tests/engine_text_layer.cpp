@@ -170,12 +170,39 @@ TEST_F(TextLayerTest, LaterPaletteChangeLeavesOldText) {
     EXPECT_EQ(term.surface.At(1, 0).fg, ToRgb(0x123456));
 }
 
-TEST_F(TextLayerTest, DrawSuspendedKeepsGridButNotGlyph) {
-    term.text.DrawSuspended = true;
-    Feed("hi");
-    EXPECT_EQ(RowText(1), "hi");
-    EXPECT_EQ(term.surface.At(0, 0).glyph, ' ');
-    EXPECT_EQ(Cursor(), (std::pair{3, 1}));
+// A backlog suspends the drawing; the screen drawn once it is worked off
+// must be the one the device wrote. Cells written meanwhile once kept only
+// their grid character, and the window showed them blank.
+TEST_F(TextLayerTest, CellsWrittenWhileDrawingIsSuspendedKeepTheirGlyphs) {
+    const std::string cases[] = {
+        "plain text",
+        "\033[1;31mbold red\033[0m on \033[42;30mgreen\033[0m \263\304\305",
+        "\033[4hinserted\033[4l\033[1;1Hover",
+        "\033[2J\033[5;5Hmoved\r\n" + std::string(100, 'w') + "\033[24;1H\r\nscrolled",
+    };
+    for (const std::string& bytes : cases) {
+        for (const bool drained : {false, true}) {
+            Terminal plain(clock, host), held(clock, host);
+            held.text.DrawSuspended = true;
+            for (Terminal* t : {&plain, &held}) {
+                if (drained) {
+                    for (char c : bytes) t->rings.RxPut(static_cast<uint8_t>(c));
+                    t->pump.Drain(clock.Now(), -1);
+                } else {
+                    for (char c : bytes) t->pump.Receive(static_cast<uint8_t>(c));
+                }
+            }
+            for (int r = 0; r < kRows; ++r) {
+                EXPECT_TRUE(held.surface.RowAt(r) == plain.surface.RowAt(r))
+                    << bytes << (drained ? " drained" : " byte by byte") << ", row " << r + 1;
+                EXPECT_EQ(held.surface.GridRow(r), plain.surface.GridRow(r)) << bytes << ", row " << r + 1;
+            }
+            bool shown = false;
+            for (int r = 0; r < kRows; ++r)
+                for (const SurfaceCell& c : held.surface.RowAt(r)) shown |= c.glyph != ' ';
+            EXPECT_TRUE(shown) << bytes;
+        }
+    }
 }
 
 TEST_F(TextLayerTest, BellCountStopsAt16) {

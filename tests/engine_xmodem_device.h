@@ -16,12 +16,30 @@ inline constexpr char kSoh = 1, kEot = 4, kAck = 6, kNak = 21, kCan = 24;
 
 inline std::string Bytes(std::initializer_list<char> bytes) { return std::string(bytes); }
 
-inline std::string DeviceBlock(uint8_t number, std::string data) {
+// CRC-16/XMODEM the slow way: the message times x^16, divided by 0x11021
+// bit by bit.
+inline uint16_t DeviceCrc(const std::string& data) {
+    uint32_t rem = 0;
+    for (size_t i = 0; i < data.size() + 2; ++i) {
+        const uint8_t byte = i < data.size() ? static_cast<uint8_t>(data[i]) : 0;
+        for (int bit = 7; bit >= 0; --bit) {
+            rem = (rem << 1) | ((byte >> bit) & 1u);
+            if (rem & 0x10000u) rem ^= 0x11021u;
+        }
+    }
+    return static_cast<uint16_t>(rem);
+}
+
+inline std::string DeviceBlock(uint8_t number, std::string data, bool crc = false) {
     data.resize(128, '\0');
+    std::string block = std::string{kSoh, static_cast<char>(number), static_cast<char>(255 - number)} + data;
+    if (crc) {
+        const uint16_t c = DeviceCrc(data);
+        return block + static_cast<char>(c >> 8) + static_cast<char>(c & 0xFF);
+    }
     unsigned sum = 0;
     for (char c : data) sum += static_cast<uint8_t>(c);
-    return std::string{kSoh, static_cast<char>(number), static_cast<char>(255 - number)} + data +
-           static_cast<char>(sum & 0xFF);
+    return block + static_cast<char>(sum & 0xFF);
 }
 
 // The device receives a program: it answers the CAN with ACK, reads the
@@ -33,6 +51,8 @@ public:
 
     bool answerCan = true;
     bool answerCommand = true;
+    // How it asks for the blocks: NAK (checksum) or 'C' (CRC).
+    char askWith = kNak;
     // The answer to a block (index from 0, attempt from 1); 0 = silence.
     std::function<char(size_t index, int attempt)> answer = [](size_t, int) { return kAck; };
     // The answer to the n-th EOT (from 1); 0 = silence.
@@ -70,7 +90,7 @@ private:
             case State::Command:
                 commandLine.push_back(c);
                 if (c == '\r') {
-                    if (answerCommand) Reply(kNak);
+                    if (answerCommand) Reply(askWith);
                     state_ = State::Blocks;
                 }
                 break;
@@ -88,7 +108,7 @@ private:
                     break;
                 }
                 current_.push_back(c);
-                if (current_.size() == 132) BlockArrived();
+                if (current_.size() == (askWith == 'C' ? 133u : 132u)) BlockArrived();
                 break;
             case State::Done:
                 if (end == kEot && c == kEot) {  // our ACK was lost
@@ -127,8 +147,8 @@ private:
     size_t replies_ = 0;
 };
 
-// The device sends a program: it waits for the NAK, sends the frames one by
-// one (again on NAK), then EOT.
+// The device sends a program: it waits for the NAK (or 'C' when it knows
+// CRC), sends the frames one by one (again on NAK), then EOT.
 class SendingDevice {
 public:
     SendingDevice(ByteRings& rings, std::vector<std::string> frames) : rings_(rings), frames_(std::move(frames)) {}
@@ -140,6 +160,9 @@ public:
 
     // Bytes from the terminal the line loses, counted from 0 (0 = the first NAK).
     std::function<bool(size_t nth)> loseFromTerminal = [](size_t) { return false; };
+
+    // Takes 'C' as the first request (a checksum-only sender ignores it).
+    bool knowsCrc = false;
 
     std::string fromTerminal;
     int framesSent = 0;
@@ -164,6 +187,8 @@ private:
             eotAcked = true;
             return;
         }
+        if (c == 'C' && (!knowsCrc || next_ > 0)) return;
+        if (c == 'C') c = kNak;
         if (c == kAck) attempt_ = 0;
         if (c == kNak && next_ > 0) --next_;  // the same frame again
         if (c != kAck && c != kNak) return;

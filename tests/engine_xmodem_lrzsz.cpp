@@ -189,34 +189,39 @@ private:
     std::filesystem::path dir_;
 };
 
-// What the receive saves from lrzsz's blocks: sx fills the last block with
-// SUB, which stays, and the text gets its CR LF after it.
-std::string SavedFromSx(const std::string& program) {
-    std::string blocks = program;
-    blocks.resize((program.size() + 127) / 128 * 128, '\x1a');
-    return FinishReceivedText(blocks);
-}
-
+// sx fills the last block with SUB; the saved file is the program as it
+// was, in both block kinds (the receive asks with 'C' for CRC).
 TEST_F(XmodemLrzszTest, ReceivesFromSx) {
-    for (size_t size : {300u, 40u * 1024}) {
-        SCOPED_TRACE(size);
-        const std::string program = Program(size);
-        std::string saved;
-        const Millis took = ReceiveWithSx(program, saved);
-        EXPECT_EQ(saved, SavedFromSx(program));
-        RecordProperty("receive_" + std::to_string(size) + "_ms", std::to_string(took));
-        std::printf("  receive of %zu bytes from sx: %lld ms\n", program.size(), static_cast<long long>(took));
+    for (bool crc : {false, true}) {
+        for (size_t size : {300u, 40u * 1024}) {
+            SCOPED_TRACE(std::to_string(size) + (crc ? " CRC" : " checksum"));
+            term.pump.Transfers.ReceiveWithCrc = crc;
+            const std::string program = Program(size);
+            ASSERT_NE(program.size() % 128, 0u);
+            std::string saved;
+            const Millis took = ReceiveWithSx(program, saved);
+            EXPECT_EQ(saved, program);
+            EXPECT_NE(term.note.Text().find(crc ? "(CRC)" : "(checksum)"), std::string::npos) << term.note.Text();
+            std::printf("  receive of %zu bytes from sx (%s): %lld ms\n", program.size(), crc ? "CRC" : "checksum",
+                        static_cast<long long>(took));
+        }
     }
 }
 
+// rx -c asks with 'C' and takes only CRC blocks; plain rx asks with NAK.
 TEST_F(XmodemLrzszTest, SendsToRx) {
-    for (size_t size : {300u, 40u * 1024}) {
-        SCOPED_TRACE(size);
-        const std::string program = Program(size);
-        std::string stored;
-        const Millis took = SendToRx(program, stored);
-        EXPECT_EQ(stored, PrepareText(program, false, true));
-        std::printf("  send of %zu bytes to rx: %lld ms\n", program.size(), static_cast<long long>(took));
+    for (bool crc : {false, true}) {
+        for (size_t size : {300u, 40u * 1024}) {
+            SCOPED_TRACE(std::to_string(size) + (crc ? " CRC" : " checksum"));
+            const std::string program = Program(size);
+            std::string stored;
+            const Millis took =
+                SendToRx(program, stored, crc ? std::vector<std::string>{"-c"} : std::vector<std::string>{});
+            EXPECT_EQ(stored, PrepareText(program, false, true));
+            EXPECT_NE(term.note.Text().find(crc ? "(CRC)" : "(checksum)"), std::string::npos) << term.note.Text();
+            std::printf("  send of %zu bytes to rx (%s): %lld ms\n", program.size(), crc ? "CRC" : "checksum",
+                        static_cast<long long>(took));
+        }
     }
 }
 

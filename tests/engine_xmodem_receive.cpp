@@ -92,8 +92,24 @@ TEST_F(XmodemReceiveTest, EndOfTextRules) {
         std::string sent;
         std::string saved;
     };
-    for (const Case& c : {Case{"", "\r\n"}, Case{"A\r", "A\r\r\n"}, Case{"A\r\n"s + "\0\0"s, "A\r\n"},
-                          Case{"A\r\n\x1a\x1a", "A\r\n\x1a\x1a\r\n"}, Case{"A\0B"s, "A\0B\r\n"s}}) {
+    const std::string fullBlock = std::string(127, 'x') + "\x1a";
+    for (const Case& c : {
+             Case{"", "\r\n"},
+             Case{"A\r", "A\r\r\n"},
+             Case{"A\r\n"s + "\0\0"s, "A\r\n"},
+             // lrzsz and most boards pad with SUB; both kinds mixed go too.
+             Case{"A\r\n\x1a\x1a", "A\r\n"},
+             Case{"A\r\n\x1a\0\x1a"s, "A\r\n"},
+             // Only trailing ones: a SUB inside the text stays.
+             Case{"A\x1a\x1a"
+                  "B\r\n\x1a",
+                  "A\x1a\x1a"
+                  "B\r\n"},
+             Case{"A\0B"s, "A\0B\r\n"s},
+             // Only the last block is padding: a SUB that ends a full block
+             // before an all-SUB block is the text's own.
+             Case{fullBlock + std::string(128, '\x1a'), fullBlock + "\r\n"},
+         }) {
         EXPECT_EQ(FinishReceivedText(c.sent), c.saved) << ::testing::PrintToString(c.sent);
     }
     // EOT as the first block byte saves a file of CR LF only.
@@ -350,7 +366,7 @@ TEST_F(XmodemReceiveTest, CtrlCWhileTheDeviceIsSilentSendsCanAtTheTimeOut) {
 }
 
 TEST_F(XmodemReceiveTest, SaveProblems) {
-    // Cancelling the dialog drops the data without a word.
+    // Cancelling the dialog drops the data; the note says so, no box.
     host.saveAnswer.reset();
     {
         SendingDevice device(term.rings, Frames("10 END\r\n"));
@@ -358,6 +374,7 @@ TEST_F(XmodemReceiveTest, SaveProblems) {
         Run(device);
         EXPECT_EQ(host.saveDialogs.size(), 1u);
         EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(term.note.Text(), "XMODEM: 8 bytes received, not saved");
     }
     // A file that cannot be written gets the message.
     host.saveAnswer = PathOf("no/such/folder/x.bas");
@@ -449,6 +466,111 @@ TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
     DeviceSends("OK");
     TerminalTick(term);
     EXPECT_EQ(term.text.LastChar, 'K');
+}
+
+// With CRC chosen the receive asks with 'C'; a sender that knows only the
+// checksum ignores it and is asked with NAK after a short wait.
+TEST_F(XmodemReceiveTest, CrcWhenChosenWithAFallbackForChecksumSenders) {
+    const std::string program = ThreeBlockProgram();
+    struct Case {
+        const char* what;
+        bool chosen, senderKnowsCrc;
+        std::string fromTerminal;
+        Millis firstBlockAfter;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"not chosen", false, true, Bytes({kNak, kAck, kAck, kAck, kAck}), 0, "checksum"},
+        {"chosen, a CRC sender", true, true, "C" + Bytes({kAck, kAck, kAck, kAck}), 0, "CRC"},
+        {"chosen, a checksum-only sender", true, false, "C" + Bytes({kNak, kAck, kAck, kAck, kAck}),
+         XmodemEngine::kCrcAskMs, "checksum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(PathOf("got.bas"));
+        term.pump.Transfers.ReceiveWithCrc = c.chosen;
+        std::vector<std::string> frames;
+        for (size_t i = 0; i * 128 < program.size(); ++i)
+            frames.push_back(
+                DeviceBlock(static_cast<uint8_t>(i + 1), program.substr(i * 128, 128), c.chosen && c.senderKnowsCrc));
+        SendingDevice device(term.rings, frames);
+        device.knowsCrc = c.senderKnowsCrc;
+        Request();
+        const Millis start = clock.Now();
+        Millis firstBlock = -1;
+        for (int i = 0; i < 100000 && timer.xmodem.Due(); ++i) {
+            timer.TransferTick();
+            device.Poll();
+            if (firstBlock < 0 && device.framesSent > 0) firstBlock = clock.Now() - start;
+            clock.Advance(timer.Interval());
+        }
+        EXPECT_EQ(device.fromTerminal, c.fromTerminal);
+        EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
+        EXPECT_GE(firstBlock, c.firstBlockAfter);
+        EXPECT_LE(firstBlock, c.firstBlockAfter + 2 * XmodemEngine::kStepIntervalMs);
+        EXPECT_EQ(term.note.Text(), "XMODEM: saved " + std::to_string(program.size()) + " bytes (" + c.kind + ") to " +
+                                        PathOf("got.bas"));
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// A board that does not know the command answers with its own text: that
+// is no answer, not a line full of errors.
+TEST_F(XmodemReceiveTest, ABoardThatAnswersWithTextGetsNoAnswerNotTooManyErrors) {
+    const std::string reply = "?SYNTAX ERROR\r\n> ";
+    SendingDevice device(term.rings, {});
+    Request();
+    size_t sent = 0;
+    for (Millis t = 0; t < 60000 && timer.xmodem.Due(); t += timer.Interval()) {
+        timer.TransferTick();
+        // One reply to each NAK the terminal sends.
+        for (uint8_t b; term.rings.TxGet(b);)
+            if (b == kNak && sent++ < 20) DeviceSends(reply);
+        clock.Advance(timer.Interval());
+    }
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].substr(0, 70), "XMODEM receive stopped at block 1: no answer from the device (it sent ");
+    EXPECT_NE(host.messages[0].find(" bytes that were not XMODEM). Nothing was saved."), std::string::npos);
+}
+
+// The link goes away in the middle of a receive: the transfer ends at
+// once with its reason, sends nothing more (not even what was queued for
+// the old link), and the next link's bytes are shown and answered.
+TEST_F(XmodemReceiveTest, ALostLinkEndsTheReceiveAndTheNextLinkIsServed) {
+    SendingDevice device(term.rings, Frames(std::string(10 * 128, 'x')));
+    Request();
+    while (device.framesSent < 3) {
+        timer.TransferTick();
+        device.Poll();
+        clock.Advance(timer.Interval());
+    }
+    timer.TransferTick();  // block 3 in, its ACK queued and never written
+    ASSERT_EQ(term.rings.TxLevel(), 1);
+    term.link.LinkState = kOffline;
+    DeviceSends("\x01\x05");  // the tail of the old link
+    clock.Advance(timer.Interval());
+    timer.TransferTick();
+
+    EXPECT_FALSE(timer.xmodem.Due());
+    EXPECT_FALSE(term.pump.Transfers.Open());
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"XMODEM receive stopped at block 4: the link was lost. Nothing was saved."});
+    EXPECT_TRUE(host.saveDialogs.empty());
+    EXPECT_EQ(term.rings.TxLevel(), 0);
+    EXPECT_EQ(term.rings.RxLevel(), 0);
+
+    // Reconnected: the new board's ENQ is answered and its text shown.
+    term.link.ConnectStamp = clock.Now();
+    term.link.LinkState = kOnline;
+    DeviceSends("\x05READY");
+    for (int i = 0; i < 5; ++i) {
+        term.pump.IdleStamp = clock.Now();
+        TerminalTick(term);
+        timer.TransferTick();
+        clock.Advance(ReceivePump::kTickMs);
+    }
+    EXPECT_EQ(Sent(), Bytes({kAck}));
+    EXPECT_NE(std::string(term.text.GridRow(term.text.CursorRow)).find("READY"), std::string::npos);
 }
 
 }  // namespace

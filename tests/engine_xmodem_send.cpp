@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_keys_support.h"
 #include "engine_xmodem_device.h"
 #include "support/transfer_host.h"
 #include "transfer/prepare_text.h"
@@ -336,20 +337,120 @@ TEST_F(XmodemSendTest, RequestDuringAPasteTakesTheTick) {
     EXPECT_EQ(term.paste.PastePos, 2);
 }
 
-TEST(XmodemBlock, BuildAndCheck) {
-    std::string data(128, 'A');
-    const auto block = xmodem::BuildBlock(0, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-    EXPECT_EQ(std::string(block.begin(), block.end()), DeviceBlock(0, data));
-    EXPECT_EQ(xmodem::CheckBlock(block), xmodem::BlockCheck::Good);
-    auto bad = block;
-    bad[0] = 2;
-    EXPECT_EQ(xmodem::CheckBlock(bad), xmodem::BlockCheck::BadHeader);
-    bad = block;
-    bad[2] = 254;
-    EXPECT_EQ(xmodem::CheckBlock(bad), xmodem::BlockCheck::BadNumber);
-    bad = block;
-    bad[50] = 'B';
-    EXPECT_EQ(xmodem::CheckBlock(bad), xmodem::BlockCheck::BadChecksum);
+// The device's first answer to the command line picks the block kind.
+TEST_F(XmodemSendTest, CrcBlocksWhenTheDeviceAsksWithC) {
+    struct Case {
+        char ask;
+        size_t frameSize;
+        const char* note;
+    };
+    for (const Case& c : {Case{kNak, 132, "XMODEM: sent 384 bytes in 3 blocks (checksum)"},
+                          Case{'C', 133, "XMODEM: sent 384 bytes in 3 blocks (CRC)"}}) {
+        SCOPED_TRACE(c.note);
+        ChooseFile(ProgramOf(300));
+        ReceivingDevice device(term.rings);
+        device.askWith = c.ask;
+        Request();
+        Run(device);
+        ASSERT_EQ(device.blocks.size(), 3u);
+        const std::string prepared = PrepareText(ReadFile(*host.openAnswer), false, true);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(device.blocks[i],
+                      DeviceBlock(static_cast<uint8_t>(i + 1), prepared.substr(i * 128, 128), c.ask == 'C'));
+            EXPECT_EQ(device.blocks[i].size(), c.frameSize);
+        }
+        EXPECT_EQ(device.accepted, prepared);
+        EXPECT_EQ(device.end, kEot);
+        EXPECT_EQ(term.note.Text(), c.note);
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// A board that answers the EOT with its prompt (or says nothing after its
+// ACK but the prompt): the send is done at the first byte, which stays for
+// the screen, and keys typed while the EOT was out reach the device.
+TEST_F(XmodemSendTest, TheDevicesOutputAfterTheEotEndsTheWaitAndIsShown) {
+    struct Case {
+        const char* what;
+        char eotAnswer;  // 0: none, the prompt alone answers
+    };
+    for (const Case& c : {Case{"ACK, then the prompt", kAck}, Case{"the prompt alone", 0}}) {
+        SCOPED_TRACE(c.what);
+        term.text.ClearRect(1, 1, kCols, kRows);
+        term.text.SetCursor(1, 5);
+        ChooseFile(ProgramOf(100));
+        ReceivingDevice device(term.rings);
+        device.answerEot = [](int) { return char(0); };
+        Request();
+        // Up to the EOT.
+        while (device.eots == 0 && timer.xmodem.Due()) {
+            timer.TransferTick();
+            device.Poll();
+            clock.Advance(timer.Interval());
+        }
+        ASSERT_EQ(device.eots, 1);
+        EXPECT_FALSE(term.pump.Transfers.HoldsKeys());
+        term.text.LastKey = 0;
+        RecordingActions actions;
+        KeyTranslator keys(term, actions);
+        keys.KeyPress('L');
+        EXPECT_EQ(Sent(), "L");
+        if (c.eotAnswer) DeviceSends(std::string(1, c.eotAnswer));
+        DeviceSends("\r\nOK\r\n> ");
+        clock.Advance(timer.Interval());
+        timer.TransferTick();
+        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_FALSE(term.pump.Transfers.Open());
+        term.pump.Drain(clock.Now(), -1);
+        EXPECT_EQ(std::string(term.text.GridRow(6)).substr(0, 2), "OK");
+        EXPECT_EQ(std::string(term.text.GridRow(7)).substr(0, 2), "> ");
+        EXPECT_EQ(term.note.Text(), "XMODEM: sent 128 bytes in 1 block (checksum)");
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+TEST(XmodemBlock, BuildAndCheckBothKinds) {
+    using xmodem::BlockCheck;
+    using xmodem::BlockCheckKind;
+    // The published check value of CRC-16/XMODEM.
+    const std::string nine = "123456789";
+    EXPECT_EQ(xmodem::Crc16(std::span(reinterpret_cast<const uint8_t*>(nine.data()), nine.size())), 0x31C3);
+    EXPECT_EQ(DeviceCrc(nine), 0x31C3);
+
+    std::string data;
+    for (int i = 0; i < 128; ++i) data.push_back(static_cast<char>(i * 7 + 3));
+    for (BlockCheckKind kind : {BlockCheckKind::Checksum, BlockCheckKind::Crc}) {
+        const bool crc = kind == BlockCheckKind::Crc;
+        SCOPED_TRACE(crc ? "CRC" : "checksum");
+        const auto block =
+            xmodem::BuildBlock(0, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), kind);
+        const auto frame = xmodem::Frame(block, kind);
+        EXPECT_EQ(std::string(frame.begin(), frame.end()), DeviceBlock(0, data, crc));
+        EXPECT_EQ(xmodem::CheckBlock(block, kind), BlockCheck::Good);
+        struct Damage {
+            size_t at;
+            uint8_t value;
+            BlockCheck found;
+        };
+        for (const Damage& d :
+             {Damage{0, 2, BlockCheck::BadHeader}, Damage{2, 254, BlockCheck::BadNumber},
+              Damage{50, 'B', BlockCheck::BadChecksum},
+              Damage{frame.size() - 1, static_cast<uint8_t>(frame.back() ^ 1), BlockCheck::BadChecksum}}) {
+            auto bad = block;
+            bad[d.at] = d.value;
+            EXPECT_EQ(xmodem::CheckBlock(bad, kind), d.found) << d.at;
+        }
+    }
+    // Two changes that keep the sum pass the checksum; the CRC sees them.
+    auto swapped = data;
+    swapped[10] = static_cast<char>(swapped[10] + 16);
+    swapped[20] = static_cast<char>(swapped[20] - 16);
+    for (BlockCheckKind kind : {BlockCheckKind::Checksum, BlockCheckKind::Crc}) {
+        auto block = xmodem::BuildBlock(1, std::span(reinterpret_cast<const uint8_t*>(data.data()), 128), kind);
+        std::copy(swapped.begin(), swapped.end(), block.begin() + 3);
+        EXPECT_EQ(xmodem::CheckBlock(block, kind),
+                  kind == BlockCheckKind::Crc ? BlockCheck::BadChecksum : BlockCheck::Good);
+    }
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST(LineGlyphs, TheRendererDrawsThemInTheGlyphColourAcrossCells) {
         sc.style = style;
         sc.fg = kFg;
         sc.bg = kBg;
-        s.Write(c, r, sc, '?', true);
+        s.Write(c, r, sc, '?');
     };
     // ┌──┐ over │  │ over └──┘, and the same underlined in row 5.
     const uint8_t rows[3][4] = {{0xDA, 0xC4, 0xC4, 0xBF}, {0xB3, ' ', ' ', 0xB3}, {0xC0, 0xC4, 0xC4, 0xD9}};
@@ -225,7 +225,7 @@ TEST(LineGlyphs, TheRendererDrawsThemInTheGlyphColourAcrossCells) {
     blank.style = kStyleUnderline;
     blank.fg = kFg;
     blank.bg = kBg;
-    s.Write(10, 5, blank, ' ', true);
+    s.Write(10, 5, blank, ' ');
     renderer.RenderRows(s, 1u << 5, image);
     int underline = 0;
     for (int y = 80; y < 96; ++y) {

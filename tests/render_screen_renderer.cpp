@@ -28,7 +28,7 @@ TextSurface Screen(Colours colours) {
             cell.glyph = static_cast<uint8_t>(i % 7 == 0 ? ' ' : 0x21 + i % 223);
             cell.style = static_cast<uint8_t>((i % 3 == 0 ? kStyleBold : 0) | (i % 5 == 0 ? kStyleUnderline : 0));
             colours(i, cell);
-            s.Write(c, r, cell, '?', true);
+            s.Write(c, r, cell, '?');
         }
     }
     return s;

@@ -54,7 +54,7 @@ bool IsLetter(int vk) { return vk >= vk::kA && vk <= vk::kZ; }
 bool IsMainDigit(int vk) { return vk >= vk::k0 && vk <= vk::k9; }
 }  // namespace
 
-bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.Open(); }
+bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.HoldsKeys(); }
 
 bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     term_.pump.LastKeyTime = term_.clock.Now();
@@ -128,7 +128,8 @@ void KeyTranslator::KeyUp(int vk, Modifiers mods) {
     if (!mods.alt && !mods.ctrl && vk >= vk::kF1 && vk < vk::kF1 + static_cast<int>(kFunctionKeys.size())) {
         const FunctionKey& f = kFunctionKeys[vk - vk::kF1];
         s = mods.shift ? f.shifted : f.plain;
-        if (!mods.shift && (vk == vk::kF11 || vk == vk::kF12)) term_.pump.XmodemWindow = kXmodemWindowMs;
+        if (!mods.shift && (vk == vk::kF11 || vk == vk::kF12))
+            term_.pump.AskForTransfer(vk == vk::kF11 ? TransferKind::Send : TransferKind::Receive, s, kXmodemWindowMs);
     }
     if (mods.AltAlone()) s = AltHotKey(vk);
     if (mods.CtrlAlone()) CtrlHotKey(vk);

@@ -43,7 +43,7 @@ std::string MouseReporter::ReleaseReport(uint16_t modes, int m, int32_t col, int
     }
 }
 
-bool MouseReporter::TransferRequested() const { return term_.pump.Transfers.Open(); }
+bool MouseReporter::TransferRequested() const { return term_.pump.Transfers.HoldsKeys(); }
 
 void MouseReporter::LocateCell(MouseSource source, int x, int y) {
     if (source == MouseSource::CursorBlock) {

@@ -10,6 +10,7 @@ namespace vx {
 
 const TextSurface& ScreenFacet::Surface() const { return term_.surface; }
 const TextLayer& ScreenFacet::Text() const { return term_.text; }
+bool ScreenFacet::DrawSuspended() const { return term_.text.DrawSuspended; }
 const History& ScreenFacet::HistoryView() const { return term_.history; }
 const GraphicsLayer& ScreenFacet::Graphics() const { return term_.graphics; }
 const Palette& ScreenFacet::Colours() const { return term_.palette; }

@@ -47,6 +47,9 @@ public:
     int CellHeight() const;
     int ScreenWidth() const;
     int ScreenHeight() const;
+    // The receive buffer is nearly full: the screen waits until the backlog
+    // is worked off (the ticks keep coming meanwhile).
+    bool DrawSuspended() const;
 
     // --- damage: the rows changed since the renderer last took them ---
     uint32_t Damage() const;

@@ -74,6 +74,7 @@ ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontS
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
     StopWaiting();
+    EndTransfersForClose();
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
     if (saveSettings) saveSettings();
@@ -149,8 +150,20 @@ void Session::NoteOpenedDevice(const std::string& port, const DialogChoice& good
     link.GoodFlow = good.DialogFlow;
 }
 
+// A device in the middle of a transfer is told to stop (CAN CAN) before
+// the port closes, so it does not sit waiting for blocks that never come.
+void Session::EndTransfersForClose() {
+    transfer_.paste.CancelPaste();
+    if (!transfer_.xmodem.Abandon() || !term_.Online()) return;
+    const Millis start = clock_.Now();
+    while ((term_.rings.TxLevel() > 0 || term_.link.TxBusy.load(std::memory_order_acquire)) &&
+           clock_.Now() - start < kCanFlushMs && ioThread_)
+        clock_.Sleep(5);
+}
+
 void Session::Disconnect() {
     StopWaiting();
+    EndTransfersForClose();
     SetLinkNote({});
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
 }

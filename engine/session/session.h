@@ -101,6 +101,9 @@ public:
     // Bare LFs from the device also return the carriage.
     bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
     void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
+    // An XMODEM receive asks for CRC blocks first (checksum after a second).
+    bool ReceiveWithCrc() const { return term_.pump.Transfers.ReceiveWithCrc; }
+    void SetReceiveWithCrc(bool on) { term_.pump.Transfers.ReceiveWithCrc = on; }
 
     // --- the ticks: receive (15 ms), transfer (its own interval), errors ---
     void ReceiveTick();
@@ -201,6 +204,10 @@ private:
     std::string PresentPortsText() const;
     void StopWaiting();
     void SetLinkNote(std::string note, std::string detail = {});
+    // Before the port closes on purpose: the paste stops, a transfer ends
+    // with CAN CAN, which the I/O thread is given up to kCanFlushMs to write.
+    void EndTransfersForClose();
+    static constexpr Millis kCanFlushMs = 500;
     // The link came up (opened, or reopened after a loss): escape sequences
     // time out from now, and a display held on the last link does not hold
     // this one.

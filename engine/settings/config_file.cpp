@@ -229,6 +229,7 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     term.link.GoodFlow = term.link.LastFlow;
     term.link.AutoReconnect = ExtraBool(s, kAutoReconnectKey, true);
     term.text.LfReturnsCarriage = ExtraBool(s, kLfReturnsCarriageKey, false);
+    term.pump.Transfers.ReceiveWithCrc = ExtraBool(s, kReceiveCrcKey, false);
 
     const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
     term.SwapBW = choice == 8;
@@ -253,6 +254,7 @@ ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, in
     SetExtra(s, kFlowControlKey, FlowControlName(term.link.GoodFlow));
     SetExtraBool(s, kAutoReconnectKey, term.link.AutoReconnect);
     SetExtraBool(s, kLfReturnsCarriageKey, term.text.LfReturnsCarriage);
+    SetExtraBool(s, kReceiveCrcKey, term.pump.Transfers.ReceiveWithCrc);
     s.FontName = std::string(fontName);
     s.FontSize = fontSize;
     s.FontColourChoice = term.SwapBW ? 8 : term.text.DefaultFg;

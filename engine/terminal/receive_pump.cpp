@@ -9,6 +9,17 @@ namespace vx {
 
 namespace {
 constexpr size_t kCarriedTail = 32;
+
+std::string_view TransferKey(TransferKind kind) { return kind == TransferKind::Send ? "F11" : "F12"; }
+std::string_view AnnouncementLine(TransferKind kind) {
+    return kind == TransferKind::Send ? "XMODEM RECEIVE" : "XMODEM SEND";
+}
+// A key's bytes as a person reads them: ESC spelled out.
+std::string Readable(std::string_view bytes) {
+    std::string s;
+    for (char c : bytes) s += c == '\x1b' ? std::string("ESC ") : std::string(1, c);
+    return s;
+}
 }  // namespace
 
 std::optional<Millis> ReceivePump::StartTick() {
@@ -43,11 +54,34 @@ void ReceivePump::BacklogStep() {
     if (fillPercent_ < 95) term_.text.DrawSuspended = false;
 }
 
+void ReceivePump::AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs) {
+    XmodemWindow = windowMs;
+    if (!term_.Online()) return;
+    asked_ = true;
+    askedKind_ = kind;
+    askedWith_ = Readable(sent);
+    askedWindowMs_ = windowMs;
+    Note(std::string(TransferKey(kind)) + ": waiting for the device to answer " + std::string(AnnouncementLine(kind)));
+}
+
+void ReceivePump::Note(std::string text, std::string detail) {
+    term_.note.Post(std::move(text), std::move(detail), term_.clock.Now());
+}
+
 // The XMODEM announcements are watched only for a short while after F11/F12.
 void ReceivePump::AnnouncementWindowStep() {
     if (XmodemWindow == 0) return;
     XmodemWindow = std::max(XmodemWindow - kTickMs, 0);
-    if (XmodemWindow == 0) AnnounceBuffer.clear();
+    if (XmodemWindow != 0) return;
+    AnnounceBuffer.clear();
+    if (asked_ && !Transfers.Open()) {
+        const std::string key(TransferKey(askedKind_));
+        const std::string line(AnnouncementLine(askedKind_));
+        Note(key + ": the device did not answer (sent " + askedWith_ + ", no " + line + " came)",
+             "A board whose BASIC has XMODEM answers " + key + " at once with the line " + line +
+                 "; nothing like it came within " + std::to_string(askedWindowMs_) + " ms.");
+    }
+    asked_ = false;
 }
 
 size_t ReceivePump::DrainArrived() {
@@ -264,6 +298,10 @@ bool ReceivePump::WatchAnnouncements(uint8_t b) {
     if (AnnounceBuffer.find("XMODEM SEND\r\n") != std::string::npos) Transfers.Announce(TransferKind::Receive);
     if (!Transfers.Pending()) return false;
     AnnounceBuffer.clear();
+    if (asked_)
+        Note(std::string(TransferKey(askedKind_)) + ": the device answered " +
+             std::string(AnnouncementLine(askedKind_)));
+    asked_ = false;
     return true;
 }
 

@@ -89,6 +89,10 @@ public:
     Millis LastTickCall = 0;
     int32_t XmodemWindow = 0;
     std::string AnnounceBuffer;
+    // F11 (kind Send) or F12 (Receive) sent the device sent: the
+    // announcement is watched for windowMs, and the note says the terminal
+    // waits for it, and later whether it came.
+    void AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs);
     TransferRequests Transfers;
     bool RxHold = false;
     int32_t BreakTimer = -1;
@@ -113,7 +117,14 @@ private:
     // returns how many were taken. more: the ring holds bytes past these.
     size_t RouteSlice(std::span<const uint8_t> bytes, bool more, bool& stop);
 
+    void Note(std::string text, std::string detail = {});
+
     Terminal& term_;
+    // What the last F11/F12 asked for, while its window is open.
+    bool asked_ = false;
+    TransferKind askedKind_ = TransferKind::Send;
+    std::string askedWith_;
+    int32_t askedWindowMs_ = 0;
     bool linkStalled_ = false;
     int fillPercent_ = 0;
     // The running drain's end (kNoDrain outside a budgeted one), whether a

@@ -91,7 +91,7 @@ void TextLayer::PutChar(uint8_t ch) {
 
 void TextLayer::WriteCell(int col, int row, uint8_t ch) {
     if (col < 1 || col > kCols || row < 1 || row > kRows) return;
-    surface_.Write(col - 1, row - 1, CurrentCell(ch), GridCharFor(ch), !DrawSuspended);
+    surface_.Write(col - 1, row - 1, CurrentCell(ch), GridCharFor(ch));
 }
 
 size_t TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
@@ -101,14 +101,13 @@ size_t TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
         return i;
     }
     const SurfaceCell cell = CurrentCell(' ');
-    const bool draw = !DrawSuspended;
     while (i < n && p[i] >= 0x20) {
         if (CursorCol > kCols) {
             CursorCol = 1;
             LineFeed();
         }
         const size_t room = std::min<size_t>(n - i, static_cast<size_t>(kCols + 1 - CursorCol));
-        const size_t k = surface_.WritePrintable(CursorCol - 1, CursorRow - 1, p + i, room, cell, draw);
+        const size_t k = surface_.WritePrintable(CursorCol - 1, CursorRow - 1, p + i, room, cell);
         CursorCol += static_cast<int32_t>(k);
         i += k;
         if (k < room) break;

@@ -79,6 +79,9 @@ public:
     bool DimText = false;
     bool ReverseVideo = false;
     int32_t BrightMode = 0;
+    // Set by the receive pump while the receive buffer is nearly full: the
+    // window leaves the screen as it is until the backlog is worked off.
+    // The cells are always written, so the screen it then draws is whole.
     bool DrawSuspended = false;
     // For devices that end lines with a bare LF: LF also returns the
     // carriage. A user setting, not a mode: a reset keeps it.

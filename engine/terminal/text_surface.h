@@ -39,28 +39,21 @@ public:
     char GridChar(int col, int row) const { return rows_[map_[row]].chars[col]; }
     std::string_view GridRow(int row) const { return {rows_[map_[row]].chars.data(), kCols}; }
 
-    // A written character: the glyph (unless drawing is suspended) and the
-    // grid character.
-    void Write(int col, int row, const SurfaceCell& c, char gridChar, bool drawGlyph) {
+    // A written character: the glyph and the grid character.
+    void Write(int col, int row, const SurfaceCell& c, char gridChar) {
         RowData& r = rows_[map_[row]];
         r.chars[col] = gridChar;
-        if (drawGlyph) {
-            r.cells[col] = c;
-            Touch(row);
-        }
+        r.cells[col] = c;
+        Touch(row);
     }
     // Writes the leading printable bytes (0x20..0xFF) of glyphs[0..n) from
     // col on, all on this row, with one cell's colours and style; returns
     // how many it wrote.
-    size_t WritePrintable(int col, int row, const uint8_t* glyphs, size_t n, SurfaceCell cell, bool drawGlyphs) {
+    size_t WritePrintable(int col, int row, const uint8_t* glyphs, size_t n, SurfaceCell cell) {
         RowData& r = rows_[map_[row]];
         char* chars = &r.chars[static_cast<size_t>(col)];
-        size_t k = 0;
-        if (!drawGlyphs) {
-            for (; k < n && glyphs[k] >= 0x20; ++k) chars[k] = GridCharOfPrintable(glyphs[k]);
-            return k;
-        }
         SurfaceCell* cells = &r.cells[static_cast<size_t>(col)];
+        size_t k = 0;
         for (; k < n; ++k) {
             // A local copy: the stores below may alias the input bytes.
             const uint8_t ch = glyphs[k];

@@ -1,5 +1,6 @@
 #include "transfer/paste_engine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/control_bytes.h"
@@ -44,6 +45,16 @@ void PasteEngine::CancelPaste() {
 
 void PasteEngine::EndPaste() { term_.paste.Cancel(); }
 
+// What was queued for the old link must not reach the next one.
+void PasteEngine::StopOnLostLink() {
+    const int32_t total = term_.paste.PasteSize;
+    const int32_t unsent = term_.paste.Remaining() + term_.rings.TxLevel();
+    term_.rings.DiscardTx();
+    EndPaste();
+    term_.host.ShowMessage("Paste stopped: the link was lost; " + std::to_string(std::min(unsent, total)) + " of " +
+                           std::to_string(total) + " bytes were not sent.");
+}
+
 void PasteEngine::PasteTick() {
     PasteState& p = term_.paste;
     const Millis now = term_.clock.Now();
@@ -55,7 +66,13 @@ void PasteEngine::PasteTick() {
         p.PasteCrPending = false;
         term_.link.PendingLines.store(0, std::memory_order_release);
     }
-    if ((p.Active() && !term_.Online()) || p.PastePos > p.PasteSize) EndPaste();
+    if (p.Active() && !term_.Online()) {
+        // Offline from the start: nothing was sent, nothing to report.
+        if (p.PastePos == 1) EndPaste();
+        else StopOnLostLink();
+        return;
+    }
+    if (p.PastePos > p.PasteSize) EndPaste();
     if (!p.Active() || !term_.Online()) return;
 
     if (now - term_.vt.EscStamp > kSlowModeAfterEscMs) FastModeStep(now);

@@ -48,6 +48,7 @@ private:
     void FastModeStep(Millis now);
     void SlowModeStep(Millis now);
     void EndPaste();
+    void StopOnLostLink();
 
     Terminal& term_;
     int interval_ = kIdleIntervalMs;

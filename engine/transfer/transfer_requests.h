@@ -2,7 +2,9 @@
 // The device's request for a transfer, from the moment the receive tick
 // sees its announcement until the transfer engine is done with it. While a
 // request is open the drain stops (only the transfer reads RxBuffer) and
-// keys and the mouse send nothing; Ctrl+C asks a running transfer to stop.
+// keys and the mouse send nothing, except once a send has sent its EOT;
+// Ctrl+C asks a running transfer to stop. Also how a receive asks for its
+// blocks (checksum or CRC), a setting of the user's.
 namespace vx {
 
 enum class TransferKind { Send, Receive };
@@ -18,6 +20,8 @@ public:
     bool IsOpen(TransferKind kind) const { return kind == TransferKind::Send ? send_ : receive_; }
     // Announced and not yet taken up by the transfer engine.
     bool Pending() const { return pending_; }
+    // Keys and mouse reports are held back from the device.
+    bool HoldsKeys() const { return Open() && !finishing_; }
 
     // The transfer engine starts the announced transfer: a cancel typed
     // before it does not count.
@@ -25,19 +29,32 @@ public:
         if (!pending_) return false;
         pending_ = false;
         cancel_ = false;
+        finishing_ = false;
         return true;
     }
+    // The send's last byte is out: what the user types goes to the device
+    // again while the engine still reads the answer to it.
+    void Finishing() { finishing_ = true; }
     // The transfer of this kind has ended.
-    void Close(TransferKind kind) { (kind == TransferKind::Send ? send_ : receive_) = false; }
+    void Close(TransferKind kind) {
+        (kind == TransferKind::Send ? send_ : receive_) = false;
+        finishing_ = false;
+    }
+    // Every request ends, taken up or not (the link went away).
+    void CloseAll() { send_ = receive_ = pending_ = cancel_ = finishing_ = false; }
 
     void Cancel() { cancel_ = true; }
     bool CancelAsked() const { return cancel_; }
+
+    // A receive asks with 'C' for CRC blocks first, then with NAK.
+    bool ReceiveWithCrc = false;
 
 private:
     bool send_ = false;
     bool receive_ = false;
     bool pending_ = false;
     bool cancel_ = false;
+    bool finishing_ = false;
 };
 
 }  // namespace vx

@@ -36,6 +36,8 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
     ok = (std::fclose(f) == 0) && ok;
     return ok;
 }
+
+const char* KindName(BlockCheckKind kind) { return kind == BlockCheckKind::Crc ? "CRC" : "checksum"; }
 }  // namespace
 
 FileDialogSpec XmodemLoadDialog() {
@@ -44,19 +46,27 @@ FileDialogSpec XmodemLoadDialog() {
 
 FileDialogSpec XmodemSaveDialog() { return {"XModem SAVE", "", "bas", true}; }
 
+// Senders fill the last block with SUB (lrzsz, most boards) or NUL; only
+// that block's tail is padding, so at most 127 bytes go.
 std::string FinishReceivedText(std::string data) {
-    while (!data.empty() && data.back() == '\0') data.pop_back();
+    const size_t lastBlock = data.empty() ? 0 : (data.size() - 1) / kDataSize * kDataSize;
+    size_t end = data.size();
+    while (end > lastBlock && (data[end - 1] == '\0' || static_cast<uint8_t>(data[end - 1]) == kSub)) --end;
+    data.resize(end);
     if (!data.ends_with("\r\n")) data += "\r\n";
     return data;
 }
 
-std::string XmodemEngine::FailureText(Failure why) {
+std::string XmodemEngine::FailureText(Failure why) const {
     switch (why) {
-        case Failure::NoAnswer: return "no answer from the device";
+        case Failure::NoAnswer:
+            if (noiseBytes_ == 0 || heardFrame_) return "no answer from the device";
+            return "no answer from the device (it sent " + std::to_string(noiseBytes_) + " bytes that were not XMODEM)";
         case Failure::TooManyErrors: return "too many errors";
         case Failure::CancelledByDevice: return "cancelled by the device";
         case Failure::OutOfStep: return "blocks out of turn";
         case Failure::TooLarge: return "more than 16 MiB of data";
+        case Failure::LinkLost: return "the link was lost";
     }
     return {};
 }
@@ -67,25 +77,84 @@ void XmodemEngine::TransferTick() {
     if (inTick_) return;
     inTick_ = true;
     if (phase_ == Phase::Idle) TakeUpRequest();
+    if (phase_ != Phase::Idle && LinkGone()) EndOnLostLink();
     const Millis start = term_.clock.Now();
     while (phase_ != Phase::Idle && RunPhase() && term_.clock.Now() - start < kStepBudgetMs) {
     }
     inTick_ = false;
 }
 
+bool XmodemEngine::Abandon() {
+    TransferRequests& requests = term_.pump.Transfers;
+    if (!Busy() && !requests.Open()) return false;
+    term_.rings.DiscardTx();
+    Send(kCanCan);
+    sendData_.clear();
+    received_.clear();
+    requests.CloseAll();
+    phase_ = Phase::Idle;
+    return true;
+}
+
 void XmodemEngine::TakeUpRequest() {
     TransferRequests& requests = term_.pump.Transfers;
     if (!requests.TakeUp()) return;
+    // Announced on a link that is gone already: nothing to answer.
+    if (!term_.Online()) {
+        requests.CloseAll();
+        return;
+    }
+    linkSince_ = term_.link.ConnectStamp;
     if (requests.IsOpen(TransferKind::Send)) StartSend();
     else if (requests.IsOpen(TransferKind::Receive)) StartReceive();
+}
+
+bool XmodemEngine::LinkGone() const { return !term_.Online() || term_.link.ConnectStamp != linkSince_; }
+
+bool XmodemEngine::Sending() const {
+    switch (phase_) {
+        case Phase::SendAwaitCanAck:
+        case Phase::SendChoosing:
+        case Phase::SendAwaitNak:
+        case Phase::SendAwaitBlockAck:
+        case Phase::SendAwaitEotAck: return true;
+        default: return false;
+    }
+}
+
+// No CAN: the device that waited is gone, and its bytes must not reach the
+// next one. What is left of its bytes is dropped while no other link is up.
+void XmodemEngine::EndOnLostLink() {
+    term_.rings.DiscardTx();
+    if (!term_.Online()) term_.rings.DiscardRx();
+    Show(kEraseCount);
+    if (Sending()) {
+        const std::string where = SendPlace();
+        term_.pump.Transfers.CloseAll();
+        FinishSend();
+        term_.host.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(Failure::LinkLost) + ".");
+        return;
+    }
+    const size_t block = received_.size() / kDataSize + 1;
+    term_.pump.Transfers.CloseAll();
+    FinishReceive();
+    term_.host.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " +
+                           FailureText(Failure::LinkLost) + ". Nothing was saved.");
 }
 
 // Bytes already waiting are taken before a time-out is declared, so a late
 // step never turns an answer that did arrive into a failure.
 bool XmodemEngine::RunPhase() {
     if (phase_ == Phase::Idle) return false;
-    uint8_t b;
-    if (term_.rings.RxGet(b)) {
+    const std::span<const uint8_t> waiting = term_.rings.RxPeek();
+    if (!waiting.empty()) {
+        const uint8_t b = waiting.front();
+        // The device's output after the EOT stays for the screen.
+        if (phase_ == Phase::SendAwaitEotAck && EndsEotWait(b)) {
+            SendDone(kDoneText);
+            return false;
+        }
+        term_.rings.RxConsume(1);
         OnByte(b);
         return true;
     }
@@ -101,6 +170,7 @@ Millis XmodemEngine::PhaseTimeout() const {
         case Phase::ReceiveInBlock:
         case Phase::ReceiveAfterEot:
         case Phase::ReceivePurge: return kInBlockTimeoutMs;
+        case Phase::ReceiveAskCrc: return kCrcAskMs;
         case Phase::SendAwaitEotAck: return kEotQuietMs;
         default: return kReplyTimeoutMs;
     }
@@ -109,13 +179,19 @@ Millis XmodemEngine::PhaseTimeout() const {
 void XmodemEngine::OnByte(uint8_t b) {
     const bool cancelled = DeviceCancelled(b);
     switch (phase_) {
-        case Phase::Idle: break;
+        case Phase::Idle:
+        case Phase::SendChoosing:
+        case Phase::ReceiveSaving: break;
         case Phase::SendAwaitCanAck:
             if (b == kAck) ChooseAndAnnounce();
             break;
         case Phase::SendAwaitNak:
-            if (cancelled) SendFailed(Failure::CancelledByDevice);
-            else if (b == kNak) SendNextBlockOrEnd();
+            if (cancelled) {
+                SendFailed(Failure::CancelledByDevice);
+            } else if (b == kNak || b == kCrcAsk) {
+                sendKind_ = b == kCrcAsk ? BlockCheckKind::Crc : BlockCheckKind::Checksum;
+                SendNextBlockOrEnd();
+            }
             break;
         case Phase::SendAwaitBlockAck:
         case Phase::SendAwaitEotAck:
@@ -123,19 +199,19 @@ void XmodemEngine::OnByte(uint8_t b) {
                 SendFailed(Failure::CancelledByDevice);
             } else if (b == kAck) {
                 if (phase_ == Phase::SendAwaitEotAck) {
-                    Show(kDoneText);
-                    FinishSend();
+                    SendDone(kDoneText);
                 } else {
                     sendPos_ += kDataSize;
                     SendNextBlockOrEnd();
                 }
             } else if (b != kCan) {
-                // A NAK asks for the block again at once; anything else is
-                // noise, and the time-out decides.
+                // A NAK asks for the block again at once; anything else
+                // (a late 'C' among it) is noise, and the time-out decides.
                 sendHeard_ = true;
                 if (b == kNak) SendAgainOrGiveUp();
             }
             break;
+        case Phase::ReceiveAskCrc:
         case Phase::ReceiveAwaitBlock:
             if (cancelled) ReceiveFailed(Failure::CancelledByDevice);
             else if (b != kCan) ReceiveBlockStart(b);
@@ -146,6 +222,7 @@ void XmodemEngine::OnByte(uint8_t b) {
             ReceiveError(true);
             break;
         case Phase::ReceivePurge:
+            if (!heardFrame_) ++noiseBytes_;
             if (term_.clock.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
             else Enter(Phase::ReceivePurge);
             break;
@@ -154,25 +231,29 @@ void XmodemEngine::OnByte(uint8_t b) {
 
 void XmodemEngine::OnTimeout() {
     switch (phase_) {
-        case Phase::Idle: break;
+        case Phase::Idle:
+        case Phase::SendChoosing:
+        case Phase::ReceiveSaving: break;
         case Phase::SendAwaitCanAck: SendFailed(Failure::NoAnswer); break;
         case Phase::SendAwaitNak:
             // Nothing to send again: keep waiting, as long as a block would.
-            if (term_.pump.Transfers.CancelAsked()) {
-                SendByte(kCan);
-                Show(kEraseCount);
-                FinishSend();
-            } else if (++sendTries_ >= kMaxTries) {
-                SendFailed(Failure::NoAnswer);
-            } else {
-                Enter(Phase::SendAwaitNak);
-            }
+            if (term_.pump.Transfers.CancelAsked()) CancelSend();
+            else if (++sendTries_ >= kMaxTries) SendFailed(Failure::NoAnswer);
+            else Enter(Phase::SendAwaitNak);
             break;
         case Phase::SendAwaitBlockAck: SendAgainOrGiveUp(); break;
         case Phase::SendAwaitEotAck:
-            // No NAK came: the device has the EOT, only its ACK is missing.
-            Show(kDoneUnconfirmedText);
-            FinishSend();
+            // Nothing came at all: the device has the EOT, only its ACK is missing.
+            SendDone(kDoneUnconfirmedText);
+            break;
+        case Phase::ReceiveAskCrc:
+            // A checksum-only sender does not know 'C': ask it the old way.
+            if (term_.pump.Transfers.CancelAsked()) {
+                CancelReceive();
+                break;
+            }
+            receiveKind_ = BlockCheckKind::Checksum;
+            AskForBlock();
             break;
         case Phase::ReceiveAwaitBlock:
             if (term_.pump.Transfers.CancelAsked()) {
@@ -180,7 +261,7 @@ void XmodemEngine::OnTimeout() {
                 break;
             }
             if (++errors_ >= kMaxTries) {
-                ReceiveFailed(onlyTimeouts_ ? Failure::NoAnswer : Failure::TooManyErrors);
+                ReceiveFailed(onlyTimeouts_ || !heardFrame_ ? Failure::NoAnswer : Failure::TooManyErrors);
                 break;
             }
             AskForBlock();
@@ -200,6 +281,7 @@ void XmodemEngine::Enter(Phase phase) {
 }
 
 void XmodemEngine::Show(std::string_view text) { term_.text.PutText(text); }
+void XmodemEngine::Note(std::string text) { term_.note.Post(std::move(text), {}, term_.clock.Now()); }
 void XmodemEngine::Send(std::string_view bytes) { term_.rings.SendText(bytes); }
 void XmodemEngine::SendByte(uint8_t b) {
     const char c = static_cast<char>(b);
@@ -218,6 +300,7 @@ void XmodemEngine::StartSend() {
     sendData_.clear();
     sendPos_ = 0;
     sendNumber_ = 0;
+    sendKind_ = BlockCheckKind::Checksum;
     lastWasCan_ = false;
     term_.rings.DiscardRx();
     SendByte(kCan);
@@ -225,7 +308,14 @@ void XmodemEngine::StartSend() {
 }
 
 void XmodemEngine::ChooseAndAnnounce() {
+    Enter(Phase::SendChoosing);
     const auto path = term_.host.ChooseOpenFile(XmodemLoadDialog());
+    // Ended while the dialog was open (the program closing).
+    if (phase_ != Phase::SendChoosing) return;
+    if (LinkGone()) {
+        EndOnLostLink();
+        return;
+    }
     if (!path) {
         FinishSend();
         return;
@@ -250,26 +340,26 @@ void XmodemEngine::SendNextBlockOrEnd() {
     sendTries_ = 0;
     sendHeard_ = false;
     if (term_.pump.Transfers.CancelAsked()) {
-        SendByte(kCan);
-        Show(kEraseCount);
-        FinishSend();
+        CancelSend();
         return;
     }
     if (sendPos_ >= sendData_.size()) {
         Show(kWaitText);
+        term_.pump.Transfers.Finishing();
         SendEot();
         return;
     }
     sendNumber_ = static_cast<uint8_t>(sendNumber_ + 1);
     Show("  " + std::to_string(sendData_.size() - sendPos_) + " \r");
     const auto* data = reinterpret_cast<const uint8_t*>(sendData_.data()) + sendPos_;
-    sendBlock_ = BuildBlock(sendNumber_, std::span<const uint8_t>(data, kDataSize));
+    sendBlock_ = BuildBlock(sendNumber_, std::span<const uint8_t>(data, kDataSize), sendKind_);
     SendCurrentBlock();
 }
 
 void XmodemEngine::SendCurrentBlock() {
     ++sendTries_;
-    Send(std::string_view(reinterpret_cast<const char*>(sendBlock_.data()), sendBlock_.size()));
+    const auto frame = Frame(sendBlock_, sendKind_);
+    Send(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
     Enter(Phase::SendAwaitBlockAck);
 }
 
@@ -279,34 +369,49 @@ void XmodemEngine::SendEot() {
     Enter(Phase::SendAwaitEotAck);
 }
 
+bool XmodemEngine::EndsEotWait(uint8_t b) const { return b != kAck && b != kNak && b != kCan; }
+
 // A NAK or a time-out: the block again (a NAK: the EOT again), unless
 // Ctrl+C came or it has had its tries.
 void XmodemEngine::SendAgainOrGiveUp() {
-    if (term_.pump.Transfers.CancelAsked()) {
-        SendByte(kCan);
-        Show(kEraseCount);
-        FinishSend();
-    } else if (sendTries_ >= kMaxTries) {
-        SendFailed(sendHeard_ ? Failure::TooManyErrors : Failure::NoAnswer);
-    } else if (phase_ == Phase::SendAwaitEotAck) {
-        SendEot();
-    } else {
-        SendCurrentBlock();
+    if (term_.pump.Transfers.CancelAsked() && phase_ != Phase::SendAwaitEotAck) CancelSend();
+    else if (sendTries_ >= kMaxTries) SendFailed(sendHeard_ ? Failure::TooManyErrors : Failure::NoAnswer);
+    else if (phase_ == Phase::SendAwaitEotAck) SendEot();
+    else SendCurrentBlock();
+}
+
+// Ctrl+C: the device is told, the user knows why.
+void XmodemEngine::CancelSend() {
+    const std::string where = SendPlace();
+    SendByte(kCan);
+    Show(kEraseCount);
+    FinishSend();
+    Note("XMODEM send cancelled " + where + " (Ctrl+C)");
+}
+
+std::string XmodemEngine::SendPlace() const {
+    switch (phase_) {
+        case Phase::SendAwaitBlockAck: return "at block " + std::to_string(sendPos_ / kDataSize + 1);
+        case Phase::SendAwaitEotAck: return "at the end of the file";
+        default: return "before block 1";
     }
 }
 
 void XmodemEngine::SendFailed(Failure why) {
-    std::string where;
-    switch (phase_) {
-        case Phase::SendAwaitBlockAck: where = "at block " + std::to_string(sendPos_ / kDataSize + 1); break;
-        case Phase::SendAwaitEotAck: where = "at the end of the file"; break;
-        default: where = "before block 1"; break;
-    }
+    const std::string where = SendPlace();
     // Once the device has the command line, tell it to stop waiting too.
     if (phase_ != Phase::SendAwaitCanAck && why != Failure::CancelledByDevice) Send(kCanCan);
     Show(kEraseCount);
     FinishSend();
     term_.host.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
+}
+
+void XmodemEngine::SendDone(std::string_view shown) {
+    Show(shown);
+    const size_t blocks = sendData_.size() / kDataSize;
+    Note("XMODEM: sent " + std::to_string(sendData_.size()) + " bytes in " + std::to_string(blocks) +
+         (blocks == 1 ? " block (" : " blocks (") + KindName(sendKind_) + ")");
+    FinishSend();
 }
 
 void XmodemEngine::FinishSend() {
@@ -324,8 +429,17 @@ void XmodemEngine::StartReceive() {
     expected_ = 1;
     errors_ = 0;
     onlyTimeouts_ = true;
+    heardFrame_ = false;
+    noiseBytes_ = 0;
     lastWasCan_ = false;
     term_.rings.DiscardRx();
+    if (term_.pump.Transfers.ReceiveWithCrc) {
+        receiveKind_ = BlockCheckKind::Crc;
+        SendByte(kCrcAsk);
+        Enter(Phase::ReceiveAskCrc);
+        return;
+    }
+    receiveKind_ = BlockCheckKind::Checksum;
     SendByte(kNak);
     Enter(Phase::ReceiveAwaitBlock);
 }
@@ -340,22 +454,24 @@ void XmodemEngine::ReceiveBlockStart(uint8_t b) {
         Enter(Phase::ReceiveAfterEot);
     } else {
         // A block whose SOH was lost or damaged: let the rest pass, then NAK.
+        ++noiseBytes_;
         ReceiveError(true);
     }
 }
 
 void XmodemEngine::ReceiveBlockByte(uint8_t b) {
     block_[blockFill_++] = b;
-    if (blockFill_ == kBlockSize) BlockComplete();
+    if (blockFill_ == FrameSize(receiveKind_)) BlockComplete();
     else Enter(Phase::ReceiveInBlock);
 }
 
 void XmodemEngine::BlockComplete() {
+    heardFrame_ = true;
     if (term_.pump.Transfers.CancelAsked()) {
         CancelReceive();
         return;
     }
-    if (CheckBlock(block_) != BlockCheck::Good) {
+    if (CheckBlock(block_, receiveKind_) != BlockCheck::Good) {
         ReceiveError(true);
         return;
     }
@@ -391,7 +507,7 @@ void XmodemEngine::BlockComplete() {
 void XmodemEngine::ReceiveError(bool purge) {
     onlyTimeouts_ = false;
     if (++errors_ >= kMaxTries) {
-        ReceiveFailed(Failure::TooManyErrors);
+        ReceiveFailed(heardFrame_ ? Failure::TooManyErrors : Failure::NoAnswer);
         return;
     }
     if (!purge) {
@@ -409,20 +525,22 @@ void XmodemEngine::AskForBlock() {
     Enter(Phase::ReceiveAwaitBlock);
 }
 
-// Ctrl+C: the user knows, no message.
+// Ctrl+C: the device is told, the user knows why.
 void XmodemEngine::CancelReceive() {
+    const size_t block = received_.size() / kDataSize + 1;
     SendByte(kCan);
     Show(kEraseCount);
     FinishReceive();
+    Note("XMODEM receive cancelled at block " + std::to_string(block) + " (Ctrl+C); nothing was saved");
 }
 
 void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
     const size_t block = received_.size() / kDataSize + 1;
     if (why != Failure::CancelledByDevice) Send(kCanCan);
     Show(kEraseCount);
-    FinishReceive();
     std::string text = FailureText(why);
     if (why == Failure::OutOfStep) text = "the device sent block " + detail + " out of turn";
+    FinishReceive();
     term_.host.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
                            ". Nothing was saved.");
 }
@@ -431,8 +549,16 @@ void XmodemEngine::SaveReceived() {
     SendByte(kAck);
     Show(kEraseCount);
     const std::string data = FinishReceivedText(std::move(received_));
-    if (auto path = term_.host.ChooseSaveFile(XmodemSaveDialog())) {
-        if (!WriteWholeFile(*path, data)) term_.host.ShowMessage(WriteErrorText(*path));
+    Enter(Phase::ReceiveSaving);
+    const auto path = term_.host.ChooseSaveFile(XmodemSaveDialog());
+    // Ended while the dialog was open (the program closing).
+    if (phase_ != Phase::ReceiveSaving) return;
+    if (!path) {
+        Note("XMODEM: " + std::to_string(data.size()) + " bytes received, not saved");
+    } else if (!WriteWholeFile(*path, data)) {
+        term_.host.ShowMessage(WriteErrorText(*path));
+    } else {
+        Note("XMODEM: saved " + std::to_string(data.size()) + " bytes (" + KindName(receiveKind_) + ") to " + *path);
     }
     FinishReceive();
 }

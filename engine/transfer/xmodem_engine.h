@@ -1,15 +1,20 @@
 #pragma once
-// XMODEM send and receive with 128-byte checksum blocks, run as a state
-// machine that the transfer tick steps: every step takes what the device has
-// sent so far, answers it and returns, so the window, the other timers and
-// Ctrl+C stay alive for the whole transfer.
+// XMODEM send and receive with 128-byte blocks, run as a state machine that
+// the transfer tick steps: every step takes what the device has sent so
+// far, answers it and returns, so the window, the other timers and Ctrl+C
+// stay alive for the whole transfer.
 //
 // Every phase waits for one thing with one time-out, measured on the clock
 // from the last event (a byte taken or sent), so a step may come every few
 // milliseconds or on every arrival without changing what times out when.
 // A lost or damaged byte costs a retry, not the transfer: both sides retry
 // a block up to kMaxTries times, and a transfer that does fail says why in
-// a message box.
+// a message box. A send uses CRC blocks when the device asks with 'C',
+// checksum blocks when it asks with NAK; a receive asks with 'C' first when
+// the user chose CRC.
+//
+// A transfer belongs to the link it started on: when that link goes away
+// the transfer ends at once and nothing of it reaches the next link.
 //
 // Requests come from the receive pump (its TransferRequests) and are closed
 // here when their transfer ends; while one is open, this engine alone reads
@@ -29,7 +34,8 @@ class Terminal;
 FileDialogSpec XmodemLoadDialog();
 FileDialogSpec XmodemSaveDialog();
 
-// What a receive saves: the data without its trailing NULs, ending in CR LF.
+// What a receive saves: the data without the NUL and SUB padding that ends
+// its last block, ending in CR LF.
 std::string FinishReceivedText(std::string data);
 
 class XmodemEngine {
@@ -37,10 +43,12 @@ public:
     static constexpr Millis kReplyTimeoutMs = 3000;  // ACK, NAK, the next block
     static constexpr Millis kInBlockTimeoutMs = 50;  // between the bytes of a block; the quiet after EOT
     static constexpr Millis kPurgeLimitMs = 3000;    // a bad block's tail is dropped for at most this
+    // How long a receive waits for a first block after asking with 'C'
+    // before it asks a checksum-only sender with NAK.
+    static constexpr Millis kCrcAskMs = 1000;
     // Quiet after EOT that ends a send unconfirmed: longer than a receiver
     // waits before it asks again for a block (lrzsz: 5 s), so a lost EOT is
-    // seen. lrzsz's ACK of the EOT is often lost on a pseudo-terminal: it
-    // flushes the line as it exits.
+    // seen. Any byte of the device's own output ends it sooner.
     static constexpr Millis kEotQuietMs = 6000;
     static constexpr int kMaxTries = 10;                          // per block, both ways
     static constexpr size_t kMaxReceiveBytes = size_t{16} << 20;  // far beyond any BASIC program
@@ -56,22 +64,29 @@ public:
     // One transfer step; starts a pending request when idle. A call made
     // while a step is still running (a dialog's event loop) returns at once.
     void TransferTick();
+    // The program ends or the link is closed on purpose: a running or
+    // announced transfer ends, and the device is told with CAN CAN so it
+    // does not wait. True when there was one (the CANs are queued).
+    bool Abandon();
 
 private:
     enum class Phase {
         Idle,
         SendAwaitCanAck,
+        SendChoosing,
         SendAwaitNak,
         SendAwaitBlockAck,
         SendAwaitEotAck,
+        ReceiveAskCrc,
         ReceiveAwaitBlock,
         ReceiveInBlock,
         ReceiveAfterEot,
         ReceivePurge,
+        ReceiveSaving,
     };
     // Why a transfer gave up; the end of its message.
-    enum class Failure { NoAnswer, TooManyErrors, CancelledByDevice, OutOfStep, TooLarge };
-    static std::string FailureText(Failure why);
+    enum class Failure { NoAnswer, TooManyErrors, CancelledByDevice, OutOfStep, TooLarge, LinkLost };
+    std::string FailureText(Failure why) const;
 
     void TakeUpRequest();
     // Runs the current phase once; false when it can only wait.
@@ -81,10 +96,15 @@ private:
     void OnTimeout();
     void Enter(Phase phase);
     void Show(std::string_view text);
+    void Note(std::string text);
     void Send(std::string_view bytes);
     void SendByte(uint8_t b);
     // A second CAN in a row from the device ends the transfer.
     bool DeviceCancelled(uint8_t b);
+    // The link the transfer started on is gone (or was replaced).
+    bool LinkGone() const;
+    void EndOnLostLink();
+    bool Sending() const;
 
     // The terminal sends, the device receives.
     void StartSend();
@@ -93,7 +113,13 @@ private:
     void SendCurrentBlock();
     void SendAgainOrGiveUp();
     void SendEot();
+    // A byte that is not an answer to the EOT: the device's own output.
+    bool EndsEotWait(uint8_t b) const;
+    void CancelSend();
     void SendFailed(Failure why);
+    std::string SendPlace() const;
+    // The EOT went and the device took it (or said nothing at all).
+    void SendDone(std::string_view shown);
     void FinishSend();
 
     // The device sends, the terminal receives.
@@ -112,6 +138,7 @@ private:
     Phase phase_ = Phase::Idle;
     bool inTick_ = false;
     Millis waitSince_ = 0;
+    Millis linkSince_ = 0;  // the ConnectStamp of the link the transfer runs on
     bool lastWasCan_ = false;
 
     // send
@@ -120,6 +147,7 @@ private:
     uint8_t sendNumber_ = 0;
     int sendTries_ = 0;       // transmissions of the current block or EOT
     bool sendHeard_ = false;  // the device answered any of them with something
+    xmodem::BlockCheckKind sendKind_ = xmodem::BlockCheckKind::Checksum;
     xmodem::Block sendBlock_{};
 
     // receive
@@ -127,6 +155,9 @@ private:
     uint8_t expected_ = 1;
     int errors_ = 0;            // time-outs and bad blocks since the last good block
     bool onlyTimeouts_ = true;  // ... and all of them were silence
+    bool heardFrame_ = false;   // the device sent at least one whole block
+    size_t noiseBytes_ = 0;     // bytes that started no block
+    xmodem::BlockCheckKind receiveKind_ = xmodem::BlockCheckKind::Checksum;
     xmodem::Block block_{};
     size_t blockFill_ = 0;
     Millis purgeSince_ = 0;

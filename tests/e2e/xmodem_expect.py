@@ -33,10 +33,11 @@ def file_lines(data):
 
 
 def saved_from_sx(data):
-    # sx fills the last block with SUB; the receive keeps it, drops trailing
-    # NULs and makes sure of a final CR LF.
+    # sx fills the last block with SUB; the receive drops that padding (only
+    # within the last block) and makes sure of a final CR LF.
     blocks = data + b"\x1a" * (-len(data) % 128)
-    blocks = blocks.rstrip(b"\0")
+    last = (len(blocks) - 1) // 128 * 128 if blocks else 0
+    blocks = blocks[:last] + blocks[last:].rstrip(b"\0\x1a")
     return blocks if blocks.endswith(b"\r\n") else blocks + b"\r\n"
 
 
