@@ -127,29 +127,63 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWhateverElseIsThere) {
         EXPECT_EQ(cl->help, c.help) << c.args[0];
         EXPECT_EQ(cl->version, c.version) << c.args[0];
         EXPECT_FALSE(cl->connect) << c.args[0];
-        EXPECT_TRUE(AsksHelpOrVersion(c.args)) << c.args[0];
     }
-    EXPECT_FALSE(AsksHelpOrVersion({"--", "--help"}));
 }
 
-TEST(CommandLine, QtOptionsAreLeftForQt) {
-    const struct {
+TEST(CommandLine, LogAndMonitorChoices) {
+    struct {
         std::vector<std::string> args;
-        bool foreign;
-    } cases[] = {
-        {{"/dev/ttyS0", "--baud=9600", "-f", "8N1", "--flow", "none"}, false},
-        {{"-platform", "offscreen"}, true},
-        {{"--display", ":1", "/dev/ttyS0"}, true},
-        {{"--", "-platform"}, false},
+        std::optional<std::string> logFile;
+        bool timestamps, raw, monitor;
+    } const cases[] = {
+        {{"--log", "/tmp/a.log", "/dev/ttyS0"}, "/tmp/a.log", false, false, false},
+        {{"--log=/tmp/b.log", "--log-timestamps"}, "/tmp/b.log", true, false, false},
+        {{"--log-raw", "--monitor", "/dev/ttyS0"}, std::nullopt, false, true, true},
+        {{"--monitor"}, std::nullopt, false, false, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasForeignOptions(c.args), c.foreign) << c.args[0];
+    for (const auto& c : cases) {
+        std::string error;
+        const auto cl = ParseCommandLine(c.args, error, kOnlyThisExists);
+        ASSERT_TRUE(cl) << c.args[0] << ": " << error;
+        EXPECT_EQ(cl->logFile, c.logFile) << c.args[0];
+        EXPECT_EQ(cl->logTimestamps, c.timestamps) << c.args[0];
+        EXPECT_EQ(cl->logRaw, c.raw) << c.args[0];
+        EXPECT_EQ(cl->monitor, c.monitor) << c.args[0];
+    }
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"--log"}, error, kOnlyThisExists));
+    EXPECT_EQ(error, "--log needs a value");
+    EXPECT_FALSE(ParseCommandLine({"--log="}, error, kOnlyThisExists));
+    EXPECT_EQ(error, "--log needs a file name");
+}
+
+// Qt's own options, with their values, are left for Qt; everything else is
+// ours to parse before Qt starts, so "--bogus" is refused without a display.
+TEST(CommandLine, QtOptionsAreLeftForQt) {
+    using Args = std::vector<std::string>;
+    const struct {
+        Args args, ours;
+    } cases[] = {
+        {{"/dev/ttyS0", "--baud=9600", "-f", "8N1", "--flow", "none"},
+         {"/dev/ttyS0", "--baud=9600", "-f", "8N1", "--flow", "none"}},
+        {{"-platform", "offscreen", "/dev/ttyS0"}, {"/dev/ttyS0"}},
+        {{"--display", ":1", "-style=fusion", "-reverse", "/dev/ttyS0"}, {"/dev/ttyS0"}},
+        {{"--bogus", "-platform", "xcb"}, {"--bogus"}},
+        {{"-reverse=1"}, {"-reverse=1"}},
+        {{"--", "-platform", "x"}, {"--", "-platform", "x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutQtOptions(c.args), c.ours) << c.args[0];
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(WithoutQtOptions({"--bogus", "-platform", "xcb"}), error, kOnlyThisExists));
+    EXPECT_EQ(error, "unknown option --bogus");
 }
 
 TEST(CommandLine, UsageHasOneLinePerOption) {
     // Each name sits in the first column (the 20 characters before the
     // descriptions) of exactly one line.
     const std::string usage = kUsageText;
-    for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--help", "--version"}) {
+    for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--log",
+                                   "--log-timestamps", "--log-raw", "--monitor", "--help", "--version"}) {
         int lines = 0;
         for (size_t start = 0, end; start < usage.size(); start = end + 1) {
             end = usage.find('\n', start);

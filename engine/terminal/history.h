@@ -52,8 +52,8 @@ public:
     void RowAt(int i, TextSurface::Row& out) const;
     // Row i as text: 80 characters, 0x20..0x7E as themselves, others "?".
     std::string RowText(int i) const;
-    // Every row as text, trailing blanks removed, each followed by eol.
-    std::string Text(std::string_view eol) const;
+    // Row i's glyph bytes as drawn: 80 of them.
+    std::string RowGlyphs(int i) const;
 
     // Changes whenever rows are added or removed.
     uint64_t Version() const { return version_; }
