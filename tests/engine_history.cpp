@@ -251,7 +251,7 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     EXPECT_TRUE(saver.asked.confirmOverwrite);
     std::ifstream in(*saver.path, std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
-    in.close();  // Windows removes no file that is still open
+    in.close();                      // Windows removes no file that is still open
     EXPECT_EQ(saved, "one\ntwo\n");  // no blank rows below the last line
     EXPECT_TRUE(saver.messages.empty());
 
