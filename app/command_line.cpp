@@ -67,7 +67,8 @@ constexpr ValueOption kBaudOption{"-b", "--baud"};
 constexpr ValueOption kFormatOption{"-f", "--format"};
 constexpr ValueOption kFlowOption{"", "--flow"};
 constexpr ValueOption kLogOption{"", "--log"};
-constexpr std::array<ValueOption, 4> kValueOptions{kBaudOption, kFormatOption, kFlowOption, kLogOption};
+constexpr ValueOption kEnterOption{"", "--enter"};
+constexpr std::array<ValueOption, 5> kValueOptions{kBaudOption, kFormatOption, kFlowOption, kLogOption, kEnterOption};
 
 bool IsHelp(std::string_view a) { return a == "-h" || a == "--help"; }
 bool IsVersion(std::string_view a) { return a == "-V" || a == "--version"; }
@@ -234,6 +235,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                     return std::nullopt;
                 }
                 cl.logFile = std::string(*value);
+            } else if (option == &kValueOptions[4]) {
+                cl.enter = ParseEnterSends(*value);
+                if (!cl.enter) {
+                    error = "bad --enter \"" + std::string(*value) + "\" (expected cr, crlf or lf)";
+                    return std::nullopt;
+                }
             } else {
                 flow = ParseFlowControl(*value);
                 if (!flow) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/key_translator.h"
 #include "serial/serial_port.h"
 
 namespace vx {
@@ -27,6 +28,8 @@ struct CommandLine {
     bool logRaw = false;
     // The byte monitor's window opens with the terminal's.
     bool monitor = false;
+    // What Enter sends, over the saved setting.
+    std::optional<EnterSends> enter;
     bool help = false;
     bool version = false;
 };
@@ -43,6 +46,7 @@ inline constexpr const char* kUsageText =
     "  --log-timestamps  start each logged line with [YYYY-MM-DD HH:MM:SS.mmm]\n"
     "      --log-raw     log every received byte as it arrives, not the shown text\n"
     "      --monitor     open the byte monitor beside the terminal\n"
+    "      --enter E     what Enter sends: cr (default), crlf or lf; Alt+Enter sends CR LF, Ctrl+Enter LF\n"
     "  -h, --help        show this text and exit\n"
     "  -V, --version     show the version and exit\n";
 

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     options.logTimestamps = cl->logTimestamps;
     options.logRaw = cl->logRaw;
     options.monitor = cl->monitor;
+    options.enter = cl->enter;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The end-to-end tests lay out a sysfs and device tree of their own.
     if (qEnvironmentVariableIsSet("VEXILON64_SYS_ROOT"))

@@ -40,6 +40,9 @@ std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N]
     return items;
 }
 
+// The "Enter sends" choices, in the menu's order.
+constexpr std::array<EnterSends, 3> kEnterChoices = {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf};
+
 // The history lengths the menu offers.
 constexpr std::array<int, 4> kHistoryLineChoices = {0, 1000, 10000, 100000};
 const char* const kHistoryLineCaptions[] = {"none", "1000", "10000", "100000"};
@@ -107,6 +110,9 @@ void MainWindow::BuildPopupMenu() {
     logRawItem_->setObjectName("LogRawItem");
     logRawItem_->setCheckable(true);
     connect(logRawItem_, &QAction::triggered, this, [this] { session_.Log().SetRaw(logRawItem_->isChecked()); });
+    static const char* const kEnter[] = {"CR", "CR LF", "LF"};
+    enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0,
+                                  [this](int k) { session_.SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -128,6 +134,8 @@ void MainWindow::PreparePopupMenu() {
     monitorItem_->setChecked(session_.Monitor().IsOpen());
     logTimestampsItem_->setChecked(session_.Log().Timestamps());
     logRawItem_->setChecked(session_.Log().Raw());
+    for (size_t k = 0; k < kEnterChoices.size(); ++k)
+        enterSendsItems_[k]->setChecked(session_.EnterKey() == kEnterChoices[k]);
     // Raw bytes are written as they came: no stamps among them.
     logTimestampsItem_->setEnabled(!session_.Log().Raw());
     connectItem_->setVisible(m.connectVisible);

@@ -157,6 +157,34 @@ TEST(CommandLine, LogAndMonitorChoices) {
     EXPECT_EQ(error, "--log needs a file name");
 }
 
+TEST(CommandLine, WhatEnterSends) {
+    struct {
+        std::vector<std::string> args;
+        std::optional<EnterSends> enter;  // nothing: refused
+        const char* error;
+    } const cases[] = {
+        {{"/dev/ttyS0"}, std::nullopt, ""},  // not given: the saved setting stays
+        {{"--enter", "crlf", "/dev/ttyS0"}, EnterSends::CrLf, ""},
+        {{"--enter=lf"}, EnterSends::Lf, ""},
+        {{"--enter", "cr"}, EnterSends::Cr, ""},
+        {{"--enter", "CRLF"}, std::nullopt, "bad --enter \"CRLF\" (expected cr, crlf or lf)"},
+        {{"--enter="}, std::nullopt, "bad --enter \"\" (expected cr, crlf or lf)"},
+        {{"--enter"}, std::nullopt, "--enter needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto cl = ParseCommandLine(c.args, error, kOnlyThisExists);
+        EXPECT_EQ(error, c.error) << c.args[0];
+        if (*c.error != 0) {
+            EXPECT_FALSE(cl) << c.args[0];
+            continue;
+        }
+        ASSERT_TRUE(cl) << c.args[0];
+        EXPECT_EQ(cl->enter, c.enter) << c.args[0];
+        EXPECT_EQ(WithoutQtOptions(c.args), c.args) << c.args[0];
+    }
+}
+
 // Qt's own options, with their values, are left for Qt; everything else is
 // ours to parse before Qt starts, so "--bogus" is refused without a display.
 TEST(CommandLine, QtOptionsAreLeftForQt) {
@@ -183,7 +211,7 @@ TEST(CommandLine, UsageHasOneLinePerOption) {
     // descriptions) of exactly one line.
     const std::string usage = kUsageText;
     for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--log",
-                                   "--log-timestamps", "--log-raw", "--monitor", "--help", "--version"}) {
+                                   "--log-timestamps", "--log-raw", "--monitor", "--enter", "--help", "--version"}) {
         int lines = 0;
         for (size_t start = 0, end; start < usage.size(); start = end + 1) {
             end = usage.find('\n', start);

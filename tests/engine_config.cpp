@@ -304,9 +304,9 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = session.CaptureSettings("Terminal", 9);
-    s.Extras = {{"auto-reconnect", "1"},      {"flow-control", "none"}, {"history-lines", "2500"},
-                {"lf-returns-carriage", "0"}, {"log-raw", "0"},         {"log-timestamps", "0"},
-                {"xmodem-receive-crc", "0"}};
+    s.Extras = {{"auto-reconnect", "1"},   {"enter-sends", "cr"},        {"flow-control", "none"},
+                {"history-lines", "2500"}, {"lf-returns-carriage", "0"}, {"log-raw", "0"},
+                {"log-timestamps", "0"},   {"xmodem-receive-crc", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);
     EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
@@ -361,6 +361,33 @@ TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
         EXPECT_EQ(ExtraBool(back, "auto-reconnect", !c.autoReconnect), c.autoReconnect);
         EXPECT_EQ(ExtraBool(back, "lf-returns-carriage", !c.lfReturnsCarriage), c.lfReturnsCarriage);
         EXPECT_EQ(ExtraBool(back, "xmodem-receive-crc", !c.receiveCrc), c.receiveCrc);
+    }
+}
+
+// What Enter sends, after the 25 lines: read into the session's keys and
+// written back; a missing or unknown word is CR.
+TEST(ConfigApply, EnterSettingAfterTheTwentyFiveLines) {
+    const struct {
+        const char* stored;  // null: no line
+        EnterSends enter;
+        const char* written;
+    } cases[] = {
+        {nullptr, EnterSends::Cr, "cr"}, {"cr", EnterSends::Cr, "cr"},   {"crlf", EnterSends::CrLf, "crlf"},
+        {"lf", EnterSends::Lf, "lf"},    {"CRLF", EnterSends::Cr, "cr"}, {"cr lf", EnterSends::Cr, "cr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        ManualClock clock;
+        test::RecordingHost host;
+        OfflinePort port;
+        Session session{clock, host, port};
+        ConfigSettings s;
+        if (c.stored) SetExtra(s, kEnterSendsKey, std::string_view(c.stored));
+        session.ApplySettings(s, true);
+        EXPECT_EQ(session.EnterKey(), c.enter);
+        const ConfigSettings back = session.CaptureSettings("Terminal", 9);
+        EXPECT_EQ(ExtraText(back, "enter-sends", ""), c.written);
+        EXPECT_NE(FormatConfig(back).find("\r\nenter-sends=" + std::string(c.written) + "\r\n"), std::string::npos);
     }
 }
 
