@@ -151,6 +151,7 @@ void MainWindow::ApplyStartOptions() {
     if (options_.logTimestamps) session_.Log().SetTimestamps(true);
     if (options_.logRaw) session_.Log().SetRaw(true);
     if (options_.logFile) session_.Log().ToPath(*options_.logFile);
+    if (options_.enter) session_.SetEnterKey(*options_.enter);
 }
 
 void MainWindow::ReadPaletteFile() {

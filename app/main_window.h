@@ -53,6 +53,9 @@ public:
         bool logTimestamps = false;
         bool logRaw = false;
         bool monitor = false;
+        // What Enter sends, over the saved setting (kept at exit like a
+        // menu choice).
+        std::optional<EnterSends> enter;
         // Where the ports are looked up (tests: a tree of their own).
         PortRoots portRoots;
     };
@@ -258,6 +261,7 @@ private:
     std::array<QAction*, 3> dimmableTextItems_{};
     std::array<QAction*, 4> historyLinesItems_{};
     std::array<QAction*, 3> diagnosticsItems_{};
+    std::array<QAction*, 3> enterSendsItems_{};
 };
 
 }  // namespace vx

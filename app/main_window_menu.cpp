@@ -46,19 +46,12 @@ std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N]
     return items;
 }
 
+// The "Enter sends" choices, in the menu's order.
+constexpr std::array<EnterSends, 3> kEnterChoices = {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf};
+
 // The history lengths the menu offers.
 constexpr std::array<int, 4> kHistoryLineChoices = {0, 1000, 10000, 100000};
 const char* const kHistoryLineCaptions[] = {"none", "1000", "10000", "100000"};
-
-QString CopyViewQString(const std::string& bytes) {
-    QString s;
-    s.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char c : bytes) {
-        const char32_t cp = c == '\n' ? U'\n' : GlyphCodePoint(static_cast<uint8_t>(c));
-        s.append(QString::fromUcs4(&cp, 1));
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -110,7 +103,6 @@ void MainWindow::BuildPopupMenu() {
         item("XMODEM receive with CRC", [this] { session_.SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
     receiveCrcItem_->setObjectName("ReceiveCrcItem");
     receiveCrcItem_->setCheckable(true);
-    item("find\u2026", [this] { OpenFindBar(); });
     monitorItem_ = item("byte monitor", [this] { ShowByteMonitor(monitorItem_->isChecked()); });
     monitorItem_->setObjectName("ByteMonitorItem");
     monitorItem_->setCheckable(true);
@@ -124,6 +116,10 @@ void MainWindow::BuildPopupMenu() {
     logRawItem_->setObjectName("LogRawItem");
     logRawItem_->setCheckable(true);
     connect(logRawItem_, &QAction::triggered, this, [this] { session_.Log().SetRaw(logRawItem_->isChecked()); });
+    static const char* const kEnter[] = {"CR", "CR LF", "LF"};
+    enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0,
+                                  [this](int k) { session_.SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]); });
+    item("find\u2026", [this] { OpenFindBar(); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -145,6 +141,8 @@ void MainWindow::PreparePopupMenu() {
     monitorItem_->setChecked(session_.Monitor().IsOpen());
     logTimestampsItem_->setChecked(session_.Log().Timestamps());
     logRawItem_->setChecked(session_.Log().Raw());
+    for (size_t k = 0; k < kEnterChoices.size(); ++k)
+        enterSendsItems_[k]->setChecked(session_.EnterKey() == kEnterChoices[k]);
     // Raw bytes are written as they came: no stamps among them.
     logTimestampsItem_->setEnabled(!session_.Log().Raw());
     connectItem_->setVisible(m.connectVisible);
@@ -188,7 +186,7 @@ void MainWindow::ShowSelectView() {
     p.setColor(QPalette::Base, QColor(192, 192, 192));
     selectView_->setPalette(p);
     // The history, then the screen, shown from the end.
-    selectView_->setPlainText(CopyViewQString(session_.History().CopyView()));
+    selectView_->setPlainText(QString::fromStdString(session_.History().CopyView()));
     selectView_->moveCursor(QTextCursor::End);
     selectView_->ensureCursorVisible();
     popupEnabled_ = false;

@@ -363,16 +363,16 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
 TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     auto f = Make();
     QMenu* m = f->PopupMenu();
-    EXPECT_EQ(
-        MenuOutline(m),
-        "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
-        "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
-        "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
-        "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
-        "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history\u2026 | "
-        "clear history | XMODEM receive with CRC | find\u2026 | byte monitor | log options [time stamps | raw bytes] | - | "
-        "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
-        "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
+    EXPECT_EQ(MenuOutline(m),
+              "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
+              "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
+              "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
+              "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
+              "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history\u2026 | "
+              "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
+              "Enter sends [CR | CR LF | LF] | find\u2026 | - | "
+              "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
+              "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
 
     // The history length: the menu marks and sets it.
@@ -387,6 +387,15 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     ASSERT_GT(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
     FindAction(m, "clear history")->trigger();
     EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
+
+    // What Enter sends: the menu sets it and marks what the session has.
+    EXPECT_TRUE(FindAction(m, "CR")->isChecked());
+    FindAction(m, "CR LF")->trigger();
+    EXPECT_EQ(f->TerminalSession().EnterKey(), EnterSends::CrLf);
+    f->TerminalSession().SetEnterKey(EnterSends::Lf);
+    f->PreparePopupMenu();
+    EXPECT_TRUE(FindAction(m, "LF")->isChecked());
+    EXPECT_FALSE(FindAction(m, "CR LF")->isChecked());
 
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "CONNECT")->isVisible());

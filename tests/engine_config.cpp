@@ -209,6 +209,9 @@ TEST(ConfigRead, LineRulesAndFallbacks) {
         {19, "red", false, nullptr, "word in the palette"},
         {19, "0x", false, nullptr, "prefix without digits"},
         {19, "255 red", false, nullptr, "palette line with a comment"},
+        {19, "0x1FFFFFF", true, [](auto& s) { return s.PaletteValues[9] == 0x1FFFFFFu; }, "beyond 24 bits, kept"},
+        {19, "-1", true, [](auto& s) { return s.PaletteValues[9] == 0xFFFFFFFFu; }, "negative, kept"},
+        {19, "0x100000000", false, nullptr, "palette value beyond 32 bits"},
         {25, "", false, nullptr, "empty last palette line"},
     };
     for (const LineCase& c : cases) {
@@ -218,6 +221,34 @@ TEST(ConfigRead, LineRulesAndFallbacks) {
             EXPECT_TRUE(c.holds(s)) << c.what;
         }
     }
+}
+
+// Palette values are taken as they are, whatever their size: they draw as
+// their low 24 bits and are saved whole, so a round trip through the
+// configuration file and the live palette (swapped, too) gives back what
+// the user wrote.
+TEST(ConfigApply, PaletteValuesBeyondTwentyFourBitsAreKeptWhole) {
+    ManualClock clock;
+    test::RecordingHost host;
+    OfflinePort port;
+    Session session{clock, host, port};
+    ConfigSettings written;
+    written.FontColourChoice = 8;  // swap B/W
+    written.PaletteValues[0] = 0xFFFFFFFFu;
+    written.PaletteValues[15] = 0x1FFFFFFu;
+    written.PaletteValues[9] = 0x12345678u;
+    const std::string file = FormatConfig(written);
+    EXPECT_NE(file.find("\r\n0xFFFFFFFF\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\n0x1FFFFFF\r\n"), std::string::npos);
+
+    ConfigSettings read;
+    ASSERT_TRUE(ParseConfig(file, read));
+    session.ApplySettings(read, true);
+    const Palette& live = test::SessionProbe::Term(session).palette;
+    EXPECT_EQ(live.RgbAt(0), 0x000000u);  // white, swapped
+    EXPECT_EQ(live.RgbAt(15), 0x000000u);
+    EXPECT_EQ(live.RgbAt(9), ToRgb(0x345678u));
+    EXPECT_EQ(session.CaptureSettings("Terminal", 9).PaletteValues, written.PaletteValues);
 }
 
 TEST(ConfigRead, ValuesBeforeABadLineStayApplied) {
@@ -269,9 +300,9 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = session.CaptureSettings("Terminal", 9);
-    s.Extras = {{"auto-reconnect", "1"},      {"flow-control", "none"}, {"history-lines", "2500"},
-                {"lf-returns-carriage", "0"}, {"log-raw", "0"},         {"log-timestamps", "0"},
-                {"xmodem-receive-crc", "0"}};
+    s.Extras = {{"auto-reconnect", "1"},   {"enter-sends", "cr"},        {"flow-control", "none"},
+                {"history-lines", "2500"}, {"lf-returns-carriage", "0"}, {"log-raw", "0"},
+                {"log-timestamps", "0"},   {"xmodem-receive-crc", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);
     EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
@@ -326,6 +357,33 @@ TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
         EXPECT_EQ(ExtraBool(back, "auto-reconnect", !c.autoReconnect), c.autoReconnect);
         EXPECT_EQ(ExtraBool(back, "lf-returns-carriage", !c.lfReturnsCarriage), c.lfReturnsCarriage);
         EXPECT_EQ(ExtraBool(back, "xmodem-receive-crc", !c.receiveCrc), c.receiveCrc);
+    }
+}
+
+// What Enter sends, after the 25 lines: read into the session's keys and
+// written back; a missing or unknown word is CR.
+TEST(ConfigApply, EnterSettingAfterTheTwentyFiveLines) {
+    const struct {
+        const char* stored;  // null: no line
+        EnterSends enter;
+        const char* written;
+    } cases[] = {
+        {nullptr, EnterSends::Cr, "cr"}, {"cr", EnterSends::Cr, "cr"},   {"crlf", EnterSends::CrLf, "crlf"},
+        {"lf", EnterSends::Lf, "lf"},    {"CRLF", EnterSends::Cr, "cr"}, {"cr lf", EnterSends::Cr, "cr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        ManualClock clock;
+        test::RecordingHost host;
+        OfflinePort port;
+        Session session{clock, host, port};
+        ConfigSettings s;
+        if (c.stored) SetExtra(s, kEnterSendsKey, std::string_view(c.stored));
+        session.ApplySettings(s, true);
+        EXPECT_EQ(session.EnterKey(), c.enter);
+        const ConfigSettings back = session.CaptureSettings("Terminal", 9);
+        EXPECT_EQ(ExtraText(back, "enter-sends", ""), c.written);
+        EXPECT_NE(FormatConfig(back).find("\r\nenter-sends=" + std::string(c.written) + "\r\n"), std::string::npos);
     }
 }
 
@@ -528,6 +586,11 @@ TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd
     Palette palette;
     EXPECT_TRUE(LoadPaletteFile(huge.string(), palette, false));
     EXPECT_EQ(palette.Get(15), 16u);
+    Write(huge, "4294967295\r\n-1\r\n" + lines.substr(lines.find("3\r\n")));
+    EXPECT_TRUE(LoadPaletteFile(huge.string(), palette, false));
+    EXPECT_EQ(palette.Get(0), 0xFFFFFFFFu);  // kept whole, drawn white
+    EXPECT_EQ(palette.RgbAt(0), 0xFFFFFFu);
+    EXPECT_EQ(palette.Get(1), 0xFFFFFFFFu);
     Write(huge, std::string(3 << 20, '7'));
     EXPECT_FALSE(LoadPaletteFile(huge.string(), palette, false));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

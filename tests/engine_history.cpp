@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/terminal_fixture.h"
 #include "terminal/history_commands.h"
@@ -121,6 +122,57 @@ TEST_F(HistoryTest, ResetEmptiesItAClearDoesNot) {
     EXPECT_FALSE(term.history.ViewScrolledBack());
 }
 
+// A font change clears the screen: its rows down to the last with text go
+// into the history first, after what was there, colours and all; the
+// graphics are cleared, the attributes kept.
+TEST_F(HistoryTest, AFontChangeKeepsTheScreensTextInTheHistory) {
+    const auto LastRowOnly = [](std::string text) {
+        std::vector<std::string> rows(kRows - 1, "");
+        rows.push_back(std::move(text));
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> kept;  // the history's rows afterwards
+    };
+    const Case cases[] = {
+        {"blank screen", "", {}},
+        {"two lines, the cursor below", "\x1b[31mREADY.\r\nLIST\r\n", {"READY.", "LIST"}},
+        {"a blank row between", "10 A\r\n\r\n30 C", {"10 A", "", "30 C"}},
+        {"text on the last row only", "\x1b[24;5Hend", LastRowOnly("    end")},
+        {"a history already", Numbered(26), {"L1", "L2", "L3"}},  // checked at the front only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        term.ResetTerminal(false);
+        Feed(c.bytes);
+        const int before = term.history.Size();
+        term.graphics.PlotPixel(3, 3);
+        term.graphics.ShowGraphicsLayer();
+        const TextSurface::Row firstRow = term.surface.RowAt(0);
+        const int fg = term.text.FgIndex;
+
+        session.Screen().ChangeFont(10, 20);
+        if (before == 0) {
+            ASSERT_EQ(term.history.Size(), static_cast<int>(c.kept.size()));
+            if (!c.kept.empty()) {
+                TextSurface::Row kept;
+                term.history.RowAt(0, kept);
+                EXPECT_EQ(kept, firstRow) << "glyphs, style and colours kept";
+            }
+        } else {
+            EXPECT_EQ(term.history.Size(), before + kRows) << "the screen's rows after the old ones";
+        }
+        EXPECT_EQ(term.text.FgIndex, fg);
+        for (size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(HistoryLine(static_cast<int>(i)), c.kept[i]);
+        for (int r = 1; r <= kRows; ++r) EXPECT_EQ(RowText(r), "");
+        EXPECT_FALSE(term.graphics.Visible);
+        EXPECT_EQ(term.ScreenWidth(), 800);
+        session.Screen().ChangeFont(8, 16);
+    }
+}
+
 TEST_F(HistoryTest, TheViewStaysOnItsLinesWhileRowsArrive) {
     Feed(Numbered(60));  // L1..L36 in the history, L37..L60 on the screen
     ASSERT_EQ(term.history.Size(), 36);
@@ -159,10 +211,10 @@ TEST_F(HistoryTest, TheViewStaysOnItsLinesWhileRowsArrive) {
     EXPECT_EQ(shown(0), HistoryLine(0));
 }
 
-TEST_F(HistoryTest, SavedTextHasNoTrailingBlanks) {
+TEST_F(HistoryTest, SavedTextHasNoTrailingBlanksNorBlankLinesAtTheEnd) {
     Feed("first   \r\n\r\n  third\r\n");
     Feed(std::string(24, '\n'));
-    EXPECT_EQ(term.history.Text("\r\n"), "first\r\n\r\n  third\r\n\r\n");
+    EXPECT_EQ(HistoryFileText(term), "first\n\n  third\n");
 }
 
 class SaveHost : public RecordingHost {
@@ -185,9 +237,9 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     EXPECT_EQ(view.substr(view.size() - 4), "\nL31");
 
     const std::string file = HistoryFileText(term);
-    EXPECT_EQ(file.substr(0, 13), "top\r\nL2\r\nL3\r\n");
+    EXPECT_EQ(file.substr(0, 10), "top\nL2\nL3\n");
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 31);
-    EXPECT_EQ(file.substr(file.size() - 7), "\r\nL31\r\n");
+    EXPECT_EQ(file.substr(file.size() - 5), "\nL31\n");
 
     SaveHost saver;
     Terminal t(clock, saver);
@@ -199,9 +251,7 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     EXPECT_TRUE(saver.asked.confirmOverwrite);
     std::ifstream in(*saver.path, std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
-    std::string want = "one\r\ntwo\r\n";
-    for (int r = 3; r <= 24; ++r) want += "\r\n";
-    EXPECT_EQ(saved, want);
+    EXPECT_EQ(saved, "one\ntwo\n");  // no blank rows below the last line
     EXPECT_TRUE(saver.messages.empty());
 
     // A file that cannot be written: a message naming it, nothing else.
@@ -210,6 +260,24 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     ASSERT_EQ(saver.messages.size(), 1u);
     EXPECT_NE(saver.messages[0].find("missing/x.txt"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// The screen's 8-bit glyphs, in the history and on the screen, come out as
+// the characters they draw, in UTF-8, in the view and in the file alike.
+TEST_F(HistoryTest, EightBitGlyphsAreTheirUnicodeCharacters) {
+    Feed(
+        "\xc9\xcd\xbb \xb0\xdb 25\xf8"
+        "C \x7f\r\n" +
+        Numbered(23, 2) + "\r\n\xe1\xe9t\xe0");
+    ASSERT_EQ(term.history.Size(), 1);
+    const std::string want1 = "\u2554\u2550\u2557 \u2591\u2588 25\u00b0C \u2302";
+    const std::string want24 = "\u00df\u0398t\u03b1";
+    const std::string view = CopyViewWithHistory(term);
+    EXPECT_EQ(view.substr(0, view.find('\n')), want1);
+    EXPECT_EQ(view.substr(view.rfind('\n') + 1), want24);
+    const std::string file = HistoryFileText(term);
+    EXPECT_EQ(file.substr(0, file.find('\n')), want1);
+    EXPECT_EQ(file.substr(file.size() - want24.size() - 1), want24 + "\n");
 }
 
 TEST(HistoryColours, AFullColourTableKeepsEveryRowsColours) {

@@ -18,6 +18,47 @@ struct KeyCase {
     std::optional<uint8_t> lastKey;  // nullopt: left as it was
 };
 
+// The "Enter sends" setting changes plain Enter (Shift too) only; Alt+Enter
+// and Ctrl+Enter keep theirs, and offline the echo shows what would go.
+TEST_F(KeyTest, EnterSendsWhatTheSettingSays) {
+    struct Case {
+        EnterSends setting;
+        Modifiers mods;
+        std::optional<uint8_t> ch;
+        std::string sent;
+        uint8_t lastKey;
+    };
+    const Case cases[] = {
+        {EnterSends::Cr, kNone, 13, "\r", 13},       {EnterSends::CrLf, kNone, 13, "\r\n", 255},
+        {EnterSends::Lf, kNone, 13, "\n", 10},       {EnterSends::CrLf, kShift, 13, "\r\n", 255},
+        {EnterSends::Lf, kAlt, 13, "\r\n", 255},     {EnterSends::CrLf, kCtrl, 10, "\n", 10},
+        {EnterSends::Lf, kCtrlAlt, 10, "\r\n", 255},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EnterSendsWord(c.setting)) + " shift=" + std::to_string(c.mods.shift) +
+                     " alt=" + std::to_string(c.mods.alt) + " ctrl=" + std::to_string(c.mods.ctrl));
+        keys.Enter = c.setting;
+        Type(vk::kReturn, c.mods, c.ch);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(term.text.LastKey, c.lastKey);
+    }
+    term.link.LinkState = kOffline;
+    keys.Enter = EnterSends::Lf;
+    Type('A', kNone, 'A');
+    Type(vk::kReturn, kNone, 13);
+    Type('B', kNone, 'B');
+    EXPECT_EQ(RowText(1), "A");
+    EXPECT_EQ(RowText(2), " B") << "a bare LF moves down without returning";
+}
+
+TEST(EnterSendsWords, RoundTripAndRefuseTheRest) {
+    for (EnterSends e : {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf})
+        EXPECT_EQ(ParseEnterSends(EnterSendsWord(e)), e);
+    for (const char* bad : {"", "CR", "cr lf", "crlf ", "lfcr", "\r"})
+        EXPECT_EQ(ParseEnterSends(bad), std::nullopt) << bad;
+}
+
 // What a whole key press sends online, and what LastKey says afterwards.
 TEST_F(KeyTest, OnlineKeyPressesSendTheirBytes) {
     const KeyCase cases[] = {

@@ -32,7 +32,7 @@ bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW) {
         if (ok && line.empty()) ok = readLine(line);
         int64_t v = 0;
         ok = ok && ParsePaletteNumber(std::string_view(line).substr(0, line.find(' ')), v);
-        table[static_cast<size_t>(k)] = static_cast<ColourNumber>(v) & 0xFFFFFF;
+        table[static_cast<size_t>(k)] = static_cast<ColourNumber>(v);
     }
     if (!ok) {
         palette.SetAll(Palette::Defaults());

@@ -54,6 +54,22 @@ bool IsLetter(int vk) { return vk >= vk::kA && vk <= vk::kZ; }
 bool IsMainDigit(int vk) { return vk >= vk::k0 && vk <= vk::k9; }
 }  // namespace
 
+std::optional<EnterSends> ParseEnterSends(std::string_view word) {
+    if (word == "cr") return EnterSends::Cr;
+    if (word == "crlf") return EnterSends::CrLf;
+    if (word == "lf") return EnterSends::Lf;
+    return std::nullopt;
+}
+
+std::string_view EnterSendsWord(EnterSends e) {
+    switch (e) {
+        case EnterSends::CrLf: return "crlf";
+        case EnterSends::Lf: return "lf";
+        case EnterSends::Cr: break;
+    }
+    return "cr";
+}
+
 bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.HoldsKeys(); }
 
 bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
@@ -70,6 +86,13 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
             tableHit = true;
             if (k.lastKey) term_.text.LastKey = *k.lastKey;
         }
+    }
+    // Plain Enter sends CR through the character stage unless the setting
+    // asks for more.
+    if (vk == vk::kReturn && !mods.ctrl && !mods.alt && Enter != EnterSends::Cr) {
+        const bool crLf = Enter == EnterSends::CrLf;
+        s = crLf ? "\r\n" : "\n";
+        term_.text.LastKey = crLf ? kCrLfKey : 10;
     }
     if (vk == vk::kReturn && mods.ctrl) {
         s = "\n";

@@ -33,6 +33,12 @@ uint32_t ScreenFacet::TakeDamage() { return term_.surface.TakeDamage(); }
 void ScreenFacet::DamageAll() { term_.surface.DamageAll(); }
 
 void ScreenFacet::SetCellSize(int width, int height) { term_.SetCellSize(width, height); }
+void ScreenFacet::ChangeFont(int cellWidth, int cellHeight) {
+    term_.KeepScreenInHistory();
+    term_.SetCellSize(cellWidth, cellHeight);
+    term_.ResetTerminal(true);
+}
+
 void ScreenFacet::SetBrightMode(int mode) { term_.text.BrightMode = mode; }
 
 void ScreenFacet::ChooseFontColour(int choice) {

@@ -64,6 +64,10 @@ public:
     // The cell size follows the screen font; the graphics layer is resized
     // (and cleared) with it.
     void SetCellSize(int width, int height);
+    // A new screen font: the screen's text goes into the history, the cell
+    // size follows the font, and both layers are cleared (the graphics
+    // layer changes its size); attributes and modes are kept.
+    void ChangeFont(int cellWidth, int cellHeight);
     // "dimmable text": 0 enabled, 1 bright #1, 2 bright #2.
     void SetBrightMode(int mode);
     // "font colour": 1..7 the default text colour, 8 swap B/W.

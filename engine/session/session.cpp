@@ -65,11 +65,13 @@ void Session::StampAll() {
 void Session::ApplySettings(const ConfigSettings& settings, bool loaded) {
     ApplyConfig(settings, loaded, term_);
     windowTick_.SetBellVolume(settings.BellVolume);
+    keys_.Enter = ParseEnterSends(ExtraText(settings, kEnterSendsKey, "cr")).value_or(EnterSends::Cr);
 }
 
 ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontSize) const {
     ConfigSettings s = CaptureConfig(term_, fontName, fontSize);
     s.BellVolume = windowTick_.BellVolume();
+    SetExtra(s, kEnterSendsKey, EnterSendsWord(keys_.Enter));
     return s;
 }
 

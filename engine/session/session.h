@@ -98,6 +98,9 @@ public:
     // told (tests give their own).
     void SetPortRoots(PortRoots roots) { roots_ = std::move(roots); }
     void SetPortIdentifier(Reconnector::Identify identify) { identify_ = std::move(identify); }
+    // What the Enter key sends (the menu's "Enter sends", --enter).
+    EnterSends EnterKey() const { return keys_.Enter; }
+    void SetEnterKey(EnterSends e) { keys_.Enter = e; }
     // Bare LFs from the device also return the carriage.
     bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
     void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }

@@ -50,7 +50,7 @@ bool ParseNumberLine(std::string_view line, int32_t& out) {
 bool ParsePaletteLine(std::string_view line, ColourNumber& out) {
     int64_t v = 0;
     if (!ParseInteger(Trim(line), v)) return false;
-    out = static_cast<ColourNumber>(v) & kAllColourBits;
+    out = static_cast<ColourNumber>(v);
     return true;
 }
 

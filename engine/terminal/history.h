@@ -59,8 +59,8 @@ public:
     std::string RowText(int i) const;
     // The same 80 characters into out, without making a string.
     void RowChars(int i, char* out) const;
-    // Every row as text, trailing blanks removed, each followed by eol.
-    std::string Text(std::string_view eol) const;
+    // Row i's glyph bytes as drawn: 80 of them.
+    std::string RowGlyphs(int i) const;
 
     // Changes whenever rows are added or removed.
     uint64_t Version() const { return version_; }

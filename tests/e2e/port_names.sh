@@ -12,6 +12,13 @@ source "$(dirname "$0")/lib.bash"
   "$APP" --baud fast /dev/null 2>"$WORK/err" || rc=$?
   [ "$rc" -eq 2 ] || fail "a bad rate ended with $rc, not 2"
   grep -q 'bad baud rate "fast"' "$WORK/err" || fail "bad rate message: $(cat "$WORK/err")"
+  for bad in "--bogus" "-platform offscreen --bogus"; do
+    rc=0
+    # shellcheck disable=SC2086
+    "$APP" $bad 2>"$WORK/err" || rc=$?
+    [ "$rc" -eq 2 ] || fail "'$bad' without a display ended with $rc, not 2"
+    grep -qx 'vexilon64: unknown option --bogus' "$WORK/err" || fail "'$bad': $(head -n 1 "$WORK/err")"
+  done
 )
 
 mkdir -p "$WORK/by-path"
