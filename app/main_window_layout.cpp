@@ -61,6 +61,9 @@ void MainWindow::BuildWidgets() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
+    // The focus picture shows while the window is inactive, and its tooltip
+    // says what it means: tooltips must show in an inactive window too.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(p);

@@ -1,8 +1,10 @@
 #include "screen_panel.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <cstring>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "focus_picture.h"
@@ -36,6 +38,7 @@ ScreenPanel::ScreenPanel(ScreenFacet& screen, QWidget* parent)
     picture_->setPixmap(QPixmap::fromImage(KeyboardInactivePicture()));
     picture_->setFixedSize(kFocusPictureSize, kFocusPictureSize);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture_->setToolTip(kFocusPictureHint);
     picture_->hide();
 
     // A solid block: glyph and background in the same colour. The mouse
@@ -242,6 +245,18 @@ QImage ScreenPanel::ScreenImage() {
 // changed or the cursor block lies over it, and Qt copies an image into
 // such a region span by span on its thread pool; clipped to one rectangle
 // at a time it is a plain block copy.
+bool ScreenPanel::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    const auto* help = static_cast<QHelpEvent*>(e);
+    if (!picture_->isHidden() && picture_->geometry().contains(help->pos())) {
+        QToolTip::showText(help->globalPos(), picture_->toolTip(), this, picture_->geometry());
+    } else {
+        QToolTip::hideText();
+        e->ignore();
+    }
+    return true;
+}
+
 void ScreenPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);

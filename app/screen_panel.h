@@ -45,6 +45,9 @@ public:
     std::function<void(QMouseEvent*)> onMouse;
 
 protected:
+    // The focus picture lets the mouse through to the screen, so its
+    // tooltip is shown from here.
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override { Mouse(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e); }

@@ -14,9 +14,10 @@ scripts/deps.sh --test
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
-step "code map names every source file; sources formatted as .clang-format says"
+step "code map names every source file; sources formatted as .clang-format says; engine layers"
 scripts/check_code_map.sh
 scripts/check_format.sh
+scripts/check_layers.sh
 
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WERROR=ON -DVX_TESTS=ON >/dev/null

@@ -357,7 +357,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     EXPECT_EQ(t.link.LastPort, slave);
     EXPECT_EQ(t.link.LastBaud, 115200);
     EXPECT_EQ(t.link.LastFormat, "8-N-1");
-    EXPECT_EQ(t.vt.EscStamp, t.link.ConnectStamp);
+    EXPECT_EQ(t.escapes.At(), t.link.ConnectStamp);
     EXPECT_FALSE(t.pump.RxHold);
 
     f->DisconnectCommand();

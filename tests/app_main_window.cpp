@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTimer>
 #include <functional>
 #include <QKeyEvent>
@@ -329,6 +331,15 @@ TEST_F(MainWindowTest, FocusPictureWhileInactiveOrInADialog) {
     f->UpdateFocusPicture();
     EXPECT_FALSE(picture->isHidden());
     EXPECT_EQ(picture->pos(), QPoint(640 - 150, 0));
+    // Hovering it says what it means, though the mouse goes through it.
+    const auto hover = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, f->Screen()->mapToGlobal(at));
+        QApplication::sendEvent(f->Screen(), &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(QPoint(640 - 75, 75)), "keys go to the device only while this window has the focus");
+    EXPECT_EQ(hover(QPoint(100, 100)), "") << "elsewhere on the screen no tooltip";
+    EXPECT_TRUE(f->testAttribute(Qt::WA_AlwaysShowToolTips)) << "the picture shows while the window is inactive";
 
     f->OnActivated();
     f->DialogOpen = true;

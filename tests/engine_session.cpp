@@ -112,7 +112,7 @@ TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) 
     EXPECT_EQ(port.openedPath, "/dev/ttyTEST");
     EXPECT_EQ(port.lastDefinition.find("baud=115200"), 0u) << port.lastDefinition;
     EXPECT_NE(port.lastDefinition.find("data=7"), std::string::npos) << port.lastDefinition;
-    EXPECT_EQ(term.vt.EscStamp, term.link.ConnectStamp);
+    EXPECT_EQ(term.escapes.At(), term.link.ConnectStamp);
     EXPECT_FALSE(term.pump.RxHold);
 
     const int closesOnline = port.closes.load();

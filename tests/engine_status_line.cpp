@@ -184,7 +184,7 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
 
 TEST_F(StatusLineTest, FillAndPasteColoursChangeOnlyWithTheirCaption) {
     GoOnline();
-    term.vt.EscStamp = clock.Now();
+    term.escapes.Mark(clock.Now());
     Tick({.fillPercent = 5});
     EXPECT_EQ(shown.Label(StatusField::RxFill).colour, kStatusGrey);
     shown.Label(StatusField::RxFill).colour = kStatusRed;
@@ -207,12 +207,12 @@ TEST_F(StatusLineTest, PasteCounter) {
     term.paste.PasteText = "abc";
     term.paste.PasteSize = 3;
     term.paste.PastePos = 3;
-    term.vt.EscStamp = clock.Now() - 501;
+    term.escapes.Mark(clock.Now() - 501);
     Tick();
     EXPECT_EQ(shown.Label(StatusField::PasteSize), (StatusLabel{"[000001]", kStatusLime, true}));
 
     term.paste.PastePos = 1;
-    term.vt.EscStamp = clock.Now() - 500;
+    term.escapes.Mark(clock.Now() - 500);
     Tick();
     EXPECT_EQ(shown.Label(StatusField::PasteSize), (StatusLabel{"[000003]", kStatusAqua, true}));
 

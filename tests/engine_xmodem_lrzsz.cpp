@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "terminal/component_parts.h"
 #include "engine_serial_fixtures.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"
@@ -183,7 +184,7 @@ protected:
     PosixSerialPort port;
     PortDriver driver{clock, host, port, term.link};
     SerialIoThread io{clock, port, term.rings, term.link, term.errors};
-    TransferTimer timer{term};
+    TransferTimer timer{PasteParts(term), XmodemParts(term)};
 
 private:
     std::filesystem::path dir_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/component_parts.h"
 #include "engine_xmodem_device.h"
 #include "support/transfer_host.h"
 #include "transfer/transfer_timer.h"
@@ -47,7 +48,7 @@ protected:
     }
     std::string Shown() const { return std::string(term.text.GridRow(term.text.CursorRow)); }
 
-    TransferTimer timer{term};
+    TransferTimer timer{PasteParts(term), XmodemParts(term)};
 };
 
 TEST_F(XmodemReceiveTest, SavesTheProgramUpToItsCrLf) {

@@ -4,7 +4,6 @@
 
 #include "common/integer_text.h"
 #include "common/plain_file.h"
-#include "terminal/text_layer.h"
 
 namespace vx {
 
@@ -43,18 +42,16 @@ bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW) {
     return true;
 }
 
-void ApplyFontColourChoice(int choice, Palette& palette, bool& swapBW, TextLayer& text) {
+int ApplyFontColourChoice(int choice, Palette& palette, bool& swapBW) {
     if (swapBW) {
         palette.InvertBlackWhite();
         swapBW = false;
     }
-    const int fg = choice == 8 ? 7 : choice;
-    text.DefaultFg = fg;
-    text.FgIndex = fg;
     if (choice == 8) {
         palette.InvertBlackWhite();
         swapBW = true;
     }
+    return choice == 8 ? 7 : choice;
 }
 
 }  // namespace vx

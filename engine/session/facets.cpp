@@ -42,7 +42,7 @@ void ScreenFacet::ChangeFont(int cellWidth, int cellHeight) {
 void ScreenFacet::SetBrightMode(int mode) { term_.text.BrightMode = mode; }
 
 void ScreenFacet::ChooseFontColour(int choice) {
-    ApplyFontColourChoice(choice, term_.palette, term_.SwapBW, term_.text);
+    term_.text.SetDefaultFg(ApplyFontColourChoice(choice, term_.palette, term_.SwapBW));
 }
 
 bool ScreenFacet::LoadPaletteFile(const std::string& path) {

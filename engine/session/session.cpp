@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include "serial/connect_flow.h"
+#include "terminal/component_parts.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_list.h"
 
@@ -14,8 +15,8 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       portDriver_(clock, host, port, term_.link),
       keys_(term_, *this),
       mouse_(term_, *this),
-      transfer_(term_),
-      logCommands_(term_),
+      transfer_(PasteParts(term_), XmodemParts(term_)),
+      logCommands_(LogParts(term_)),
       pathExists_(PortExists),
       identify_([this](const std::string& path) { return IdentifyPort(path, roots_); }),
       reconnect_([this](const std::string& path) { return pathExists_(path); },
@@ -54,7 +55,7 @@ void Session::StampAll() {
     link.TxStamp = now;
     link.ConnectStamp = now;
     link.CycleStamp = now;
-    term_.vt.EscStamp = now;
+    term_.escapes.Mark(now);
     term_.paste.PasteStart = now;
     term_.paste.PasteLastSend = now;
     term_.paste.PasteCrTime = now;
@@ -137,7 +138,7 @@ bool Session::Open(const DialogChoice& choice) {
 }
 
 void Session::LinkCameUp() {
-    term_.vt.EscStamp = term_.link.ConnectStamp;
+    term_.escapes.Mark(term_.link.ConnectStamp);
     term_.pump.RxHold = false;
 }
 

@@ -247,8 +247,7 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
 
     const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
     term.SwapBW = choice == 8;
-    term.text.DefaultFg = choice == 8 ? 7 : choice;
-    term.text.FgIndex = term.text.DefaultFg;
+    term.text.SetDefaultFg(choice == 8 ? 7 : choice);
     term.text.BrightMode = (s.BrightMode >= 0 && s.BrightMode <= 2) ? s.BrightMode : 0;
 
     // A failed load keeps no palette values, but a swap it did read stays
