@@ -12,12 +12,9 @@
 #include "byte_monitor_window.h"
 #include "find_bar.h"
 #include "palette_editor_dialog.h"
-#include "graphics/palette_file.h"
 #include "qt_host.h"
 #include "screen_panel.h"
 #include "terminal/cp437.h"
-#include "terminal/history_commands.h"
-#include "terminal/popup_menu_model.h"
 #include "version.h"
 
 namespace vx {

@@ -58,6 +58,23 @@ public:
     void Reply(std::string_view s) override { pump.SendReply(s); }
     bool ReplyRefused() const override { return pump.ReplyRefusedInDrain(); }
 
+    // The subsystems are public members of a box only the engine opens: the
+    // session holds its terminal privately and front ends see its facets,
+    // the tests their probe. Each subsystem keeps to itself what others need
+    // only an operation on (the pump's hold, break and scroll-up, the text
+    // layer's key and cursor switches, the history, the requests, the
+    // sequence stamp, the note), and is handed whole to the components
+    // that work on it, for these reasons:
+    // - clock, host: the seams, passed on to every component;
+    // - port, rings, link, errors: shared with the I/O thread and the port
+    //   driver, which take them by reference (atomics where both touch);
+    // - palette, SwapBW, surface, history, text, graphics: wired to each
+    //   other at construction; the interpreters, the keys and the
+    //   configuration write them, the renderer reads them through the
+    //   session's screen facet;
+    // - vt, gfx, pump: the receive path, which routes through all three;
+    // - escapes, log, paste, note: given to the paste, log and transfer
+    //   components as their parts (terminal/component_parts.h).
     Clock& clock;
     Host& host;
     // The open port's extra calls (break, modem lines); null when none.
