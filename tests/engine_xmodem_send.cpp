@@ -366,6 +366,37 @@ TEST_F(XmodemSendTest, CrcBlocksWhenTheDeviceAsksWithC) {
     }
 }
 
+// A board that echoes the command line sends the C of "RECEIVE" before it
+// asks: only a C with quiet after it asks for CRC blocks.
+TEST_F(XmodemSendTest, TheEchoedCommandLineIsNoRequestForCrc) {
+    for (char ask : {kNak, 'C'}) {
+        SCOPED_TRACE(ask == 'C' ? "asks with C" : "asks with NAK");
+        ChooseFile(ProgramOf(100));
+        ReceivingDevice device(term.rings);
+        device.answerCommand = false;
+        device.askWith = ask;
+        Request();
+        while (device.commandLine.empty() || device.commandLine.back() != '\r') {
+            timer.TransferTick();
+            device.Poll();
+            clock.Advance(timer.Interval());
+        }
+        // The board echoes the line; nothing may go before it asks.
+        DeviceSends("XMODEM RECEIVE\r\n");
+        for (int i = 0; i < 40; ++i) {
+            clock.Advance(timer.Interval());
+            timer.TransferTick();
+        }
+        device.Poll();
+        EXPECT_TRUE(device.blocks.empty());
+        DeviceSends(std::string(1, ask));
+        Run(device);
+        ASSERT_EQ(device.blocks.size(), 1u);
+        EXPECT_EQ(device.blocks[0].size(), ask == 'C' ? 133u : 132u);
+        EXPECT_EQ(device.accepted, PrepareText(ReadFile(*host.openAnswer), false, true));
+    }
+}
+
 // A board that answers the EOT with its prompt (or says nothing after its
 // ACK but the prompt): the send is done at the first byte, which stays for
 // the screen, and keys typed while the EOT was out reach the device.
