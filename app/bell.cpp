@@ -5,8 +5,12 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "bell_tone.h"
+
+#ifdef _WIN32
+#include "bell_win32.h"
+#endif
 #ifdef VX_HAVE_MULTIMEDIA
 #include <QAudio>
 #include <QAudioDevice>
@@ -19,8 +23,6 @@ namespace vx {
 
 #ifdef VX_HAVE_MULTIMEDIA
 namespace {
-
-constexpr int kFadeMs = 5;  // in and out, so the tone does not click
 
 // One sample of value v (-1..1) in the sample format, into out.
 void AppendSample(QByteArray& out, QAudioFormat::SampleFormat format, double v) {
@@ -48,19 +50,18 @@ void AppendSample(QByteArray& out, QAudioFormat::SampleFormat format, double v) 
     }
 }
 
-// A sine of kToneHz for kToneMs, every channel the same; empty when the
-// format is not one we can write.
+// The bell tone in the device's format, every channel the same; empty when
+// the format is not one we can write.
 QByteArray MakeTone(const QAudioFormat& format) {
     const int rate = format.sampleRate();
     const int channels = format.channelCount();
     if (rate <= 0 || channels <= 0 || format.bytesPerSample() == 0) return {};
-    const int frames = rate * Bell::kToneMs / 1000;
-    const int fade = rate * kFadeMs / 1000;
+    const BellToneShape shape{Bell::kToneHz, Bell::kToneMs};
+    const int frames = BellToneFrames(shape, rate);
     QByteArray out;
     out.reserve(frames * format.bytesPerFrame());
     for (int i = 0; i < frames; ++i) {
-        const double edge = fade > 0 ? std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade}) : 1.0;
-        const double v = 0.8 * edge * std::sin(2.0 * std::numbers::pi * Bell::kToneHz * i / rate);
+        const double v = BellToneSample(shape, rate, i);
         for (int c = 0; c < channels; ++c) AppendSample(out, format.sampleFormat(), v);
     }
     return out;
@@ -94,7 +95,12 @@ void Bell::PostRing() {
 
 void Bell::Ring() {
     const int32_t volume = std::clamp(volume_, 0, 100);
-    if (volume == 0 || !EnsureSink()) return;
+    if (volume == 0) return;
+#if defined(_WIN32) && !defined(VX_HAVE_MULTIMEDIA)
+    PlayWindowsBell(BellToneWave({kToneHz, kToneMs}, 44100, volume));
+    return;
+#endif
+    if (!EnsureSink()) return;
 #ifdef VX_HAVE_MULTIMEDIA
     // Perceived loudness: the percentage is on the ear's scale.
     sink_->setVolume(QAudio::convertVolume(volume / 100.0, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale));

@@ -66,10 +66,19 @@ struct ValueOption {
 constexpr ValueOption kBaudOption{"-b", "--baud"};
 constexpr ValueOption kFormatOption{"-f", "--format"};
 constexpr ValueOption kFlowOption{"", "--flow"};
-constexpr std::array<ValueOption, 3> kValueOptions{kBaudOption, kFormatOption, kFlowOption};
+constexpr ValueOption kLogOption{"", "--log"};
+constexpr std::array<ValueOption, 4> kValueOptions{kBaudOption, kFormatOption, kFlowOption, kLogOption};
 
 bool IsHelp(std::string_view a) { return a == "-h" || a == "--help"; }
 bool IsVersion(std::string_view a) { return a == "-V" || a == "--version"; }
+
+// The options without a value that switch something on for this run.
+bool* FlagOption(std::string_view a, CommandLine& cl) {
+    if (a == "--monitor") return &cl.monitor;
+    if (a == "--log-timestamps") return &cl.logTimestamps;
+    if (a == "--log-raw") return &cl.logRaw;
+    return nullptr;
+}
 
 // "--baud=N" or "--baud" (value in the next argument); nothing when a is not
 // this option.
@@ -81,7 +90,8 @@ std::optional<std::optional<std::string_view>> MatchValueOption(std::string_view
 }
 
 bool IsOwnOption(std::string_view a) {
-    if (a == "--" || IsHelp(a) || IsVersion(a)) return true;
+    CommandLine flags;
+    if (a == "--" || IsHelp(a) || IsVersion(a) || FlagOption(a, flags)) return true;
     for (const ValueOption& o : kValueOptions)
         if (MatchValueOption(a, o)) return true;
     return false;
@@ -151,6 +161,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 cl.version = true;
                 continue;
             }
+            if (bool* flag = FlagOption(a, cl)) {
+                *flag = true;
+                continue;
+            }
             const ValueOption* option = nullptr;
             std::optional<std::string_view> value;
             for (const ValueOption& o : kValueOptions) {
@@ -183,6 +197,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                     error = "bad line format \"" + std::string(*value) + "\" (expected e.g. 8-N-1 or 8N1)";
                     return std::nullopt;
                 }
+            } else if (option == &kValueOptions[3]) {
+                if (value->empty()) {
+                    error = "--log needs a file name";
+                    return std::nullopt;
+                }
+                cl.logFile = std::string(*value);
             } else {
                 flow = ParseFlowControl(*value);
                 if (!flow) {

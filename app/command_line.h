@@ -21,6 +21,12 @@ struct PortArgument {
 
 struct CommandLine {
     std::optional<PortArgument> connect;
+    // Logging into this file from the start, appended to its contents.
+    std::optional<std::string> logFile;
+    bool logTimestamps = false;
+    bool logRaw = false;
+    // The byte monitor's window opens with the terminal's.
+    bool monitor = false;
     bool help = false;
     bool version = false;
 };
@@ -33,6 +39,10 @@ inline constexpr const char* kUsageText =
     "  -b, --baud N      line rate, overrides BAUD\n"
     "  -f, --format F    line format (data bits 7 or 8, parity N, O or E, stop bits 1 or 2)\n"
     "      --flow MODE   flow control: none (default), rts-cts or xon-xoff\n"
+    "      --log FILE    log the received text into FILE from the start (appended)\n"
+    "  --log-timestamps  start each logged line with [YYYY-MM-DD HH:MM:SS.mmm]\n"
+    "      --log-raw     log every received byte as it arrives, not the shown text\n"
+    "      --monitor     open the byte monitor beside the terminal\n"
     "  -h, --help        show this text and exit\n"
     "  -V, --version     show the version and exit\n";
 

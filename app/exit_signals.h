@@ -2,9 +2,11 @@
 // SIGTERM, SIGINT and SIGHUP (kill, Ctrl+C in the starting shell, logout)
 // end the program the way closing its window does: settings saved, log
 // closed, port closed. The handler only writes to a pipe; the GUI thread
-// reads it and does the closing.
+// reads it and does the closing. On Windows the same comes from the end of
+// the session (WM_ENDSESSION) and the console's control events.
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -12,7 +14,7 @@ namespace vx {
 
 class ExitSignals final : public QObject {
 public:
-    // onSignal runs on the GUI thread for the first of these signals; a
+    // onSignal runs on the GUI thread for the first of these events; a
     // second one ends the program at once, as it would without us.
     explicit ExitSignals(std::function<void()> onSignal, QObject* parent = nullptr);
     ~ExitSignals() override;
@@ -22,11 +24,15 @@ public:
     bool Installed() const { return installed_; }
 
 private:
-    void Read();
-
     std::function<void()> onSignal_;
-    QSocketNotifier* notifier_ = nullptr;
     bool installed_ = false;
+#ifdef _WIN32
+    class EndSessionFilter;
+    std::unique_ptr<EndSessionFilter> filter_;
+#else
+    void Read();
+    QSocketNotifier* notifier_ = nullptr;
+#endif
 };
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "exit_signals.h"
 #include "main_window.h"
+#include "program_fonts.h"
 #include "version.h"
 
 namespace {
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
     // server before every paint, waking two threads for each tick of the
     // age labels; the socket needs none. A value the user set is kept.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+#ifdef _WIN32
+    // FreeType draws the glyphs as on Linux (and as the replay tool does),
+    // so the screen has the same pixels on both systems.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
     QApplication app(argc, argv);
+    vx::AddProgramFonts();
     QApplication::setApplicationName("Vexilon64");
     QGuiApplication::setDesktopFileName("org.vexilon64.Vexilon64");
     QApplication::setStyle(new NoButtonGlyphsStyle);
@@ -78,6 +85,10 @@ int main(int argc, char** argv) {
 
     vx::MainWindow::Options options;
     options.connect = cl->connect;
+    options.logFile = cl->logFile;
+    options.logTimestamps = cl->logTimestamps;
+    options.logRaw = cl->logRaw;
+    options.monitor = cl->monitor;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The end-to-end tests lay out a sysfs and device tree of their own.
     if (qEnvironmentVariableIsSet("VEXILON64_SYS_ROOT"))

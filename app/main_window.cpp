@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "byte_monitor_window.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,6 +108,7 @@ void MainWindow::StartUp() {
     screenFont_ = ScreenFontSpec{};
     configPath_ = ConfigPath();
     LoadConfiguration();
+    ApplyStartOptions();
     // A stored font too small or too large for the screen would make cells
     // no one can read or a window of gigabytes: the default instead.
     if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
@@ -143,6 +146,12 @@ void MainWindow::LoadConfiguration() {
     MarkColourMenus();
 }
 
+void MainWindow::ApplyStartOptions() {
+    if (options_.logTimestamps) session_.Log().SetTimestamps(true);
+    if (options_.logRaw) session_.Log().SetRaw(true);
+    if (options_.logFile) session_.Log().ToPath(*options_.logFile);
+}
+
 void MainWindow::ReadPaletteFile() {
     const QString& path = options_.palettePath;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
@@ -157,6 +166,7 @@ void MainWindow::OnActivated() {
         session_.StampAll();
         receiveTimer.start();
         SyncTimers();
+        if (options_.monitor) ShowByteMonitor(true);
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
             const PortArgument& a = *options_.connect;
@@ -181,6 +191,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 void MainWindow::ShutDown() {
     destroyed_ = true;
+    // A window of its own: it would keep the program running.
+    if (monitorWindow_) monitorWindow_->hide();
     session_.ShutDown([this] {
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
@@ -217,6 +229,7 @@ void MainWindow::FadeOut() {
 void MainWindow::ReceiveTick() {
     session_.ReceiveTick();
     RefreshScreen();
+    RefreshMonitor();
     if (!destroyed_) receiveTimer.start(session_.ReceiveTickDelay());
     SyncTimers();
 }
@@ -225,7 +238,12 @@ void MainWindow::BytesArrived() {
     if (destroyed_ || firstActivation_) return;
     session_.BytesArrived();
     RefreshScreen();
+    RefreshMonitor();
     SyncTimers();
+}
+
+void MainWindow::RefreshMonitor() {
+    if (monitorWindow_ && session_.Monitor().IsOpen()) monitorWindow_->Refresh();
 }
 
 void MainWindow::SyncTimers() {

@@ -18,8 +18,12 @@
 #include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
-#include "serial/posix_port.h"
 #include "session/session.h"
+#ifdef _WIN32
+#include "serial/win32_port.h"
+#else
+#include "serial/posix_port.h"
+#endif
 #include "terminal/status_line.h"
 
 class QAction;
@@ -31,6 +35,7 @@ class QPlainTextEdit;
 namespace vx {
 
 class ScreenPanel;
+class ByteMonitorWindow;
 
 class MainWindow final : public QWidget, public SessionWindow {
     Q_OBJECT
@@ -42,6 +47,11 @@ public:
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // The command line's log and monitor choices for this run.
+        std::optional<std::string> logFile;
+        bool logTimestamps = false;
+        bool logRaw = false;
+        bool monitor = false;
         // Where the ports are looked up (tests: a tree of their own).
         PortRoots portRoots;
     };
@@ -57,6 +67,7 @@ public:
     QMenu* PopupMenu() const { return popup_; }
     QPlainTextEdit* SelectView() const { return selectView_; }
     QWidget* VolumePanel() const { return volumePanel_; }
+    ByteMonitorWindow* MonitorWindow() const { return monitorWindow_.get(); }
     const ScreenFontSpec& ScreenFont() const { return screenFont_; }
     bool AppActive() const { return appActive_; }
     bool DialogOpen = false;
@@ -106,6 +117,8 @@ public:
     void ChooseDimmableText(int mode);
     void OpenPaletteEditor();
     void ClearCommand(int item);
+    // "byte monitor": the monitor's window beside this one, or closed.
+    void ShowByteMonitor(bool shown);
     void ChooseDiagnostics(int item);
     void ExitCommand();
 
@@ -155,7 +168,11 @@ private:
     Options options_;
     SystemClock clock_;
     QtHost host_;
+#ifdef _WIN32
+    Win32SerialPort serialPort_;
+#else
     PosixSerialPort serialPort_;
+#endif
     Session session_;
 
     ScreenFontSpec screenFont_;
@@ -215,6 +232,13 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
+    QAction* monitorItem_ = nullptr;
+    QAction* logTimestampsItem_ = nullptr;
+    QAction* logRawItem_ = nullptr;
+    std::unique_ptr<ByteMonitorWindow> monitorWindow_;
+    // The command line's choices, after the configuration file's.
+    void ApplyStartOptions();
+    void RefreshMonitor();
     // What the link went through, over the time and fill fields.
     // The note's narrowest width: the labels it covers at least.
     int linkNoteWidth_ = 0;

@@ -215,12 +215,11 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     screenFont_ = font;
-    session_.Screen().SetCellSize(cell.width(), cell.height());
+    session_.Screen().ChangeFont(cell.width(), cell.height());
     screen_->SetScreenFont(resolved, cell.width(), cell.height());
     frame_->resize(80 * cell.width() + 2 * kFrameMargin, 24 * cell.height() + 2 * kFrameMargin);
     screen_->FocusPictureLabel()->move(screen_->width() - screen_->FocusPictureLabel()->width(), 0);
     setFixedSize(need.width, need.height);
-    session_.Screen().Reset(true);
     if (timersRunning) {
         receiveTimer.start(ReceivePump::kTickMs);
         SyncTimers();

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "main_window.h"
+#include "byte_monitor_window.h"
 #include "palette_editor_dialog.h"
 #include "graphics/palette_file.h"
 #include "qt_host.h"
@@ -67,8 +68,8 @@ void MainWindow::BuildPopupMenu() {
     };
     connectItem_ = item("CONNECT", [this] { ConnectCommand(true); });
     disconnectItem_ = item("DISCONNECT", [this] { DisconnectCommand(); });
-    logToFileItem_ = item("LOG to file", [this] { session_.LogToFile(); });
-    stopLoggingItem_ = item("STOP logging", [this] { session_.StopLogging(); });
+    logToFileItem_ = item("LOG to file", [this] { session_.Log().ToFile(); });
+    stopLoggingItem_ = item("STOP logging", [this] { session_.Log().Stop(); });
     item("select/copy text", [this] { ShowSelectView(); });
     QMenu* paste = popup_->addMenu("paste");
     pasteMenu_ = paste->menuAction();
@@ -103,6 +104,19 @@ void MainWindow::BuildPopupMenu() {
         item("XMODEM receive with CRC", [this] { session_.SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
     receiveCrcItem_->setObjectName("ReceiveCrcItem");
     receiveCrcItem_->setCheckable(true);
+    monitorItem_ = item("byte monitor", [this] { ShowByteMonitor(monitorItem_->isChecked()); });
+    monitorItem_->setObjectName("ByteMonitorItem");
+    monitorItem_->setCheckable(true);
+    QMenu* logOptions = popup_->addMenu("log options");
+    logTimestampsItem_ = logOptions->addAction("time stamps");
+    logTimestampsItem_->setObjectName("LogTimestampsItem");
+    logTimestampsItem_->setCheckable(true);
+    connect(logTimestampsItem_, &QAction::triggered, this,
+            [this] { session_.Log().SetTimestamps(logTimestampsItem_->isChecked()); });
+    logRawItem_ = logOptions->addAction("raw bytes");
+    logRawItem_->setObjectName("LogRawItem");
+    logRawItem_->setCheckable(true);
+    connect(logRawItem_, &QAction::triggered, this, [this] { session_.Log().SetRaw(logRawItem_->isChecked()); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -121,6 +135,11 @@ void MainWindow::PreparePopupMenu() {
     autoReconnectItem_->setChecked(session_.AutoReconnect());
     lfReturnsCarriageItem_->setChecked(session_.LfReturnsCarriage());
     receiveCrcItem_->setChecked(session_.ReceiveWithCrc());
+    monitorItem_->setChecked(session_.Monitor().IsOpen());
+    logTimestampsItem_->setChecked(session_.Log().Timestamps());
+    logRawItem_->setChecked(session_.Log().Raw());
+    // Raw bytes are written as they came: no stamps among them.
+    logTimestampsItem_->setEnabled(!session_.Log().Raw());
     connectItem_->setVisible(m.connectVisible);
     disconnectItem_->setVisible(m.disconnectVisible);
     logToFileItem_->setVisible(m.logToFileVisible);
@@ -253,6 +272,25 @@ void MainWindow::ClearCommand(int item) {
         default: break;
     }
     screen_->UpdateChanged();
+}
+
+// ------------------------------------------------------------ byte monitor
+
+void MainWindow::ShowByteMonitor(bool shown) {
+    if (!shown) {
+        session_.Monitor().Close();
+        if (monitorWindow_) monitorWindow_->hide();
+        return;
+    }
+    session_.Monitor().Open();
+    if (!monitorWindow_) {
+        monitorWindow_ = std::make_unique<ByteMonitorWindow>(session_);
+        monitorWindow_->onClosed = [this] { session_.Monitor().Close(); };
+        monitorWindow_->PlaceBeside(*this);
+    }
+    monitorWindow_->RefreshNow();
+    monitorWindow_->show();
+    monitorWindow_->raise();
 }
 
 void MainWindow::ChooseDiagnostics(int item) { diagnosticsItems_[static_cast<size_t>(item - 1)]->setChecked(true); }

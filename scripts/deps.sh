@@ -3,7 +3,9 @@
 #   scripts/deps.sh          building and running the terminal (scripts/run.sh)
 #   scripts/deps.sh --test   and everything the tests need (scripts/test.sh)
 #   scripts/deps.sh --bench  and the benchmarks' xterm and valgrind (scripts/bench_*.sh)
-#   scripts/deps.sh --icons  the SVG renderer for data/make_icons.sh
+#   scripts/deps.sh --icons  the SVG renderer and ImageMagick for data/make_icons.sh
+#   scripts/deps.sh --windows  the Windows cross-build, its installer and its tests
+#                            under Wine (scripts/build-windows.sh, scripts/test_windows_app.sh)
 # Quick when everything is already there: only missing packages are fetched.
 set -euo pipefail
 
@@ -19,7 +21,12 @@ TEST=(
   clang-format dpkg-dev desktop-file-utils appstream lintian file man-db
 )
 BENCH=(xterm valgrind)
-ICONS=(librsvg2-bin)
+ICONS=(librsvg2-bin imagemagick)
+# dpkg-dev unpacks Debian's Qt source for the Windows Qt build.
+WINDOWS=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 nsis dpkg-dev xz-utils
+)
 
 PACKAGES=("${RUN[@]}")
 for arg in "$@"; do
@@ -27,7 +34,8 @@ for arg in "$@"; do
     --test) PACKAGES+=("${TEST[@]}") ;;
     --bench) PACKAGES+=("${TEST[@]}" "${BENCH[@]}") ;;
     --icons) PACKAGES=("${ICONS[@]}") ;;
-    *) echo "usage: scripts/deps.sh [--test|--bench|--icons]" >&2; exit 2 ;;
+    --windows) PACKAGES+=("${WINDOWS[@]}") ;;
+    *) echo "usage: scripts/deps.sh [--test|--bench|--icons|--windows]" >&2; exit 2 ;;
   esac
 done
 

@@ -132,6 +132,34 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWhateverElseIsThere) {
     EXPECT_FALSE(AsksHelpOrVersion({"--", "--help"}));
 }
 
+TEST(CommandLine, LogAndMonitorChoices) {
+    struct {
+        std::vector<std::string> args;
+        std::optional<std::string> logFile;
+        bool timestamps, raw, monitor;
+    } const cases[] = {
+        {{"--log", "/tmp/a.log", "/dev/ttyS0"}, "/tmp/a.log", false, false, false},
+        {{"--log=/tmp/b.log", "--log-timestamps"}, "/tmp/b.log", true, false, false},
+        {{"--log-raw", "--monitor", "/dev/ttyS0"}, std::nullopt, false, true, true},
+        {{"--monitor"}, std::nullopt, false, false, true},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto cl = ParseCommandLine(c.args, error, kOnlyThisExists);
+        ASSERT_TRUE(cl) << c.args[0] << ": " << error;
+        EXPECT_EQ(cl->logFile, c.logFile) << c.args[0];
+        EXPECT_EQ(cl->logTimestamps, c.timestamps) << c.args[0];
+        EXPECT_EQ(cl->logRaw, c.raw) << c.args[0];
+        EXPECT_EQ(cl->monitor, c.monitor) << c.args[0];
+        EXPECT_FALSE(HasForeignOptions(c.args)) << c.args[0];
+    }
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"--log"}, error, kOnlyThisExists));
+    EXPECT_EQ(error, "--log needs a value");
+    EXPECT_FALSE(ParseCommandLine({"--log="}, error, kOnlyThisExists));
+    EXPECT_EQ(error, "--log needs a file name");
+}
+
 TEST(CommandLine, QtOptionsAreLeftForQt) {
     const struct {
         std::vector<std::string> args;
@@ -149,7 +177,8 @@ TEST(CommandLine, UsageHasOneLinePerOption) {
     // Each name sits in the first column (the 20 characters before the
     // descriptions) of exactly one line.
     const std::string usage = kUsageText;
-    for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--help", "--version"}) {
+    for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--log",
+                                   "--log-timestamps", "--log-raw", "--monitor", "--help", "--version"}) {
         int lines = 0;
         for (size_t start = 0, end; start < usage.size(); start = end + 1) {
             end = usage.find('\n', start);

@@ -366,7 +366,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
               "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
               "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
               "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history\u2026 | "
-              "clear history | XMODEM receive with CRC | - | "
+              "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | - | "
               "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
               "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;

@@ -269,10 +269,8 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = session.CaptureSettings("Terminal", 9);
-    s.Extras = {{"auto-reconnect", "1"},
-                {"flow-control", "none"},
-                {"history-lines", "2500"},
-                {"lf-returns-carriage", "0"},
+    s.Extras = {{"auto-reconnect", "1"},      {"flow-control", "none"}, {"history-lines", "2500"},
+                {"lf-returns-carriage", "0"}, {"log-raw", "0"},         {"log-timestamps", "0"},
                 {"xmodem-receive-crc", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);

@@ -1,6 +1,12 @@
 // The drain takes runs of text and whole escape sequences at once; whatever
 // it does must leave exactly the state that routing byte by byte leaves.
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
+
+#include "serial/byte_tap.h"
+#include "support/transfer_host.h"
 
 #include "support/terminal_fixture.h"
 #include "support/terminal_compare.h"
@@ -40,29 +46,79 @@ class DrainEquivalence : public ::testing::Test {
 protected:
     // Routes s byte by byte in one terminal and through the drain, in the
     // given ring slices, in another; both must agree.
-    // Every case runs with "LF also returns the carriage" off and on.
+    enum class LogMode { Off, Stamped, Raw };
+
+    // Every case runs with "LF also returns the carriage" off and on, and
+    // with the receive log off, stamping its lines and raw.
     void Check(const std::string& s, size_t slice) {
         for (bool lfReturnsCarriage : {false, true}) {
             SCOPED_TRACE(lfReturnsCarriage ? "LF returns the carriage" : "LF only");
-            CheckOnce(s, slice, lfReturnsCarriage);
+            for (LogMode log : {LogMode::Off, LogMode::Stamped, LogMode::Raw}) {
+                SCOPED_TRACE(log == LogMode::Off ? "no log" : log == LogMode::Stamped ? "stamped log" : "raw log");
+                CheckOnce(s, slice, lfReturnsCarriage, log);
+            }
         }
     }
 
-    void CheckOnce(const std::string& s, size_t slice, bool lfReturnsCarriage) {
+    std::string LogPath(const char* side) const {
+        return (std::filesystem::path(::testing::TempDir()) /
+                ("vx_drain_" + std::string(side) + "_" + std::to_string(::getpid()) + ".log"))
+            .string();
+    }
+
+    static void StartLog(Terminal& t, const std::string& path, LogMode mode) {
+        if (mode == LogMode::Off) return;
+        ASSERT_TRUE(t.log.Open(path, false));
+        t.log.SetActive(true);
+        t.log.SetTimestamps(mode == LogMode::Stamped, &t.clock);
+        t.log.SetRaw(mode == LogMode::Raw);
+    }
+
+    void CheckOnce(const std::string& s, size_t slice, bool lfReturnsCarriage, LogMode log) {
         ManualClock c1, c2;
+        c1.SetWall(1797861787123);
+        c2.SetWall(1797861787123);
         RecordingHost h1, h2;
         Terminal byByte(c1, h1), drained(c2, h2);
         byByte.link.LinkState = kOnline;
         drained.link.LinkState = kOnline;
         byByte.text.LfReturnsCarriage = lfReturnsCarriage;
         drained.text.LfReturnsCarriage = lfReturnsCarriage;
-        for (char ch : s) byByte.pump.Receive(static_cast<uint8_t>(ch));
+        const std::string pathA = LogPath("a"), pathB = LogPath("b");
+        StartLog(byByte, pathA, log);
+        StartLog(drained, pathB, log);
+        // The drained side's bytes pass the tap, as the I/O thread's do.
+        ByteTap tap;
+        tap.SetOn(true);
+        for (char ch : s) {
+            const uint8_t b = static_cast<uint8_t>(ch);
+            byByte.log.WriteRaw({&b, 1});
+            byByte.pump.Receive(b);
+        }
+        std::string tapped;
         for (size_t pos = 0; pos < s.size(); pos += slice) {
             const std::string part = s.substr(pos, slice);
-            drained.rings.RxPutSpan({reinterpret_cast<const uint8_t*>(part.data()), part.size()});
+            const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part.data()), part.size());
+            tap.Record(TapDirection::Received, c2.Now(), bytes);
+            drained.rings.RxPutSpan(bytes);
+            tap.Take([&](TapDirection, Millis, std::span<const uint8_t> b) {
+                drained.log.WriteRaw(b);
+                tapped.append(b.begin(), b.end());
+            });
             drained.pump.Drain(c2.Now(), -1);
         }
+        EXPECT_EQ(tapped, s);
         ExpectSameTerminal(byByte, drained);
+        if (log == LogMode::Off) return;
+        byByte.log.StopAndClose();
+        drained.log.StopAndClose();
+        const std::string fileA = ReadWholeFile(pathA);
+        EXPECT_EQ(fileA, ReadWholeFile(pathB));
+        if (log == LogMode::Raw) {
+            EXPECT_EQ(fileA, s);
+        }
+        std::filesystem::remove(pathA);
+        std::filesystem::remove(pathB);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/terminal_fixture.h"
 #include "terminal/history_commands.h"
@@ -119,6 +120,57 @@ TEST_F(HistoryTest, ResetEmptiesItAClearDoesNot) {
     term.ResetTerminal(false);  // full reset (Alt+R, the menu's reset)
     EXPECT_EQ(term.history.Size(), 0);
     EXPECT_FALSE(term.history.ViewScrolledBack());
+}
+
+// A font change clears the screen: its rows down to the last with text go
+// into the history first, after what was there, colours and all; the
+// graphics are cleared, the attributes kept.
+TEST_F(HistoryTest, AFontChangeKeepsTheScreensTextInTheHistory) {
+    const auto LastRowOnly = [](std::string text) {
+        std::vector<std::string> rows(kRows - 1, "");
+        rows.push_back(std::move(text));
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> kept;  // the history's rows afterwards
+    };
+    const Case cases[] = {
+        {"blank screen", "", {}},
+        {"two lines, the cursor below", "\x1b[31mREADY.\r\nLIST\r\n", {"READY.", "LIST"}},
+        {"a blank row between", "10 A\r\n\r\n30 C", {"10 A", "", "30 C"}},
+        {"text on the last row only", "\x1b[24;5Hend", LastRowOnly("    end")},
+        {"a history already", Numbered(26), {"L1", "L2", "L3"}},  // checked at the front only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        term.ResetTerminal(false);
+        Feed(c.bytes);
+        const int before = term.history.Size();
+        term.graphics.PlotPixel(3, 3);
+        term.graphics.ShowGraphicsLayer();
+        const TextSurface::Row firstRow = term.surface.RowAt(0);
+        const int fg = term.text.FgIndex;
+
+        session.Screen().ChangeFont(10, 20);
+        if (before == 0) {
+            ASSERT_EQ(term.history.Size(), static_cast<int>(c.kept.size()));
+            if (!c.kept.empty()) {
+                TextSurface::Row kept;
+                term.history.RowAt(0, kept);
+                EXPECT_EQ(kept, firstRow) << "glyphs, style and colours kept";
+            }
+        } else {
+            EXPECT_EQ(term.history.Size(), before + kRows) << "the screen's rows after the old ones";
+        }
+        EXPECT_EQ(term.text.FgIndex, fg);
+        for (size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(HistoryLine(static_cast<int>(i)), c.kept[i]);
+        for (int r = 1; r <= kRows; ++r) EXPECT_EQ(RowText(r), "");
+        EXPECT_FALSE(term.graphics.Visible);
+        EXPECT_EQ(term.ScreenWidth(), 800);
+        session.Screen().ChangeFont(8, 16);
+    }
 }
 
 TEST_F(HistoryTest, TheViewStaysOnItsLinesWhileRowsArrive) {

@@ -180,10 +180,22 @@ TEST_F(MouseTest, ShiftWheelMovesTheHistoryViewThreeLinesANotch) {
         EXPECT_EQ(term.history.ViewBack(), s.back) << s.delta;
     }
     EXPECT_EQ(Sent(), "");
-    // The plain wheel sends, and with it the view returns.
-    term.history.ViewOldest();
+}
+
+// While the view is back the plain wheel moves it too and sends nothing,
+// either way; at the live screen it is the cursor keys again.
+TEST_F(MouseTest, PlainWheelMovesTheViewWhileItIsBack) {
+    for (int i = 0; i < 60; ++i) Feed("line\r\n");
+    term.history.ScrollView(6);
+    for (const auto& [delta, back] : {std::pair{120, 9}, std::pair{-120, 6}, std::pair{-240, 0}}) {
+        EXPECT_TRUE(mouse.MouseWheel(kNone, delta));
+        EXPECT_EQ(term.history.ViewBack(), back) << delta;
+    }
+    EXPECT_EQ(Sent(), "");
     mouse.MouseWheel(kNone, -120);
     EXPECT_EQ(Sent(), "\x1b[B");
+    mouse.MouseWheel(kNone, 120);
+    EXPECT_EQ(Sent(), "\x1b[A");
     EXPECT_FALSE(term.history.ViewScrolledBack());
 }
 

@@ -14,6 +14,7 @@ class SteppingClock final : public Clock {
 public:
     Millis Now() override { return now_ += step; }
     void Sleep(Millis ms) override { now_ += ms; }
+    Millis LocalWallNow() override { return now_; }
     Millis step = 0;
 
 private:

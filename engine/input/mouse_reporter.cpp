@@ -87,9 +87,10 @@ void MouseReporter::MouseMove(MouseSource source, Modifiers /*mods*/, int x, int
 
 bool MouseReporter::MouseWheel(Modifiers mods, int wheelDelta) {
     if (actions_.SelectViewShown()) return false;
-    if (mods.shift) {
-        // Through the history, three lines a notch; a fine wheel's small
-        // steps add up to lines.
+    // With Shift, or while the view is back in the history, the wheel moves
+    // the view: three lines a notch, a fine wheel's small steps adding up
+    // to lines. At the live screen the plain wheel is the cursor keys.
+    if (mods.shift || term_.history.ViewScrolledBack()) {
         wheelRest_ += wheelDelta;
         const int lines = wheelRest_ / kWheelUnitsPerLine;
         wheelRest_ -= lines * kWheelUnitsPerLine;

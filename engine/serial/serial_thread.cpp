@@ -18,8 +18,8 @@ void DecrementIfPositive(std::atomic<T>& value) {
 }  // namespace
 
 SerialIoThread::SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link, ErrorSlot& errors,
-                               ArrivalSignal* arrivals)
-    : clock_(clock), port_(port), rings_(rings), link_(link), errors_(errors), arrivals_(arrivals) {
+                               ArrivalSignal* arrivals, ByteTap* tap)
+    : clock_(clock), port_(port), rings_(rings), link_(link), errors_(errors), arrivals_(arrivals), tap_(tap) {
     rings_.SetWakeup(this);
     link_.SetWakeup(this);
 }
@@ -44,9 +44,11 @@ void SerialIoThread::RunCycle() {
     Millis now = t0;
     bool delivered = false;
     failed_ = false;
+    tappedSent_ = false;
     if (link_.Online()) now = ReceivePhase(t0 + kPhaseMs, delivered);
     now = TransmitPhase(now, now + kPhaseMs);
-    if ((delivered || failed_) && arrivals_) arrivals_->Notify();
+    // Written bytes wake the GUI side only while someone watches them.
+    if ((delivered || failed_ || tappedSent_) && arrivals_) arrivals_->Notify();
     WaitForWork(now - t0);
     AcknowledgeCycle();
 }
@@ -121,7 +123,9 @@ int32_t SerialIoThread::ReceiveOnce() {
     }
     got = std::clamp(got, 0, n);
     if (got > 0) {
-        link_.RxStamp.store(clock_.Now(), std::memory_order_release);
+        const Millis stamp = clock_.Now();
+        link_.RxStamp.store(stamp, std::memory_order_release);
+        if (tap_ && tap_->On()) tap_->Record(TapDirection::Received, stamp, {buffer_, static_cast<size_t>(got)});
         Deliver(buffer_, got);
     }
     return got;
@@ -145,8 +149,16 @@ Millis SerialIoThread::TransmitPhase(Millis now, Millis deadline) {
         int error = 0;
         const int32_t failure =
             PortCall(kBusyWrite, kFailWrite, kFailWriteThrew, error, [&] { return port_.Write(buffer_, length); });
-        if (failure == 0) link_.TxStamp.store(clock_.Now(), std::memory_order_release);
-        else LinkFailure(failure, error);
+        if (failure == 0) {
+            const Millis stamp = clock_.Now();
+            link_.TxStamp.store(stamp, std::memory_order_release);
+            if (tap_ && tap_->On()) {
+                tap_->Record(TapDirection::Sent, stamp, {buffer_, static_cast<size_t>(length)});
+                tappedSent_ = true;
+            }
+        } else {
+            LinkFailure(failure, error);
+        }
         now = clock_.Now();
         link_.TxBusy.store(false, std::memory_order_release);
     }

@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "serial/arrival_signal.h"
+#include "serial/byte_tap.h"
 #include "serial/io_wakeup.h"
 #include "serial/link_state.h"
 #include "serial/rings.h"
@@ -27,9 +28,10 @@ public:
     static constexpr int kIdleWaitMs = -1;
 
     // Registers itself as the rings' and the link's wake-up; arrivals may
-    // be null (nobody listens, the GUI side ticks).
+    // be null (nobody listens, the GUI side ticks), and so may tap (no copy
+    // of the bytes is wanted).
     SerialIoThread(Clock& clock, SerialPort& port, ByteRings& rings, LinkStatus& link, ErrorSlot& errors,
-                   ArrivalSignal* arrivals = nullptr);
+                   ArrivalSignal* arrivals = nullptr, ByteTap* tap = nullptr);
     ~SerialIoThread() override;
 
     // One pass of the loop: the pause, a receive and a transmit phase, the
@@ -62,7 +64,9 @@ private:
     LinkStatus& link_;
     ErrorSlot& errors_;
     ArrivalSignal* arrivals_;
-    bool failed_ = false;  // this cycle posted a link failure
+    ByteTap* tap_;
+    bool failed_ = false;      // this cycle posted a link failure
+    bool tappedSent_ = false;  // this cycle gave the tap written bytes
     uint8_t buffer_[kChunkBytes]{};
 };
 

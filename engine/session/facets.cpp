@@ -1,8 +1,11 @@
 #include "session/facets.h"
 
+#include "common/host.h"
+#include "common/plain_file.h"
 #include "graphics/palette_file.h"
 #include "terminal/history_commands.h"
 #include "terminal/terminal.h"
+#include "transfer/log_commands.h"
 
 namespace vx {
 
@@ -27,6 +30,12 @@ uint32_t ScreenFacet::TakeDamage() { return term_.surface.TakeDamage(); }
 void ScreenFacet::DamageAll() { term_.surface.DamageAll(); }
 
 void ScreenFacet::SetCellSize(int width, int height) { term_.SetCellSize(width, height); }
+void ScreenFacet::ChangeFont(int cellWidth, int cellHeight) {
+    term_.KeepScreenInHistory();
+    term_.SetCellSize(cellWidth, cellHeight);
+    term_.ResetTerminal(true);
+}
+
 void ScreenFacet::SetBrightMode(int mode) { term_.text.BrightMode = mode; }
 
 void ScreenFacet::ChooseFontColour(int choice) {
@@ -84,5 +93,55 @@ void ReplayFacet::ActAsPasting() {
     term_.paste.PastePos = 1;
     term_.paste.PasteSize = 1;
 }
+
+// --------------------------------------------------------------------- log
+
+bool LogFacet::Active() const { return term_.log.LogActive(); }
+
+void LogFacet::ToFile() {
+    commands_.LogToFile();
+    feed_.Sync();
+}
+
+// What the tap holds still goes to the raw log it was received for.
+void LogFacet::Stop() {
+    feed_.Take();
+    commands_.StopLogging();
+    feed_.Sync();
+}
+
+void LogFacet::Toggle() {
+    feed_.Take();
+    commands_.ToggleLog();
+    feed_.Sync();
+}
+
+void LogFacet::ToPath(const std::string& path) {
+    commands_.LogToPath(path);
+    feed_.Sync();
+}
+
+void LogFacet::SetTimestamps(bool on) { term_.log.SetTimestamps(on, &term_.clock); }
+
+bool LogFacet::Timestamps() const { return term_.log.Timestamps(); }
+
+void LogFacet::SetRaw(bool on) {
+    feed_.Take();
+    term_.log.SetRaw(on);
+    feed_.Sync();
+}
+
+bool LogFacet::Raw() const { return term_.log.Raw(); }
+
+// ----------------------------------------------------------------- monitor
+
+bool MonitorFacet::SaveTo(const std::string& path) const { return ReplaceFile(path, feed_.Monitor().Text()); }
+
+void MonitorFacet::Save() {
+    const auto path = host_.ChooseSaveFile(MonitorSaveDialog());
+    if (path && !SaveTo(*path)) host_.ShowMessage(MonitorSaveError(*path));
+}
+
+void MonitorFacet::Copy() { host_.SetClipboardText(feed_.Monitor().Text()); }
 
 }  // namespace vx

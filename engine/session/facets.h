@@ -11,6 +11,7 @@
 #include "graphics/graphics_layer.h"
 #include "graphics/palette.h"
 #include "graphics/palette_editor_model.h"
+#include "session/tap_feed.h"
 #include "session/window_tick.h"
 #include "terminal/history.h"
 #include "terminal/popup_menu_model.h"
@@ -20,6 +21,8 @@
 
 namespace vx {
 
+class Host;
+class LogCommands;
 class Terminal;
 
 // The interpreters' modes a state dump shows.
@@ -60,6 +63,10 @@ public:
     // The cell size follows the screen font; the graphics layer is resized
     // (and cleared) with it.
     void SetCellSize(int width, int height);
+    // A new screen font: the screen's text goes into the history, the cell
+    // size follows the font, and both layers are cleared (the graphics
+    // layer changes its size); attributes and modes are kept.
+    void ChangeFont(int cellWidth, int cellHeight);
     // "dimmable text": 0 enabled, 1 bright #1, 2 bright #2.
     void SetBrightMode(int mode);
     // "font colour": 1..7 the default text colour, 8 swap B/W.
@@ -123,6 +130,58 @@ public:
 private:
     Terminal& term_;
     WindowTick& window_;
+};
+
+// The receive log: its commands and its options.
+class LogFacet {
+public:
+    LogFacet(Terminal& term, LogCommands& commands, TapFeed& feed) : term_(term), commands_(commands), feed_(feed) {}
+
+    bool Active() const;
+    // "LOG to file", "STOP logging", Alt+L.
+    void ToFile();
+    void Stop();
+    void Toggle();
+    // The command line's --log: logs into path at once, appending to what
+    // the file holds; a file that cannot be opened is reported as "LOG to
+    // file" reports it.
+    void ToPath(const std::string& path);
+    // A stamp at the start of each shown line; raw mode logs the port's
+    // received bytes instead of the shown text. Both may change while the
+    // log runs.
+    void SetTimestamps(bool on);
+    bool Timestamps() const;
+    void SetRaw(bool on);
+    bool Raw() const;
+
+private:
+    Terminal& term_;
+    LogCommands& commands_;
+    TapFeed& feed_;
+};
+
+// The byte monitor: open, it keeps a copy of every byte the port reads and
+// writes; closed, it keeps nothing and the I/O thread copies nothing.
+class MonitorFacet {
+public:
+    MonitorFacet(TapFeed& feed, Host& host) : feed_(feed), host_(host) {}
+
+    void Open() { feed_.SetMonitorOpen(true); }
+    void Close() { feed_.SetMonitorOpen(false); }
+    bool IsOpen() const { return feed_.MonitorOpen(); }
+    const ByteMonitor& Dump() const { return feed_.Monitor(); }
+    void Pause(bool paused) { feed_.Monitor().SetPaused(paused); }
+    void Clear() { feed_.Monitor().Clear(); }
+    // Writes the shown dump to path; false when it could not be written.
+    bool SaveTo(const std::string& path) const;
+    // "save…": asks for a file and writes the dump; a failure is shown.
+    void Save();
+    // "copy": the shown dump to the clipboard.
+    void Copy();
+
+private:
+    TapFeed& feed_;
+    Host& host_;
 };
 
 // What a session replayed from a capture pretends about its link and paste,

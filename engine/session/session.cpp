@@ -40,7 +40,8 @@ void Session::StartThreads(std::function<void()> ring, std::function<void()> pos
     term_.text.BellRaised = [bell = bellThread_.get()] { bell->Wake(); };
     bellThread_->Start();
     arrivals_.SetPoster(std::move(postArrival));
-    ioThread_ = std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors, &arrivals_);
+    ioThread_ = std::make_unique<SerialIoThread>(clock_, port_, term_.rings, term_.link, term_.errors, &arrivals_,
+                                                 &tapFeed_.Tap());
     ioThread_->Start();
 }
 
@@ -266,6 +267,7 @@ void Session::ReconnectStep() {
 // ------------------------------------------------------------------- ticks
 
 void Session::ReceiveTick() {
+    tapFeed_.Take();
     ReconnectStep();
     const std::optional<Millis> tickStart = term_.pump.StartTick();
     if (!tickStart) return;
@@ -293,6 +295,7 @@ void Session::ErrorTick() {
 
 void Session::BytesArrived() {
     arrivals_.Take();
+    tapFeed_.Take();
     if (transfer_.xmodem.Due()) {
         transfer_.StepOnArrival();
         return;
@@ -367,7 +370,11 @@ std::string Session::ScreenFontName() const { return window_ ? window_->ScreenFo
 
 size_t Session::Receive(std::span<const uint8_t> bytes) {
     const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(term_.rings.RxFree(), 0)));
-    if (n > 0) term_.rings.RxPutSpan(bytes.first(n));
+    if (n > 0) {
+        tapFeed_.Tap().Record(TapDirection::Received, clock_.Now(), bytes.first(n));
+        term_.rings.RxPutSpan(bytes.first(n));
+        tapFeed_.Take();
+    }
     return n;
 }
 
@@ -377,6 +384,11 @@ std::string Session::TakeSent() {
     std::string sent;
     uint8_t b;
     while (term_.rings.TxGet(b)) sent.push_back(static_cast<char>(b));
+    if (!sent.empty()) {
+        tapFeed_.Tap().Record(TapDirection::Sent, clock_.Now(),
+                              {reinterpret_cast<const uint8_t*>(sent.data()), sent.size()});
+        tapFeed_.Take();
+    }
     return sent;
 }
 

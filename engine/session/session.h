@@ -135,14 +135,17 @@ public:
     const StatusFacet& Status() const { return status_; }
     // A replayed capture's link and paste.
     ReplayFacet& Replay() { return replay_; }
+    // The receive log's commands and options.
+    LogFacet& Log() { return log_; }
+    const LogFacet& Log() const { return log_; }
+    // The byte monitor's dump and verbs.
+    MonitorFacet& Monitor() { return monitor_; }
+    const MonitorFacet& Monitor() const { return monitor_; }
     // Keys and the mouse (the window maps its events onto these).
     KeyTranslator& Keys() { return keys_; }
     MouseReporter& Mouse() { return mouse_; }
 
     // --- commands of the popup menu ---
-    void LogToFile() { logCommands_.LogToFile(); }
-    void StopLogging() { logCommands_.StopLogging(); }
-    void ToggleLog() { logCommands_.ToggleLog(); }
     void PasteFromClipboard() override;
     void PasteFromFile();
     void CancelPaste() override;
@@ -179,7 +182,7 @@ private:
     bool SelectViewShown() const override { return window_ && window_->SelectViewShown(); }
     void CloseSelectView() override;
     void OpenPopupMenuAtPointer() override;
-    void ToggleReceiveLog() override { ToggleLog(); }
+    void ToggleReceiveLog() override { log_.Toggle(); }
     void Connect() override { Connect(false); }
     void SetDoubleBuffered(bool on) override;
     void ShowBellVolumePanel(std::string_view gauge) override;
@@ -231,6 +234,9 @@ private:
     MouseReporter mouse_;
     TransferTimer transfer_;
     LogCommands logCommands_;
+    TapFeed tapFeed_{clock_, term_.log};
+    LogFacet log_{term_, logCommands_, tapFeed_};
+    MonitorFacet monitor_{tapFeed_, host_};
     ArrivalSignal arrivals_;
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;

@@ -241,6 +241,8 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     term.link.GoodFlow = term.link.LastFlow;
     term.link.AutoReconnect = ExtraBool(s, kAutoReconnectKey, true);
     term.text.LfReturnsCarriage = ExtraBool(s, kLfReturnsCarriageKey, false);
+    term.log.SetTimestamps(ExtraBool(s, kLogTimestampsKey, false), &term.clock);
+    term.log.SetRaw(ExtraBool(s, kLogRawKey, false));
     term.pump.Transfers.ReceiveWithCrc = ExtraBool(s, kReceiveCrcKey, false);
 
     const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
@@ -266,6 +268,8 @@ ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, in
     SetExtra(s, kFlowControlKey, FlowControlName(term.link.GoodFlow));
     SetExtraBool(s, kAutoReconnectKey, term.link.AutoReconnect);
     SetExtraBool(s, kLfReturnsCarriageKey, term.text.LfReturnsCarriage);
+    SetExtraBool(s, kLogTimestampsKey, term.log.Timestamps());
+    SetExtraBool(s, kLogRawKey, term.log.Raw());
     SetExtraBool(s, kReceiveCrcKey, term.pump.Transfers.ReceiveWithCrc);
     s.FontName = std::string(fontName);
     s.FontSize = fontSize;

@@ -45,6 +45,12 @@ void Terminal::ResetTerminal(bool keepState) {
     text.SetCursor(1, 1);
 }
 
+void Terminal::KeepScreenInHistory() {
+    int last = kRows;
+    while (last > 0 && text.GridRow(last).find_first_not_of(' ') == std::string_view::npos) --last;
+    for (int r = 0; r < last; ++r) history.Push(surface.RowAt(r));
+}
+
 void Terminal::ClearScreenAtStart() {
     text.ClearRect(1, 1, kCols, kRows);
     graphics.SetInk(255, 0, 0, 1);

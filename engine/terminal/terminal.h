@@ -44,6 +44,9 @@ public:
     // attributes and modes, stops the log, empties the rings and the
     // history and cancels a paste.
     void ResetTerminal(bool keepState);
+    // The screen's rows, down to the last one with text, pushed into the
+    // history as if they had scrolled off (a font change clears them next).
+    void KeepScreenInHistory();
     // The start-up screen: cleared, red ink, hidden graphics, cursor home.
     void ClearScreenAtStart();
 

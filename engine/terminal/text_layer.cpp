@@ -83,7 +83,7 @@ void TextLayer::PutChar(uint8_t ch) {
     }
 
     if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
-    if (logMark && log_ && log_->LogActive()) log_->Write(ch);
+    if (logMark && log_ && log_->TakesShownText()) log_->Write(ch);
 #if VX_CHECK_INVARIANTS
     CheckInvariants();
 #endif
@@ -96,7 +96,7 @@ void TextLayer::WriteCell(int col, int row, uint8_t ch) {
 
 size_t TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
     size_t i = 0;
-    if (InsertMode || (log_ && log_->LogActive())) {
+    if (InsertMode || (log_ && log_->TakesShownText())) {
         for (; i < n && p[i] >= 0x20; ++i) PutChar(p[i]);
         return i;
     }

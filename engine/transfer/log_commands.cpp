@@ -26,6 +26,17 @@ void LogCommands::LogToFile() {
     }
 }
 
+void LogCommands::LogToPath(const std::string& path) {
+    ReceiveLog& log = term_.log;
+    if (log.Open(path, true)) {
+        log.SetActive(true);
+        Note("logging to " + FileName(path), path + " (appended to)");
+    } else {
+        log.StopAndClose();
+        term_.errors.Post(kErrorLogCreate);
+    }
+}
+
 void LogCommands::StopLogging() {
     ReceiveLog& log = term_.log;
     const bool wasLogging = log.LogActive();

@@ -25,6 +25,8 @@ public:
     void StopLogging();
     // Alt+L: stops a running log, or resumes the last file by appending.
     void ToggleLog();
+    // A log in a named file, appended to, without the dialog.
+    void LogToPath(const std::string& path);
 
 private:
     // What the command did, on the status line.

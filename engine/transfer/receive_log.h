@@ -1,8 +1,13 @@
 #pragma once
-// The receive log: a plain file of the characters shown on the screen.
+// The receive log: a plain file of the characters shown on the screen, or,
+// in raw mode, of every byte the port received as it came. Shown text may
+// carry a wall-clock stamp at the start of each line.
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
+
+#include "common/clock.h"
 
 namespace vx {
 
@@ -23,9 +28,25 @@ public:
     // Turns logging on or off without touching the file.
     void SetActive(bool on) { active_ = on && file_ != nullptr; }
 
+    // --- options, kept while the log is off ---
+    // "[2026-12-21 14:03:07.123] " before the first character of each
+    // shown line, read from clock (null: no stamps can be made).
+    void SetTimestamps(bool on, Clock* clock);
+    bool Timestamps() const { return timestamps_; }
+    // Raw mode: the port's bytes (WriteRaw), not the shown text (Write).
+    void SetRaw(bool on) { raw_ = on; }
+    bool Raw() const { return raw_; }
+    // Whether shown characters are written now (PutChar asks).
+    bool TakesShownText() const { return active_ && !raw_; }
+    // Whether the port's bytes are wanted now.
+    bool TakesRawBytes() const { return active_ && raw_; }
+
     // One shown character; flushes after CR. A failing write or flush turns
     // logging off and closes the file.
     void Write(uint8_t ch);
+    // Received bytes in raw mode, flushed at once; a failure ends the log
+    // as Write's does.
+    void WriteRaw(std::span<const uint8_t> bytes);
 
     // Logging off, then flush and close, ignoring failures.
     void StopAndClose() {
@@ -35,10 +56,19 @@ public:
 
 private:
     void CloseQuietly();
+    bool WriteStamp();
 
     std::FILE* file_ = nullptr;
     std::string path_;
     bool active_ = false;
+    bool timestamps_ = false;
+    bool raw_ = false;
+    Clock* clock_ = nullptr;
+    // The next shown character starts a line (a CR or LF came last).
+    bool lineStart_ = true;
 };
+
+// The stamp written before a line: "[" + FormatWallStamp + "] ".
+std::string LogLineStamp(Millis localWallMs);
 
 }  // namespace vx

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A 60-line LIST from a pty device scrolls off the screen; the Shift keys and
 # the Shift wheel bring its lines back, each picture exactly what the replay
-# tool renders that many lines back; the device gets no byte for them, and a
-# typed key goes to the device with the live screen back.
+# tool renders that many lines back; the device gets no byte for them, nor
+# for the plain wheel while the view is back, and a typed key goes to the
+# device with the live screen back. A font change puts the screen's lines
+# into the history.
 source "$(dirname "$0")/lib.bash"
 
 bytes=$WORK/list.bin
@@ -55,4 +57,35 @@ expect_back 27
 keys a
 wait_screen_equals "$WORK/live.png"
 wait_until 5 sh -c "[ \"\$(cat '$record')\" = a ]" || fail "the device got: $(od -c "$record" | head -n 3)"
+# The plain wheel while the view is back moves the view too, either way,
+# and sends nothing; at the live screen it is the cursor keys again.
+xdotool mousemove $((X + 320)) $((Y + 200))
+keys shift+Prior shift+Next
+xdotool keydown shift click 4 keyup shift
+expect_back 3
+xdotool click 4
+expect_back 6
+xdotool click 5 click 5
+wait_screen_equals "$WORK/live.png"
+sleep 0.5
+[ "$(cat "$record")" = a ] || fail "the plain wheel in the history sent: $(od -c "$record" | head -n 3)"
+xdotool click 4
+wait_until 5 sh -c "[ \"\$(od -An -c '$record' | tr -d ' \n')\" = 'a033[A' ]" ||
+  fail "the wheel at the live screen sent: $(od -c "$record" | head -n 3)"
+
+# A font change clears the screen, and its lines go into the history first:
+# 24 lines back shows them in the new font, as the same bytes scrolled off
+# by 24 line feeds would.
+printf '\n%.0s' $(seq 24) | cat "$bytes" - >"$WORK/scrolled.bin"
+"$REPLAY" --font "DejaVu Sans Mono:12" --scroll-back 24 --png "$WORK/font-back.png" "$WORK/scrolled.bin"
+popup_menu
+xdotool key --delay 80 Down Down Down Down Down Return   # online: DISCONNECT .. paste, screen font
+wait_until 10 sh -c "xdotool search --onlyvisible --name 'Select Screen Font' >/dev/null 2>&1" ||
+  fail "no font dialog"
+xdotool key alt+s ctrl+a type 12
+xdotool key Return
+wait_until 10 sh -c "! xdotool search --onlyvisible --name 'Select Screen Font' >/dev/null 2>&1" ||
+  fail "the font dialog stayed"
+keys shift+Prior
+KEEP_SHOT=${SHOTS:+$SHOTS/font-change-history.png} wait_screen_equals "$WORK/font-back.png"
 echo "history: ok"

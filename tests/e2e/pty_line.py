@@ -1,6 +1,8 @@
 """The device end of a pty line, as the end-to-end devices open it."""
+import fcntl
 import os
 import select
+import termios
 import time
 import tty
 
@@ -12,6 +14,8 @@ def open_device_line(early=None):
     bytearray) when one is given."""
     master, slave = os.openpty()
     tty.setraw(slave)
+    if os.environ.get("VX_DEVICE_OWNS_TTY"):
+        take_as_controlling_terminal(slave)
     print(os.ttyname(slave), flush=True)
     # Closing our copy of the far end lets us see the terminal's open.
     os.close(slave)
@@ -26,3 +30,12 @@ def open_device_line(early=None):
                 early += chunk
         except OSError:
             time.sleep(0.05)
+
+
+def take_as_controlling_terminal(slave):
+    """Makes the far end this process's controlling terminal. Wine's server
+    opens a COM port's tty without O_NOCTTY; a tty that is already some
+    session's terminal is not adopted by it (it would otherwise take the
+    hang-up when the device goes and dump its state)."""
+    os.setsid()
+    fcntl.ioctl(slave, termios.TIOCSCTTY, 0)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "build_info.h"
+#include "program_fonts.h"
 #include "replay.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(FilterQtMessages);
     QGuiApplication app(argc, argv);
+    vx::AddProgramFonts();
     std::vector<std::string> args(argv + 1, argv + argc);
     return vx::RunReplay(args);
 }
