@@ -344,8 +344,8 @@ TEST_F(XmodemSendTest, CrcBlocksWhenTheDeviceAsksWithC) {
         size_t frameSize;
         const char* note;
     };
-    for (const Case& c : {Case{kNak, 132, "XMODEM: sent 384 bytes in 3 blocks (checksum)"},
-                          Case{'C', 133, "XMODEM: sent 384 bytes in 3 blocks (CRC)"}}) {
+    for (const Case& c : {Case{kNak, 132, "XMODEM (checksum): sent 384 bytes in 3 blocks"},
+                          Case{'C', 133, "XMODEM (CRC): sent 384 bytes in 3 blocks"}}) {
         SCOPED_TRACE(c.note);
         ChooseFile(ProgramOf(300));
         ReceivingDevice device(term.rings);
@@ -435,7 +435,7 @@ TEST_F(XmodemSendTest, TheDevicesOutputAfterTheEotEndsTheWaitAndIsShown) {
         term.pump.Drain(clock.Now(), -1);
         EXPECT_EQ(std::string(term.text.GridRow(6)).substr(0, 2), "OK");
         EXPECT_EQ(std::string(term.text.GridRow(7)).substr(0, 2), "> ");
-        EXPECT_EQ(term.note.Text(), "XMODEM: sent 128 bytes in 1 block (checksum)");
+        EXPECT_EQ(term.note.Text(), "XMODEM (checksum): sent 128 bytes in 1 block");
         EXPECT_TRUE(host.messages.empty());
     }
 }

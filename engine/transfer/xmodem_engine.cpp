@@ -426,8 +426,8 @@ void XmodemEngine::SendFailed(Failure why) {
 void XmodemEngine::SendDone(std::string_view shown) {
     Show(shown);
     const size_t blocks = sendData_.size() / kDataSize;
-    Note("XMODEM: sent " + std::to_string(sendData_.size()) + " bytes in " + std::to_string(blocks) +
-         (blocks == 1 ? " block (" : " blocks (") + KindName(sendKind_) + ")");
+    Note(std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) + " bytes in " +
+         std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
     FinishSend();
 }
 
@@ -575,7 +575,8 @@ void XmodemEngine::SaveReceived() {
     } else if (!WriteWholeFile(*path, data)) {
         term_.host.ShowMessage(WriteErrorText(*path));
     } else {
-        Note("XMODEM: saved " + std::to_string(data.size()) + " bytes (" + KindName(receiveKind_) + ") to " + *path);
+        Note(std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
+             " bytes to " + *path);
     }
     FinishReceive();
 }
