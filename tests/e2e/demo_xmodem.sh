@@ -2,7 +2,7 @@
 # XMODEM with the demo board (tools/simdevice), as a newcomer tries it:
 # F12 saves the board's stored program (the file equals what LIST prints,
 # no SUB padding); F11 sends a program, the board's prompt is on the screen
-# within 1 s of the EOT, keys typed then reach the board and its LIST shows
+# within 1 s of the EOT (whose ACK is lost), keys typed then reach the board and its LIST shows
 # the program; a board without XMODEM leaves F11 unanswered and the status
 # line says so.
 source "$(dirname "$0")/lib.bash"
@@ -21,7 +21,8 @@ record_bytes() { grep -v '^#' "$WORK/record.txt" | cut -d' ' -f2- | tr '\n' ' ';
 record_has() { record_bytes | grep -q -- "$1"; }
 
 start_x
-start_simdevice --record "$WORK/record.txt" --pace 11520
+# Its ACK of the EOT is lost on the way: only its prompt says it has the file.
+start_simdevice --record "$WORK/record.txt" --pace 11520 --lose-eot-ack
 start_app "$DEVICE:115200"
 wait_window "$DEVICE:115200"
 wait_until 10 screen_has "Type HELP" || fail "no banner: $(screen_text)"
@@ -29,13 +30,24 @@ wait_until 10 screen_has "Type HELP" || fail "no banner: $(screen_text)"
 # F12: the board sends what it holds.
 python3 -c "import sys; sys.path.insert(0, '$SIM'); import simdevice as s
 sys.stdout.buffer.write(s.Device(program=dict(s.DEMO_PROGRAM)).program_text())" >"$WORK/held.bas"
+if [ -n "${SHOTS:-}" ]; then
+  # For the picture: the program drawn first, as a newcomer would try it.
+  press type --delay 40 "RUN"
+  press key Return
+  sleep 2
+fi
 press key F12
-choose_in_dialog "XModem SAVE" "$WORK/fetched.bas"
-wait_until 20 test -s "$WORK/fetched.bas" || fail "nothing saved after F12"
-cmp "$WORK/fetched.bas" "$WORK/held.bas" || fail "the saved file differs from the board's program"
-! grep -q $'\x1a' "$WORK/fetched.bas" || fail "the saved file holds SUB padding"
-echo "F12: saved $(stat -c %s "$WORK/fetched.bas") bytes, equal to the board's LIST"
-[ -z "${SHOTS:-}" ] || shot "$SHOTS/demo-f12.png"
+choose_in_dialog "XModem SAVE" "$WORK/house.bas"
+wait_until 20 test -s "$WORK/house.bas" || fail "nothing saved after F12"
+cmp "$WORK/house.bas" "$WORK/held.bas" || fail "the saved file differs from the board's program"
+! grep -q $'\x1a' "$WORK/house.bas" || fail "the saved file holds SUB padding"
+echo "F12: saved $(stat -c %s "$WORK/house.bas") bytes, equal to the board's LIST"
+if [ -n "${SHOTS:-}" ]; then
+  sleep 0.3
+  shot "$WORK/f12.png"
+  window_geometry
+  convert "$WORK/f12.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$SHOTS/demo-f12.png"
+fi
 
 # F11: the terminal sends; the board's answer after the EOT is shown at once.
 printf '10 PRINT "SENT BY F11"\n20 GR "LINE 0 0 639 383"\n' >"$WORK/mine.bas"
@@ -69,12 +81,14 @@ stop "$APP_PID"
 stop "$SIM_PID"
 
 # A board without XMODEM: F11 gets no answer, and the note says so.
-start_simdevice --no-xmodem
+rm -f "$WORK/record.txt"
+start_simdevice --no-xmodem --record "$WORK/record.txt"
 start_app "$DEVICE:115200"
 wait_window "$DEVICE:115200"
 wait_until 10 screen_has "Type HELP" || fail "no banner"
 press key F11
-end=$((SECONDS + 5))
+wait_until 5 record_has "1b 5b 32 33 7e" || fail "F11 did not reach the board"
+end=$((SECONDS + 4))
 until status_text | grep -q "did not answer"; do
   [ $SECONDS -lt $end ] || fail "no 'did not answer' note: '$(status_text)'"
   sleep 0.1

@@ -62,9 +62,10 @@ class Receiver(Transfer):
     """The board receives: asks with 'C' (when it knows CRC) or NAK,
     acknowledges good blocks, keeps the data."""
 
-    def __init__(self, send, clock, crc=True):
+    def __init__(self, send, clock, crc=True, ack_eot=True):
         super().__init__(send, clock)
         self.crc = crc
+        self.ack_eot = ack_eot  # off: the ACK of the EOT is lost on the way
         self.asks = 0
         self.data = bytearray()
         self.expected = 1
@@ -103,7 +104,8 @@ class Receiver(Transfer):
             self.frame.append(b)
             self.deadline = self.clock() + IN_BLOCK_TIMEOUT
         elif b == EOT:
-            self.send(bytes([ACK]))
+            if self.ack_eot:
+                self.send(bytes([ACK]))
             self.finish(True, "")
 
     def block_complete(self):

@@ -4,6 +4,7 @@ hardware and to drive it in end-to-end tests.
 
     simdevice.py [--link PATH] [--record FILE] [--quiet-echo] [--exit-after SECONDS]
                  [--pace BYTES_PER_SECOND] [--checksum-only] [--no-xmodem] [--empty]
+                 [--lose-eot-ack]
 
 It opens a pty pair and prints the path the terminal should open (the pty's
 slave end, or PATH when --link makes a symlink to it) as one line on stdout.
@@ -306,6 +307,7 @@ class Device:
         self.line = bytearray()
         self.program = dict(program or {})
         self.xmodem = xmodem  # "crc" (checksum too), "checksum", or None
+        self.lose_eot_ack = False
         self.transfer = None
         self.can_deadline = None  # after F11: waiting for the CAN
         self.bare_lf = False
@@ -559,7 +561,8 @@ class Device:
         elif what == "SEND":
             self.start_send()
         elif what == "RECEIVE":
-            self.transfer = board_xmodem.Receiver(self.send_raw, self.clock, crc=self.xmodem == "crc")
+            self.transfer = board_xmodem.Receiver(self.send_raw, self.clock, crc=self.xmodem == "crc",
+                                                  ack_eot=not self.lose_eot_ack)
         else:
             self.say("Error: XMODEM SEND or XMODEM RECEIVE")
 
@@ -744,6 +747,8 @@ def main(argv=None):
     ap.add_argument("--checksum-only", action="store_true", help="XMODEM with the checksum only, no CRC")
     ap.add_argument("--no-xmodem", action="store_true", help="no XMODEM: F11 and F12 go unanswered")
     ap.add_argument("--empty", action="store_true", help="start with no program stored")
+    ap.add_argument("--lose-eot-ack", action="store_true",
+                    help="the ACK of a received EOT is lost on the way; only the prompt answers it")
     args = ap.parse_args(argv)
 
     start = time.monotonic()
@@ -765,6 +770,7 @@ def main(argv=None):
     recorder = Recorder(args.record, start)
     device = Device(echo=not args.quiet_echo, program=None if args.empty else dict(DEMO_PROGRAM),
                     xmodem=None if args.no_xmodem else "checksum" if args.checksum_only else "crc")
+    device.lose_eot_ack = args.lose_eot_ack
     print(path, flush=True)
     deadline = start + args.exit_after if args.exit_after is not None else None
     try:
