@@ -67,7 +67,8 @@ constexpr ValueOption kBaudOption{"-b", "--baud"};
 constexpr ValueOption kFormatOption{"-f", "--format"};
 constexpr ValueOption kFlowOption{"", "--flow"};
 constexpr ValueOption kLogOption{"", "--log"};
-constexpr std::array<ValueOption, 4> kValueOptions{kBaudOption, kFormatOption, kFlowOption, kLogOption};
+constexpr ValueOption kEnterOption{"", "--enter"};
+constexpr std::array<ValueOption, 5> kValueOptions{kBaudOption, kFormatOption, kFlowOption, kLogOption, kEnterOption};
 
 bool IsHelp(std::string_view a) { return a == "-h" || a == "--help"; }
 bool IsVersion(std::string_view a) { return a == "-V" || a == "--version"; }
@@ -87,14 +88,6 @@ std::optional<std::optional<std::string_view>> MatchValueOption(std::string_view
     if (a.size() > o.longName.size() && a.substr(0, o.longName.size()) == o.longName && a[o.longName.size()] == '=')
         return std::optional<std::string_view>{a.substr(o.longName.size() + 1)};
     return std::nullopt;
-}
-
-bool IsOwnOption(std::string_view a) {
-    CommandLine flags;
-    if (a == "--" || IsHelp(a) || IsVersion(a) || FlagOption(a, flags)) return true;
-    for (const ValueOption& o : kValueOptions)
-        if (MatchValueOption(a, o)) return true;
-    return false;
 }
 
 }  // namespace
@@ -122,20 +115,59 @@ std::optional<std::string> NormaliseLineFormat(std::string_view t) {
     return std::string{data, '-', parity, '-', stop};
 }
 
-bool HasForeignOptions(const std::vector<std::string>& args) {
-    for (const std::string& a : args) {
-        if (a == "--") return false;
-        if (a.size() > 1 && a[0] == '-' && !IsOwnOption(a)) return true;
-    }
-    return false;
+namespace {
+
+// Qt's own options (the application, the widgets, the X11 platform), which
+// Qt takes out of the arguments itself; the rest are ours.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr std::array<QtOption, 24> kQtOptions{{
+    {"platform", true},      {"platformpluginpath", true},
+    {"platformtheme", true}, {"plugin", true},
+    {"qmljsdebugger", true}, {"qwindowgeometry", true},
+    {"geometry", true},      {"qwindowicon", true},
+    {"icon", true},          {"qwindowtitle", true},
+    {"title", true},         {"session", true},
+    {"display", true},       {"name", true},
+    {"style", true},         {"stylesheet", true},
+    {"dialogs", true},       {"fontengine", true},
+    {"visual", true},        {"reverse", false},
+    {"nograb", false},       {"dograb", false},
+    {"sync", false},         {"widgetcount", false},
+}};
+
+// The Qt option a is ("-platform", "--platform", "-style=fusion"), if any.
+const QtOption* MatchQtOption(std::string_view a, bool& valueAttached) {
+    if (a.size() < 2 || a[0] != '-') return nullptr;
+    a.remove_prefix(a[1] == '-' ? 2 : 1);
+    const size_t eq = a.find('=');
+    valueAttached = eq != std::string_view::npos;
+    const std::string_view name = a.substr(0, eq);
+    for (const QtOption& o : kQtOptions)
+        if (o.name == name && (o.takesValue || !valueAttached)) return &o;
+    return nullptr;
 }
 
-bool AsksHelpOrVersion(const std::vector<std::string>& args) {
-    for (const std::string& a : args) {
-        if (a == "--") return false;
-        if (IsHelp(a) || IsVersion(a)) return true;
+}  // namespace
+
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        bool valueAttached = false;
+        const QtOption* qt = MatchQtOption(args[i], valueAttached);
+        if (!qt) {
+            out.push_back(args[i]);
+        } else if (qt->takesValue && !valueAttached) {
+            ++i;
+        }
     }
-    return false;
+    return out;
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error,
@@ -203,6 +235,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                     return std::nullopt;
                 }
                 cl.logFile = std::string(*value);
+            } else if (option == &kValueOptions[4]) {
+                cl.enter = ParseEnterSends(*value);
+                if (!cl.enter) {
+                    error = "bad --enter \"" + std::string(*value) + "\" (expected cr, crlf or lf)";
+                    return std::nullopt;
+                }
             } else {
                 flow = ParseFlowControl(*value);
                 if (!flow) {

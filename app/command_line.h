@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/key_translator.h"
 #include "serial/serial_port.h"
 
 namespace vx {
@@ -27,6 +28,8 @@ struct CommandLine {
     bool logRaw = false;
     // The byte monitor's window opens with the terminal's.
     bool monitor = false;
+    // What Enter sends, over the saved setting.
+    std::optional<EnterSends> enter;
     bool help = false;
     bool version = false;
 };
@@ -43,6 +46,7 @@ inline constexpr const char* kUsageText =
     "  --log-timestamps  start each logged line with [YYYY-MM-DD HH:MM:SS.mmm]\n"
     "      --log-raw     log every received byte as it arrives, not the shown text\n"
     "      --monitor     open the byte monitor beside the terminal\n"
+    "      --enter E     what Enter sends: cr (default), crlf or lf; Alt+Enter sends CR LF, Ctrl+Enter LF\n"
     "  -h, --help        show this text and exit\n"
     "  -V, --version     show the version and exit\n";
 
@@ -56,13 +60,10 @@ bool PathExistsOnDisk(const std::string& path);
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error,
                                             const PathExists& exists = PathExistsOnDisk);
 
-// True when an argument starts with '-' and is none of ours: it may be one of
-// Qt's (-platform, -display ...), so the arguments are parsed again after Qt
-// has taken its own.
-bool HasForeignOptions(const std::vector<std::string>& args);
-
-// True when --help or --version appears among the options, whatever else is there.
-bool AsksHelpOrVersion(const std::vector<std::string>& args);
+// The arguments without Qt's own options (-platform NAME, --display :1,
+// -style=fusion ...), which Qt takes itself: what is left is parsed before
+// Qt starts, so a bad argument is reported without a display.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args);
 
 // "8-n-1", "8N1" -> "8-N-1"; nothing when the text is not a format the port takes.
 std::optional<std::string> NormaliseLineFormat(std::string_view text);

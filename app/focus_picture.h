@@ -6,6 +6,8 @@
 namespace vx {
 
 inline constexpr int kFocusPictureSize = 150;
+// The picture's tooltip: what it means.
+inline constexpr const char* kFocusPictureHint = "keys go to the device only while this window has the focus";
 
 // The artwork on black (RGB32), as drawn.
 QImage DrawKeyboardInactivePicture();

@@ -46,20 +46,11 @@ std::optional<int> AnswerWithoutWindow(const std::optional<vx::CommandLine>& cl,
 
 int main(int argc, char** argv) {
     // Answered before Qt looks for a display, so they work over ssh and in
-    // scripts. Qt's own options (-platform ...) wait until Qt has taken them.
+    // scripts; Qt's own options (-platform ...) are left for Qt.
     const std::vector<std::string> rawArgs(argv + 1, argv + argc);
-    if (!vx::HasForeignOptions(rawArgs)) {
-        std::string error;
-        if (const auto rc = AnswerWithoutWindow(vx::ParseCommandLine(rawArgs, error), error)) return *rc;
-    } else if (vx::AsksHelpOrVersion(rawArgs)) {
-        vx::CommandLine asked;
-        for (const std::string& a : rawArgs) {
-            if (a == "--") break;
-            asked.help = asked.help || a == "-h" || a == "--help";
-            asked.version = asked.version || a == "-V" || a == "--version";
-        }
-        return *AnswerWithoutWindow(asked, {});
-    }
+    std::string preError;
+    const auto pre = vx::ParseCommandLine(vx::WithoutQtOptions(rawArgs), preError);
+    if (const auto rc = AnswerWithoutWindow(pre, preError)) return *rc;
 
     // Over shared memory the X backing store makes a round trip to the
     // server before every paint, waking two threads for each tick of the
@@ -89,6 +80,7 @@ int main(int argc, char** argv) {
     options.logTimestamps = cl->logTimestamps;
     options.logRaw = cl->logRaw;
     options.monitor = cl->monitor;
+    options.enter = cl->enter;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The end-to-end tests lay out a sysfs and device tree of their own.
     if (qEnvironmentVariableIsSet("VEXILON64_SYS_ROOT"))

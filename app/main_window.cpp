@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "byte_monitor_window.h"
+#include "find_bar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "age_label.h"
 #include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
@@ -61,6 +63,10 @@ MainWindow::MainWindow(Options options)
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
     receiveTimer.setSingleShot(true);
+    // The tick is set for the moment the next age tenth or blink phase is
+    // due; a coarse timer fires up to 5 % early and the early tick, finding
+    // nothing changed, asks for another a few milliseconds later.
+    receiveTimer.setTimerType(Qt::PreciseTimer);
     transferTimer.setInterval(300);
     errorTimer.setInterval(300);
     refreshTimer_.setSingleShot(true);
@@ -150,6 +156,7 @@ void MainWindow::ApplyStartOptions() {
     if (options_.logTimestamps) session_.Log().SetTimestamps(true);
     if (options_.logRaw) session_.Log().SetRaw(true);
     if (options_.logFile) session_.Log().ToPath(*options_.logFile);
+    if (options_.enter) session_.SetEnterKey(*options_.enter);
 }
 
 void MainWindow::ReadPaletteFile() {
@@ -248,6 +255,12 @@ void MainWindow::RefreshMonitor() {
 
 void MainWindow::SyncTimers() {
     if (destroyed_ || firstActivation_) return;
+    // A key, the wheel or a menu command may have moved the history view:
+    // it shows now, not at the next tick, which may be 100 ms away.
+    if (screen_->NeedsRepaint()) {
+        PlaceCursorBlock();
+        RefreshScreen();
+    }
     // A key or an arrival may have started a countdown, or moved the
     // cursor: the tick then comes sooner than planned.
     const int due = session_.ReceiveTickDelay();
@@ -371,7 +384,7 @@ void MainWindow::PlaceCursorBlock() {
     if (block->pos() != pos) block->move(pos);
     // The block belongs to the live screen.
     const bool visible = c.visible && !session_.History().ViewScrolledBack();
-    if (block->isHidden() == visible) block->setVisible(visible);
+    screen_->ShowCursorBlock(visible);
 }
 
 // --------------------------------------------------------------- hot keys
@@ -406,24 +419,42 @@ std::optional<std::string> MainWindow::AskControlString(std::string_view caption
 
 // ------------------------------------------------------------ status line
 
+QString MainWindow::StatusText(StatusField f) const {
+    QWidget* w = StatusWidget(f);
+    if (auto* age = qobject_cast<AgeLabel*>(w)) return age->Caption();
+    return static_cast<QLabel*>(w)->text();
+}
+
 void MainWindow::ApplyStatusColour(StatusField f, std::optional<Rgb> colour) {
-    QLabel* l = StatusWidget(f);
-    l->setAutoFillBackground(colour.has_value());
-    if (colour) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(*colour)));
-        l->setPalette(p);
+    QWidget* w = StatusWidget(f);
+    const std::optional<QColor> background =
+        colour ? std::optional<QColor>(QColor::fromRgb(static_cast<QRgb>(*colour))) : std::nullopt;
+    if (auto* age = qobject_cast<AgeLabel*>(w)) {
+        age->SetBackground(background);
+        return;
     }
-    l->update();
+    w->setAutoFillBackground(background.has_value());
+    if (background) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, *background);
+        w->setPalette(p);
+    }
+    w->update();
 }
 
 void MainWindow::ShowStatusLabel(StatusField f, const StatusLabel& label) {
     const StatusLabel& shown = statusShown_.Label(f);
-    QLabel* l = StatusWidget(f);
-    if (label.caption != shown.caption)
-        l->setText(QString::fromUtf8(label.caption.data(), static_cast<qsizetype>(label.caption.size())));
+    QWidget* w = StatusWidget(f);
+    if (label.caption != shown.caption) {
+        const QString text = QString::fromUtf8(label.caption.data(), static_cast<qsizetype>(label.caption.size()));
+        if (auto* age = qobject_cast<AgeLabel*>(w)) {
+            age->SetCaption(text);
+        } else {
+            static_cast<QLabel*>(w)->setText(text);
+        }
+    }
     if (label.colour != shown.colour) ApplyStatusColour(f, label.colour);
-    if (label.visible != shown.visible) l->setVisible(label.visible);
+    if (label.visible != shown.visible) w->setVisible(label.visible);
 }
 
 void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail) {
@@ -476,6 +507,12 @@ void MainWindow::DisconnectCommand() { session_.Disconnect(); }
 
 namespace {
 
+// Ctrl+Shift+F: the plain and the Ctrl keys belong to the device.
+bool IsFindKey(const QKeyEvent& k) {
+    const Qt::KeyboardModifiers mods = k.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return k.key() == Qt::Key_F && mods == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
 bool IsViewCloseKey(const QKeyEvent& k) {
     return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter || k.key() == Qt::Key_Escape;
 }
@@ -517,6 +554,7 @@ void MainWindow::wheelEvent(QWheelEvent* e) {
         return;
     }
     e->accept();
+    SyncTimers();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -531,14 +569,26 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 bool MainWindow::KeyEvent(QObject* watched, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;
+    // The find bar's keys are its own.
+    if (findBar_->isVisible() && (w == findBar_ || findBar_->isAncestorOf(w))) return false;
     // A key the focused widget passes on reaches its parents too: the
     // terminal takes it once, from the first receiver.
     QWidget* first = QApplication::focusWidget();
     if (w != (first && first->window() == this ? first : this)) return !SelectViewShown();
+    auto* key = static_cast<QKeyEvent*>(e);
+    // The key that opens the find bar and the release of the one that
+    // closed it reach nobody.
+    if (IsFindKey(*key)) {
+        if (e->type() == QEvent::KeyPress) OpenFindBar();
+        return true;
+    }
+    if (e->type() == QEvent::KeyRelease && swallowRelease_ != 0 && key->key() == swallowRelease_) {
+        swallowRelease_ = 0;
+        return true;
+    }
     // The view is checked before the stages run: releasing Enter closes it,
     // and that release belongs to the view, not to the screen.
     const bool viewShown = SelectViewShown();
-    auto* key = static_cast<QKeyEvent*>(e);
     if (viewShown && IsViewCloseKey(*key)) {
         if (e->type() == QEvent::KeyPress) closeKeyDownInView_ = true;
         if (e->type() == QEvent::KeyRelease && !closeKeyDownInView_) return false;

@@ -36,6 +36,7 @@ namespace vx {
 
 class ScreenPanel;
 class ByteMonitorWindow;
+class FindBar;
 
 class MainWindow final : public QWidget, public SessionWindow {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
         bool logTimestamps = false;
         bool logRaw = false;
         bool monitor = false;
+        // What Enter sends, over the saved setting (kept at exit like a
+        // menu choice).
+        std::optional<EnterSends> enter;
         // Where the ports are looked up (tests: a tree of their own).
         PortRoots portRoots;
     };
@@ -62,7 +66,9 @@ public:
     Session& TerminalSession() { return session_; }
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Screen() const { return screen_; }
-    QLabel* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
+    QWidget* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
+    // What a status field reads now.
+    QString StatusText(StatusField f) const;
     QLabel* LinkNoteWidget() const { return linkNote_; }
     QMenu* PopupMenu() const { return popup_; }
     QPlainTextEdit* SelectView() const { return selectView_; }
@@ -119,6 +125,11 @@ public:
     void ClearCommand(int item);
     // "byte monitor": the monitor's window beside this one, or closed.
     void ShowByteMonitor(bool shown);
+    // "find…" and Ctrl+Shift+F: the find bar over the screen (or over the
+    // select/copy view, which it then searches).
+    void OpenFindBar();
+    void CloseFindBar();
+    FindBar* FindBarWidget() const { return findBar_; }
     void ChooseDiagnostics(int item);
     void ExitCommand();
 
@@ -214,7 +225,8 @@ private:
 
     QWidget* frame_ = nullptr;
     ScreenPanel* screen_ = nullptr;
-    std::array<QLabel*, 8> labels_{};
+    // QLabels, but the two ages: AgeLabels.
+    std::array<QWidget*, 8> labels_{};
     QWidget* volumePanel_ = nullptr;
     QLabel* volumeGauge_ = nullptr;
     QPlainTextEdit* selectView_ = nullptr;
@@ -233,6 +245,11 @@ private:
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    // A key pressed in the find bar that closed it: its release is the bar's.
+    int swallowRelease_ = 0;
+    // After a find step: the status, the select view's selection, the screen.
+    void ShowFound();
     QAction* logTimestampsItem_ = nullptr;
     QAction* logRawItem_ = nullptr;
     std::unique_ptr<ByteMonitorWindow> monitorWindow_;
@@ -247,6 +264,7 @@ private:
     std::array<QAction*, 3> dimmableTextItems_{};
     std::array<QAction*, 4> historyLinesItems_{};
     std::array<QAction*, 3> diagnosticsItems_{};
+    std::array<QAction*, 3> enterSendsItems_{};
 };
 
 }  // namespace vx

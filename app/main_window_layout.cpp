@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLabel>
+
+#include "age_label.h"
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -11,6 +13,7 @@
 
 #include "main_window.h"
 #include "qt_host.h"
+#include "find_bar.h"
 #include "screen_panel.h"
 #include "window_geometry.h"
 
@@ -60,6 +63,9 @@ void MainWindow::BuildWidgets() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
+    // The focus picture shows while the window is inactive, and its tooltip
+    // says what it means: tooltips must show in an inactive window too.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(p);
@@ -72,12 +78,19 @@ void MainWindow::BuildWidgets() {
     statusShown_ = DesignStatusLine();
     for (int i = 0; i < 8; ++i) {
         const StatusLabel& d = statusShown_.labels[static_cast<size_t>(i)];
-        auto* l = new QLabel(BytesToText(d.caption), this);
+        const StatusField field = StatusLineView::kFields[static_cast<size_t>(i)];
+        QWidget* l = nullptr;
+        if (field == StatusField::RxAge || field == StatusField::TxAge) {
+            l = new AgeLabel(BytesToText(d.caption), this);
+        } else {
+            auto* label = new QLabel(BytesToText(d.caption), this);
+            label->setAlignment(Qt::AlignCenter);
+            // Captions are never markup; Qt need not look for it at every write.
+            label->setTextFormat(Qt::PlainText);
+            l = label;
+        }
         l->setObjectName(kStatusObjectNames[static_cast<size_t>(i)]);
         l->setFont(design);
-        l->setAlignment(Qt::AlignCenter);
-        // Captions are never markup; Qt need not look for it at every write.
-        l->setTextFormat(Qt::PlainText);
         l->setGeometry(kLabelLeft[i], 0, kLabelWidth[i], 14);
         l->setToolTip(BytesToText(kStatusHints[static_cast<size_t>(i)]));
         labels_[static_cast<size_t>(i)] = l;
@@ -90,6 +103,23 @@ void MainWindow::BuildWidgets() {
     linkNote_->setAutoFillBackground(true);
     linkNote_->hide();
 
+    findBar_ = new FindBar(screen_);
+    findBar_->onText = [this](const QString& text) {
+        session_.Find().SetText(text.toStdString());
+        ShowFound();
+    };
+    findBar_->Line()->onOlder = [this] {
+        session_.Find().Older();
+        ShowFound();
+    };
+    findBar_->Line()->onNewer = [this] {
+        session_.Find().Newer();
+        ShowFound();
+    };
+    findBar_->Line()->onClose = [this] {
+        swallowRelease_ = Qt::Key_Escape;
+        CloseFindBar();
+    };
     selectView_ = new QPlainTextEdit(screen_);
     selectView_->setObjectName("SelectView");
     selectView_->setReadOnly(true);
@@ -126,7 +156,7 @@ void MainWindow::LayoutWindow() {
     labelFont_ = PixelFont("Courier New", 11);
     const int labelHeight = TextHeight(labelFont_);
     for (int i = 0; i < 8; ++i) {
-        QLabel* l = labels_[static_cast<size_t>(i)];
+        QWidget* l = labels_[static_cast<size_t>(i)];
         l->setFont(labelFont_);
         l->setGeometry(kLabelLeft[i] + 2, 2, kLabelWidth[i], labelHeight);
     }

@@ -4,10 +4,13 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "main_window.h"
 #include "byte_monitor_window.h"
+#include "find_bar.h"
 #include "palette_editor_dialog.h"
 #include "graphics/palette_file.h"
 #include "qt_host.h"
@@ -20,6 +23,9 @@
 namespace vx {
 
 namespace {
+
+// More marks than a view can show are not worth laying out.
+constexpr size_t kMaxMarkedMatches = 5000;
 
 // A radio submenu: one checkable item per caption, the first one at index
 // `marked` checked; clicking calls handler(k) with k counted from 1.
@@ -40,19 +46,12 @@ std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N]
     return items;
 }
 
+// The "Enter sends" choices, in the menu's order.
+constexpr std::array<EnterSends, 3> kEnterChoices = {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf};
+
 // The history lengths the menu offers.
 constexpr std::array<int, 4> kHistoryLineChoices = {0, 1000, 10000, 100000};
 const char* const kHistoryLineCaptions[] = {"none", "1000", "10000", "100000"};
-
-QString CopyViewQString(const std::string& bytes) {
-    QString s;
-    s.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char c : bytes) {
-        const char32_t cp = c == '\n' ? U'\n' : GlyphCodePoint(static_cast<uint8_t>(c));
-        s.append(QString::fromUcs4(&cp, 1));
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -117,6 +116,10 @@ void MainWindow::BuildPopupMenu() {
     logRawItem_->setObjectName("LogRawItem");
     logRawItem_->setCheckable(true);
     connect(logRawItem_, &QAction::triggered, this, [this] { session_.Log().SetRaw(logRawItem_->isChecked()); });
+    static const char* const kEnter[] = {"CR", "CR LF", "LF"};
+    enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0,
+                                  [this](int k) { session_.SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]); });
+    item("find\u2026", [this] { OpenFindBar(); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -138,6 +141,8 @@ void MainWindow::PreparePopupMenu() {
     monitorItem_->setChecked(session_.Monitor().IsOpen());
     logTimestampsItem_->setChecked(session_.Log().Timestamps());
     logRawItem_->setChecked(session_.Log().Raw());
+    for (size_t k = 0; k < kEnterChoices.size(); ++k)
+        enterSendsItems_[k]->setChecked(session_.EnterKey() == kEnterChoices[k]);
     // Raw bytes are written as they came: no stamps among them.
     logTimestampsItem_->setEnabled(!session_.Log().Raw());
     connectItem_->setVisible(m.connectVisible);
@@ -181,7 +186,7 @@ void MainWindow::ShowSelectView() {
     p.setColor(QPalette::Base, QColor(192, 192, 192));
     selectView_->setPalette(p);
     // The history, then the screen, shown from the end.
-    selectView_->setPlainText(CopyViewQString(session_.History().CopyView()));
+    selectView_->setPlainText(QString::fromStdString(session_.History().CopyView()));
     selectView_->moveCursor(QTextCursor::End);
     selectView_->ensureCursorVisible();
     popupEnabled_ = false;
@@ -272,6 +277,68 @@ void MainWindow::ClearCommand(int item) {
         default: break;
     }
     screen_->UpdateChanged();
+}
+
+// -------------------------------------------------------------------- find
+
+void MainWindow::OpenFindBar() {
+    session_.Find().Open();
+    screen_->SetFind(&session_.Find());
+    const int h = findBar_->sizeHint().height();
+    findBar_->setGeometry(0, 0, screen_->width(), h);
+    findBar_->Start();
+    if (SelectViewShown()) selectView_->setExtraSelections({});
+}
+
+void MainWindow::CloseFindBar() {
+    session_.Find().Close();
+    findBar_->hide();
+    if (SelectViewShown()) {
+        selectView_->setExtraSelections({});
+        selectView_->setFocus();
+    } else {
+        setFocus();
+    }
+    RefreshScreen();
+}
+
+void MainWindow::ShowFound() {
+    const QString status = QString::fromStdString(session_.Find().Status());
+    findBar_->ShowStatus(status);
+    if (!status.isEmpty()) session_.Note(status.toStdString());
+    if (SelectViewShown()) {
+        // The select/copy view holds history and screen as the find numbers
+        // them: the current match selected, every match marked.
+        QList<QTextEdit::ExtraSelection> marks;
+        QTextCharFormat found;
+        found.setBackground(QColor(255, 255, 0));
+        QTextDocument* doc = selectView_->document();
+        const auto& matches = session_.Find().Found().Matches();
+        const uint64_t first = matches.empty() ? 0
+                                               : session_.Screen().HistoryView().Pushed() -
+                                                     static_cast<uint64_t>(session_.Screen().HistoryView().Size());
+        for (size_t k = 0; k < matches.size() && k < kMaxMarkedMatches; ++k) {
+            if (matches[k].line < first) continue;
+            const QTextBlock block = doc->findBlockByNumber(static_cast<int>(matches[k].line - first));
+            if (!block.isValid() || matches[k].col + matches[k].length > block.length()) continue;
+            QTextCursor c(block);
+            c.setPosition(block.position() + matches[k].col);
+            c.setPosition(block.position() + matches[k].col + matches[k].length, QTextCursor::KeepAnchor);
+            marks.append({c, found});
+        }
+        selectView_->setExtraSelections(marks);
+        if (const auto place = session_.Find().CurrentInCopyView()) {
+            const QTextBlock block = doc->findBlockByNumber(place->line);
+            if (block.isValid() && place->col + place->length <= block.length()) {
+                QTextCursor c(block);
+                c.setPosition(block.position() + place->col);
+                c.setPosition(block.position() + place->col + place->length, QTextCursor::KeepAnchor);
+                selectView_->setTextCursor(c);
+                selectView_->ensureCursorVisible();
+            }
+        }
+    }
+    RefreshScreen();
 }
 
 // ------------------------------------------------------------ byte monitor

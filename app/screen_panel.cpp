@@ -1,8 +1,10 @@
 #include "screen_panel.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <cstring>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "focus_picture.h"
@@ -14,13 +16,27 @@ namespace {
 
 // The cursor block's glyph always has the block's own colour, so only the
 // filled background shows: the caption is kept but not drawn, which spares
-// laying it out in every frame the block moves in.
+// laying it out in every frame the block moves in. The blink lights and
+// darkens it rather than showing and hiding it: showing or hiding a widget
+// asks the X server where the pointer is, a round trip at every phase.
 class SolidBlockLabel final : public QLabel {
 public:
     using QLabel::QLabel;
+    bool Lit() const { return lit_; }
+    void SetLit(bool lit) {
+        if (lit == lit_) return;
+        lit_ = lit;
+        update();
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    // Dark, it paints nothing and the screen beneath shows.
+    void paintEvent(QPaintEvent*) override {
+        if (lit_) QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
+    }
+
+private:
+    bool lit_ = true;
 };
 
 }  // namespace
@@ -36,6 +52,7 @@ ScreenPanel::ScreenPanel(ScreenFacet& screen, QWidget* parent)
     picture_->setPixmap(QPixmap::fromImage(KeyboardInactivePicture()));
     picture_->setFixedSize(kFocusPictureSize, kFocusPictureSize);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture_->setToolTip(kFocusPictureHint);
     picture_->hide();
 
     // A solid block: glyph and background in the same colour. The mouse
@@ -45,11 +62,14 @@ ScreenPanel::ScreenPanel(ScreenFacet& screen, QWidget* parent)
     cursor_->setObjectName("CursorBlock");
     cursor_->setAttribute(Qt::WA_TransparentForMouseEvents);
     cursor_->setText("_");
-    cursor_->setAutoFillBackground(true);
     cursor_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     cursor_->setContentsMargins(0, 0, 0, 0);
     cursor_->raise();
 }
+
+void ScreenPanel::ShowCursorBlock(bool shown) { static_cast<SolidBlockLabel*>(cursor_)->SetLit(shown); }
+
+bool ScreenPanel::CursorBlockShown() const { return static_cast<const SolidBlockLabel*>(cursor_)->Lit(); }
 
 void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight) {
     font_ = font;
@@ -68,6 +88,8 @@ void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight
 
 bool ScreenPanel::NeedsRepaint() const {
     const History& h = screen_.HistoryView();
+    if ((find_ && find_->Highlighting()) != shownFound_) return true;
+    if (shownFound_) return screen_.Damage() != 0 || h.ViewBack() != shownBack_ || h.Version() != shownHistory_;
     if (h.ViewBack() != shownBack_) return true;
     // While the view is back, graphics are not shown.
     if (shownBack_ != 0) return screen_.Damage() != 0 || h.Version() != shownHistory_;
@@ -105,6 +127,12 @@ void ScreenPanel::UpdateChanged() {
 
 uint32_t ScreenPanel::Refresh() {
     if (!renderer_) return 0;
+    if (find_ && find_->Highlighting()) return RefreshFound();
+    if (shownFound_) {
+        // The matches go: every row is compared with what they left.
+        shownFound_ = false;
+        shownBack_ = -1;
+    }
     if (screen_.HistoryView().ViewScrolledBack()) return RefreshScrolledBack();
     if (shownBack_ != 0) {
         // Back on the live screen: every row is compared with what the view
@@ -142,6 +170,23 @@ uint32_t ScreenPanel::RefreshScrolledBack() {
     const uint32_t changed =
         RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     // The graphics layer was shown over the rows: all of them change.
+    if (graphicsShown_) {
+        graphicsShown_ = false;
+        return kAllRows;
+    }
+    return changed;
+}
+
+uint32_t ScreenPanel::RefreshFound() {
+    const History& h = screen_.HistoryView();
+    screen_.TakeDamage();
+    shownFound_ = true;
+    shownBack_ = h.ViewBack();
+    shownHistory_ = h.Version();
+    std::array<TextSurface::Row, TextSurface::kRows> view;
+    for (int r = 0; r < TextSurface::kRows; ++r) find_->ViewRow(r, view[static_cast<size_t>(r)]);
+    const uint32_t changed =
+        RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     if (graphicsShown_) {
         graphicsShown_ = false;
         return kAllRows;
@@ -217,6 +262,18 @@ QImage ScreenPanel::ScreenImage() {
 // changed or the cursor block lies over it, and Qt copies an image into
 // such a region span by span on its thread pool; clipped to one rectangle
 // at a time it is a plain block copy.
+bool ScreenPanel::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    const auto* help = static_cast<QHelpEvent*>(e);
+    if (!picture_->isHidden() && picture_->geometry().contains(help->pos())) {
+        QToolTip::showText(help->globalPos(), picture_->toolTip(), this, picture_->geometry());
+    } else {
+        QToolTip::hideText();
+        e->ignore();
+    }
+    return true;
+}
+
 void ScreenPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);

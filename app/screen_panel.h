@@ -15,6 +15,7 @@
 namespace vx {
 
 class ScreenFacet;
+class FindFacet;
 
 class ScreenPanel final : public QWidget {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
     void SetScreenFont(const QFont& font, int cellWidth, int cellHeight);
     const QFont& ScreenFont() const { return font_; }
 
+    // The find bar whose matches the screen paints while it is open.
+    void SetFind(const FindFacet* find) { find_ = find; }
+
     // Whether the engine changed anything that is not on the images yet.
     bool NeedsRepaint() const;
     // Brings the images up to date (damaged text rows, the graphics over
@@ -34,6 +38,9 @@ public:
     QImage ScreenImage();
 
     QLabel* CursorBlockLabel() const { return cursor_; }
+    // The cursor block lit (in its colour) or dark (the screen shows).
+    void ShowCursorBlock(bool shown);
+    bool CursorBlockShown() const;
     QLabel* FocusPictureLabel() const { return picture_; }
 
     // Mouse presses, releases and moves over the screen, the cursor block
@@ -41,6 +48,9 @@ public:
     std::function<void(QMouseEvent*)> onMouse;
 
 protected:
+    // The focus picture lets the mouse through to the screen, so its
+    // tooltip is shown from here.
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override { Mouse(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e); }
@@ -56,6 +66,8 @@ private:
     uint32_t RenderText(uint32_t damage, RowAt rowAt);
     // The view back in the history: its rows, no graphics.
     uint32_t RefreshScrolledBack();
+    // The find bar's view: its rows with the matches painted, no graphics.
+    uint32_t RefreshFound();
     void ComposeRows(uint32_t rows);
     void Mouse(QMouseEvent* e) {
         if (onMouse) onMouse(e);
@@ -76,6 +88,8 @@ private:
     // How far back in the history the images show, and the history they
     // were drawn from.
     int shownBack_ = 0;
+    const FindFacet* find_ = nullptr;
+    bool shownFound_ = false;
     uint64_t shownHistory_ = 0;
     const QImage& Shown() const { return graphicsShown_ && shownBack_ == 0 ? composed_ : text_; }
     QLabel* picture_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "terminal/component_parts.h"
 #include "common/clock.h"
 #include "common/host.h"
 #include "terminal/terminal.h"
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         term.pump.Transfers.Announce(vx::TransferKind::Receive);
     }
-    vx::XmodemEngine engine(term);
+    vx::XmodemEngine engine(vx::XmodemParts(term));
 
     size_t fed = 0;
     uint8_t sink;

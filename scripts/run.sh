@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(scripts/jobs.sh)" --target vexilon64 vexilon64-replay
+# With the manual pages and the changelog, so `cmake --install build` works next.
+cmake --build build -j "$(scripts/jobs.sh)" --target vexilon64 vexilon64-replay vx_man_pages vx_changelog
 
 if [ "${1:-}" = "--demo" ]; then
   # A pty link of this run's own, so two demos at once do not meet.

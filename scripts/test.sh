@@ -14,9 +14,10 @@ scripts/deps.sh --test
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
-step "code map names every source file; sources formatted as .clang-format says"
+step "code map names every source file; sources formatted as .clang-format says; engine layers"
 scripts/check_code_map.sh
 scripts/check_format.sh
+scripts/check_layers.sh
 
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WERROR=ON -DVX_TESTS=ON >/dev/null
@@ -57,6 +58,9 @@ for src in fuzz/*.cpp; do
   echo "--- $name (${FUZZ_SECONDS}s)"
   build-fuzz/"$name" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" 2>&1 | tail -n 4
 done
+
+step "engine and port layer tests for Windows, under Wine"
+scripts/test_windows_engine.sh
 
 step "end-to-end tests"
 shopt -s nullglob

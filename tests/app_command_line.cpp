@@ -127,9 +127,7 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWhateverElseIsThere) {
         EXPECT_EQ(cl->help, c.help) << c.args[0];
         EXPECT_EQ(cl->version, c.version) << c.args[0];
         EXPECT_FALSE(cl->connect) << c.args[0];
-        EXPECT_TRUE(AsksHelpOrVersion(c.args)) << c.args[0];
     }
-    EXPECT_FALSE(AsksHelpOrVersion({"--", "--help"}));
 }
 
 TEST(CommandLine, LogAndMonitorChoices) {
@@ -151,7 +149,6 @@ TEST(CommandLine, LogAndMonitorChoices) {
         EXPECT_EQ(cl->logTimestamps, c.timestamps) << c.args[0];
         EXPECT_EQ(cl->logRaw, c.raw) << c.args[0];
         EXPECT_EQ(cl->monitor, c.monitor) << c.args[0];
-        EXPECT_FALSE(HasForeignOptions(c.args)) << c.args[0];
     }
     std::string error;
     EXPECT_FALSE(ParseCommandLine({"--log"}, error, kOnlyThisExists));
@@ -160,17 +157,53 @@ TEST(CommandLine, LogAndMonitorChoices) {
     EXPECT_EQ(error, "--log needs a file name");
 }
 
-TEST(CommandLine, QtOptionsAreLeftForQt) {
-    const struct {
+TEST(CommandLine, WhatEnterSends) {
+    struct {
         std::vector<std::string> args;
-        bool foreign;
-    } cases[] = {
-        {{"/dev/ttyS0", "--baud=9600", "-f", "8N1", "--flow", "none"}, false},
-        {{"-platform", "offscreen"}, true},
-        {{"--display", ":1", "/dev/ttyS0"}, true},
-        {{"--", "-platform"}, false},
+        std::optional<EnterSends> enter;  // nothing: refused
+        const char* error;
+    } const cases[] = {
+        {{"/dev/ttyS0"}, std::nullopt, ""},  // not given: the saved setting stays
+        {{"--enter", "crlf", "/dev/ttyS0"}, EnterSends::CrLf, ""},
+        {{"--enter=lf"}, EnterSends::Lf, ""},
+        {{"--enter", "cr"}, EnterSends::Cr, ""},
+        {{"--enter", "CRLF"}, std::nullopt, "bad --enter \"CRLF\" (expected cr, crlf or lf)"},
+        {{"--enter="}, std::nullopt, "bad --enter \"\" (expected cr, crlf or lf)"},
+        {{"--enter"}, std::nullopt, "--enter needs a value"},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasForeignOptions(c.args), c.foreign) << c.args[0];
+    for (const auto& c : cases) {
+        std::string error;
+        const auto cl = ParseCommandLine(c.args, error, kOnlyThisExists);
+        EXPECT_EQ(error, c.error) << c.args[0];
+        if (*c.error != 0) {
+            EXPECT_FALSE(cl) << c.args[0];
+            continue;
+        }
+        ASSERT_TRUE(cl) << c.args[0];
+        EXPECT_EQ(cl->enter, c.enter) << c.args[0];
+        EXPECT_EQ(WithoutQtOptions(c.args), c.args) << c.args[0];
+    }
+}
+
+// Qt's own options, with their values, are left for Qt; everything else is
+// ours to parse before Qt starts, so "--bogus" is refused without a display.
+TEST(CommandLine, QtOptionsAreLeftForQt) {
+    using Args = std::vector<std::string>;
+    const struct {
+        Args args, ours;
+    } cases[] = {
+        {{"/dev/ttyS0", "--baud=9600", "-f", "8N1", "--flow", "none"},
+         {"/dev/ttyS0", "--baud=9600", "-f", "8N1", "--flow", "none"}},
+        {{"-platform", "offscreen", "/dev/ttyS0"}, {"/dev/ttyS0"}},
+        {{"--display", ":1", "-style=fusion", "-reverse", "/dev/ttyS0"}, {"/dev/ttyS0"}},
+        {{"--bogus", "-platform", "xcb"}, {"--bogus"}},
+        {{"-reverse=1"}, {"-reverse=1"}},
+        {{"--", "-platform", "x"}, {"--", "-platform", "x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutQtOptions(c.args), c.ours) << c.args[0];
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(WithoutQtOptions({"--bogus", "-platform", "xcb"}), error, kOnlyThisExists));
+    EXPECT_EQ(error, "unknown option --bogus");
 }
 
 TEST(CommandLine, UsageHasOneLinePerOption) {
@@ -178,7 +211,7 @@ TEST(CommandLine, UsageHasOneLinePerOption) {
     // descriptions) of exactly one line.
     const std::string usage = kUsageText;
     for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--log",
-                                   "--log-timestamps", "--log-raw", "--monitor", "--help", "--version"}) {
+                                   "--log-timestamps", "--log-raw", "--monitor", "--enter", "--help", "--version"}) {
         int lines = 0;
         for (size_t start = 0, end; start < usage.size(); start = end + 1) {
             end = usage.find('\n', start);

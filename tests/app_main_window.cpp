@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTimer>
 #include <functional>
 #include <QKeyEvent>
@@ -24,6 +26,9 @@
 #include "graphics/palette_file.h"
 #include "screen_panel.h"
 #include "screen_renderer.h"
+#include "find_bar.h"
+#include "terminal/history_find.h"
+#include <QTextBlock>
 
 namespace vx {
 namespace {
@@ -254,6 +259,47 @@ TEST_F(MainWindowTest, TextWrittenUnderABacklogIsOnTheScreenOnceItIsWorkedOff) {
     EXPECT_TRUE(f->Screen()->ScreenImage() == r.Compose(steady.surface, steady.graphics));
 }
 
+// The history keys move the view at once: the screen is brought up to date
+// in the key's own event, not at the next tick, which may be 100 ms away.
+TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
+    auto f = Make();
+    f->show();
+    f->OnActivated();
+    std::string lines;
+    for (int i = 1; i <= 80; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
+    Feed(*f, lines);
+    f->ReceiveTick();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    ScreenRenderer r(f->Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
+    const struct {
+        const char* name;
+        int key;
+        int back;
+    } steps[] = {
+        {"Shift+Page Up", Qt::Key_PageUp, 24},
+        {"Shift+Page Up again", Qt::Key_PageUp, 48},
+        {"Shift+Page Down", Qt::Key_PageDown, 24},
+        {"Shift+Home", Qt::Key_Home, t.history.Size()},
+        {"Shift+End", Qt::Key_End, 0},
+    };
+    for (const auto& s : steps) {
+        // Each step after a quiet spell, as a hand presses keys.
+        QThread::msleep(31);
+        QKeyEvent down(QEvent::KeyPress, s.key, Qt::ShiftModifier);
+        QApplication::sendEvent(f.get(), &down);
+        EXPECT_EQ(t.history.ViewBack(), s.back) << s.name;
+        EXPECT_FALSE(f->Screen()->NeedsRepaint()) << s.name << ": the view waits for a tick";
+        EXPECT_EQ(f->Screen()->CursorBlockShown(), s.back == 0) << s.name;
+        EXPECT_TRUE(f->Screen()->ScreenImage() == r.ComposeView(t.surface, t.history, t.graphics)) << s.name;
+        QKeyEvent up(QEvent::KeyRelease, s.key, Qt::ShiftModifier);
+        QApplication::sendEvent(f.get(), &up);
+    }
+    // Shift goes up too: the next window reads the keyboard's state, which
+    // Qt takes from the last key press.
+    QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(f.get(), &shiftUp);
+}
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
 public:
@@ -271,6 +317,8 @@ TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenBut
     auto f = Make();
     f->show();
     f->OnActivated();
+    // The activation drew the first screen; the next refresh may come 30 ms later.
+    QThread::msleep(31);
     PaintCounter label1(f->StatusWidget(StatusField::CharKey));
     Feed(*f, "a");
     f->ReceiveTick();
@@ -282,7 +330,7 @@ TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenBut
     Feed(*f, "b");
     f->ReceiveTick();
     if (!f->Screen()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
-    EXPECT_EQ(f->StatusWidget(StatusField::CharKey)->text(), "62 row=01 col=03 key=00");
+    EXPECT_EQ(f->StatusText(StatusField::CharKey), "62 row=01 col=03 key=00");
     QCoreApplication::processEvents();
     EXPECT_EQ(label1.count, painted);
 
@@ -300,7 +348,7 @@ TEST_F(MainWindowTest, CursorBlockFollowsTheCursor) {
     f->ReceiveTick();
     QLabel* block = f->Screen()->CursorBlockLabel();
     EXPECT_EQ(block->pos(), QPoint(9 * 8, 4 * 16));
-    EXPECT_FALSE(block->isHidden());
+    EXPECT_TRUE(f->Screen()->CursorBlockShown());
     EXPECT_EQ(block->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(block->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
@@ -311,7 +359,7 @@ TEST_F(MainWindowTest, CursorBlockFollowsTheCursor) {
 
     Feed(*f, "\033[?25l\033[1;1H");
     f->ReceiveTick();
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_FALSE(f->Screen()->CursorBlockShown());
 }
 
 TEST_F(MainWindowTest, FocusPictureWhileInactiveOrInADialog) {
@@ -326,6 +374,15 @@ TEST_F(MainWindowTest, FocusPictureWhileInactiveOrInADialog) {
     f->UpdateFocusPicture();
     EXPECT_FALSE(picture->isHidden());
     EXPECT_EQ(picture->pos(), QPoint(640 - 150, 0));
+    // Hovering it says what it means, though the mouse goes through it.
+    const auto hover = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, f->Screen()->mapToGlobal(at));
+        QApplication::sendEvent(f->Screen(), &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(QPoint(640 - 75, 75)), "keys go to the device only while this window has the focus");
+    EXPECT_EQ(hover(QPoint(100, 100)), "") << "elsewhere on the screen no tooltip";
+    EXPECT_TRUE(f->testAttribute(Qt::WA_AlwaysShowToolTips)) << "the picture shows while the window is inactive";
 
     f->OnActivated();
     f->DialogOpen = true;
@@ -342,7 +399,7 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     f->OnActivated();
     Feed(*f, "\033[5;12HA");
     f->ReceiveTick();
-    EXPECT_EQ(f->StatusWidget(StatusField::CharKey)->text(), "41 row=05 col=13 key=00");
+    EXPECT_EQ(f->StatusText(StatusField::CharKey), "41 row=05 col=13 key=00");
     EXPECT_FALSE(f->StatusWidget(StatusField::CharKey)->isHidden());
     for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->StatusWidget(StatusField(n))->isHidden()) << n;
 
@@ -352,8 +409,8 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->StatusWidget(StatusField(n))->isHidden()) << n;
     EXPECT_TRUE(f->StatusWidget(StatusField::LogLamp)->isHidden());
     EXPECT_TRUE(f->StatusWidget(StatusField::PasteSize)->isHidden());
-    EXPECT_EQ(f->StatusWidget(StatusField::RxFill)->text(), "00%");
-    EXPECT_EQ(f->StatusWidget(StatusField::ModemLines)->text(), "--- --- --- ---");
+    EXPECT_EQ(f->StatusText(StatusField::RxFill), "00%");
+    EXPECT_EQ(f->StatusText(StatusField::ModemLines), "--- --- --- ---");
     EXPECT_EQ(f->StatusWidget(StatusField::OnlineLamp)->palette().color(QPalette::Window), QColor(0, 255, 0));
 }
 
@@ -366,7 +423,8 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
               "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
               "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
               "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history\u2026 | "
-              "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | - | "
+              "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
+              "Enter sends [CR | CR LF | LF] | find\u2026 | - | "
               "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
               "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
@@ -383,6 +441,15 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     ASSERT_GT(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
     FindAction(m, "clear history")->trigger();
     EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
+
+    // What Enter sends: the menu sets it and marks what the session has.
+    EXPECT_TRUE(FindAction(m, "CR")->isChecked());
+    FindAction(m, "CR LF")->trigger();
+    EXPECT_EQ(f->TerminalSession().EnterKey(), EnterSends::CrLf);
+    f->TerminalSession().SetEnterKey(EnterSends::Lf);
+    f->PreparePopupMenu();
+    EXPECT_TRUE(FindAction(m, "LF")->isChecked());
+    EXPECT_FALSE(FindAction(m, "CR LF")->isChecked());
 
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "CONNECT")->isVisible());
@@ -746,6 +813,88 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     // A failed quick reconnect leaves nothing remembered.
     EXPECT_EQ(t.link.LastPort, "");
     EXPECT_EQ(t.link.LastBaud, 0);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+class FindBarTest : public MainWindowTest {
+protected:
+    static void KeyTo(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(w, &up);
+    }
+    static void Type(MainWindow& f, const QString& text) {
+        for (QChar c : text) KeyTo(f.FindBarWidget()->Line(), Qt::Key_A + (c.toUpper().unicode() - 'A'), {}, c);
+    }
+    static QString Status(MainWindow& f) { return f.FindBarWidget()->StatusLabel()->text(); }
+};
+
+TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
+    auto f = Make();
+    f->show();
+    f->OnActivated();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += (i % 10 == 4 ? "abc marker " : "abc ") + std::to_string(i) + "\r\n";
+    Feed(*f, lines);
+    t.link.LinkState = kOnline;
+    KeyTo(f.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(6)));
+    ASSERT_TRUE(f->FindBarWidget()->isVisible());
+    EXPECT_TRUE(f->TerminalSession().Find().IsOpen());
+    Type(*f, "marker");
+    EXPECT_EQ(Status(*f), "match 1 of 6");
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
+    EXPECT_EQ(Status(*f), "match 3 of 6");
+    EXPECT_TRUE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, Qt::ShiftModifier, "\r");
+    EXPECT_EQ(Status(*f), "match 2 of 6");
+    // The screen paints the matches: the current one in its own colour.
+    f->Screen()->UpdateChanged();
+    const QImage shown = f->Screen()->ScreenImage();
+    bool current = false;
+    for (int y = 0; y < shown.height() && !current; ++y)
+        for (int x = 0; x < shown.width() && !current; ++x) current = (shown.pixel(x, y) & 0xFFFFFF) == kCurrentFoundBg;
+    EXPECT_TRUE(current);
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Escape);
+    EXPECT_FALSE(f->FindBarWidget()->isVisible());
+    EXPECT_FALSE(f->TerminalSession().Find().IsOpen());
+    EXPECT_FALSE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
+    EXPECT_EQ(Sent(t), "");
+    // Keys are the terminal's again.
+    Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
+    Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
+    EXPECT_EQ(Sent(t), "a");
+}
+
+TEST_F(FindBarTest, TheMenuItemOpensItAndTheSelectViewIsSearched) {
+    auto f = Make();
+    f->show();
+    f->OnActivated();
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "row " + std::to_string(i) + (i == 7 ? " needle" : "") + "\r\n";
+    Feed(*f, lines);
+    f->ShowSelectView();
+    QAction* item = FindAction(f->PopupMenu(), QString::fromUtf8("find\u2026"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    ASSERT_TRUE(f->FindBarWidget()->isVisible());
+    Type(*f, "needle");
+    EXPECT_EQ(Status(*f), "match 1 of 1");
+    EXPECT_EQ(f->SelectView()->textCursor().selectedText(), "needle");
+    EXPECT_EQ(f->SelectView()->textCursor().block().text(), "row 7 needle");
+    EXPECT_EQ(f->SelectView()->extraSelections().size(), 1);
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Escape);
+    // Escape closed the bar, not the view under it.
+    EXPECT_FALSE(f->FindBarWidget()->isVisible());
+    EXPECT_TRUE(f->SelectViewShown());
+    EXPECT_TRUE(f->SelectView()->extraSelections().isEmpty());
 }
 
 }  // namespace

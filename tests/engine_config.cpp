@@ -9,12 +9,16 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "common/platform_files.h"
 #include "graphics/palette_file.h"
 #include "serial/connect_flow.h"
 #include "serial/serial_port.h"
@@ -209,6 +213,9 @@ TEST(ConfigRead, LineRulesAndFallbacks) {
         {19, "red", false, nullptr, "word in the palette"},
         {19, "0x", false, nullptr, "prefix without digits"},
         {19, "255 red", false, nullptr, "palette line with a comment"},
+        {19, "0x1FFFFFF", true, [](auto& s) { return s.PaletteValues[9] == 0x1FFFFFFu; }, "beyond 24 bits, kept"},
+        {19, "-1", true, [](auto& s) { return s.PaletteValues[9] == 0xFFFFFFFFu; }, "negative, kept"},
+        {19, "0x100000000", false, nullptr, "palette value beyond 32 bits"},
         {25, "", false, nullptr, "empty last palette line"},
     };
     for (const LineCase& c : cases) {
@@ -218,6 +225,34 @@ TEST(ConfigRead, LineRulesAndFallbacks) {
             EXPECT_TRUE(c.holds(s)) << c.what;
         }
     }
+}
+
+// Palette values are taken as they are, whatever their size: they draw as
+// their low 24 bits and are saved whole, so a round trip through the
+// configuration file and the live palette (swapped, too) gives back what
+// the user wrote.
+TEST(ConfigApply, PaletteValuesBeyondTwentyFourBitsAreKeptWhole) {
+    ManualClock clock;
+    test::RecordingHost host;
+    OfflinePort port;
+    Session session{clock, host, port};
+    ConfigSettings written;
+    written.FontColourChoice = 8;  // swap B/W
+    written.PaletteValues[0] = 0xFFFFFFFFu;
+    written.PaletteValues[15] = 0x1FFFFFFu;
+    written.PaletteValues[9] = 0x12345678u;
+    const std::string file = FormatConfig(written);
+    EXPECT_NE(file.find("\r\n0xFFFFFFFF\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\n0x1FFFFFF\r\n"), std::string::npos);
+
+    ConfigSettings read;
+    ASSERT_TRUE(ParseConfig(file, read));
+    session.ApplySettings(read, true);
+    const Palette& live = test::SessionProbe::Term(session).palette;
+    EXPECT_EQ(live.RgbAt(0), 0x000000u);  // white, swapped
+    EXPECT_EQ(live.RgbAt(15), 0x000000u);
+    EXPECT_EQ(live.RgbAt(9), ToRgb(0x345678u));
+    EXPECT_EQ(session.CaptureSettings("Terminal", 9).PaletteValues, written.PaletteValues);
 }
 
 TEST(ConfigRead, ValuesBeforeABadLineStayApplied) {
@@ -269,9 +304,9 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.palette.Get(15), 0u);
 
     const ConfigSettings captured = session.CaptureSettings("Terminal", 9);
-    s.Extras = {{"auto-reconnect", "1"},      {"flow-control", "none"}, {"history-lines", "2500"},
-                {"lf-returns-carriage", "0"}, {"log-raw", "0"},         {"log-timestamps", "0"},
-                {"xmodem-receive-crc", "0"}};
+    s.Extras = {{"auto-reconnect", "1"},   {"enter-sends", "cr"},        {"flow-control", "none"},
+                {"history-lines", "2500"}, {"lf-returns-carriage", "0"}, {"log-raw", "0"},
+                {"log-timestamps", "0"},   {"xmodem-receive-crc", "0"}};
     EXPECT_EQ(captured, s);
     const std::string file = FormatConfig(captured);
     EXPECT_NE(file.find("\r\n8\r\n1\r\n80\r\n0x000000\r\n"), std::string::npos);
@@ -326,6 +361,33 @@ TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
         EXPECT_EQ(ExtraBool(back, "auto-reconnect", !c.autoReconnect), c.autoReconnect);
         EXPECT_EQ(ExtraBool(back, "lf-returns-carriage", !c.lfReturnsCarriage), c.lfReturnsCarriage);
         EXPECT_EQ(ExtraBool(back, "xmodem-receive-crc", !c.receiveCrc), c.receiveCrc);
+    }
+}
+
+// What Enter sends, after the 25 lines: read into the session's keys and
+// written back; a missing or unknown word is CR.
+TEST(ConfigApply, EnterSettingAfterTheTwentyFiveLines) {
+    const struct {
+        const char* stored;  // null: no line
+        EnterSends enter;
+        const char* written;
+    } cases[] = {
+        {nullptr, EnterSends::Cr, "cr"}, {"cr", EnterSends::Cr, "cr"},   {"crlf", EnterSends::CrLf, "crlf"},
+        {"lf", EnterSends::Lf, "lf"},    {"CRLF", EnterSends::Cr, "cr"}, {"cr lf", EnterSends::Cr, "cr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        ManualClock clock;
+        test::RecordingHost host;
+        OfflinePort port;
+        Session session{clock, host, port};
+        ConfigSettings s;
+        if (c.stored) SetExtra(s, kEnterSendsKey, std::string_view(c.stored));
+        session.ApplySettings(s, true);
+        EXPECT_EQ(session.EnterKey(), c.enter);
+        const ConfigSettings back = session.CaptureSettings("Terminal", 9);
+        EXPECT_EQ(ExtraText(back, "enter-sends", ""), c.written);
+        EXPECT_NE(FormatConfig(back).find("\r\nenter-sends=" + std::string(c.written) + "\r\n"), std::string::npos);
     }
 }
 
@@ -420,6 +482,22 @@ TEST_F(ConfigFileTest, SaveCreatesTheFolderAndLoadsBack) {
     EXPECT_EQ(s, ConfigSettings{});
 }
 
+// A folder name beyond any ANSI code page: the file lands under the very
+// name given (UTF-8 on every system) and reads back from it.
+TEST_F(ConfigFileTest, SavesAndLoadsUnderANameInUtf8) {
+    const std::u8string folder = u8"ΔΩ ツ";
+    const fs::path wide = dir / folder / "Vexilon64.cfg";
+    const std::string utf8 = Utf8FromPath(dir) + "/" + std::string(folder.begin(), folder.end()) + "/Vexilon64.cfg";
+    ASSERT_TRUE(SaveConfig(utf8, Unusual(), host));
+    EXPECT_TRUE(fs::is_regular_file(wide));
+    ASSERT_TRUE(SaveConfig(utf8, Unusual(), host));  // and replaces itself there
+    ConfigSettings s;
+    ASSERT_TRUE(LoadConfig(utf8, s));
+    EXPECT_EQ(s, Unusual());
+    EXPECT_EQ(FilesIn(wide.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
+}
+
+#ifndef _WIN32  // POSIX permissions and symlinks
 // What the user made of the file survives a save: its permissions, and a
 // symlink stays a link with the settings written to its target. A new file
 // is the owner's only.
@@ -444,6 +522,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheModeAndTheLink) {
     EXPECT_EQ(s, ConfigSettings{});
     EXPECT_EQ(FilesIn(target.parent_path()), std::vector<std::string>{"vexilon.cfg"});
 }
+#endif
 
 // A save killed between its temporary file and the rename leaves
 // "Vexilon64.cfg.XXXXXX"; the next start removes such files once they are
@@ -503,12 +582,12 @@ TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
 TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd) {
     fs::create_directories(dir);
     const fs::path fifo = dir / "fifo", zero = dir / "zero", huge = dir / "huge";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", zero);
     // Good contents followed by 3 MiB of comment on one line.
     Write(huge, FormatConfig(Unusual()) + std::string(3 << 20, 'x'));
-
     const auto started = std::chrono::steady_clock::now();
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
     for (const fs::path& p : {fifo, zero}) {
         ConfigSettings s;
         EXPECT_FALSE(LoadConfig(p.string(), s)) << p;
@@ -518,6 +597,7 @@ TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd
         EXPECT_FALSE(LoadPaletteFile(p.string(), palette, false)) << p;
         EXPECT_EQ(palette.All(), Palette::Defaults()) << p;
     }
+#endif
     ConfigSettings s;
     EXPECT_TRUE(LoadConfig(huge.string(), s));
     EXPECT_EQ(s, Unusual());
@@ -528,6 +608,11 @@ TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd
     Palette palette;
     EXPECT_TRUE(LoadPaletteFile(huge.string(), palette, false));
     EXPECT_EQ(palette.Get(15), 16u);
+    Write(huge, "4294967295\r\n-1\r\n" + lines.substr(lines.find("3\r\n")));
+    EXPECT_TRUE(LoadPaletteFile(huge.string(), palette, false));
+    EXPECT_EQ(palette.Get(0), 0xFFFFFFFFu);  // kept whole, drawn white
+    EXPECT_EQ(palette.RgbAt(0), 0xFFFFFFu);
+    EXPECT_EQ(palette.Get(1), 0xFFFFFFFFu);
     Write(huge, std::string(3 << 20, '7'));
     EXPECT_FALSE(LoadPaletteFile(huge.string(), palette, false));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
@@ -562,6 +647,15 @@ TEST_F(ConfigFileTest, SavesAtTheSameTimeNeverInterleave) {
     EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 
+#ifdef _WIN32
+TEST(ConfigPathTest, FollowsLocalAppData) {
+    const char* old = std::getenv("LOCALAPPDATA");
+    const std::string saved = old ? old : "";
+    _putenv_s("LOCALAPPDATA", "C:\\Users\\someone\\AppData\\Local");
+    EXPECT_EQ(ConfigPath(), "C:\\Users\\someone\\AppData\\Local\\Vexilon64\\Vexilon64.cfg");
+    _putenv_s("LOCALAPPDATA", saved.c_str());
+}
+#else
 TEST(ConfigPathTest, FollowsXdgConfigHome) {
     const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
     const std::string savedXdg = oldXdg ? oldXdg : "";
@@ -580,6 +674,7 @@ TEST(ConfigPathTest, FollowsXdgConfigHome) {
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
     else ::unsetenv("HOME");
 }
+#endif
 
 }  // namespace
 }  // namespace vx

@@ -8,7 +8,7 @@
 
 #include "graphics/graphics_interpreter.h"
 #include "graphics/graphics_layer.h"
-#include "terminal/reply_channel.h"
+#include "common/reply_channel.h"
 
 namespace vx {
 namespace {

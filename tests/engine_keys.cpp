@@ -18,6 +18,47 @@ struct KeyCase {
     std::optional<uint8_t> lastKey;  // nullopt: left as it was
 };
 
+// The "Enter sends" setting changes plain Enter (Shift too) only; Alt+Enter
+// and Ctrl+Enter keep theirs, and offline the echo shows what would go.
+TEST_F(KeyTest, EnterSendsWhatTheSettingSays) {
+    struct Case {
+        EnterSends setting;
+        Modifiers mods;
+        std::optional<uint8_t> ch;
+        std::string sent;
+        uint8_t lastKey;
+    };
+    const Case cases[] = {
+        {EnterSends::Cr, kNone, 13, "\r", 13},       {EnterSends::CrLf, kNone, 13, "\r\n", 255},
+        {EnterSends::Lf, kNone, 13, "\n", 10},       {EnterSends::CrLf, kShift, 13, "\r\n", 255},
+        {EnterSends::Lf, kAlt, 13, "\r\n", 255},     {EnterSends::CrLf, kCtrl, 10, "\n", 10},
+        {EnterSends::Lf, kCtrlAlt, 10, "\r\n", 255},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EnterSendsWord(c.setting)) + " shift=" + std::to_string(c.mods.shift) +
+                     " alt=" + std::to_string(c.mods.alt) + " ctrl=" + std::to_string(c.mods.ctrl));
+        keys.Enter = c.setting;
+        Type(vk::kReturn, c.mods, c.ch);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(term.text.LastKey, c.lastKey);
+    }
+    term.link.LinkState = kOffline;
+    keys.Enter = EnterSends::Lf;
+    Type('A', kNone, 'A');
+    Type(vk::kReturn, kNone, 13);
+    Type('B', kNone, 'B');
+    EXPECT_EQ(RowText(1), "A");
+    EXPECT_EQ(RowText(2), " B") << "a bare LF moves down without returning";
+}
+
+TEST(EnterSendsWords, RoundTripAndRefuseTheRest) {
+    for (EnterSends e : {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf})
+        EXPECT_EQ(ParseEnterSends(EnterSendsWord(e)), e);
+    for (const char* bad : {"", "CR", "cr lf", "crlf ", "lfcr", "\r"})
+        EXPECT_EQ(ParseEnterSends(bad), std::nullopt) << bad;
+}
+
 // What a whole key press sends online, and what LastKey says afterwards.
 TEST_F(KeyTest, OnlineKeyPressesSendTheirBytes) {
     const KeyCase cases[] = {
@@ -190,17 +231,17 @@ TEST_F(KeyTest, FunctionKeysSendOnReleaseOnly) {
 TEST_F(KeyTest, OnlyPlainF11AndF12OpenTheAnnouncementWindow) {
     GoOnline();
     for (int vkey : {vk::kF11, vk::kF12}) {
-        term.pump.XmodemWindow = 0;
+        term.pump.SetAnnouncementWindow(0);
         keys.KeyUp(vkey, kShift);
-        EXPECT_EQ(term.pump.XmodemWindow, 0);
+        EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
         keys.KeyUp(vkey, kCtrl);
-        EXPECT_EQ(term.pump.XmodemWindow, 0);
+        EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
         keys.KeyUp(vkey, kNone);
-        EXPECT_EQ(term.pump.XmodemWindow, 250);
+        EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 250);
     }
-    term.pump.XmodemWindow = 0;
+    term.pump.SetAnnouncementWindow(0);
     keys.KeyUp(vk::kF10, kNone);
-    EXPECT_EQ(term.pump.XmodemWindow, 0);
+    EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
 }
 
 // The note says what F11/F12 wait for, then what came of it: the device's
@@ -229,7 +270,7 @@ TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
         EXPECT_EQ(term.note.Text(), c.waiting);
         for (const char* p = c.announcement; *p; ++p) term.rings.RxPut(static_cast<uint8_t>(*p));
         for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
-            term.pump.IdleStamp = clock.Now();
+            term.pump.MarkIdle(clock.Now());
             TerminalTick(term);
             clock.Advance(ReceivePump::kTickMs);
         }
@@ -281,9 +322,9 @@ TEST_F(KeyTest, PasteAndTransferRequestsSilenceEveryStage) {
         Type(vk::kReturn, kAlt, 13);
         EXPECT_EQ(Sent(), "");
         // Hot keys keep working (so a paste can be cancelled).
-        const bool hold = term.pump.RxHold;
+        const bool hold = term.pump.Held();
         Type('8', kAlt, '8');
-        EXPECT_NE(term.pump.RxHold, hold);
+        EXPECT_NE(term.pump.Held(), hold);
     }
     term.pump.Transfers = {};
     term.paste.Cancel();
@@ -303,22 +344,22 @@ TEST_F(KeyTest, NothingIsEchoedDuringAPaste) {
 TEST_F(KeyTest, SelectViewTakesTheKeysAndClosesOnEnterOrEscape) {
     GoOnline();
     actions.selectView = true;
-    const bool hold = term.pump.RxHold;
+    const bool hold = term.pump.Held();
     term.text.LastKey = 0x55;
     for (int vkey : {int{'A'}, vk::kTab, vk::kUp, vk::kF1, vk::kDelete, vk::kScroll}) {
         SCOPED_TRACE(vkey);
         clock.Advance(7);
         EXPECT_FALSE(keys.KeyDown(vkey, kNone)) << "the view gets the key unchanged";
-        EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+        EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
         keys.KeyPress('a');
         clock.Advance(7);
         keys.KeyUp(vkey, kNone);
-        EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+        EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
     }
     Type('8', kAlt, '8');
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(term.text.LastKey, 0x55);
-    EXPECT_EQ(term.pump.RxHold, hold) << "no hot key while the view is shown";
+    EXPECT_EQ(term.pump.Held(), hold) << "no hot key while the view is shown";
     EXPECT_TRUE(actions.calls.empty());
 
     for (int closer : {vk::kReturn, vk::kEscape}) {
@@ -334,12 +375,12 @@ TEST_F(KeyTest, SelectViewTakesTheKeysAndClosesOnEnterOrEscape) {
 
 TEST_F(KeyTest, KeyDownAndKeyUpStampLastKeyTime) {
     keys.KeyDown(vk::kShift, kNone);
-    EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+    EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
     clock.Advance(40);
     keys.KeyPress('a');
-    EXPECT_NE(term.pump.LastKeyTime, clock.Now());
+    EXPECT_NE(term.pump.LastKeyTime(), clock.Now());
     keys.KeyUp(vk::kShift, kShift);
-    EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+    EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
 }
 
 TEST_F(KeyTest, LongKeyOutputIsCutTo255Bytes) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/component_parts.h"
 #include "support/transfer_host.h"
 #include "transfer/paste_engine.h"
 
@@ -45,7 +46,7 @@ protected:
         return s;
     }
 
-    PasteEngine paste{term};
+    PasteEngine paste{PasteParts(term)};
     Millis first_ = -1;
 };
 
@@ -244,7 +245,7 @@ TEST_F(PasteTest, FastModeStepsOnArrivalOnceTheLineIsEchoed) {
     // An escape sequence from the device puts the paste in slow mode, where
     // arrivals send nothing.
     term.link.PendingLines = 0;
-    term.vt.EscStamp = clock.Now();
+    term.escapes.Mark(clock.Now());
     paste.StepOnArrival();
     EXPECT_EQ(Sent(), "");
 }

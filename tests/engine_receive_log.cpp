@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "terminal/component_parts.h"
 #include "support/transfer_host.h"
 #include "transfer/log_commands.h"
 
@@ -20,7 +21,7 @@ protected:
         commands.LogToFile();
     }
 
-    LogCommands commands{term};
+    LogCommands commands{LogParts(term)};
 };
 
 TEST_F(ReceiveLogTest, LogsShownTextByteForByte) {

@@ -173,8 +173,8 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
          }) {
         term.rings.DiscardRx();
         for (int32_t i = 0; i < c.bytes; ++i) term.rings.RxPut('x');
-        term.pump.RxHold = true;  // keep the backlog where it is
-        term.pump.IdleStamp = clock.Now();
+        term.pump.SetHold(true);  // keep the backlog where it is
+        term.pump.MarkIdle(clock.Now());
         session.ReceiveTick();
         EXPECT_EQ(shown.Label(StatusField::RxFill).caption, c.text);
         EXPECT_EQ(shown.Label(StatusField::RxFill).colour, c.colour) << c.text;
@@ -184,7 +184,7 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
 
 TEST_F(StatusLineTest, FillAndPasteColoursChangeOnlyWithTheirCaption) {
     GoOnline();
-    term.vt.EscStamp = clock.Now();
+    term.escapes.Mark(clock.Now());
     Tick({.fillPercent = 5});
     EXPECT_EQ(shown.Label(StatusField::RxFill).colour, kStatusGrey);
     shown.Label(StatusField::RxFill).colour = kStatusRed;
@@ -207,12 +207,12 @@ TEST_F(StatusLineTest, PasteCounter) {
     term.paste.PasteText = "abc";
     term.paste.PasteSize = 3;
     term.paste.PastePos = 3;
-    term.vt.EscStamp = clock.Now() - 501;
+    term.escapes.Mark(clock.Now() - 501);
     Tick();
     EXPECT_EQ(shown.Label(StatusField::PasteSize), (StatusLabel{"[000001]", kStatusLime, true}));
 
     term.paste.PastePos = 1;
-    term.vt.EscStamp = clock.Now() - 500;
+    term.escapes.Mark(clock.Now() - 500);
     Tick();
     EXPECT_EQ(shown.Label(StatusField::PasteSize), (StatusLabel{"[000003]", kStatusAqua, true}));
 
@@ -366,12 +366,12 @@ TEST_F(StatusLineTest, MissingModemLinesAreToldOnceNotOverTheLinkNote) {
 
 TEST_F(StatusLineTest, OnlineLampFlashesWhileHeldOnlyWhenTheBlinkIsEvaluated) {
     GoOnline();
-    term.pump.RxHold = true;
+    term.pump.SetHold(true);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 0}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
     EXPECT_EQ(Tick({.blinkEvaluated = false, .blinkPhase = 1}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 1}).Label(StatusField::OnlineLamp).colour, kStatusLime);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
-    term.pump.RxHold = false;
+    term.pump.SetHold(false);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(StatusField::OnlineLamp).colour, kStatusLime);
     EXPECT_EQ(shown.Label(StatusField::OnlineLamp).caption, "online");
     EXPECT_EQ(shown.Label(StatusField::LogLamp), (StatusLabel{"logging", kStatusYellow, false}));

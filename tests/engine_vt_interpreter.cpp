@@ -256,10 +256,10 @@ TEST_F(VtTest, EnqInsideSequenceIsAnsweredAndSequenceContinues) {
 TEST_F(VtTest, AcceptedSequenceSetsEscStamp) {
     clock.Advance(1234);
     Feed("\x1b[H");
-    EXPECT_EQ(term.vt.EscStamp, clock.Now());
+    EXPECT_EQ(term.escapes.At(), clock.Now());
     clock.Advance(10);
     Feed("\x1b[q");
-    EXPECT_NE(term.vt.EscStamp, clock.Now());
+    EXPECT_NE(term.escapes.At(), clock.Now());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "terminal/component_parts.h"
 #include "engine_serial_fixtures.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"
@@ -93,7 +94,7 @@ protected:
         Millis nextPump = clock.Now(), nextTimer3 = clock.Now();
         while (clock.Now() < end) {
             const Millis now = clock.Now();
-            term.pump.IdleStamp = now;
+            term.pump.MarkIdle(now);
             if (now >= nextPump) {
                 TerminalTick(term);
                 nextPump = now + ReceivePump::kTickMs;
@@ -125,7 +126,7 @@ protected:
         host.saveAnswer = PathOf("saved.bas");
         std::atomic<bool> done{false};
         int status = -1;
-        term.pump.XmodemWindow = 250;
+        term.pump.SetAnnouncementWindow(250);
         const Millis start = clock.Now();
         std::thread deviceSide([&] {
             WriteDevice("XMODEM SEND\r\n");
@@ -147,7 +148,7 @@ protected:
         std::atomic<bool> done{false};
         int status = -1;
         std::string commandLine;
-        term.pump.XmodemWindow = 250;
+        term.pump.SetAnnouncementWindow(250);
         const Millis start = clock.Now();
         std::thread deviceSide([&] {
             WriteDevice("XMODEM RECEIVE\r\n");
@@ -183,7 +184,7 @@ protected:
     PosixSerialPort port;
     PortDriver driver{clock, host, port, term.link};
     SerialIoThread io{clock, port, term.rings, term.link, term.errors};
-    TransferTimer timer{term};
+    TransferTimer timer{PasteParts(term), XmodemParts(term)};
 
 private:
     std::filesystem::path dir_;

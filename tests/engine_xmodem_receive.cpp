@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/component_parts.h"
 #include "engine_xmodem_device.h"
 #include "support/transfer_host.h"
 #include "transfer/transfer_timer.h"
@@ -47,7 +48,7 @@ protected:
     }
     std::string Shown() const { return std::string(term.text.GridRow(term.text.CursorRow)); }
 
-    TransferTimer timer{term};
+    TransferTimer timer{PasteParts(term), XmodemParts(term)};
 };
 
 TEST_F(XmodemReceiveTest, SavesTheProgramUpToItsCrLf) {
@@ -455,8 +456,8 @@ TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
 
 TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
     SendingDevice device(term.rings, Frames("10 END\r\n"));
-    term.pump.IdleStamp = clock.Now();
-    term.pump.XmodemWindow = 250;
+    term.pump.MarkIdle(clock.Now());
+    term.pump.SetAnnouncementWindow(250);
     DeviceSends("XMODEM SEND\r\n");
     TerminalTick(term);
     ASSERT_TRUE(term.pump.Transfers.Pending());
@@ -564,7 +565,7 @@ TEST_F(XmodemReceiveTest, ALostLinkEndsTheReceiveAndTheNextLinkIsServed) {
     term.link.LinkState = kOnline;
     DeviceSends("\x05READY");
     for (int i = 0; i < 5; ++i) {
-        term.pump.IdleStamp = clock.Now();
+        term.pump.MarkIdle(clock.Now());
         TerminalTick(term);
         timer.TransferTick();
         clock.Advance(ReceivePump::kTickMs);

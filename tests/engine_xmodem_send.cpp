@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/component_parts.h"
 #include "engine_keys_support.h"
 #include "engine_xmodem_device.h"
 #include "support/transfer_host.h"
@@ -47,7 +48,7 @@ protected:
         return s;
     }
 
-    TransferTimer timer{term};
+    TransferTimer timer{PasteParts(term), XmodemParts(term)};
 };
 
 TEST_F(XmodemSendTest, SendsThreeNumberedBlocksThenEot) {

@@ -11,7 +11,7 @@
 
 #include "common/control_bytes.h"
 #include "graphics/graphics_layer.h"
-#include "terminal/reply_channel.h"
+#include "common/reply_channel.h"
 
 namespace vx {
 

@@ -20,15 +20,18 @@ public:
 
     ColourNumber Get(int i) const { return numbers_[static_cast<size_t>(i & 15)]; }
     Rgb RgbAt(int i) const { return rgb_[static_cast<size_t>(i & 15)]; }
+    // A value beyond 24 bits (the files take any 32-bit integer) is kept
+    // whole, so it is saved as it was read; it draws as its low 24 bits.
     void Set(int i, ColourNumber c) {
-        numbers_[static_cast<size_t>(i & 15)] = c & 0xFFFFFF;
-        rgb_[static_cast<size_t>(i & 15)] = ToRgb(c & 0xFFFFFF);
+        numbers_[static_cast<size_t>(i & 15)] = c;
+        rgb_[static_cast<size_t>(i & 15)] = ToRgb(c);
     }
     const Table& All() const { return numbers_; }
     void SetAll(const Table& t) {
         for (int i = 0; i < kSize; ++i) Set(i, t[static_cast<size_t>(i)]);
     }
-    // "swap B/W": entries 0 and 15 become 0xFFFFFF minus their value.
+    // "swap B/W": entries 0 and 15 become 0xFFFFFF minus their value
+    // (modulo 2^32, so swapping twice gives any value back).
     void InvertBlackWhite() {
         Set(0, 0xFFFFFF - Get(0));
         Set(15, 0xFFFFFF - Get(15));

@@ -4,7 +4,6 @@
 
 #include "common/integer_text.h"
 #include "common/plain_file.h"
-#include "terminal/text_layer.h"
 
 namespace vx {
 
@@ -32,7 +31,7 @@ bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW) {
         if (ok && line.empty()) ok = readLine(line);
         int64_t v = 0;
         ok = ok && ParsePaletteNumber(std::string_view(line).substr(0, line.find(' ')), v);
-        table[static_cast<size_t>(k)] = static_cast<ColourNumber>(v) & 0xFFFFFF;
+        table[static_cast<size_t>(k)] = static_cast<ColourNumber>(v);
     }
     if (!ok) {
         palette.SetAll(Palette::Defaults());
@@ -43,18 +42,16 @@ bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW) {
     return true;
 }
 
-void ApplyFontColourChoice(int choice, Palette& palette, bool& swapBW, TextLayer& text) {
+int ApplyFontColourChoice(int choice, Palette& palette, bool& swapBW) {
     if (swapBW) {
         palette.InvertBlackWhite();
         swapBW = false;
     }
-    const int fg = choice == 8 ? 7 : choice;
-    text.DefaultFg = fg;
-    text.FgIndex = fg;
     if (choice == 8) {
         palette.InvertBlackWhite();
         swapBW = true;
     }
+    return choice == 8 ? 7 : choice;
 }
 
 }  // namespace vx

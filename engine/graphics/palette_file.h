@@ -9,8 +9,6 @@
 
 namespace vx {
 
-class TextLayer;
-
 // The text shown once at start-up when the palette file is bad.
 inline constexpr std::string_view kPaletteFileError =
     "\r      Error reading .PAL file, using default VT palette      \r";
@@ -25,7 +23,8 @@ bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW);
 bool ParsePaletteNumber(std::string_view s, int64_t& out);
 
 // "font colour": choice 1..7 picks the default text colour, 8 swaps black
-// and white (with white text).
-void ApplyFontColourChoice(int choice, Palette& palette, bool& swapBW, TextLayer& text);
+// and white (with white text). Returns the palette index of the default
+// text colour, which the caller gives the text layer.
+int ApplyFontColourChoice(int choice, Palette& palette, bool& swapBW);
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 // character, key up (function keys and the hot keys). Offline, what would
 // be sent is echoed on the screen in a form that shows control bytes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,14 @@
 namespace vx {
 
 class Terminal;
+
+// What the Enter key sends: CR (the default), CR LF or a bare LF. Alt+Enter
+// (CR LF) and Ctrl+Enter (LF) keep their own bytes.
+enum class EnterSends { Cr, CrLf, Lf };
+// The setting's words, as the command line and the configuration file
+// write them: "cr", "crlf", "lf"; nothing for any other word.
+std::optional<EnterSends> ParseEnterSends(std::string_view word);
+std::string_view EnterSendsWord(EnterSends e);
 
 class KeyTranslator {
 public:
@@ -33,6 +42,8 @@ public:
 
     // Ctrl+1's setting; the screen panel starts double-buffered.
     bool DoubleBuffered = true;
+    // The "Enter sends" setting.
+    EnterSends Enter = EnterSends::Cr;
 
 private:
     // The part of the key-up stage that belongs to the hot keys; returns

@@ -26,7 +26,7 @@ public:
         : clock_(clock), host_(host), port_(port), link_(link) {}
 
     // True when the link went online. The caller then sets what belongs to
-    // other parts: EscStamp := link.ConnectStamp and RxHold := off.
+    // other parts: the sequence stamp := link.ConnectStamp and RxHold := off.
     bool OpenPort(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
                   FlowControl flow = FlowControl::None);
     // The same steps without a word to the user, for reopening a port that

@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include "serial/connect_flow.h"
+#include "terminal/component_parts.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_list.h"
 
@@ -14,8 +15,8 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       portDriver_(clock, host, port, term_.link),
       keys_(term_, *this),
       mouse_(term_, *this),
-      transfer_(term_),
-      logCommands_(term_),
+      transfer_(PasteParts(term_), XmodemParts(term_)),
+      logCommands_(LogParts(term_)),
       pathExists_(PortExists),
       identify_([this](const std::string& path) { return IdentifyPort(path, roots_); }),
       reconnect_([this](const std::string& path) { return pathExists_(path); },
@@ -54,22 +55,24 @@ void Session::StampAll() {
     link.TxStamp = now;
     link.ConnectStamp = now;
     link.CycleStamp = now;
-    term_.vt.EscStamp = now;
+    term_.escapes.Mark(now);
     term_.paste.PasteStart = now;
     term_.paste.PasteLastSend = now;
     term_.paste.PasteCrTime = now;
-    term_.pump.LastKeyTime = now;
-    term_.pump.IdleStamp = now;
+    term_.pump.KeyTyped(now);
+    term_.pump.MarkIdle(now);
 }
 
 void Session::ApplySettings(const ConfigSettings& settings, bool loaded) {
     ApplyConfig(settings, loaded, term_);
     windowTick_.SetBellVolume(settings.BellVolume);
+    keys_.Enter = ParseEnterSends(ExtraText(settings, kEnterSendsKey, "cr")).value_or(EnterSends::Cr);
 }
 
 ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontSize) const {
     ConfigSettings s = CaptureConfig(term_, fontName, fontSize);
     s.BellVolume = windowTick_.BellVolume();
+    SetExtra(s, kEnterSendsKey, EnterSendsWord(keys_.Enter));
     return s;
 }
 
@@ -135,8 +138,8 @@ bool Session::Open(const DialogChoice& choice) {
 }
 
 void Session::LinkCameUp() {
-    term_.vt.EscStamp = term_.link.ConnectStamp;
-    term_.pump.RxHold = false;
+    term_.escapes.Mark(term_.link.ConnectStamp);
+    term_.pump.SetHold(false);
 }
 
 void Session::NoteOpenedDevice(const std::string& port, const DialogChoice& good) {
@@ -306,7 +309,7 @@ void Session::BytesArrived() {
     transfer_.StepOnArrival();
 }
 
-void Session::MarkIdle() { term_.pump.IdleStamp = clock_.Now(); }
+void Session::MarkIdle() { term_.pump.MarkIdle(clock_.Now()); }
 
 // ---------------------------------------------------------------- commands
 

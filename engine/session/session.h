@@ -98,6 +98,9 @@ public:
     // told (tests give their own).
     void SetPortRoots(PortRoots roots) { roots_ = std::move(roots); }
     void SetPortIdentifier(Reconnector::Identify identify) { identify_ = std::move(identify); }
+    // What the Enter key sends (the menu's "Enter sends", --enter).
+    EnterSends EnterKey() const { return keys_.Enter; }
+    void SetEnterKey(EnterSends e) { keys_.Enter = e; }
     // Bare LFs from the device also return the carriage.
     bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
     void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
@@ -135,6 +138,9 @@ public:
     const StatusFacet& Status() const { return status_; }
     // A replayed capture's link and paste.
     ReplayFacet& Replay() { return replay_; }
+    // Finding text in the history and on the screen.
+    FindFacet& Find() { return find_; }
+    const FindFacet& Find() const { return find_; }
     // The receive log's commands and options.
     LogFacet& Log() { return log_; }
     const LogFacet& Log() const { return log_; }
@@ -234,6 +240,7 @@ private:
     MouseReporter mouse_;
     TransferTimer transfer_;
     LogCommands logCommands_;
+    FindFacet find_{term_};
     TapFeed tapFeed_{clock_, term_.log};
     LogFacet log_{term_, logCommands_, tapFeed_};
     MonitorFacet monitor_{tapFeed_, host_};

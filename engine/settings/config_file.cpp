@@ -1,8 +1,5 @@
 #include "settings/config_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "serial/serial_port.h"
 #include "common/integer_text.h"
 #include "common/plain_file.h"
+#include "common/platform_files.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -50,7 +48,7 @@ bool ParseNumberLine(std::string_view line, int32_t& out) {
 bool ParsePaletteLine(std::string_view line, ColourNumber& out) {
     int64_t v = 0;
     if (!ParseInteger(Trim(line), v)) return false;
-    out = static_cast<ColourNumber>(v) & kAllColourBits;
+    out = static_cast<ColourNumber>(v);
     return true;
 }
 
@@ -101,19 +99,9 @@ Palette::Table WithoutSwap(const Palette& live, bool swapBW) {
 
 std::string ConfigPath() {
     namespace fs = std::filesystem;
-    fs::path base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = getpwuid(getuid());
-            home = pw && pw->pw_dir ? pw->pw_dir : ".";
-        }
-        base = fs::path(home) / ".config";
-    }
-    return (base / "Vexilon64" / "Vexilon64.cfg").string();
+    std::string base = UserSettingsBase();
+    if (base.empty()) base = ".";
+    return Utf8FromPath(PathFromUtf8(base) / "Vexilon64" / "Vexilon64.cfg");
 }
 
 bool ParseConfig(std::string_view content, ConfigSettings& s) {
@@ -211,13 +199,13 @@ std::string ConfigWriteError(std::string_view path) {
 
 bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host) {
     namespace fs = std::filesystem;
-    const fs::path file(path);
+    const fs::path file = PathFromUtf8(path);
     const fs::path dir = file.parent_path();
     if (!dir.empty()) {
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (!fs::is_directory(dir, ec)) {
-            host.ShowMessage(ConfigDirectoryError(dir.string()));
+            host.ShowMessage(ConfigDirectoryError(Utf8FromPath(dir)));
             return false;
         }
     }
@@ -247,8 +235,7 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
 
     const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
     term.SwapBW = choice == 8;
-    term.text.DefaultFg = choice == 8 ? 7 : choice;
-    term.text.FgIndex = term.text.DefaultFg;
+    term.text.SetDefaultFg(choice == 8 ? 7 : choice);
     term.text.BrightMode = (s.BrightMode >= 0 && s.BrightMode <= 2) ? s.BrightMode : 0;
 
     // A failed load keeps no palette values, but a swap it did read stays

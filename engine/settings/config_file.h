@@ -49,6 +49,7 @@ inline constexpr size_t kMaxExtraLineBytes = 1024;
 inline const std::string kFlowControlKey = "flow-control";               // none, rts-cts, xon-xoff
 inline const std::string kAutoReconnectKey = "auto-reconnect";           // 1 on (the default), 0 off
 inline const std::string kLfReturnsCarriageKey = "lf-returns-carriage";  // 1 on, 0 off (the default)
+inline const std::string kEnterSendsKey = "enter-sends";                 // cr (the default), crlf, lf
 inline const std::string kLogTimestampsKey = "log-timestamps";           // 1 on, 0 off (the default)
 inline const std::string kLogRawKey = "log-raw";                         // 1 raw bytes, 0 shown text (the default)
 inline const std::string kReceiveCrcKey = "xmodem-receive-crc";          // 1 ask for CRC blocks, 0 not (the default)

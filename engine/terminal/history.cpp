@@ -122,16 +122,16 @@ std::string History::RowText(int i) const {
     return s;
 }
 
-std::string History::Text(std::string_view eol) const {
-    std::string out;
-    out.reserve(static_cast<size_t>(size_) * 40);
-    for (int i = 0; i < size_; ++i) {
-        std::string line = RowText(i);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line;
-        out += eol;
-    }
-    return out;
+void History::RowChars(int i, char* out) const {
+    const Stored& row = StoredAt(i);
+    for (int c = 0; c < kCols; ++c) out[c] = TextOf(row[c].glyph);
+}
+
+std::string History::RowGlyphs(int i) const {
+    std::string s(kCols, ' ');
+    const Stored& row = StoredAt(i);
+    for (int c = 0; c < kCols; ++c) s[static_cast<size_t>(c)] = static_cast<char>(row[c].glyph);
+    return s;
 }
 
 size_t History::MemoryBytes() const {

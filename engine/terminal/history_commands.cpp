@@ -2,45 +2,90 @@
 
 #include <fstream>
 
+#include "common/plain_file.h"
+#include "terminal/cp437.h"
 #include "terminal/terminal.h"
+#include "common/platform_files.h"
 
 namespace vx {
 
 namespace {
 
-// As the select/copy view shows a row: characters below a space as spaces,
-// anything at or below a space cut from the end.
-void AppendViewLine(std::string& out, std::string line) {
-    for (char& c : line)
-        if (static_cast<uint8_t>(c) < 32) c = ' ';
-    while (!line.empty() && static_cast<uint8_t>(line.back()) <= 32) line.pop_back();
-    out += line;
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// A row as the select/copy view and the saved file show it: control bytes
+// as spaces, the 8-bit glyphs as the characters they draw, in UTF-8, and
+// the trailing blanks cut.
+void AppendRowText(std::string& out, std::string_view glyphs) {
+    size_t end = glyphs.size();
+    while (end > 0 && static_cast<uint8_t>(glyphs[end - 1]) <= 32) --end;
+    for (size_t i = 0; i < end; ++i) {
+        const auto g = static_cast<uint8_t>(glyphs[i]);
+        AppendUtf8(out, g < 32 ? U' ' : GlyphCodePoint(g));
+    }
+}
+
+// The screen row's glyphs: the grid's characters, and where the grid holds
+// "?" for an 8-bit character, the glyph drawn in that cell.
+std::string ScreenRowGlyphs(const Terminal& term, int row) {
+    std::string s(term.text.GridRow(row));
+    for (int col = 0; col < kCols; ++col) {
+        const uint8_t glyph = term.surface.At(col, row - 1).glyph;
+        if (s[static_cast<size_t>(col)] == '?' && glyph > 0x7E) s[static_cast<size_t>(col)] = static_cast<char>(glyph);
+    }
+    return s;
+}
+
+// History rows, oldest first, then the screen's, each ended by eol.
+std::string AllRowsText(const Terminal& term, std::string_view eol) {
+    const History& h = term.history;
+    std::string out;
+    out.reserve(static_cast<size_t>(h.Size() + kRows) * 40);
+    for (int i = 0; i < h.Size(); ++i) {
+        AppendRowText(out, h.RowGlyphs(i));
+        out += eol;
+    }
+    for (int row = 1; row <= kRows; ++row) {
+        AppendRowText(out, ScreenRowGlyphs(term, row));
+        out += eol;
+    }
+    return out;
 }
 
 }  // namespace
 
 std::string CopyViewWithHistory(const Terminal& term) {
-    const History& h = term.history;
-    std::string out;
-    out.reserve(static_cast<size_t>(h.Size() + kRows) * 40);
-    for (int i = 0; i < h.Size(); ++i) {
-        AppendViewLine(out, h.RowText(i));
-        out.push_back('\n');
-    }
-    for (int row = 1; row <= kRows; ++row) {
-        if (row > 1) out.push_back('\n');
-        AppendViewLine(out, std::string(term.text.GridRow(row)));
-    }
+    std::string out = AllRowsText(term, "\n");
+    out.pop_back();
     return out;
 }
 
 std::string HistoryFileText(const Terminal& term) {
-    std::string out = term.history.Text("\r\n");
-    for (int row = 1; row <= kRows; ++row) {
-        AppendViewLine(out, std::string(term.text.GridRow(row)));
-        out += "\r\n";
+    std::string out = AllRowsText(term, "\n");
+    // The blank rows below the last line are not part of what was seen.
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    std::string file;
+    file.reserve(out.size() + out.size() / 40);
+    for (char c : out) {
+        if (c == '\n') {
+            file += kTextLineEnd;
+        } else {
+            file.push_back(c);
+        }
     }
-    return out;
+    if (!file.empty()) file += kTextLineEnd;
+    return file;
 }
 
 void SaveHistoryCommand(Terminal& term) {
@@ -48,7 +93,7 @@ void SaveHistoryCommand(Terminal& term) {
         term.host.ChooseSaveFile({"Save history as", "text files (*.txt)|*.txt|all files|*.*", "txt", true});
     if (!path) return;
     const std::string text = HistoryFileText(term);
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(*path), std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (!out) term.host.ShowMessage("\r      cannot write the history to " + *path + "      \r");

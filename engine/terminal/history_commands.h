@@ -9,11 +9,12 @@ namespace vx {
 class Terminal;
 
 // The select/copy view with the history: its rows, oldest first, then the
-// screen's, each as CopyViewContent shows a screen row, joined by '\n'.
+// screen's, joined by '\n', in UTF-8 (8-bit glyphs as the characters they
+// draw, control bytes as spaces), trailing blanks cut.
 std::string CopyViewWithHistory(const Terminal& term);
 
-// The saved file: history and screen, one line per row without its
-// trailing blanks, each ended by CR LF.
+// The saved file: the same lines, each ended by the platform's text line
+// end, without the blank lines below the last one.
 std::string HistoryFileText(const Terminal& term);
 
 // "save history…": asks for a file and writes HistoryFileText to it; a

@@ -147,7 +147,7 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     fill.visible = linkShown;
 
     StatusLabel& lamp = v.Label(StatusField::OnlineLamp);
-    if (in.blinkEvaluated) lamp.colour = pump.RxHold && in.blinkPhase % 2 == 0 ? kStatusYellow : kStatusLime;
+    if (in.blinkEvaluated) lamp.colour = pump.Held() && in.blinkPhase % 2 == 0 ? kStatusYellow : kStatusLime;
     lamp.visible = linkShown;
 
     v.Label(StatusField::LogLamp).visible = term.log.LogActive() || lampTest;
@@ -158,7 +158,7 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
         PasteCaption(pasting, int64_t{term.paste.PasteSize} - int64_t{term.paste.PastePos} + 1);
     if (pasteText != paste.caption) {
         paste.caption = pasteText;
-        paste.colour = in.now - term.vt.EscStamp > kEscQuietMs ? kStatusLime : kStatusAqua;
+        paste.colour = in.now - term.escapes.At() > kEscQuietMs ? kStatusLime : kStatusAqua;
     }
     paste.visible = pasting || lampTest;
 

@@ -8,7 +8,7 @@ Terminal::Terminal(Clock& c, Host& h, int cellWidth, int cellHeight)
       rings(c),
       text(surface, palette),
       graphics(kCols * cellWidth, kRows * cellHeight),
-      vt(text, *this, c),
+      vt(text, *this, c, escapes),
       gfx(graphics, *this),
       pump(*this),
       cellWidth_(cellWidth),

@@ -13,8 +13,8 @@
 #include "serial/rings.h"
 #include "terminal/history.h"
 #include "terminal/receive_pump.h"
-#include "terminal/reply_channel.h"
-#include "terminal/status_note.h"
+#include "common/reply_channel.h"
+#include "common/status_note.h"
 #include "terminal/text_layer.h"
 #include "terminal/text_surface.h"
 #include "terminal/vt_interpreter.h"
@@ -72,6 +72,8 @@ public:
     History history;
     TextLayer text;
     GraphicsLayer graphics;
+    // When the device last sent a sequence the interpreter carried out.
+    SequenceStamp escapes;
     VtInterpreter vt;
     GraphicsInterpreter gfx;
     ReceiveLog log;

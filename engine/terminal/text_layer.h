@@ -10,6 +10,7 @@
 #include <functional>
 #include <string_view>
 
+#include "common/text_output.h"
 #include "graphics/palette.h"
 #include "terminal/text_surface.h"
 
@@ -18,7 +19,7 @@ namespace vx {
 class History;
 class ReceiveLog;
 
-class TextLayer {
+class TextLayer final : public TextOutput {
 public:
     static constexpr int kCols = vx::kCols;
     static constexpr int kRows = vx::kRows;
@@ -32,8 +33,19 @@ public:
     // Shows a modal message (the invalid-scroll texts); may stay empty.
     void SetMessageSink(std::function<void(std::string_view)> sink) { message_ = std::move(sink); }
 
+    // What the keys tell the text layer: the last key sent (for the status
+    // line) and Alt+U's cursor switch.
+    void SetLastKey(uint8_t key) { LastKey = key; }
+    void ToggleCursorEnabled() { CursorEnabled = !CursorEnabled; }
+
+    // The default text colour, in force at once.
+    void SetDefaultFg(int32_t fg) {
+        DefaultFg = fg;
+        FgIndex = fg;
+    }
+
     void PutChar(uint8_t ch);
-    void PutText(std::string_view s) {
+    void PutText(std::string_view s) override {
         for (char c : s) PutChar(static_cast<uint8_t>(c));
     }
     // PutChar for each of the leading printable bytes (0x20..0xFF) of

@@ -185,7 +185,7 @@ size_t VtInterpreter::FinishWhole(Outcome o, const uint8_t* bytes, size_t n, std
     text_.CheckInvariants();
 #endif
     if (o == Outcome::Accept) {
-        EscStamp = Now();
+        escapes_.Mark(Now());
         released = {};
     } else {
         released = Release(bytes, n);
@@ -207,7 +207,7 @@ std::span<const uint8_t> VtInterpreter::Finish(Outcome o) {
     text_.CheckInvariants();
 #endif
     if (o == Outcome::Accept) {
-        EscStamp = Now();
+        escapes_.Mark(Now());
         return {};
     }
     return Release(buffer_.data(), n);

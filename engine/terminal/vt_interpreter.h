@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "terminal/reply_channel.h"
+#include "common/sequence_stamp.h"
+#include "common/reply_channel.h"
 #include "terminal/text_layer.h"
 
 namespace vx {
@@ -61,8 +62,9 @@ class VtInterpreter {
 public:
     static constexpr size_t kMaxSequence = 250;
 
-    VtInterpreter(TextLayer& text, ReplyChannel& replies, Clock& clock)
-        : text_(text), replies_(replies), clock_(clock) {}
+    // escapes is marked with every sequence carried out.
+    VtInterpreter(TextLayer& text, ReplyChannel& replies, Clock& clock, SequenceStamp& escapes)
+        : text_(text), replies_(replies), clock_(clock), escapes_(escapes) {}
 
     // One byte in; what the next stage receives out (valid until the next
     // call): empty while collecting or after an accepted sequence, the byte
@@ -93,7 +95,6 @@ public:
 
     bool EscActive = false;
     uint16_t MouseModes = 0;
-    Millis EscStamp = 0;
     SavedCursorSlot SavedCursor;
     std::span<const uint8_t> EscBuffer() const { return {buffer_.data(), length_}; }
 
@@ -130,6 +131,7 @@ private:
     TextLayer& text_;
     ReplyChannel& replies_;
     Clock& clock_;
+    SequenceStamp& escapes_;
     std::array<uint8_t, 256> buffer_{};
     size_t length_ = 0;
     CsiParams params_;

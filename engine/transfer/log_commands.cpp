@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "terminal/terminal.h"
-
 namespace vx {
 
 namespace {
@@ -14,38 +12,38 @@ std::string FileName(const std::string& path) { return std::filesystem::path(pat
 FileDialogSpec LogSaveDialog() { return {"Save File As", "", "", true}; }
 
 void LogCommands::LogToFile() {
-    const auto path = term_.host.ChooseSaveFile(LogSaveDialog());
+    const auto path = host_.ChooseSaveFile(LogSaveDialog());
     if (!path) return;
-    ReceiveLog& log = term_.log;
+    ReceiveLog& log = log_;
     if (log.Open(*path, false)) {
         log.SetActive(true);
         Note("logging to " + FileName(*path), *path);
     } else {
         log.StopAndClose();
-        term_.errors.Post(kErrorLogCreate);
+        errors_.Post(kErrorLogCreate);
     }
 }
 
 void LogCommands::LogToPath(const std::string& path) {
-    ReceiveLog& log = term_.log;
+    ReceiveLog& log = log_;
     if (log.Open(path, true)) {
         log.SetActive(true);
         Note("logging to " + FileName(path), path + " (appended to)");
     } else {
         log.StopAndClose();
-        term_.errors.Post(kErrorLogCreate);
+        errors_.Post(kErrorLogCreate);
     }
 }
 
 void LogCommands::StopLogging() {
-    ReceiveLog& log = term_.log;
+    ReceiveLog& log = log_;
     const bool wasLogging = log.LogActive();
     log.StopAndClose();
     if (wasLogging) Note("logging stopped: " + FileName(log.Path()), log.Path());
 }
 
 void LogCommands::ToggleLog() {
-    ReceiveLog& log = term_.log;
+    ReceiveLog& log = log_;
     if (log.LogActive()) {
         StopLogging();
         return;
@@ -59,12 +57,12 @@ void LogCommands::ToggleLog() {
         Note("logging resumed: " + FileName(log.Path()), log.Path() + " (appended to)");
     } else {
         log.StopAndClose();
-        term_.errors.Post(kErrorLogAppend);
+        errors_.Post(kErrorLogAppend);
     }
 }
 
 void LogCommands::Note(std::string text, std::string detail) {
-    term_.note.Post(std::move(text), std::move(detail), term_.clock.Now());
+    note_.Post(std::move(text), std::move(detail), clock_.Now());
 }
 
 }  // namespace vx

@@ -4,20 +4,30 @@
 #include <cstdint>
 #include <string>
 
+#include "common/clock.h"
 #include "common/host.h"
+#include "common/status_note.h"
+#include "serial/link_state.h"
+#include "transfer/receive_log.h"
 
 namespace vx {
-
-class Terminal;
 
 // the log's save dialog.
 FileDialogSpec LogSaveDialog();
 
-// Error codes of the deferred slot.
-
 class LogCommands {
 public:
-    explicit LogCommands(Terminal& term) : term_(term) {}
+    // What the commands work with: the log, the slot its failures are
+    // posted to, the status note that says what they did.
+    struct Parts {
+        Clock& clock;
+        Host& host;
+        ReceiveLog& log;
+        ErrorSlot& errors;
+        StatusNote& note;
+    };
+    explicit LogCommands(const Parts& parts)
+        : clock_(parts.clock), host_(parts.host), log_(parts.log), errors_(parts.errors), note_(parts.note) {}
 
     // "LOG to file": a new log in a chosen file.
     void LogToFile();
@@ -32,7 +42,11 @@ private:
     // What the command did, on the status line.
     void Note(std::string text, std::string detail);
 
-    Terminal& term_;
+    Clock& clock_;
+    Host& host_;
+    ReceiveLog& log_;
+    ErrorSlot& errors_;
+    StatusNote& note_;
 };
 
 }  // namespace vx

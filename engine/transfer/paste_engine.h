@@ -7,10 +7,12 @@
 
 #include "common/clock.h"
 #include "common/host.h"
+#include "common/sequence_stamp.h"
+#include "serial/link_state.h"
+#include "serial/rings.h"
+#include "transfer/paste_state.h"
 
 namespace vx {
-
-class Terminal;
 
 // the paste's open dialog.
 FileDialogSpec PasteOpenDialog();
@@ -26,7 +28,26 @@ public:
     static constexpr int kFastLinkChunkMax = 40;
     static constexpr int32_t kFastLinkBaud = 120000;
 
-    explicit PasteEngine(Terminal& term) : term_(term) {}
+    // What the paste works with: the text to send and its pace come from
+    // the paste state, the device's echo from the link, the pace's mode
+    // from the last escape sequence.
+    struct Parts {
+        Clock& clock;
+        Host& host;
+        ByteRings& rings;
+        LinkStatus& link;
+        PasteState& paste;
+        SequenceStamp& escapes;
+    };
+    explicit PasteEngine(const Parts& parts)
+        : clock_(parts.clock),
+          host_(parts.host),
+          rings_(parts.rings),
+          link_(parts.link),
+          paste_(parts.paste),
+          escapes_(parts.escapes) {}
+
+    bool Active() const { return paste_.Active(); }
 
     // "from clipboard" (Alt+P) and "from text file".
     void PasteFromClipboard();
@@ -50,7 +71,12 @@ private:
     void EndPaste();
     void StopOnLostLink();
 
-    Terminal& term_;
+    Clock& clock_;
+    Host& host_;
+    ByteRings& rings_;
+    LinkStatus& link_;
+    PasteState& paste_;
+    SequenceStamp& escapes_;
     int interval_ = kIdleIntervalMs;
 };
 

@@ -6,11 +6,10 @@
 
 namespace vx {
 
-class Terminal;
-
 class TransferTimer {
 public:
-    explicit TransferTimer(Terminal& term) : paste(term), xmodem(term), term_(term) {}
+    TransferTimer(const PasteEngine::Parts& pasteParts, const XmodemEngine::Parts& xmodemParts)
+        : paste(pasteParts), xmodem(xmodemParts) {}
 
     void TransferTick() {
         if (xmodem.Due()) xmodem.TransferTick();
@@ -24,15 +23,12 @@ public:
     }
     // Whether the tick has anything to do: a paste, or a transfer pending
     // or running. With nothing, the timer may rest.
-    bool Wanted() const;
+    bool Wanted() const { return xmodem.Due() || paste.Active(); }
     // The interval transferTimer should run at after this tick.
     int Interval() const { return xmodem.Busy() ? XmodemEngine::kStepIntervalMs : paste.Interval(); }
 
     PasteEngine paste;
     XmodemEngine xmodem;
-
-private:
-    Terminal& term_;
 };
 
 }  // namespace vx

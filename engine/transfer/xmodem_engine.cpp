@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "terminal/terminal.h"
 #include "transfer/prepare_text.h"
+#include "common/platform_files.h"
 
 namespace vx {
 
@@ -29,7 +29,7 @@ std::string WriteErrorText(const std::string& path) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& data) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenStream(path, "wb");
     if (!f) return false;
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = (std::fclose(f) == 0) && ok;
@@ -70,23 +70,23 @@ std::string XmodemEngine::FailureText(Failure why) const {
     return {};
 }
 
-bool XmodemEngine::Due() const { return Busy() || term_.pump.Transfers.Pending(); }
+bool XmodemEngine::Due() const { return Busy() || requests_.Pending(); }
 
 void XmodemEngine::TransferTick() {
     if (inTick_) return;
     inTick_ = true;
     if (phase_ == Phase::Idle) TakeUpRequest();
     if (phase_ != Phase::Idle && LinkGone()) EndOnLostLink();
-    const Millis start = term_.clock.Now();
-    while (phase_ != Phase::Idle && RunPhase() && term_.clock.Now() - start < kStepBudgetMs) {
+    const Millis start = clock_.Now();
+    while (phase_ != Phase::Idle && RunPhase() && clock_.Now() - start < kStepBudgetMs) {
     }
     inTick_ = false;
 }
 
 bool XmodemEngine::Abandon() {
-    TransferRequests& requests = term_.pump.Transfers;
+    TransferRequests& requests = requests_;
     if (!Busy() && !requests.Open()) return false;
-    term_.rings.DiscardTx();
+    rings_.DiscardTx();
     Send(kCanCan);
     sendData_.clear();
     received_.clear();
@@ -96,19 +96,19 @@ bool XmodemEngine::Abandon() {
 }
 
 void XmodemEngine::TakeUpRequest() {
-    TransferRequests& requests = term_.pump.Transfers;
+    TransferRequests& requests = requests_;
     if (!requests.TakeUp()) return;
     // Announced on a link that is gone already: nothing to answer.
-    if (!term_.Online()) {
+    if (!link_.Online()) {
         requests.CloseAll();
         return;
     }
-    linkSince_ = term_.link.ConnectStamp;
+    linkSince_ = link_.ConnectStamp;
     if (requests.IsOpen(TransferKind::Send)) StartSend();
     else if (requests.IsOpen(TransferKind::Receive)) StartReceive();
 }
 
-bool XmodemEngine::LinkGone() const { return !term_.Online() || term_.link.ConnectStamp != linkSince_; }
+bool XmodemEngine::LinkGone() const { return !link_.Online() || link_.ConnectStamp != linkSince_; }
 
 bool XmodemEngine::Sending() const {
     switch (phase_) {
@@ -125,28 +125,28 @@ bool XmodemEngine::Sending() const {
 // No CAN: the device that waited is gone, and its bytes must not reach the
 // next one. What is left of its bytes is dropped while no other link is up.
 void XmodemEngine::EndOnLostLink() {
-    term_.rings.DiscardTx();
-    if (!term_.Online()) term_.rings.DiscardRx();
+    rings_.DiscardTx();
+    if (!link_.Online()) rings_.DiscardRx();
     Show(kEraseCount);
     if (Sending()) {
         const std::string where = SendPlace();
-        term_.pump.Transfers.CloseAll();
+        requests_.CloseAll();
         FinishSend();
-        term_.host.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(Failure::LinkLost) + ".");
+        host_.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(Failure::LinkLost) + ".");
         return;
     }
     const size_t block = received_.size() / kDataSize + 1;
-    term_.pump.Transfers.CloseAll();
+    requests_.CloseAll();
     FinishReceive();
-    term_.host.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " +
-                           FailureText(Failure::LinkLost) + ". Nothing was saved.");
+    host_.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " +
+                      FailureText(Failure::LinkLost) + ". Nothing was saved.");
 }
 
 // Bytes already waiting are taken before a time-out is declared, so a late
 // step never turns an answer that did arrive into a failure.
 bool XmodemEngine::RunPhase() {
     if (phase_ == Phase::Idle) return false;
-    const std::span<const uint8_t> waiting = term_.rings.RxPeek();
+    const std::span<const uint8_t> waiting = rings_.RxPeek();
     if (!waiting.empty()) {
         const uint8_t b = waiting.front();
         // The device's output after the EOT stays for the screen.
@@ -154,11 +154,11 @@ bool XmodemEngine::RunPhase() {
             SendDone(kDoneText);
             return false;
         }
-        term_.rings.RxConsume(1);
+        rings_.RxConsume(1);
         OnByte(b);
         return true;
     }
-    if (term_.clock.Now() - waitSince_ > PhaseTimeout()) {
+    if (clock_.Now() - waitSince_ > PhaseTimeout()) {
         OnTimeout();
         return true;
     }
@@ -236,7 +236,7 @@ void XmodemEngine::OnByte(uint8_t b) {
             break;
         case Phase::ReceivePurge:
             if (!heardFrame_) ++noiseBytes_;
-            if (term_.clock.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
+            if (clock_.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
             else Enter(Phase::ReceivePurge);
             break;
     }
@@ -250,7 +250,7 @@ void XmodemEngine::OnTimeout() {
         case Phase::SendAwaitCanAck: SendFailed(Failure::NoAnswer); break;
         case Phase::SendAwaitNak:
             // Nothing to send again: keep waiting, as long as a block would.
-            if (term_.pump.Transfers.CancelAsked()) CancelSend();
+            if (requests_.CancelAsked()) CancelSend();
             else if (++sendTries_ >= kMaxTries) SendFailed(Failure::NoAnswer);
             else Enter(Phase::SendAwaitNak);
             break;
@@ -265,7 +265,7 @@ void XmodemEngine::OnTimeout() {
             break;
         case Phase::ReceiveAskCrc:
             // A checksum-only sender does not know 'C': ask it the old way.
-            if (term_.pump.Transfers.CancelAsked()) {
+            if (requests_.CancelAsked()) {
                 CancelReceive();
                 break;
             }
@@ -273,7 +273,7 @@ void XmodemEngine::OnTimeout() {
             AskForBlock();
             break;
         case Phase::ReceiveAwaitBlock:
-            if (term_.pump.Transfers.CancelAsked()) {
+            if (requests_.CancelAsked()) {
                 CancelReceive();
                 break;
             }
@@ -294,12 +294,12 @@ void XmodemEngine::OnTimeout() {
 
 void XmodemEngine::Enter(Phase phase) {
     phase_ = phase;
-    waitSince_ = term_.clock.Now();
+    waitSince_ = clock_.Now();
 }
 
-void XmodemEngine::Show(std::string_view text) { term_.text.PutText(text); }
-void XmodemEngine::Note(std::string text) { term_.note.Post(std::move(text), {}, term_.clock.Now()); }
-void XmodemEngine::Send(std::string_view bytes) { term_.rings.SendText(bytes); }
+void XmodemEngine::Show(std::string_view text) { text_.PutText(text); }
+void XmodemEngine::Note(std::string text) { note_.Post(std::move(text), {}, clock_.Now()); }
+void XmodemEngine::Send(std::string_view bytes) { rings_.SendText(bytes); }
 void XmodemEngine::SendByte(uint8_t b) {
     const char c = static_cast<char>(b);
     Send(std::string_view(&c, 1));
@@ -319,14 +319,14 @@ void XmodemEngine::StartSend() {
     sendNumber_ = 0;
     sendKind_ = BlockCheckKind::Checksum;
     lastWasCan_ = false;
-    term_.rings.DiscardRx();
+    rings_.DiscardRx();
     SendByte(kCan);
     Enter(Phase::SendAwaitCanAck);
 }
 
 void XmodemEngine::ChooseAndAnnounce() {
     Enter(Phase::SendChoosing);
-    const auto path = term_.host.ChooseOpenFile(XmodemLoadDialog());
+    const auto path = host_.ChooseOpenFile(XmodemLoadDialog());
     // Ended while the dialog was open (the program closing).
     if (phase_ != Phase::SendChoosing) return;
     if (LinkGone()) {
@@ -340,14 +340,14 @@ void XmodemEngine::ChooseAndAnnounce() {
     std::string text;
     if (!ReadTextFileLines(*path, text)) {
         text.clear();
-        term_.host.ShowMessage(ReadErrorText(*path));
+        host_.ShowMessage(ReadErrorText(*path));
     }
     sendData_ = PrepareText(text, false, true);
     if (sendData_.empty()) {
         FinishSend();
         return;
     }
-    term_.rings.DiscardRx();
+    rings_.DiscardRx();
     Send(kReceiveCommand);
     sendTries_ = 0;
     Enter(Phase::SendAwaitNak);
@@ -356,13 +356,13 @@ void XmodemEngine::ChooseAndAnnounce() {
 void XmodemEngine::SendNextBlockOrEnd() {
     sendTries_ = 0;
     sendHeard_ = false;
-    if (term_.pump.Transfers.CancelAsked()) {
+    if (requests_.CancelAsked()) {
         CancelSend();
         return;
     }
     if (sendPos_ >= sendData_.size()) {
         Show(kWaitText);
-        term_.pump.Transfers.Finishing();
+        requests_.Finishing();
         SendEot();
         return;
     }
@@ -391,7 +391,7 @@ bool XmodemEngine::EndsEotWait(uint8_t b) const { return b != kAck && b != kNak 
 // A NAK or a time-out: the block again (a NAK: the EOT again), unless
 // Ctrl+C came or it has had its tries.
 void XmodemEngine::SendAgainOrGiveUp() {
-    if (term_.pump.Transfers.CancelAsked() && phase_ != Phase::SendAwaitEotAck) CancelSend();
+    if (requests_.CancelAsked() && phase_ != Phase::SendAwaitEotAck) CancelSend();
     else if (sendTries_ >= kMaxTries) SendFailed(sendHeard_ ? Failure::TooManyErrors : Failure::NoAnswer);
     else if (phase_ == Phase::SendAwaitEotAck) SendEot();
     else SendCurrentBlock();
@@ -420,7 +420,7 @@ void XmodemEngine::SendFailed(Failure why) {
     if (phase_ != Phase::SendAwaitCanAck && why != Failure::CancelledByDevice) Send(kCanCan);
     Show(kEraseCount);
     FinishSend();
-    term_.host.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
+    host_.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
 }
 
 void XmodemEngine::SendDone(std::string_view shown) {
@@ -434,9 +434,9 @@ void XmodemEngine::SendDone(std::string_view shown) {
 void XmodemEngine::FinishSend() {
     sendData_.clear();
     sendData_.shrink_to_fit();
-    term_.pump.Transfers.Close(TransferKind::Send);
+    requests_.Close(TransferKind::Send);
     phase_ = Phase::Idle;
-    if (term_.pump.Transfers.IsOpen(TransferKind::Receive)) StartReceive();
+    if (requests_.IsOpen(TransferKind::Receive)) StartReceive();
 }
 
 // ---- receive -------------------------------------------------------------
@@ -449,8 +449,8 @@ void XmodemEngine::StartReceive() {
     heardFrame_ = false;
     noiseBytes_ = 0;
     lastWasCan_ = false;
-    term_.rings.DiscardRx();
-    if (term_.pump.Transfers.ReceiveWithCrc) {
+    rings_.DiscardRx();
+    if (requests_.ReceiveWithCrc) {
         receiveKind_ = BlockCheckKind::Crc;
         SendByte(kCrcAsk);
         Enter(Phase::ReceiveAskCrc);
@@ -484,7 +484,7 @@ void XmodemEngine::ReceiveBlockByte(uint8_t b) {
 
 void XmodemEngine::BlockComplete() {
     heardFrame_ = true;
-    if (term_.pump.Transfers.CancelAsked()) {
+    if (requests_.CancelAsked()) {
         CancelReceive();
         return;
     }
@@ -532,12 +532,12 @@ void XmodemEngine::ReceiveError(bool purge) {
         return;
     }
     // Whatever follows a damaged block belongs to it; let it pass first.
-    purgeSince_ = term_.clock.Now();
+    purgeSince_ = clock_.Now();
     Enter(Phase::ReceivePurge);
 }
 
 void XmodemEngine::AskForBlock() {
-    term_.rings.DiscardRx();
+    rings_.DiscardRx();
     SendByte(kNak);
     Enter(Phase::ReceiveAwaitBlock);
 }
@@ -558,8 +558,8 @@ void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
     std::string text = FailureText(why);
     if (why == Failure::OutOfStep) text = "the device sent block " + detail + " out of turn";
     FinishReceive();
-    term_.host.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
-                           ". Nothing was saved.");
+    host_.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
+                      ". Nothing was saved.");
 }
 
 void XmodemEngine::SaveReceived() {
@@ -567,13 +567,13 @@ void XmodemEngine::SaveReceived() {
     Show(kEraseCount);
     const std::string data = FinishReceivedText(std::move(received_));
     Enter(Phase::ReceiveSaving);
-    const auto path = term_.host.ChooseSaveFile(XmodemSaveDialog());
+    const auto path = host_.ChooseSaveFile(XmodemSaveDialog());
     // Ended while the dialog was open (the program closing).
     if (phase_ != Phase::ReceiveSaving) return;
     if (!path) {
         Note("XMODEM: " + std::to_string(data.size()) + " bytes received, not saved");
     } else if (!WriteWholeFile(*path, data)) {
-        term_.host.ShowMessage(WriteErrorText(*path));
+        host_.ShowMessage(WriteErrorText(*path));
     } else {
         Note(std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
              " bytes to " + *path);
@@ -584,7 +584,7 @@ void XmodemEngine::SaveReceived() {
 void XmodemEngine::FinishReceive() {
     received_.clear();
     received_.shrink_to_fit();
-    term_.pump.Transfers.Close(TransferKind::Receive);
+    requests_.Close(TransferKind::Receive);
     phase_ = Phase::Idle;
 }
 

@@ -24,11 +24,14 @@
 
 #include "common/clock.h"
 #include "common/host.h"
+#include "common/status_note.h"
+#include "common/text_output.h"
+#include "serial/link_state.h"
+#include "serial/rings.h"
+#include "transfer/transfer_requests.h"
 #include "transfer/xmodem_block.h"
 
 namespace vx {
-
-class Terminal;
 
 // The file choosers of the XMODEM send and receive.
 FileDialogSpec XmodemLoadDialog();
@@ -58,7 +61,27 @@ public:
     static constexpr int kStepIntervalMs = 5;                     // transferTimer while a transfer runs
     static constexpr Millis kStepBudgetMs = 20;
 
-    explicit XmodemEngine(Terminal& term) : term_(term) {}
+    // What a transfer works with: the rings it alone reads and writes while
+    // it runs, the requests it takes up and closes, the screen for the
+    // block count.
+    struct Parts {
+        Clock& clock;
+        Host& host;
+        ByteRings& rings;
+        // The link a transfer belongs to: it ends when that one goes.
+        LinkStatus& link;
+        TransferRequests& requests;
+        TextOutput& text;
+        StatusNote& note;
+    };
+    explicit XmodemEngine(const Parts& parts)
+        : clock_(parts.clock),
+          host_(parts.host),
+          rings_(parts.rings),
+          link_(parts.link),
+          requests_(parts.requests),
+          text_(parts.text),
+          note_(parts.note) {}
 
     // A transfer is running (its tick has taken up a request).
     bool Busy() const { return phase_ != Phase::Idle; }
@@ -138,7 +161,13 @@ private:
     void SaveReceived();
     void FinishReceive();
 
-    Terminal& term_;
+    Clock& clock_;
+    Host& host_;
+    ByteRings& rings_;
+    LinkStatus& link_;
+    TransferRequests& requests_;
+    TextOutput& text_;
+    StatusNote& note_;
     Phase phase_ = Phase::Idle;
     bool inTick_ = false;
     Millis waitSince_ = 0;

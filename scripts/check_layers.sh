@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The engine's folders in layers: a file may include its own folder and the
+# folders below it, never one above. Prints the include graph between the
+# folders (how many include lines go from each to each) and fails on an
+# include that goes up.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+layers=(common serial graphics transfer terminal input settings session)
+rank() {
+  local i
+  for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done
+  echo -1
+}
+
+status=0
+declare -A edges=()
+for dir in engine/*/; do
+  from=$(basename "$dir")
+  from_rank=$(rank "$from")
+  if [ "$from_rank" -lt 0 ]; then
+    echo "engine/$from is in no layer: add it to scripts/check_layers.sh" >&2
+    status=1
+    continue
+  fi
+  while IFS=: read -r file line; do
+    to=${line#*\"}
+    to=${to%%/*}
+    to_rank=$(rank "$to")
+    [ "$to_rank" -lt 0 ] && continue  # a generated header (build_info.h)
+    [ "$to" != "$from" ] && edges["$from -> $to"]=$((${edges["$from -> $to"]:-0} + 1))
+    if [ "$to_rank" -gt "$from_rank" ]; then
+      echo "$file includes ${line#*#include } from a layer above engine/$from" >&2
+      status=1
+    fi
+  done < <(grep -H '^#include "' "$dir"* | sed 's/^\([^:]*\):/\1:/')
+done
+
+if [ "${1:-}" = "--graph" ]; then
+  for e in "${!edges[@]}"; do echo "$e (${edges[$e]})"; done | sort
+fi
+exit "$status"
