@@ -51,6 +51,12 @@ class Transfer:
     def finish(self, ok, reason):
         self.done, self.ok, self.reason = True, ok, reason
 
+    def feed(self, data):
+        for b in data:
+            if self.done:
+                return
+            self.byte(b)
+
     def cancelled(self, b):
         """Two CANs in a row stop the transfer."""
         second = b == CAN and self.last_can
@@ -84,12 +90,6 @@ class Receiver(Transfer):
         self.send(bytes([CRC_ASK if self.crc and not self.started else NAK]))
         self.frame.clear()
         self.deadline = self.clock() + REPLY_TIMEOUT
-
-    def feed(self, data):
-        for b in data:
-            if self.done:
-                return
-            self.byte(b)
 
     def byte(self, b):
         if self.frame:
@@ -164,12 +164,6 @@ class Sender(Transfer):
         self.eot_sent = False
         self.tries = 0
         self.deadline = clock() + REPLY_TIMEOUT * MAX_TRIES  # the terminal's first ask
-
-    def feed(self, data):
-        for b in data:
-            if self.done:
-                return
-            self.byte(b)
 
     def byte(self, b):
         if self.cancelled(b):
