@@ -19,6 +19,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "age_label.h"
 #include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
@@ -61,6 +62,10 @@ MainWindow::MainWindow(Options options)
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
     receiveTimer.setSingleShot(true);
+    // The tick is set for the moment the next age tenth or blink phase is
+    // due; a coarse timer fires up to 5 % early and the early tick, finding
+    // nothing changed, asks for another a few milliseconds later.
+    receiveTimer.setTimerType(Qt::PreciseTimer);
     transferTimer.setInterval(300);
     errorTimer.setInterval(300);
     refreshTimer_.setSingleShot(true);
@@ -249,6 +254,12 @@ void MainWindow::RefreshMonitor() {
 
 void MainWindow::SyncTimers() {
     if (destroyed_ || firstActivation_) return;
+    // A key, the wheel or a menu command may have moved the history view:
+    // it shows now, not at the next tick, which may be 100 ms away.
+    if (screen_->NeedsRepaint()) {
+        PlaceCursorBlock();
+        RefreshScreen();
+    }
     // A key or an arrival may have started a countdown, or moved the
     // cursor: the tick then comes sooner than planned.
     const int due = session_.ReceiveTickDelay();
@@ -372,7 +383,7 @@ void MainWindow::PlaceCursorBlock() {
     if (block->pos() != pos) block->move(pos);
     // The block belongs to the live screen.
     const bool visible = c.visible && !session_.History().ViewScrolledBack();
-    if (block->isHidden() == visible) block->setVisible(visible);
+    screen_->ShowCursorBlock(visible);
 }
 
 // --------------------------------------------------------------- hot keys
@@ -407,24 +418,42 @@ std::optional<std::string> MainWindow::AskControlString(std::string_view caption
 
 // ------------------------------------------------------------ status line
 
+QString MainWindow::StatusText(StatusField f) const {
+    QWidget* w = StatusWidget(f);
+    if (auto* age = qobject_cast<AgeLabel*>(w)) return age->Caption();
+    return static_cast<QLabel*>(w)->text();
+}
+
 void MainWindow::ApplyStatusColour(StatusField f, std::optional<Rgb> colour) {
-    QLabel* l = StatusWidget(f);
-    l->setAutoFillBackground(colour.has_value());
-    if (colour) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(*colour)));
-        l->setPalette(p);
+    QWidget* w = StatusWidget(f);
+    const std::optional<QColor> background =
+        colour ? std::optional<QColor>(QColor::fromRgb(static_cast<QRgb>(*colour))) : std::nullopt;
+    if (auto* age = qobject_cast<AgeLabel*>(w)) {
+        age->SetBackground(background);
+        return;
     }
-    l->update();
+    w->setAutoFillBackground(background.has_value());
+    if (background) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, *background);
+        w->setPalette(p);
+    }
+    w->update();
 }
 
 void MainWindow::ShowStatusLabel(StatusField f, const StatusLabel& label) {
     const StatusLabel& shown = statusShown_.Label(f);
-    QLabel* l = StatusWidget(f);
-    if (label.caption != shown.caption)
-        l->setText(QString::fromUtf8(label.caption.data(), static_cast<qsizetype>(label.caption.size())));
+    QWidget* w = StatusWidget(f);
+    if (label.caption != shown.caption) {
+        const QString text = QString::fromUtf8(label.caption.data(), static_cast<qsizetype>(label.caption.size()));
+        if (auto* age = qobject_cast<AgeLabel*>(w)) {
+            age->SetCaption(text);
+        } else {
+            static_cast<QLabel*>(w)->setText(text);
+        }
+    }
     if (label.colour != shown.colour) ApplyStatusColour(f, label.colour);
-    if (label.visible != shown.visible) l->setVisible(label.visible);
+    if (label.visible != shown.visible) w->setVisible(label.visible);
 }
 
 void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail) {
@@ -518,6 +547,7 @@ void MainWindow::wheelEvent(QWheelEvent* e) {
         return;
     }
     e->accept();
+    SyncTimers();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {

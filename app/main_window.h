@@ -65,7 +65,9 @@ public:
     Session& TerminalSession() { return session_; }
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Screen() const { return screen_; }
-    QLabel* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
+    QWidget* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
+    // What a status field reads now.
+    QString StatusText(StatusField f) const;
     QLabel* LinkNoteWidget() const { return linkNote_; }
     QMenu* PopupMenu() const { return popup_; }
     QPlainTextEdit* SelectView() const { return selectView_; }
@@ -217,7 +219,8 @@ private:
 
     QWidget* frame_ = nullptr;
     ScreenPanel* screen_ = nullptr;
-    std::array<QLabel*, 8> labels_{};
+    // QLabels, but the two ages: AgeLabels.
+    std::array<QWidget*, 8> labels_{};
     QWidget* volumePanel_ = nullptr;
     QLabel* volumeGauge_ = nullptr;
     QPlainTextEdit* selectView_ = nullptr;

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLabel>
+
+#include "age_label.h"
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -75,12 +77,19 @@ void MainWindow::BuildWidgets() {
     statusShown_ = DesignStatusLine();
     for (int i = 0; i < 8; ++i) {
         const StatusLabel& d = statusShown_.labels[static_cast<size_t>(i)];
-        auto* l = new QLabel(BytesToText(d.caption), this);
+        const StatusField field = StatusLineView::kFields[static_cast<size_t>(i)];
+        QWidget* l = nullptr;
+        if (field == StatusField::RxAge || field == StatusField::TxAge) {
+            l = new AgeLabel(BytesToText(d.caption), this);
+        } else {
+            auto* label = new QLabel(BytesToText(d.caption), this);
+            label->setAlignment(Qt::AlignCenter);
+            // Captions are never markup; Qt need not look for it at every write.
+            label->setTextFormat(Qt::PlainText);
+            l = label;
+        }
         l->setObjectName(kStatusObjectNames[static_cast<size_t>(i)]);
         l->setFont(design);
-        l->setAlignment(Qt::AlignCenter);
-        // Captions are never markup; Qt need not look for it at every write.
-        l->setTextFormat(Qt::PlainText);
         l->setGeometry(kLabelLeft[i], 0, kLabelWidth[i], 14);
         l->setToolTip(BytesToText(kStatusHints[static_cast<size_t>(i)]));
         labels_[static_cast<size_t>(i)] = l;
@@ -129,7 +138,7 @@ void MainWindow::LayoutWindow() {
     labelFont_ = PixelFont("Courier New", 11);
     const int labelHeight = TextHeight(labelFont_);
     for (int i = 0; i < 8; ++i) {
-        QLabel* l = labels_[static_cast<size_t>(i)];
+        QWidget* l = labels_[static_cast<size_t>(i)];
         l->setFont(labelFont_);
         l->setGeometry(kLabelLeft[i] + 2, 2, kLabelWidth[i], labelHeight);
     }

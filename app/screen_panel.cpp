@@ -16,13 +16,27 @@ namespace {
 
 // The cursor block's glyph always has the block's own colour, so only the
 // filled background shows: the caption is kept but not drawn, which spares
-// laying it out in every frame the block moves in.
+// laying it out in every frame the block moves in. The blink lights and
+// darkens it rather than showing and hiding it: showing or hiding a widget
+// asks the X server where the pointer is, a round trip at every phase.
 class SolidBlockLabel final : public QLabel {
 public:
     using QLabel::QLabel;
+    bool Lit() const { return lit_; }
+    void SetLit(bool lit) {
+        if (lit == lit_) return;
+        lit_ = lit;
+        update();
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    // Dark, it paints nothing and the screen beneath shows.
+    void paintEvent(QPaintEvent*) override {
+        if (lit_) QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
+    }
+
+private:
+    bool lit_ = true;
 };
 
 }  // namespace
@@ -48,11 +62,14 @@ ScreenPanel::ScreenPanel(ScreenFacet& screen, QWidget* parent)
     cursor_->setObjectName("CursorBlock");
     cursor_->setAttribute(Qt::WA_TransparentForMouseEvents);
     cursor_->setText("_");
-    cursor_->setAutoFillBackground(true);
     cursor_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     cursor_->setContentsMargins(0, 0, 0, 0);
     cursor_->raise();
 }
+
+void ScreenPanel::ShowCursorBlock(bool shown) { static_cast<SolidBlockLabel*>(cursor_)->SetLit(shown); }
+
+bool ScreenPanel::CursorBlockShown() const { return static_cast<const SolidBlockLabel*>(cursor_)->Lit(); }
 
 void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight) {
     font_ = font;

@@ -34,6 +34,9 @@ public:
     QImage ScreenImage();
 
     QLabel* CursorBlockLabel() const { return cursor_; }
+    // The cursor block lit (in its colour) or dark (the screen shows).
+    void ShowCursorBlock(bool shown);
+    bool CursorBlockShown() const;
     QLabel* FocusPictureLabel() const { return picture_; }
 
     // Mouse presses, releases and moves over the screen, the cursor block

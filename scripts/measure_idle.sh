@@ -2,8 +2,9 @@
 # Idle cost of the window: a private Xvfb, a pty device that sends nothing,
 # the program connected to it; after SETTLE seconds it counts for SECONDS
 # seconds the wake-ups (voluntary + involuntary context switches) of every
-# thread and the CPU time of the process. A measurement, not a test: it
-# prints figures and never fails on them.
+# thread and the CPU time of the process; then the same for xterm (80x24,
+# running a quiet child) on the same display. A measurement, not a test: it
+# prints figures and never fails on them. SETTLE=0 counts from the connect.
 #   scripts/measure_idle.sh [BUILD_DIR]        (default: build)
 # Environment: SETTLE (5), SECONDS_MEASURED (60).
 set -euo pipefail
@@ -12,6 +13,7 @@ export BUILD_DIR=$(realpath -m "${1:-$ROOT/build}")
 SETTLE=${SETTLE:-5}
 MEASURED=${SECONDS_MEASURED:-60}
 
+"$ROOT/scripts/deps.sh" --bench >/dev/null
 source "$ROOT/tests/e2e/lib.bash"
 
 # One line per thread: tid name switches cpu-ns.
@@ -33,8 +35,17 @@ sleep "$SETTLE"
 snapshot "$APP_PID" >"$WORK/before"
 sleep "$MEASURED"
 snapshot "$APP_PID" >"$WORK/after"
+stop "$APP_PID"
 
-python3 - "$WORK/before" "$WORK/after" "$MEASURED" <<'PY'
+spawn xterm -geometry 80x24 -T "idle xterm" -e sleep 100000
+XTERM_PID=$LAST_PID
+wait_window "idle xterm"
+sleep "$SETTLE"
+snapshot "$XTERM_PID" >"$WORK/xterm.before"
+sleep "$MEASURED"
+snapshot "$XTERM_PID" >"$WORK/xterm.after"
+
+python3 - "$WORK" "$MEASURED" <<'PY'
 import sys
 def load(path):
     d = {}
@@ -42,14 +53,16 @@ def load(path):
         tid, n, ns, name = line.rstrip("\n").split(" ", 3)
         d[tid] = (int(n), int(ns), name)
     return d
-before, after, secs = load(sys.argv[1]), load(sys.argv[2]), float(sys.argv[3])
-total_n = total_ns = 0
-print(f"{'thread':<20} {'wake-ups/s':>10} {'CPU %':>7}")
-for tid, (n, ns, name) in sorted(after.items(), key=lambda kv: int(kv[0])):
-    n0, ns0, _ = before.get(tid, (0, 0, name))
-    dn, dns = n - n0, ns - ns0
-    total_n += dn
-    total_ns += dns
-    print(f"{name + ' ' + tid:<20} {dn / secs:>10.1f} {dns / secs / 1e7:>7.3f}")
-print(f"{'total':<20} {total_n / secs:>10.1f} {total_ns / secs / 1e7:>7.3f}")
+work, secs = sys.argv[1], float(sys.argv[2])
+for title, stem in (("vexilon64", "%s/" % work), ("xterm", "%s/xterm." % work)):
+    before, after = load(stem + "before"), load(stem + "after")
+    total_n = total_ns = 0
+    print(f"{title + ' thread':<20} {'wake-ups/s':>10} {'CPU %':>7}")
+    for tid, (n, ns, name) in sorted(after.items(), key=lambda kv: int(kv[0])):
+        n0, ns0, _ = before.get(tid, (0, 0, name))
+        dn, dns = n - n0, ns - ns0
+        total_n += dn
+        total_ns += dns
+        print(f"{name + ' ' + tid:<20} {dn / secs:>10.1f} {dns / secs / 1e7:>7.3f}")
+    print(f"{'total':<20} {total_n / secs:>10.1f} {total_ns / secs / 1e7:>7.3f}")
 PY

@@ -258,6 +258,47 @@ TEST_F(MainWindowTest, TextWrittenUnderABacklogIsOnTheScreenOnceItIsWorkedOff) {
     EXPECT_TRUE(f->Screen()->ScreenImage() == r.Compose(steady.surface, steady.graphics));
 }
 
+// The history keys move the view at once: the screen is brought up to date
+// in the key's own event, not at the next tick, which may be 100 ms away.
+TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
+    auto f = Make();
+    f->show();
+    f->OnActivated();
+    std::string lines;
+    for (int i = 1; i <= 80; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
+    Feed(*f, lines);
+    f->ReceiveTick();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    ScreenRenderer r(f->Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
+    const struct {
+        const char* name;
+        int key;
+        int back;
+    } steps[] = {
+        {"Shift+Page Up", Qt::Key_PageUp, 24},
+        {"Shift+Page Up again", Qt::Key_PageUp, 48},
+        {"Shift+Page Down", Qt::Key_PageDown, 24},
+        {"Shift+Home", Qt::Key_Home, t.history.Size()},
+        {"Shift+End", Qt::Key_End, 0},
+    };
+    for (const auto& s : steps) {
+        // Each step after a quiet spell, as a hand presses keys.
+        QThread::msleep(31);
+        QKeyEvent down(QEvent::KeyPress, s.key, Qt::ShiftModifier);
+        QApplication::sendEvent(f.get(), &down);
+        EXPECT_EQ(t.history.ViewBack(), s.back) << s.name;
+        EXPECT_FALSE(f->Screen()->NeedsRepaint()) << s.name << ": the view waits for a tick";
+        EXPECT_EQ(f->Screen()->CursorBlockShown(), s.back == 0) << s.name;
+        EXPECT_TRUE(f->Screen()->ScreenImage() == r.ComposeView(t.surface, t.history, t.graphics)) << s.name;
+        QKeyEvent up(QEvent::KeyRelease, s.key, Qt::ShiftModifier);
+        QApplication::sendEvent(f.get(), &up);
+    }
+    // Shift goes up too: the next window reads the keyboard's state, which
+    // Qt takes from the last key press.
+    QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(f.get(), &shiftUp);
+}
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
 public:
@@ -275,6 +316,8 @@ TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenBut
     auto f = Make();
     f->show();
     f->OnActivated();
+    // The activation drew the first screen; the next refresh may come 30 ms later.
+    QThread::msleep(31);
     PaintCounter label1(f->StatusWidget(StatusField::CharKey));
     Feed(*f, "a");
     f->ReceiveTick();
@@ -286,7 +329,7 @@ TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenBut
     Feed(*f, "b");
     f->ReceiveTick();
     if (!f->Screen()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
-    EXPECT_EQ(f->StatusWidget(StatusField::CharKey)->text(), "62 row=01 col=03 key=00");
+    EXPECT_EQ(f->StatusText(StatusField::CharKey), "62 row=01 col=03 key=00");
     QCoreApplication::processEvents();
     EXPECT_EQ(label1.count, painted);
 
@@ -304,7 +347,7 @@ TEST_F(MainWindowTest, CursorBlockFollowsTheCursor) {
     f->ReceiveTick();
     QLabel* block = f->Screen()->CursorBlockLabel();
     EXPECT_EQ(block->pos(), QPoint(9 * 8, 4 * 16));
-    EXPECT_FALSE(block->isHidden());
+    EXPECT_TRUE(f->Screen()->CursorBlockShown());
     EXPECT_EQ(block->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(block->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
@@ -315,7 +358,7 @@ TEST_F(MainWindowTest, CursorBlockFollowsTheCursor) {
 
     Feed(*f, "\033[?25l\033[1;1H");
     f->ReceiveTick();
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_FALSE(f->Screen()->CursorBlockShown());
 }
 
 TEST_F(MainWindowTest, FocusPictureWhileInactiveOrInADialog) {
@@ -355,7 +398,7 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     f->OnActivated();
     Feed(*f, "\033[5;12HA");
     f->ReceiveTick();
-    EXPECT_EQ(f->StatusWidget(StatusField::CharKey)->text(), "41 row=05 col=13 key=00");
+    EXPECT_EQ(f->StatusText(StatusField::CharKey), "41 row=05 col=13 key=00");
     EXPECT_FALSE(f->StatusWidget(StatusField::CharKey)->isHidden());
     for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->StatusWidget(StatusField(n))->isHidden()) << n;
 
@@ -365,8 +408,8 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->StatusWidget(StatusField(n))->isHidden()) << n;
     EXPECT_TRUE(f->StatusWidget(StatusField::LogLamp)->isHidden());
     EXPECT_TRUE(f->StatusWidget(StatusField::PasteSize)->isHidden());
-    EXPECT_EQ(f->StatusWidget(StatusField::RxFill)->text(), "00%");
-    EXPECT_EQ(f->StatusWidget(StatusField::ModemLines)->text(), "--- --- --- ---");
+    EXPECT_EQ(f->StatusText(StatusField::RxFill), "00%");
+    EXPECT_EQ(f->StatusText(StatusField::ModemLines), "--- --- --- ---");
     EXPECT_EQ(f->StatusWidget(StatusField::OnlineLamp)->palette().color(QPalette::Window), QColor(0, 255, 0));
 }
 
