@@ -386,6 +386,9 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
 
 // A port named (command line, Ctrl+Space) that is not there: the note says
 // so and lists what is there, looked at again while it waits.
+// A sysfs tree of the test's own: Linux's port list (Windows lists the
+// registry's ports, tested in engine_port_win32.cpp).
+#ifndef _WIN32
 TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(::testing::TempDir()) / ("vexilon-session-ports-" + std::to_string(getpid()));
@@ -412,6 +415,7 @@ TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
     Ticks(1100);
     EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyUSB9 (not present; no ports here)");
 }
+#endif
 
 // A bare pty is never kept as the port to offer next time: its number goes
 // to another program once it is closed.
