@@ -88,10 +88,22 @@ wait_window "$DEVICE:115200"
 wait_until 10 screen_has "Type HELP" || fail "no banner"
 press key F11
 wait_until 5 record_has "1b 5b 32 33 7e" || fail "F11 did not reach the board"
-end=$((SECONDS + 4))
-until status_text | grep -q "did not answer"; do
-  [ $SECONDS -lt $end ] || fail "no 'did not answer' note: '$(status_text)'"
-  sleep 0.1
+# Pictures first, read afterwards: OCR under load is slower than the note.
+for i in $(seq 1 12); do
+  shot "$WORK/note-$i.png"
+  sleep 0.2
 done
-echo "no XMODEM: '$(status_text)'"
+found=
+window_geometry
+for i in $(seq 1 12); do
+  convert "$WORK/note-$i.png" -crop "366x16+$((X + 166))+$Y" +repage -colorspace Gray -resize 400% -threshold 50% \
+    "$WORK/status-big.png"
+  note=$(tesseract "$WORK/status-big.png" - --psm 7 2>/dev/null | tr -s ' ')
+  if [[ "$note" == *"did not answer"* ]]; then
+    found=$note
+    break
+  fi
+done
+[ -n "$found" ] || fail "no 'did not answer' note; the last read: '$note'"
+echo "no XMODEM: '$found'"
 echo "demo_xmodem: ok"
