@@ -103,7 +103,7 @@ protected:
 
 TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) {
     host.answer = DialogChoice{"/dev/ttyTEST", 115200, "7-E-2"};
-    term.pump.RxHold = true;
+    term.pump.SetHold(true);
     clock.Advance(5000);
     term.link.CycleStamp = clock.Now();
     session.Connect(true);
@@ -113,7 +113,7 @@ TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) 
     EXPECT_EQ(port.lastDefinition.find("baud=115200"), 0u) << port.lastDefinition;
     EXPECT_NE(port.lastDefinition.find("data=7"), std::string::npos) << port.lastDefinition;
     EXPECT_EQ(term.escapes.At(), term.link.ConnectStamp);
-    EXPECT_FALSE(term.pump.RxHold);
+    EXPECT_FALSE(term.pump.Held());
 
     const int closesOnline = port.closes.load();
     session.Disconnect();
