@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "byte_monitor_window.h"
+#include "find_bar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -516,6 +517,12 @@ void MainWindow::DisconnectCommand() { session_.Disconnect(); }
 
 namespace {
 
+// Ctrl+Shift+F: the plain and the Ctrl keys belong to the device.
+bool IsFindKey(const QKeyEvent& k) {
+    const Qt::KeyboardModifiers mods = k.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return k.key() == Qt::Key_F && mods == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
 bool IsViewCloseKey(const QKeyEvent& k) {
     return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter || k.key() == Qt::Key_Escape;
 }
@@ -572,14 +579,26 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 bool MainWindow::KeyEvent(QObject* watched, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;
+    // The find bar's keys are its own.
+    if (findBar_->isVisible() && (w == findBar_ || findBar_->isAncestorOf(w))) return false;
     // A key the focused widget passes on reaches its parents too: the
     // terminal takes it once, from the first receiver.
     QWidget* first = QApplication::focusWidget();
     if (w != (first && first->window() == this ? first : this)) return !SelectViewShown();
+    auto* key = static_cast<QKeyEvent*>(e);
+    // The key that opens the find bar and the release of the one that
+    // closed it reach nobody.
+    if (IsFindKey(*key)) {
+        if (e->type() == QEvent::KeyPress) OpenFindBar();
+        return true;
+    }
+    if (e->type() == QEvent::KeyRelease && swallowRelease_ != 0 && key->key() == swallowRelease_) {
+        swallowRelease_ = 0;
+        return true;
+    }
     // The view is checked before the stages run: releasing Enter closes it,
     // and that release belongs to the view, not to the screen.
     const bool viewShown = SelectViewShown();
-    auto* key = static_cast<QKeyEvent*>(e);
     if (viewShown && IsViewCloseKey(*key)) {
         if (e->type() == QEvent::KeyPress) closeKeyDownInView_ = true;
         if (e->type() == QEvent::KeyRelease && !closeKeyDownInView_) return false;

@@ -37,6 +37,7 @@ namespace vx {
 
 class ScreenPanel;
 class ByteMonitorWindow;
+class FindBar;
 
 class MainWindow final : public QWidget, public SessionWindow {
     Q_OBJECT
@@ -125,6 +126,11 @@ public:
     void ClearCommand(int item);
     // "byte monitor": the monitor's window beside this one, or closed.
     void ShowByteMonitor(bool shown);
+    // "find…" and Ctrl+Shift+F: the find bar over the screen (or over the
+    // select/copy view, which it then searches).
+    void OpenFindBar();
+    void CloseFindBar();
+    FindBar* FindBarWidget() const { return findBar_; }
     void ChooseDiagnostics(int item);
     void ExitCommand();
 
@@ -241,6 +247,11 @@ private:
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    // A key pressed in the find bar that closed it: its release is the bar's.
+    int swallowRelease_ = 0;
+    // After a find step: the status, the select view's selection, the screen.
+    void ShowFound();
     QAction* logTimestampsItem_ = nullptr;
     QAction* logRawItem_ = nullptr;
     std::unique_ptr<ByteMonitorWindow> monitorWindow_;

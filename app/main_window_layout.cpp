@@ -13,6 +13,7 @@
 
 #include "main_window.h"
 #include "qt_host.h"
+#include "find_bar.h"
 #include "screen_panel.h"
 #include "window_geometry.h"
 
@@ -102,6 +103,23 @@ void MainWindow::BuildWidgets() {
     linkNote_->setAutoFillBackground(true);
     linkNote_->hide();
 
+    findBar_ = new FindBar(screen_);
+    findBar_->onText = [this](const QString& text) {
+        session_.Find().SetText(text.toStdString());
+        ShowFound();
+    };
+    findBar_->Line()->onOlder = [this] {
+        session_.Find().Older();
+        ShowFound();
+    };
+    findBar_->Line()->onNewer = [this] {
+        session_.Find().Newer();
+        ShowFound();
+    };
+    findBar_->Line()->onClose = [this] {
+        swallowRelease_ = Qt::Key_Escape;
+        CloseFindBar();
+    };
     selectView_ = new QPlainTextEdit(screen_);
     selectView_->setObjectName("SelectView");
     selectView_->setReadOnly(true);

@@ -4,10 +4,13 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "main_window.h"
 #include "byte_monitor_window.h"
+#include "find_bar.h"
 #include "palette_editor_dialog.h"
 #include "graphics/palette_file.h"
 #include "qt_host.h"
@@ -20,6 +23,9 @@
 namespace vx {
 
 namespace {
+
+// More marks than a view can show are not worth laying out.
+constexpr size_t kMaxMarkedMatches = 5000;
 
 // A radio submenu: one checkable item per caption, the first one at index
 // `marked` checked; clicking calls handler(k) with k counted from 1.
@@ -113,6 +119,7 @@ void MainWindow::BuildPopupMenu() {
     static const char* const kEnter[] = {"CR", "CR LF", "LF"};
     enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0,
                                   [this](int k) { session_.SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]); });
+    item("find\u2026", [this] { OpenFindBar(); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -270,6 +277,68 @@ void MainWindow::ClearCommand(int item) {
         default: break;
     }
     screen_->UpdateChanged();
+}
+
+// -------------------------------------------------------------------- find
+
+void MainWindow::OpenFindBar() {
+    session_.Find().Open();
+    screen_->SetFind(&session_.Find());
+    const int h = findBar_->sizeHint().height();
+    findBar_->setGeometry(0, 0, screen_->width(), h);
+    findBar_->Start();
+    if (SelectViewShown()) selectView_->setExtraSelections({});
+}
+
+void MainWindow::CloseFindBar() {
+    session_.Find().Close();
+    findBar_->hide();
+    if (SelectViewShown()) {
+        selectView_->setExtraSelections({});
+        selectView_->setFocus();
+    } else {
+        setFocus();
+    }
+    RefreshScreen();
+}
+
+void MainWindow::ShowFound() {
+    const QString status = QString::fromStdString(session_.Find().Status());
+    findBar_->ShowStatus(status);
+    if (!status.isEmpty()) session_.Note(status.toStdString());
+    if (SelectViewShown()) {
+        // The select/copy view holds history and screen as the find numbers
+        // them: the current match selected, every match marked.
+        QList<QTextEdit::ExtraSelection> marks;
+        QTextCharFormat found;
+        found.setBackground(QColor(255, 255, 0));
+        QTextDocument* doc = selectView_->document();
+        const auto& matches = session_.Find().Found().Matches();
+        const uint64_t first = matches.empty() ? 0
+                                               : session_.Screen().HistoryView().Pushed() -
+                                                     static_cast<uint64_t>(session_.Screen().HistoryView().Size());
+        for (size_t k = 0; k < matches.size() && k < kMaxMarkedMatches; ++k) {
+            if (matches[k].line < first) continue;
+            const QTextBlock block = doc->findBlockByNumber(static_cast<int>(matches[k].line - first));
+            if (!block.isValid() || matches[k].col + matches[k].length > block.length()) continue;
+            QTextCursor c(block);
+            c.setPosition(block.position() + matches[k].col);
+            c.setPosition(block.position() + matches[k].col + matches[k].length, QTextCursor::KeepAnchor);
+            marks.append({c, found});
+        }
+        selectView_->setExtraSelections(marks);
+        if (const auto place = session_.Find().CurrentInCopyView()) {
+            const QTextBlock block = doc->findBlockByNumber(place->line);
+            if (block.isValid() && place->col + place->length <= block.length()) {
+                QTextCursor c(block);
+                c.setPosition(block.position() + place->col);
+                c.setPosition(block.position() + place->col + place->length, QTextCursor::KeepAnchor);
+                selectView_->setTextCursor(c);
+                selectView_->ensureCursorVisible();
+            }
+        }
+    }
+    RefreshScreen();
 }
 
 // ------------------------------------------------------------ byte monitor

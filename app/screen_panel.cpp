@@ -88,6 +88,8 @@ void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight
 
 bool ScreenPanel::NeedsRepaint() const {
     const History& h = screen_.HistoryView();
+    if ((find_ && find_->Highlighting()) != shownFound_) return true;
+    if (shownFound_) return screen_.Damage() != 0 || h.ViewBack() != shownBack_ || h.Version() != shownHistory_;
     if (h.ViewBack() != shownBack_) return true;
     // While the view is back, graphics are not shown.
     if (shownBack_ != 0) return screen_.Damage() != 0 || h.Version() != shownHistory_;
@@ -125,6 +127,12 @@ void ScreenPanel::UpdateChanged() {
 
 uint32_t ScreenPanel::Refresh() {
     if (!renderer_) return 0;
+    if (find_ && find_->Highlighting()) return RefreshFound();
+    if (shownFound_) {
+        // The matches go: every row is compared with what they left.
+        shownFound_ = false;
+        shownBack_ = -1;
+    }
     if (screen_.HistoryView().ViewScrolledBack()) return RefreshScrolledBack();
     if (shownBack_ != 0) {
         // Back on the live screen: every row is compared with what the view
@@ -162,6 +170,23 @@ uint32_t ScreenPanel::RefreshScrolledBack() {
     const uint32_t changed =
         RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     // The graphics layer was shown over the rows: all of them change.
+    if (graphicsShown_) {
+        graphicsShown_ = false;
+        return kAllRows;
+    }
+    return changed;
+}
+
+uint32_t ScreenPanel::RefreshFound() {
+    const History& h = screen_.HistoryView();
+    screen_.TakeDamage();
+    shownFound_ = true;
+    shownBack_ = h.ViewBack();
+    shownHistory_ = h.Version();
+    std::array<TextSurface::Row, TextSurface::kRows> view;
+    for (int r = 0; r < TextSurface::kRows; ++r) find_->ViewRow(r, view[static_cast<size_t>(r)]);
+    const uint32_t changed =
+        RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     if (graphicsShown_) {
         graphicsShown_ = false;
         return kAllRows;

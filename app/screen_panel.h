@@ -15,6 +15,7 @@
 namespace vx {
 
 class ScreenFacet;
+class FindFacet;
 
 class ScreenPanel final : public QWidget {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     // A new screen font: new cell size, images resized, everything redrawn.
     void SetScreenFont(const QFont& font, int cellWidth, int cellHeight);
     const QFont& ScreenFont() const { return font_; }
+
+    // The find bar whose matches the screen paints while it is open.
+    void SetFind(const FindFacet* find) { find_ = find; }
 
     // Whether the engine changed anything that is not on the images yet.
     bool NeedsRepaint() const;
@@ -62,6 +66,8 @@ private:
     uint32_t RenderText(uint32_t damage, RowAt rowAt);
     // The view back in the history: its rows, no graphics.
     uint32_t RefreshScrolledBack();
+    // The find bar's view: its rows with the matches painted, no graphics.
+    uint32_t RefreshFound();
     void ComposeRows(uint32_t rows);
     void Mouse(QMouseEvent* e) {
         if (onMouse) onMouse(e);
@@ -82,6 +88,8 @@ private:
     // How far back in the history the images show, and the history they
     // were drawn from.
     int shownBack_ = 0;
+    const FindFacet* find_ = nullptr;
+    bool shownFound_ = false;
     uint64_t shownHistory_ = 0;
     const QImage& Shown() const { return graphicsShown_ && shownBack_ == 0 ? composed_ : text_; }
     QLabel* picture_;

@@ -19,4 +19,6 @@ function(vx_windows_program target kind)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   endif()
   target_link_options(${target} PRIVATE -static)
+  # Pictures are PNG, which Qt reads without a plugin.
+  qt_import_plugins(${target} EXCLUDE_BY_TYPE imageformats)
 endfunction()

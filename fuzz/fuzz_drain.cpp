@@ -31,7 +31,7 @@ void Setup(vx::Terminal& t, uint8_t mode) {
     if (mode & 2) t.paste.PastePos = 1;
     t.text.BrightMode = (mode >> 2) & 3;
     t.text.DrawSuspended = (mode & 16) != 0;
-    if (mode & 32) t.pump.XmodemWindow = 250;
+    if (mode & 32) t.pump.SetAnnouncementWindow(250);
     t.text.LfReturnsCarriage = (mode & 64) != 0;
 }
 

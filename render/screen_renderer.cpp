@@ -186,4 +186,14 @@ QImage ScreenRenderer::ComposeView(const TextSurface& surface, const History& hi
     return image;
 }
 
+QImage ScreenRenderer::ComposeRows(const std::function<void(int, TextSurface::Row&)>& viewRow) {
+    QImage image(80 * cellWidth_, 24 * cellHeight_, QImage::Format_RGB32);
+    TextSurface::Row row{};
+    for (int r = 0; r < TextSurface::kRows; ++r) {
+        viewRow(r, row);
+        RenderRow(row, r, image);
+    }
+    return image;
+}
+
 }  // namespace vx

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     // rows, then the top of the live screen, and no graphics (they belong to
     // the live screen). The live screen when the view is not back.
     QImage ComposeView(const TextSurface& surface, const History& history, const GraphicsLayer& layer);
+    // The screen drawn from the rows viewRow gives (0..23), text only: what
+    // the window shows while its find bar paints matches.
+    QImage ComposeRows(const std::function<void(int, TextSurface::Row&)>& viewRow);
 
 private:
     // The colour of each coverage level 0..255 between bg and fg.

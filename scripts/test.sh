@@ -59,6 +59,9 @@ for src in fuzz/*.cpp; do
   build-fuzz/"$name" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" 2>&1 | tail -n 4
 done
 
+step "engine and port layer tests for Windows, under Wine"
+scripts/test_windows_engine.sh
+
 step "end-to-end tests"
 shopt -s nullglob
 for t in tests/e2e/*.sh; do

@@ -344,7 +344,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
 
     auto f = Make();
     Terminal& t = SessionProbe::Term(f->TerminalSession());
-    t.pump.RxHold = true;
+    t.pump.SetHold(true);
     WhenDialogUp([&](ConnectDialog& d) {
         d.EditCheck()->click();
         d.PortBox()->setEditText(QString::fromStdString(slave));
@@ -358,7 +358,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     EXPECT_EQ(t.link.LastBaud, 115200);
     EXPECT_EQ(t.link.LastFormat, "8-N-1");
     EXPECT_EQ(t.escapes.At(), t.link.ConnectStamp);
-    EXPECT_FALSE(t.pump.RxHold);
+    EXPECT_FALSE(t.pump.Held());
 
     f->DisconnectCommand();
     EXPECT_FALSE(t.Online());

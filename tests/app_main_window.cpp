@@ -26,6 +26,9 @@
 #include "graphics/palette_file.h"
 #include "screen_panel.h"
 #include "screen_renderer.h"
+#include "find_bar.h"
+#include "terminal/history_find.h"
+#include <QTextBlock>
 
 namespace vx {
 namespace {
@@ -421,7 +424,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
               "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
               "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history\u2026 | "
               "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
-              "Enter sends [CR | CR LF | LF] | - | "
+              "Enter sends [CR | CR LF | LF] | find\u2026 | - | "
               "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
               "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
@@ -810,6 +813,88 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     // A failed quick reconnect leaves nothing remembered.
     EXPECT_EQ(t.link.LastPort, "");
     EXPECT_EQ(t.link.LastBaud, 0);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+class FindBarTest : public MainWindowTest {
+protected:
+    static void KeyTo(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(w, &up);
+    }
+    static void Type(MainWindow& f, const QString& text) {
+        for (QChar c : text) KeyTo(f.FindBarWidget()->Line(), Qt::Key_A + (c.toUpper().unicode() - 'A'), {}, c);
+    }
+    static QString Status(MainWindow& f) { return f.FindBarWidget()->StatusLabel()->text(); }
+};
+
+TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
+    auto f = Make();
+    f->show();
+    f->OnActivated();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += (i % 10 == 4 ? "abc marker " : "abc ") + std::to_string(i) + "\r\n";
+    Feed(*f, lines);
+    t.link.LinkState = kOnline;
+    KeyTo(f.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(6)));
+    ASSERT_TRUE(f->FindBarWidget()->isVisible());
+    EXPECT_TRUE(f->TerminalSession().Find().IsOpen());
+    Type(*f, "marker");
+    EXPECT_EQ(Status(*f), "match 1 of 6");
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
+    EXPECT_EQ(Status(*f), "match 3 of 6");
+    EXPECT_TRUE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, Qt::ShiftModifier, "\r");
+    EXPECT_EQ(Status(*f), "match 2 of 6");
+    // The screen paints the matches: the current one in its own colour.
+    f->Screen()->UpdateChanged();
+    const QImage shown = f->Screen()->ScreenImage();
+    bool current = false;
+    for (int y = 0; y < shown.height() && !current; ++y)
+        for (int x = 0; x < shown.width() && !current; ++x) current = (shown.pixel(x, y) & 0xFFFFFF) == kCurrentFoundBg;
+    EXPECT_TRUE(current);
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Escape);
+    EXPECT_FALSE(f->FindBarWidget()->isVisible());
+    EXPECT_FALSE(f->TerminalSession().Find().IsOpen());
+    EXPECT_FALSE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
+    EXPECT_EQ(Sent(t), "");
+    // Keys are the terminal's again.
+    Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
+    Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
+    EXPECT_EQ(Sent(t), "a");
+}
+
+TEST_F(FindBarTest, TheMenuItemOpensItAndTheSelectViewIsSearched) {
+    auto f = Make();
+    f->show();
+    f->OnActivated();
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "row " + std::to_string(i) + (i == 7 ? " needle" : "") + "\r\n";
+    Feed(*f, lines);
+    f->ShowSelectView();
+    QAction* item = FindAction(f->PopupMenu(), QString::fromUtf8("find\u2026"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    ASSERT_TRUE(f->FindBarWidget()->isVisible());
+    Type(*f, "needle");
+    EXPECT_EQ(Status(*f), "match 1 of 1");
+    EXPECT_EQ(f->SelectView()->textCursor().selectedText(), "needle");
+    EXPECT_EQ(f->SelectView()->textCursor().block().text(), "row 7 needle");
+    EXPECT_EQ(f->SelectView()->extraSelections().size(), 1);
+    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Escape);
+    // Escape closed the bar, not the view under it.
+    EXPECT_FALSE(f->FindBarWidget()->isVisible());
+    EXPECT_TRUE(f->SelectViewShown());
+    EXPECT_TRUE(f->SelectView()->extraSelections().isEmpty());
 }
 
 }  // namespace

@@ -9,12 +9,16 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "common/platform_files.h"
 #include "graphics/palette_file.h"
 #include "serial/connect_flow.h"
 #include "serial/serial_port.h"
@@ -478,6 +482,22 @@ TEST_F(ConfigFileTest, SaveCreatesTheFolderAndLoadsBack) {
     EXPECT_EQ(s, ConfigSettings{});
 }
 
+// A folder name beyond any ANSI code page: the file lands under the very
+// name given (UTF-8 on every system) and reads back from it.
+TEST_F(ConfigFileTest, SavesAndLoadsUnderANameInUtf8) {
+    const std::u8string folder = u8"ΔΩ ツ";
+    const fs::path wide = dir / folder / "Vexilon64.cfg";
+    const std::string utf8 = Utf8FromPath(dir) + "/" + std::string(folder.begin(), folder.end()) + "/Vexilon64.cfg";
+    ASSERT_TRUE(SaveConfig(utf8, Unusual(), host));
+    EXPECT_TRUE(fs::is_regular_file(wide));
+    ASSERT_TRUE(SaveConfig(utf8, Unusual(), host));  // and replaces itself there
+    ConfigSettings s;
+    ASSERT_TRUE(LoadConfig(utf8, s));
+    EXPECT_EQ(s, Unusual());
+    EXPECT_EQ(FilesIn(wide.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
+}
+
+#ifndef _WIN32  // POSIX permissions and symlinks
 // What the user made of the file survives a save: its permissions, and a
 // symlink stays a link with the settings written to its target. A new file
 // is the owner's only.
@@ -502,6 +522,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheModeAndTheLink) {
     EXPECT_EQ(s, ConfigSettings{});
     EXPECT_EQ(FilesIn(target.parent_path()), std::vector<std::string>{"vexilon.cfg"});
 }
+#endif
 
 // A save killed between its temporary file and the rename leaves
 // "Vexilon64.cfg.XXXXXX"; the next start removes such files once they are
@@ -561,12 +582,12 @@ TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
 TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd) {
     fs::create_directories(dir);
     const fs::path fifo = dir / "fifo", zero = dir / "zero", huge = dir / "huge";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", zero);
     // Good contents followed by 3 MiB of comment on one line.
     Write(huge, FormatConfig(Unusual()) + std::string(3 << 20, 'x'));
-
     const auto started = std::chrono::steady_clock::now();
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
     for (const fs::path& p : {fifo, zero}) {
         ConfigSettings s;
         EXPECT_FALSE(LoadConfig(p.string(), s)) << p;
@@ -576,6 +597,7 @@ TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd
         EXPECT_FALSE(LoadPaletteFile(p.string(), palette, false)) << p;
         EXPECT_EQ(palette.All(), Palette::Defaults()) << p;
     }
+#endif
     ConfigSettings s;
     EXPECT_TRUE(LoadConfig(huge.string(), s));
     EXPECT_EQ(s, Unusual());
@@ -625,6 +647,15 @@ TEST_F(ConfigFileTest, SavesAtTheSameTimeNeverInterleave) {
     EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 
+#ifdef _WIN32
+TEST(ConfigPathTest, FollowsLocalAppData) {
+    const char* old = std::getenv("LOCALAPPDATA");
+    const std::string saved = old ? old : "";
+    _putenv_s("LOCALAPPDATA", "C:\\Users\\someone\\AppData\\Local");
+    EXPECT_EQ(ConfigPath(), "C:\\Users\\someone\\AppData\\Local\\Vexilon64\\Vexilon64.cfg");
+    _putenv_s("LOCALAPPDATA", saved.c_str());
+}
+#else
 TEST(ConfigPathTest, FollowsXdgConfigHome) {
     const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
     const std::string savedXdg = oldXdg ? oldXdg : "";
@@ -643,6 +674,7 @@ TEST(ConfigPathTest, FollowsXdgConfigHome) {
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
     else ::unsetenv("HOME");
 }
+#endif
 
 }  // namespace
 }  // namespace vx

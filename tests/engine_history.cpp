@@ -9,10 +9,21 @@
 #include <vector>
 
 #include "support/terminal_fixture.h"
+#include "common/plain_file.h"
 #include "terminal/history_commands.h"
 
 namespace vx::test {
 namespace {
+
+// Text as the saved file ends its lines on this platform.
+std::string TextLines(std::string_view lf) {
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n') out += kTextLineEnd;
+        else out += c;
+    }
+    return out;
+}
 
 using namespace std::string_literals;
 
@@ -214,7 +225,7 @@ TEST_F(HistoryTest, TheViewStaysOnItsLinesWhileRowsArrive) {
 TEST_F(HistoryTest, SavedTextHasNoTrailingBlanksNorBlankLinesAtTheEnd) {
     Feed("first   \r\n\r\n  third\r\n");
     Feed(std::string(24, '\n'));
-    EXPECT_EQ(HistoryFileText(term), "first\n\n  third\n");
+    EXPECT_EQ(HistoryFileText(term), TextLines("first\n\n  third\n"));
 }
 
 class SaveHost : public RecordingHost {
@@ -237,9 +248,9 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     EXPECT_EQ(view.substr(view.size() - 4), "\nL31");
 
     const std::string file = HistoryFileText(term);
-    EXPECT_EQ(file.substr(0, 10), "top\nL2\nL3\n");
+    EXPECT_EQ(file.substr(0, TextLines("top\nL2\nL3\n").size()), TextLines("top\nL2\nL3\n"));
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 31);
-    EXPECT_EQ(file.substr(file.size() - 5), "\nL31\n");
+    EXPECT_EQ(file.substr(file.size() - TextLines("\nL31\n").size()), TextLines("\nL31\n"));
 
     SaveHost saver;
     Terminal t(clock, saver);
@@ -251,14 +262,15 @@ TEST_F(HistoryTest, CopyViewAndSavedFileHoldHistoryThenScreen) {
     EXPECT_TRUE(saver.asked.confirmOverwrite);
     std::ifstream in(*saver.path, std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(saved, "one\ntwo\n");  // no blank rows below the last line
+    in.close();                                 // Windows removes no file that is still open
+    EXPECT_EQ(saved, TextLines("one\ntwo\n"));  // no blank rows below the last line
     EXPECT_TRUE(saver.messages.empty());
 
     // A file that cannot be written: a message naming it, nothing else.
     saver.path = (dir / "missing" / "x.txt").string();
     SaveHistoryCommand(t);
     ASSERT_EQ(saver.messages.size(), 1u);
-    EXPECT_NE(saver.messages[0].find("missing/x.txt"), std::string::npos);
+    EXPECT_NE(saver.messages[0].find((std::filesystem::path("missing") / "x.txt").string()), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
@@ -276,8 +288,8 @@ TEST_F(HistoryTest, EightBitGlyphsAreTheirUnicodeCharacters) {
     EXPECT_EQ(view.substr(0, view.find('\n')), want1);
     EXPECT_EQ(view.substr(view.rfind('\n') + 1), want24);
     const std::string file = HistoryFileText(term);
-    EXPECT_EQ(file.substr(0, file.find('\n')), want1);
-    EXPECT_EQ(file.substr(file.size() - want24.size() - 1), want24 + "\n");
+    EXPECT_EQ(file.substr(0, file.find(kTextLineEnd)), want1);
+    EXPECT_EQ(file.substr(file.size() - want24.size() - kTextLineEnd.size()), want24 + std::string(kTextLineEnd));
 }
 
 TEST(HistoryColours, AFullColourTableKeepsEveryRowsColours) {

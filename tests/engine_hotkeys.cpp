@@ -23,28 +23,28 @@ protected:
 TEST_F(HotKeyTest, ReceiveHoldTogglesWithScrollLockAndAlt8) {
     for (Modifiers mods : {kNone, kShift, kCtrl, kAlt, kCtrlAlt}) {
         Release(vk::kScroll, mods);
-        EXPECT_TRUE(term.pump.RxHold);
+        EXPECT_TRUE(term.pump.Held());
         Release(vk::kScroll, mods);
-        EXPECT_FALSE(term.pump.RxHold);
+        EXPECT_FALSE(term.pump.Held());
     }
     Release('8', kAlt);
-    EXPECT_TRUE(term.pump.RxHold);
+    EXPECT_TRUE(term.pump.Held());
     Release('8', kAltShift);
     Release('8', kCtrlAlt);
-    EXPECT_TRUE(term.pump.RxHold) << "Alt alone only";
+    EXPECT_TRUE(term.pump.Held()) << "Alt alone only";
     Release('8', kAlt);
-    EXPECT_FALSE(term.pump.RxHold);
+    EXPECT_FALSE(term.pump.Held());
 }
 
 TEST_F(HotKeyTest, ScrollUpUnlessHeld) {
     for (int vkey : {vk::kUp, int{'6'}}) {
-        term.pump.ScrollUpRequest = false;
-        term.pump.RxHold = true;
+        term.pump.CancelScrollUp();
+        term.pump.SetHold(true);
         Release(vkey, kAlt);
-        EXPECT_FALSE(term.pump.ScrollUpRequest);
-        term.pump.RxHold = false;
+        EXPECT_FALSE(term.pump.ScrollUpRequested());
+        term.pump.SetHold(false);
         Release(vkey, kAlt);
-        EXPECT_TRUE(term.pump.ScrollUpRequest);
+        EXPECT_TRUE(term.pump.ScrollUpRequested());
     }
 }
 
@@ -105,13 +105,13 @@ TEST_F(HotKeyTest, BreakStartsSaysSoAndTheTickEndsIt) {
         port.succeeds = c.portSucceeds;
         port.calls.clear();
         Release('B', kAlt);
-        EXPECT_EQ(term.pump.BreakTimer, 0);
+        EXPECT_EQ(term.pump.BreakElapsed(), 0);
         for (int i = 0; i < 20; ++i) {
-            term.pump.IdleStamp = clock.Now();
+            term.pump.MarkIdle(clock.Now());
             session.ReceiveTick();
             clock.Advance(ReceivePump::kTickMs);
         }
-        EXPECT_EQ(term.pump.BreakTimer, -1);
+        EXPECT_EQ(term.pump.BreakElapsed(), -1);
         EXPECT_EQ(port.calls, c.calls);
         EXPECT_EQ(term.note.Text(), c.note);
     }
@@ -311,8 +311,8 @@ TEST_F(HotKeyTest, NonHotKeysDoNothing) {
     EXPECT_TRUE(actions.calls.empty());
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(port.calls.empty());
-    EXPECT_FALSE(term.pump.RxHold || term.pump.ScrollUpRequest);
-    EXPECT_EQ(term.pump.BreakTimer, -1);
+    EXPECT_FALSE(term.pump.Held() || term.pump.ScrollUpRequested());
+    EXPECT_EQ(term.pump.BreakElapsed(), -1);
 }
 
 TEST(ParseControlString, Cases) {

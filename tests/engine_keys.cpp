@@ -231,17 +231,17 @@ TEST_F(KeyTest, FunctionKeysSendOnReleaseOnly) {
 TEST_F(KeyTest, OnlyPlainF11AndF12OpenTheAnnouncementWindow) {
     GoOnline();
     for (int vkey : {vk::kF11, vk::kF12}) {
-        term.pump.XmodemWindow = 0;
+        term.pump.SetAnnouncementWindow(0);
         keys.KeyUp(vkey, kShift);
-        EXPECT_EQ(term.pump.XmodemWindow, 0);
+        EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
         keys.KeyUp(vkey, kCtrl);
-        EXPECT_EQ(term.pump.XmodemWindow, 0);
+        EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
         keys.KeyUp(vkey, kNone);
-        EXPECT_EQ(term.pump.XmodemWindow, 250);
+        EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 250);
     }
-    term.pump.XmodemWindow = 0;
+    term.pump.SetAnnouncementWindow(0);
     keys.KeyUp(vk::kF10, kNone);
-    EXPECT_EQ(term.pump.XmodemWindow, 0);
+    EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
 }
 
 // The note says what F11/F12 wait for, then what came of it: the device's
@@ -272,7 +272,7 @@ TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
         EXPECT_EQ(term.note.Text(), c.waiting);
         for (const char* p = c.announcement; *p; ++p) term.rings.RxPut(static_cast<uint8_t>(*p));
         for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
-            term.pump.IdleStamp = clock.Now();
+            term.pump.MarkIdle(clock.Now());
             TerminalTick(term);
             clock.Advance(ReceivePump::kTickMs);
         }
@@ -324,9 +324,9 @@ TEST_F(KeyTest, PasteAndTransferRequestsSilenceEveryStage) {
         Type(vk::kReturn, kAlt, 13);
         EXPECT_EQ(Sent(), "");
         // Hot keys keep working (so a paste can be cancelled).
-        const bool hold = term.pump.RxHold;
+        const bool hold = term.pump.Held();
         Type('8', kAlt, '8');
-        EXPECT_NE(term.pump.RxHold, hold);
+        EXPECT_NE(term.pump.Held(), hold);
     }
     term.pump.Transfers = {};
     term.paste.Cancel();
@@ -346,22 +346,22 @@ TEST_F(KeyTest, NothingIsEchoedDuringAPaste) {
 TEST_F(KeyTest, SelectViewTakesTheKeysAndClosesOnEnterOrEscape) {
     GoOnline();
     actions.selectView = true;
-    const bool hold = term.pump.RxHold;
+    const bool hold = term.pump.Held();
     term.text.LastKey = 0x55;
     for (int vkey : {int{'A'}, vk::kTab, vk::kUp, vk::kF1, vk::kDelete, vk::kScroll}) {
         SCOPED_TRACE(vkey);
         clock.Advance(7);
         EXPECT_FALSE(keys.KeyDown(vkey, kNone)) << "the view gets the key unchanged";
-        EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+        EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
         keys.KeyPress('a');
         clock.Advance(7);
         keys.KeyUp(vkey, kNone);
-        EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+        EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
     }
     Type('8', kAlt, '8');
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(term.text.LastKey, 0x55);
-    EXPECT_EQ(term.pump.RxHold, hold) << "no hot key while the view is shown";
+    EXPECT_EQ(term.pump.Held(), hold) << "no hot key while the view is shown";
     EXPECT_TRUE(actions.calls.empty());
 
     for (int closer : {vk::kReturn, vk::kEscape}) {
@@ -377,12 +377,12 @@ TEST_F(KeyTest, SelectViewTakesTheKeysAndClosesOnEnterOrEscape) {
 
 TEST_F(KeyTest, KeyDownAndKeyUpStampLastKeyTime) {
     keys.KeyDown(vk::kShift, kNone);
-    EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+    EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
     clock.Advance(40);
     keys.KeyPress('a');
-    EXPECT_NE(term.pump.LastKeyTime, clock.Now());
+    EXPECT_NE(term.pump.LastKeyTime(), clock.Now());
     keys.KeyUp(vk::kShift, kShift);
-    EXPECT_EQ(term.pump.LastKeyTime, clock.Now());
+    EXPECT_EQ(term.pump.LastKeyTime(), clock.Now());
 }
 
 TEST_F(KeyTest, LongKeyOutputIsCutTo255Bytes) {

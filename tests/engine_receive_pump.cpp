@@ -47,7 +47,7 @@ protected:
     // One tick of a GUI thread that is not under load.
     void Tick(SessionWindow* w = nullptr) {
         term.link.CycleStamp = clock.Now();
-        term.pump.IdleStamp = clock.Now();
+        term.pump.MarkIdle(clock.Now());
         session.SetWindow(w);
         session.ReceiveTick();
         clock.Advance(ReceivePump::kTickMs);
@@ -66,13 +66,13 @@ TEST_F(PumpTest, DrainShowsTextAndAnswersEnqOnlyOnline) {
 }
 
 TEST_F(PumpTest, HoldKeepsBytesUntilReleasedInOrder) {
-    term.pump.RxHold = true;
+    term.pump.SetHold(true);
     Receive("first ");
     Tick();
     EXPECT_EQ(term.rings.RxLevel(), 6);
     EXPECT_EQ(RowText(1), "");
     Receive("second");
-    term.pump.RxHold = false;
+    term.pump.SetHold(false);
     Tick();
     EXPECT_EQ(RowText(1), "first second");
 }
@@ -88,7 +88,7 @@ TEST_F(PumpTest, BudgetSpreadsBurstOverTicksWithSameResult) {
     int ticks = 0;
     while (t.rings.RxLevel() > 0 && ticks < 100000) {
         const Millis before = slow.Now();
-        t.pump.IdleStamp = before;
+        t.pump.MarkIdle(before);
         t.link.CycleStamp = before;
         const size_t taken = t.pump.Drain(before, ReceivePump::kDrainBudgetMs);
         EXPECT_LE(taken, 30u * ReceivePump::kBytesPerBudgetCheck);
@@ -102,7 +102,7 @@ TEST_F(PumpTest, BudgetSpreadsBurstOverTicksWithSameResult) {
 }
 
 TEST_F(PumpTest, AnnouncementInsideWindowStopsDrainInThatTick) {
-    term.pump.XmodemWindow = 250;
+    term.pump.SetAnnouncementWindow(250);
     Receive("XMODEM SEND\r\n\x15rest");
     Tick();
     EXPECT_TRUE(term.pump.Transfers.IsOpen(TransferKind::Receive));
@@ -110,13 +110,13 @@ TEST_F(PumpTest, AnnouncementInsideWindowStopsDrainInThatTick) {
     EXPECT_TRUE(term.pump.Transfers.Pending());
     EXPECT_EQ(term.rings.RxLevel(), 5);
     EXPECT_EQ(RowText(1), "XMODEM SEND");  // the announcement is shown
-    EXPECT_TRUE(term.pump.AnnounceBuffer.empty());
+    EXPECT_TRUE(term.pump.AnnouncedSoFar().empty());
     Tick();
     EXPECT_EQ(term.rings.RxLevel(), 5);  // the drain stays off
 }
 
 TEST_F(PumpTest, AnnouncementSplitAcrossTicksIsFound) {
-    term.pump.XmodemWindow = 250;
+    term.pump.SetAnnouncementWindow(250);
     Receive("ok\r\nXMODEM REC");
     Tick();
     Receive("EIVE\r\n");
@@ -132,11 +132,11 @@ TEST_F(PumpTest, AnnouncementWithoutWindowIsJustText) {
 }
 
 TEST_F(PumpTest, AnnouncementWindowClosesAfter250ms) {
-    term.pump.XmodemWindow = 250;
+    term.pump.SetAnnouncementWindow(250);
     Receive("XMODEM ");
     for (int i = 0; i < 17; ++i) Tick();
-    EXPECT_EQ(term.pump.XmodemWindow, 0);
-    EXPECT_TRUE(term.pump.AnnounceBuffer.empty());
+    EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
+    EXPECT_TRUE(term.pump.AnnouncedSoFar().empty());
     Receive("SEND\r\n");
     Tick();
     EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
@@ -148,7 +148,7 @@ TEST_F(PumpTest, DrawSuspendedHysteresis) {
         term.rings.DiscardRx();
         for (int32_t i = 0; i < level; ++i) term.rings.RxPut('x');
     };
-    term.pump.RxHold = true;
+    term.pump.SetHold(true);
     fillTo(perCent * 99 + 100);
     Tick();
     EXPECT_TRUE(term.text.DrawSuspended);
@@ -176,9 +176,9 @@ TEST_F(PumpTest, BreakHeldForThirteenTicks) {
     FakePort port;
     term.port = &port;
     GoOnline();
-    term.pump.BreakTimer = 0;
+    term.pump.StartBreak();
     int ticks = 0;
-    while (term.pump.BreakTimer != -1 && ticks < 100) {
+    while (term.pump.BreakElapsed() != -1 && ticks < 100) {
         Tick();
         ++ticks;
         if (ticks == 1) {
@@ -189,16 +189,16 @@ TEST_F(PumpTest, BreakHeldForThirteenTicks) {
     EXPECT_EQ(port.events, (std::vector<std::string>{"break on", "break off"}));
     // Offline it only counts down.
     term.link.LinkState = kOffline;
-    term.pump.BreakTimer = 0;
+    term.pump.StartBreak();
     for (int i = 0; i < 20; ++i) Tick();
     EXPECT_EQ(port.events.size(), 2u);
-    EXPECT_EQ(term.pump.BreakTimer, -1);
+    EXPECT_EQ(term.pump.BreakElapsed(), -1);
 }
 
 TEST_F(PumpTest, ScrollUpUntilCursorOnTopOrKeyReleasedLong) {
     Feed("a\r\nb\r\nc\r\nd");
-    term.pump.LastKeyTime = clock.Now();
-    term.pump.ScrollUpRequest = true;
+    term.pump.KeyTyped(clock.Now());
+    term.pump.RequestScrollUp();
     Tick();
     EXPECT_EQ(RowText(1), "b");
     EXPECT_EQ(term.text.CursorRow, 3);
@@ -206,13 +206,13 @@ TEST_F(PumpTest, ScrollUpUntilCursorOnTopOrKeyReleasedLong) {
     Tick();
     EXPECT_EQ(RowText(1), "d");
     EXPECT_EQ(term.text.CursorRow, 1);
-    EXPECT_FALSE(term.pump.ScrollUpRequest);
+    EXPECT_FALSE(term.pump.ScrollUpRequested());
 
     Feed("\r\n\r\n\r\n\r\n\r\n");
-    term.pump.LastKeyTime = clock.Now() - 2000;
-    term.pump.ScrollUpRequest = true;
+    term.pump.KeyTyped(clock.Now() - 2000);
+    term.pump.RequestScrollUp();
     Tick();
-    EXPECT_FALSE(term.pump.ScrollUpRequest);
+    EXPECT_FALSE(term.pump.ScrollUpRequested());
     EXPECT_EQ(term.text.CursorRow, 5);
 }
 
@@ -253,8 +253,8 @@ TEST_F(PumpTest, FadeInAfterSixTicksInFifteenSteps) {
 
 TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     term.link.CycleStamp = clock.Now();
-    term.pump.IdleStamp = clock.Now() - 500;  // no idle moment for half a second
-    term.pump.LastTickCall = clock.Now() - ReceivePump::kTickMs;
+    term.pump.MarkIdle(clock.Now() - 500);  // no idle moment for half a second
+    SessionProbe::SetLastTickCall(term.pump, clock.Now() - ReceivePump::kTickMs);
     Receive("x");
     session.ReceiveTick();
     EXPECT_EQ(term.rings.RxLevel(), 1);
@@ -263,7 +263,7 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     Receive("y");
     session.ReceiveTick();
     EXPECT_EQ(term.rings.RxLevel(), 1);
-    term.pump.IdleStamp = clock.Now();  // idle again: every tick works
+    term.pump.MarkIdle(clock.Now());  // idle again: every tick works
     session.ReceiveTick();
     Receive("z");
     session.ReceiveTick();
@@ -275,7 +275,7 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
 // each of them blinks.
 TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
     clock.Set(1000000);  // blink phase 0
-    term.pump.IdleStamp = clock.Now() - 1000;
+    term.pump.MarkIdle(clock.Now() - 1000);
     std::vector<bool> visible;
     for (int i = 0; i < 6; ++i) {
         term.link.CycleStamp = clock.Now();
@@ -305,7 +305,7 @@ TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
 
 TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
     RecordingWindow w;
-    term.pump.RxHold = true;
+    term.pump.SetHold(true);
     clock.Set(1000000);  // phase 0: even → yellow
     Tick(&w);
     EXPECT_TRUE(w.lampYellow);
@@ -394,12 +394,12 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"offline, nothing counts: the blink", [] {}, 370},
         {"fading in", [&] { SessionProbe::Window(session).RestartFade(); }, 15},
         {"bytes to drain", [&] { Receive("x"); }, 15},
-        {"break", [&] { term.pump.BreakTimer = 0; }, 15},
+        {"break", [&] { term.pump.StartBreak(); }, 15},
         {"cursor moved", [&] { term.text.CursorMoved = true; }, 15},
-        {"held display: the lamp every phase", [&] { term.pump.RxHold = true; }, 120},
+        {"held display: the lamp every phase", [&] { term.pump.SetHold(true); }, 120},
         {"held display with bytes waiting",
          [&] {
-             term.pump.RxHold = true;
+             term.pump.SetHold(true);
              Receive("x");
          },
          120},
@@ -426,8 +426,8 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SessionProbe::Window(session).EndFade();
-        term.pump.RxHold = false;
-        term.pump.BreakTimer = -1;
+        term.pump.SetHold(false);
+        term.pump.StopBreak();
         term.text.CursorMoved = false;
         term.rings.DiscardRx();
         term.link.LinkState = kOffline;

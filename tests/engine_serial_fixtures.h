@@ -2,10 +2,12 @@
 // What the serial tests share: a pseudo-terminal as the device, a host that
 // answers prompts from a script, a port whose calls can be made to fail, and
 // a bounded wait for conditions that another thread brings about.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +35,7 @@ inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::millisecon
     return true;
 }
 
+#ifndef _WIN32
 // A pty pair: the slave is the port the program opens, the test plays the
 // device on the master side.
 class PtyDevice {
@@ -81,6 +84,7 @@ private:
     int master_ = -1;
     std::string slave_;
 };
+#endif
 
 // Deterministic bytes that repeat only after a long stretch, so a lost or
 // reordered byte shows up at the place it happened.

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) {
     host.answer = DialogChoice{"/dev/ttyTEST", 115200, "7-E-2"};
-    term.pump.RxHold = true;
+    term.pump.SetHold(true);
     clock.Advance(5000);
     term.link.CycleStamp = clock.Now();
     session.Connect(true);
@@ -113,7 +113,7 @@ TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) 
     EXPECT_EQ(port.lastDefinition.find("baud=115200"), 0u) << port.lastDefinition;
     EXPECT_NE(port.lastDefinition.find("data=7"), std::string::npos) << port.lastDefinition;
     EXPECT_EQ(term.escapes.At(), term.link.ConnectStamp);
-    EXPECT_FALSE(term.pump.RxHold);
+    EXPECT_FALSE(term.pump.Held());
 
     const int closesOnline = port.closes.load();
     session.Disconnect();
@@ -386,6 +386,9 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
 
 // A port named (command line, Ctrl+Space) that is not there: the note says
 // so and lists what is there, looked at again while it waits.
+// A sysfs tree of the test's own: Linux's port list (Windows lists the
+// registry's ports, tested in engine_port_win32.cpp).
+#ifndef _WIN32
 TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(::testing::TempDir()) / ("vexilon-session-ports-" + std::to_string(getpid()));
@@ -412,6 +415,7 @@ TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
     Ticks(1100);
     EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyUSB9 (not present; no ports here)");
 }
+#endif
 
 // A bare pty is never kept as the port to offer next time: its number goes
 // to another program once it is closed.

@@ -173,8 +173,8 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
          }) {
         term.rings.DiscardRx();
         for (int32_t i = 0; i < c.bytes; ++i) term.rings.RxPut('x');
-        term.pump.RxHold = true;  // keep the backlog where it is
-        term.pump.IdleStamp = clock.Now();
+        term.pump.SetHold(true);  // keep the backlog where it is
+        term.pump.MarkIdle(clock.Now());
         session.ReceiveTick();
         EXPECT_EQ(shown.Label(StatusField::RxFill).caption, c.text);
         EXPECT_EQ(shown.Label(StatusField::RxFill).colour, c.colour) << c.text;
@@ -366,12 +366,12 @@ TEST_F(StatusLineTest, MissingModemLinesAreToldOnceNotOverTheLinkNote) {
 
 TEST_F(StatusLineTest, OnlineLampFlashesWhileHeldOnlyWhenTheBlinkIsEvaluated) {
     GoOnline();
-    term.pump.RxHold = true;
+    term.pump.SetHold(true);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 0}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
     EXPECT_EQ(Tick({.blinkEvaluated = false, .blinkPhase = 1}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 1}).Label(StatusField::OnlineLamp).colour, kStatusLime);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(StatusField::OnlineLamp).colour, kStatusYellow);
-    term.pump.RxHold = false;
+    term.pump.SetHold(false);
     EXPECT_EQ(Tick({.blinkEvaluated = true, .blinkPhase = 2}).Label(StatusField::OnlineLamp).colour, kStatusLime);
     EXPECT_EQ(shown.Label(StatusField::OnlineLamp).caption, "online");
     EXPECT_EQ(shown.Label(StatusField::LogLamp), (StatusLabel{"logging", kStatusYellow, false}));

@@ -233,9 +233,13 @@ TEST_F(TextLayerTest, LogReceivesOnlyShownTextAndFlushesOnCr) {
     std::ifstream in(path, std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, "10 PRINT 1\r\n\t");
+    in.close();  // Windows removes no file that is still open
     std::filesystem::remove(path);
 }
 
+// Windows has no device that is always full; Wine would reach the host's
+// /dev/full through its Z: drive, which says nothing about Windows.
+#ifndef _WIN32
 TEST_F(TextLayerTest, FailingLogTurnsItselfOff) {
     ASSERT_TRUE(term.log.Open("/dev/full", true));
     term.log.SetActive(true);
@@ -243,6 +247,7 @@ TEST_F(TextLayerTest, FailingLogTurnsItselfOff) {
     EXPECT_FALSE(term.log.LogActive());
     EXPECT_EQ(RowText(1).size(), 80u);  // the characters were still shown
 }
+#endif
 
 }  // namespace
 }  // namespace vx::test

@@ -94,7 +94,7 @@ protected:
         Millis nextPump = clock.Now(), nextTimer3 = clock.Now();
         while (clock.Now() < end) {
             const Millis now = clock.Now();
-            term.pump.IdleStamp = now;
+            term.pump.MarkIdle(now);
             if (now >= nextPump) {
                 TerminalTick(term);
                 nextPump = now + ReceivePump::kTickMs;
@@ -126,7 +126,7 @@ protected:
         host.saveAnswer = PathOf("saved.bas");
         std::atomic<bool> done{false};
         int status = -1;
-        term.pump.XmodemWindow = 250;
+        term.pump.SetAnnouncementWindow(250);
         const Millis start = clock.Now();
         std::thread deviceSide([&] {
             WriteDevice("XMODEM SEND\r\n");
@@ -148,7 +148,7 @@ protected:
         std::atomic<bool> done{false};
         int status = -1;
         std::string commandLine;
-        term.pump.XmodemWindow = 250;
+        term.pump.SetAnnouncementWindow(250);
         const Millis start = clock.Now();
         std::thread deviceSide([&] {
             WriteDevice("XMODEM RECEIVE\r\n");

@@ -456,8 +456,8 @@ TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
 
 TEST_F(XmodemReceiveTest, AnnouncementHandsThePortOverAndBack) {
     SendingDevice device(term.rings, Frames("10 END\r\n"));
-    term.pump.IdleStamp = clock.Now();
-    term.pump.XmodemWindow = 250;
+    term.pump.MarkIdle(clock.Now());
+    term.pump.SetAnnouncementWindow(250);
     DeviceSends("XMODEM SEND\r\n");
     TerminalTick(term);
     ASSERT_TRUE(term.pump.Transfers.Pending());
@@ -565,7 +565,7 @@ TEST_F(XmodemReceiveTest, ALostLinkEndsTheReceiveAndTheNextLinkIsServed) {
     term.link.LinkState = kOnline;
     DeviceSends("\x05READY");
     for (int i = 0; i < 5; ++i) {
-        term.pump.IdleStamp = clock.Now();
+        term.pump.MarkIdle(clock.Now());
         TerminalTick(term);
         timer.TransferTick();
         clock.Advance(ReceivePump::kTickMs);

@@ -1,10 +1,10 @@
 #include "common/clock.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include "common/local_zone.h"
 
 namespace vx {
 
@@ -17,14 +17,19 @@ void SystemClock::Sleep(Millis ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The zone's offset from the C library, which knows the user's TZ.
+// The zone's offset from the C library, which knows the user's TZ: the
+// local fields read as if they were UTC, minus the moment itself.
 Millis SystemClock::LocalWallNow() {
     using namespace std::chrono;
     const Millis utc = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    const time_t seconds = static_cast<time_t>(utc / 1000);
-    struct tm local {};
-    if (localtime_r(&seconds, &local) == nullptr) return utc;
-    return utc + static_cast<Millis>(local.tm_gmtoff) * 1000;
+    const std::time_t moment = static_cast<std::time_t>(utc / 1000);
+    std::tm local{};
+    if (!LocalTimeOf(moment, local)) return utc;
+    const sys_days day = year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                         static_cast<unsigned>(local.tm_mday);
+    const Millis localSeconds = duration_cast<seconds>(day.time_since_epoch()).count() + local.tm_hour * 3600 +
+                                local.tm_min * 60 + local.tm_sec;
+    return utc + (localSeconds - static_cast<Millis>(moment)) * 1000;
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "common/plain_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/platform_files.h"
+
 namespace vx {
 
 PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenForReading(path);
     if (fd < 0) return errno == ENOENT ? PlainFileRead::Missing : PlainFileRead::Failed;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -50,7 +51,7 @@ namespace {
 // link's own folder.
 std::string WriteTarget(const std::string& path) {
     namespace fs = std::filesystem;
-    fs::path p(path);
+    fs::path p = PathFromUtf8(path);
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
@@ -58,25 +59,17 @@ std::string WriteTarget(const std::string& path) {
         if (ec) break;
         p = to.is_absolute() ? to : p.parent_path() / to;
     }
-    return p.string();
+    return Utf8FromPath(p);
 }
 
 bool WriteAll(int fd, std::string_view content) {
     for (size_t done = 0; done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        const auto n = ::write(fd, content.data() + done, static_cast<unsigned>(content.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-void SyncFolderOf(const std::string& path) {
-    const std::string dir = std::filesystem::path(path).parent_path().string();
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // mkstemp's six characters.
@@ -90,40 +83,39 @@ bool IsTemporarySuffix(std::string_view s) {
 bool ReplaceFile(const std::string& path, std::string_view content) {
     const std::string target = WriteTarget(path);
     std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const int fd = CreateUniqueFile(temp);
     if (fd < 0) return false;
     // An existing file keeps its permissions; a new one is the owner's only.
-    struct stat old {};
-    bool ok = ::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = KeepPermissions(target, fd);
+    ok = ok && WriteAll(fd, content) && FlushToDisk(fd);
     ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && ReplaceExisting(temp, target);
     if (!ok) {
-        ::unlink(temp.c_str());
+        RemoveFile(temp);
         return false;
     }
-    SyncFolderOf(target);
+    FlushFolderOf(target);
     return true;
 }
 
 int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds olderThan) {
     namespace fs = std::filesystem;
-    const fs::path target(WriteTarget(path));
-    const std::string prefix = target.filename().string() + ".";
+    const fs::path target = PathFromUtf8(WriteTarget(path));
+    const std::string prefix = Utf8FromPath(target.filename()) + ".";
     std::error_code ec;
     fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec);
     if (ec) return 0;
     const auto now = std::chrono::system_clock::now();
     int removed = 0;
     for (const fs::directory_entry& e : it) {
-        const std::string name = e.path().filename().string();
+        const std::string name = Utf8FromPath(e.path().filename());
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
         if (!IsTemporarySuffix(std::string_view(name).substr(prefix.size()))) continue;
-        struct stat st {};
-        if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
-        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
+        const std::string file = Utf8FromPath(e.path());
+        std::chrono::system_clock::time_point modified;
+        if (!OwnPlainFile(file, modified)) continue;
         if (now - modified < olderThan) continue;  // perhaps another instance saving right now
-        if (::unlink(e.path().c_str()) == 0) ++removed;
+        if (RemoveFile(file)) ++removed;
     }
     return removed;
 }

@@ -73,7 +73,7 @@ std::string_view EnterSendsWord(EnterSends e) {
 bool KeyTranslator::TransferRequested() const { return term_.pump.Transfers.HoldsKeys(); }
 
 bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
-    term_.pump.LastKeyTime = term_.clock.Now();
+    term_.pump.KeyTyped(term_.clock.Now());
     if (actions_.SelectViewShown()) return false;
     if (mods.shift && !mods.alt && !mods.ctrl && HistoryKey(vk)) return true;
 
@@ -84,7 +84,7 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
             if (k.vk != vk) continue;
             s = k.bytes;
             tableHit = true;
-            if (k.lastKey) term_.text.LastKey = *k.lastKey;
+            if (k.lastKey) term_.text.SetLastKey(*k.lastKey);
         }
     }
     // Plain Enter sends CR through the character stage unless the setting
@@ -92,19 +92,19 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     if (vk == vk::kReturn && !mods.ctrl && !mods.alt && Enter != EnterSends::Cr) {
         const bool crLf = Enter == EnterSends::CrLf;
         s = crLf ? "\r\n" : "\n";
-        term_.text.LastKey = crLf ? kCrLfKey : 10;
+        term_.text.SetLastKey(crLf ? kCrLfKey : 10);
     }
     if (vk == vk::kReturn && mods.ctrl) {
         s = "\n";
-        term_.text.LastKey = 10;
+        term_.text.SetLastKey(10);
     }
     if (vk == vk::kReturn && mods.alt) {
         s = "\r\n";
-        term_.text.LastKey = kCrLfKey;
+        term_.text.SetLastKey(kCrLfKey);
     }
     if (vk == vk::k0 && (mods.ctrl || mods.alt)) {
         s = std::string_view("\0", 1);
-        term_.text.LastKey = 0;
+        term_.text.SetLastKey(0);
     }
 
     bool consumed = !s.empty() || tableHit;
@@ -118,7 +118,7 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
 
 void KeyTranslator::KeyPress(uint8_t ch) {
     if (actions_.SelectViewShown()) return;
-    term_.text.LastKey = ch;
+    term_.text.SetLastKey(ch);
     if (ch == kCtrlC) term_.pump.Transfers.Cancel();
     if (term_.Pasting()) return;
     term_.history.ViewLive();
@@ -140,14 +140,14 @@ void KeyTranslator::KeyPress(uint8_t ch) {
 }
 
 void KeyTranslator::KeyUp(int vk, Modifiers mods) {
-    term_.pump.LastKeyTime = term_.clock.Now();
+    term_.pump.KeyTyped(term_.clock.Now());
     if (actions_.SelectViewShown()) {
         if (vk == vk::kReturn || vk == vk::kEscape) actions_.CloseSelectView();
         return;
     }
 
     std::string s;
-    if (vk == vk::kScroll) term_.pump.RxHold = !term_.pump.RxHold;
+    if (vk == vk::kScroll) term_.pump.SetHold(!term_.pump.Held());
     if (!mods.alt && !mods.ctrl && vk >= vk::kF1 && vk < vk::kF1 + static_cast<int>(kFunctionKeys.size())) {
         const FunctionKey& f = kFunctionKeys[vk - vk::kF1];
         s = mods.shift ? f.shifted : f.plain;
@@ -165,7 +165,7 @@ std::string KeyTranslator::AltHotKey(int vk) {
     switch (vk) {
         case vk::kUp:
         case '6':
-            if (!pump.RxHold) pump.ScrollUpRequest = true;
+            if (!pump.Held()) pump.RequestScrollUp();
             break;
         case '1': modemLine(true, true); break;
         case '2': modemLine(true, false); break;
@@ -176,9 +176,9 @@ std::string KeyTranslator::AltHotKey(int vk) {
                 actions_.AskControlString(kControlStringCaption, kControlStringPrompt);
             return typed ? ParseControlString(*typed, term_.errors) : std::string();
         }
-        case '8': pump.RxHold = !pump.RxHold; break;
+        case '8': pump.SetHold(!pump.Held()); break;
         case 'A': actions_.DiscardReceived(); break;
-        case 'B': pump.BreakTimer = 0; break;
+        case 'B': pump.StartBreak(); break;
         case 'C':
             term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
             term_.graphics.HideGraphicsLayer();
@@ -188,7 +188,7 @@ std::string KeyTranslator::AltHotKey(int vk) {
         case 'M': actions_.OpenPopupMenuAtPointer(); break;
         case 'P': actions_.PasteFromClipboard(); break;
         case 'R': term_.ResetTerminal(false); break;
-        case 'U': term_.text.CursorEnabled = !term_.text.CursorEnabled; break;
+        case 'U': term_.text.ToggleCursorEnabled(); break;
         case 'Z': actions_.CancelPaste(); break;
         case vk::kOemComma: StepBellVolume(-kBellVolumeStep); break;
         case vk::kOemPeriod: StepBellVolume(+kBellVolumeStep); break;

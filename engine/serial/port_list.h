@@ -34,7 +34,8 @@ std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const std::stri
 // The same under the roots, by-id names from their serial/by-id folder.
 std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const PortRoots& roots);
 
-// The port exists: its path names something that is not a directory.
+// The port exists: its path names something that is not a directory (on
+// Windows: the COM name is a device now).
 bool PortExists(const std::string& path);
 
 }  // namespace vx

@@ -1,5 +1,8 @@
 #include "session/facets.h"
 
+#include <algorithm>
+#include <array>
+
 #include "common/host.h"
 #include "common/plain_file.h"
 #include "graphics/palette_file.h"
@@ -143,5 +146,98 @@ void MonitorFacet::Save() {
 }
 
 void MonitorFacet::Copy() { host_.SetClipboardText(feed_.Monitor().Text()); }
+
+// -------------------------------------------------------------------- find
+
+void FindFacet::Open() {
+    if (open_) return;
+    open_ = true;
+    savedBack_ = term_.history.ViewBack();
+    savedPushed_ = term_.history.Pushed();
+    find_ = HistoryFind{};
+}
+
+// Back where the view was: on the same lines, which rows arriving since
+// have moved further back.
+void FindFacet::Close() {
+    if (!open_) return;
+    open_ = false;
+    History& h = term_.history;
+    int back = savedBack_;
+    if (back != 0) back += static_cast<int>(std::min<uint64_t>(h.Pushed() - savedPushed_, History::kMaxLines));
+    back = std::clamp(back, 0, h.Size());
+    h.ScrollView(back - h.ViewBack());
+    find_ = HistoryFind{};
+    term_.surface.DamageAll();
+}
+
+void FindFacet::Search(std::string_view needle) { find_.Search(term_.history, term_.surface, needle); }
+
+void FindFacet::SetText(std::string_view needle) {
+    if (!open_) return;
+    // Each text starts from where the view was when the bar opened.
+    History& h = term_.history;
+    const int saved = std::clamp(savedBack_, 0, h.Size());
+    h.ScrollView(saved - h.ViewBack());
+    Search(needle);
+    find_.SelectNewestUpTo(ViewLineNumber(h, TextSurface::kRows - 1));
+    ShowCurrent();
+    term_.surface.DamageAll();
+}
+
+void FindFacet::Step(bool older) {
+    if (!open_ || find_.Needle().empty()) return;
+    const FindMatch* current = find_.CurrentMatch();
+    const FindMatch from = current ? *current : FindMatch{};
+    const bool hadCurrent = current != nullptr;
+    Search(std::string(find_.Needle()));
+    if (hadCurrent) {
+        find_.StepFrom(from, older);
+    } else {
+        find_.SelectNewestUpTo(ViewLineNumber(term_.history, TextSurface::kRows - 1));
+    }
+    ShowCurrent();
+    term_.surface.DamageAll();
+}
+
+void FindFacet::Older() { Step(true); }
+
+void FindFacet::Newer() { Step(false); }
+
+void FindFacet::ShowCurrent() {
+    const FindMatch* m = find_.CurrentMatch();
+    if (!m) return;
+    History& h = term_.history;
+    const uint64_t top = ViewLineNumber(h, 0);
+    if (m->line >= top && m->line < top + TextSurface::kRows) return;
+    // The match near the middle of the view, as far as the rows allow.
+    const int64_t wantTop = static_cast<int64_t>(m->line) - TextSurface::kRows / 2;
+    const int64_t back = static_cast<int64_t>(h.Pushed()) - wantTop;
+    const int clamped = static_cast<int>(std::clamp<int64_t>(back, 0, h.Size()));
+    h.ScrollView(clamped - h.ViewBack());
+}
+
+void FindFacet::ViewRow(int r, TextSurface::Row& out) const {
+    const History& h = term_.history;
+    h.ViewRow(term_.surface, r, out);
+    std::array<char, TextSurface::kCols> chars{};
+    const int back = h.ViewBack();
+    if (r < back) {
+        h.RowChars(h.Size() - back + r, chars.data());
+    } else {
+        const std::string_view row = term_.surface.GridRow(r - back);
+        std::copy(row.begin(), row.end(), chars.begin());
+    }
+    find_.Highlight(ViewLineNumber(h, r), std::string_view(chars.data(), chars.size()), out);
+}
+
+std::optional<FindFacet::CopyViewPlace> FindFacet::CurrentInCopyView() const {
+    const FindMatch* m = find_.CurrentMatch();
+    if (!m) return std::nullopt;
+    const History& h = term_.history;
+    const uint64_t first = h.Pushed() - static_cast<uint64_t>(h.Size());
+    if (m->line < first || m->line >= h.Pushed() + TextSurface::kRows) return std::nullopt;
+    return CopyViewPlace{static_cast<int>(m->line - first), m->col, m->length};
+}
 
 }  // namespace vx

@@ -14,6 +14,7 @@
 #include "session/tap_feed.h"
 #include "session/window_tick.h"
 #include "terminal/history.h"
+#include "terminal/history_find.h"
 #include "terminal/popup_menu_model.h"
 #include "terminal/status_line.h"
 #include "terminal/text_layer.h"
@@ -130,6 +131,51 @@ public:
 private:
     Terminal& term_;
     WindowTick& window_;
+};
+
+// Finding text in the history and on the screen: the find bar's verbs
+// and what the screen shows while it is open.
+class FindFacet {
+public:
+    explicit FindFacet(Terminal& term) : term_(term) {}
+
+    // Opening remembers where the view was; closing returns there.
+    void Open();
+    void Close();
+    bool IsOpen() const { return open_; }
+    // Finds as the text is typed: the newest match at or above the view's
+    // bottom line becomes current, and the view moves to show it.
+    void SetText(std::string_view needle);
+    // Enter and Shift+Enter: the next match towards older lines, or newer
+    // ones (wrapping), searched afresh so lines that arrived count.
+    void Older();
+    void Newer();
+    // "match 3 of 17", "no match", or empty while nothing is typed.
+    std::string Status() const { return find_.StatusText(); }
+    const HistoryFind& Found() const { return find_; }
+    // While open with matches, the screen shows the view's rows through
+    // ViewRow, matches painted, and no graphics.
+    bool Highlighting() const { return open_ && !find_.Matches().empty(); }
+    void ViewRow(int r, TextSurface::Row& out) const;
+    // The current match in the select/copy view's text: its line (history
+    // rows first, then the screen's), column and length.
+    struct CopyViewPlace {
+        int line, col, length;
+    };
+    std::optional<CopyViewPlace> CurrentInCopyView() const;
+
+private:
+    void Search(std::string_view needle);
+    // Moves the view so the current match is on it, near the middle.
+    void ShowCurrent();
+    // Steps with the matches found afresh, from the current one.
+    void Step(bool older);
+
+    Terminal& term_;
+    HistoryFind find_;
+    bool open_ = false;
+    int savedBack_ = 0;
+    uint64_t savedPushed_ = 0;
 };
 
 // The receive log: its commands and its options.

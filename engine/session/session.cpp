@@ -59,8 +59,8 @@ void Session::StampAll() {
     term_.paste.PasteStart = now;
     term_.paste.PasteLastSend = now;
     term_.paste.PasteCrTime = now;
-    term_.pump.LastKeyTime = now;
-    term_.pump.IdleStamp = now;
+    term_.pump.KeyTyped(now);
+    term_.pump.MarkIdle(now);
 }
 
 void Session::ApplySettings(const ConfigSettings& settings, bool loaded) {
@@ -139,7 +139,7 @@ bool Session::Open(const DialogChoice& choice) {
 
 void Session::LinkCameUp() {
     term_.escapes.Mark(term_.link.ConnectStamp);
-    term_.pump.RxHold = false;
+    term_.pump.SetHold(false);
 }
 
 void Session::NoteOpenedDevice(const std::string& port, const DialogChoice& good) {
@@ -309,7 +309,7 @@ void Session::BytesArrived() {
     transfer_.StepOnArrival();
 }
 
-void Session::MarkIdle() { term_.pump.IdleStamp = clock_.Now(); }
+void Session::MarkIdle() { term_.pump.MarkIdle(clock_.Now()); }
 
 // ---------------------------------------------------------------- commands
 

@@ -138,6 +138,9 @@ public:
     const StatusFacet& Status() const { return status_; }
     // A replayed capture's link and paste.
     ReplayFacet& Replay() { return replay_; }
+    // Finding text in the history and on the screen.
+    FindFacet& Find() { return find_; }
+    const FindFacet& Find() const { return find_; }
     // The receive log's commands and options.
     LogFacet& Log() { return log_; }
     const LogFacet& Log() const { return log_; }
@@ -237,6 +240,7 @@ private:
     MouseReporter mouse_;
     TransferTimer transfer_;
     LogCommands logCommands_;
+    FindFacet find_{term_};
     TapFeed tapFeed_{clock_, term_.log};
     LogFacet log_{term_, logCommands_, tapFeed_};
     MonitorFacet monitor_{tapFeed_, host_};

@@ -75,7 +75,7 @@ void WindowTick::CursorBlinkStep(SessionWindow* window, Millis now) {
     cursor_.phase = phase;
     if (window) {
         const bool busy = pump.LinkStalled() || pump.Transfers.Open();
-        window->BlinkEvaluated(busy, pump.RxHold && phase % 2 == 0);
+        window->BlinkEvaluated(busy, pump.Held() && phase % 2 == 0);
     }
 }
 

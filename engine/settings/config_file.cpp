@@ -1,8 +1,5 @@
 #include "settings/config_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "serial/serial_port.h"
 #include "common/integer_text.h"
 #include "common/plain_file.h"
+#include "common/platform_files.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -101,19 +99,9 @@ Palette::Table WithoutSwap(const Palette& live, bool swapBW) {
 
 std::string ConfigPath() {
     namespace fs = std::filesystem;
-    fs::path base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = getpwuid(getuid());
-            home = pw && pw->pw_dir ? pw->pw_dir : ".";
-        }
-        base = fs::path(home) / ".config";
-    }
-    return (base / "Vexilon64" / "Vexilon64.cfg").string();
+    std::string base = UserSettingsBase();
+    if (base.empty()) base = ".";
+    return Utf8FromPath(PathFromUtf8(base) / "Vexilon64" / "Vexilon64.cfg");
 }
 
 bool ParseConfig(std::string_view content, ConfigSettings& s) {
@@ -211,13 +199,13 @@ std::string ConfigWriteError(std::string_view path) {
 
 bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host) {
     namespace fs = std::filesystem;
-    const fs::path file(path);
+    const fs::path file = PathFromUtf8(path);
     const fs::path dir = file.parent_path();
     if (!dir.empty()) {
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (!fs::is_directory(dir, ec)) {
-            host.ShowMessage(ConfigDirectoryError(dir.string()));
+            host.ShowMessage(ConfigDirectoryError(Utf8FromPath(dir)));
             return false;
         }
     }

@@ -45,13 +45,20 @@ public:
         Compact(row, dst);
         if (view_ != 0) view_ = std::min(view_ + 1, size_);
         ++version_;
+        ++pushed_;
     }
     void Clear();
+    // Rows stored since the history was made: row i (0 the oldest) is the
+    // Pushed() - Size() + i'th, and screen row r will be the Pushed() + r'th,
+    // numbers that stay with a line while the screen scrolls.
+    uint64_t Pushed() const { return pushed_; }
 
     // Row i, 0 the oldest.
     void RowAt(int i, TextSurface::Row& out) const;
     // Row i as text: 80 characters, 0x20..0x7E as themselves, others "?".
     std::string RowText(int i) const;
+    // The same 80 characters into out, without making a string.
+    void RowChars(int i, char* out) const;
     // Row i's glyph bytes as drawn: 80 of them.
     std::string RowGlyphs(int i) const;
 
@@ -138,6 +145,7 @@ private:
     uint16_t otherPair_ = 0;
     int view_ = 0;
     uint64_t version_ = 0;
+    uint64_t pushed_ = 0;
 };
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include "common/plain_file.h"
 #include "terminal/cp437.h"
 #include "terminal/terminal.h"
+#include "common/platform_files.h"
 
 namespace vx {
 
@@ -92,7 +93,7 @@ void SaveHistoryCommand(Terminal& term) {
         term.host.ChooseSaveFile({"Save history as", "text files (*.txt)|*.txt|all files|*.*", "txt", true});
     if (!path) return;
     const std::string text = HistoryFileText(term);
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(*path), std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (!out) term.host.ShowMessage("\r      cannot write the history to " + *path + "      \r");

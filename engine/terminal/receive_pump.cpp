@@ -29,10 +29,10 @@ std::optional<Millis> ReceivePump::StartTick() {
     // stamp says: skipping every other one would sample the blink once per
     // blink period and freeze it.
     const Millis called = clock.Now();
-    const bool backToBack = called - LastTickCall < kLoadedTickGapMs;
-    LastTickCall = called;
-    TickParity = !TickParity;
-    if (backToBack && called - IdleStamp > 100 && TickParity) return std::nullopt;
+    const bool backToBack = called - lastTickCall_ < kLoadedTickGapMs;
+    lastTickCall_ = called;
+    tickParity_ = !tickParity_;
+    if (backToBack && called - idleStamp_ > 100 && tickParity_) return std::nullopt;
     const Millis tickStart = clock.Now();
     linkStalled_ = term_.link.IoStalled(tickStart);
     BacklogStep();
@@ -43,7 +43,7 @@ void ReceivePump::FinishTick(Millis tickStart) {
     BreakStep();
     AnnouncementWindowStep();
     ScrollUpStep(tickStart);
-    if (!RxHold && !Transfers.Open()) Drain(tickStart, kDrainBudgetMs);
+    if (!rxHold_ && !Transfers.Open()) Drain(tickStart, kDrainBudgetMs);
 }
 
 // The backlog relief: a nearly full receive buffer stops the glyphs being
@@ -55,7 +55,7 @@ void ReceivePump::BacklogStep() {
 }
 
 void ReceivePump::AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs) {
-    XmodemWindow = windowMs;
+    xmodemWindow_ = windowMs;
     if (!term_.Online()) return;
     asked_ = true;
     askedKind_ = kind;
@@ -70,10 +70,10 @@ void ReceivePump::Note(std::string text, std::string detail) {
 
 // The XMODEM announcements are watched only for a short while after F11/F12.
 void ReceivePump::AnnouncementWindowStep() {
-    if (XmodemWindow == 0) return;
-    XmodemWindow = std::max(XmodemWindow - kTickMs, 0);
-    if (XmodemWindow != 0) return;
-    AnnounceBuffer.clear();
+    if (xmodemWindow_ == 0) return;
+    xmodemWindow_ = std::max(xmodemWindow_ - kTickMs, 0);
+    if (xmodemWindow_ != 0) return;
+    announceBuffer_.clear();
     if (asked_ && !Transfers.Open()) {
         const std::string key(TransferKey(askedKind_));
         const std::string line(AnnouncementLine(askedKind_));
@@ -85,7 +85,7 @@ void ReceivePump::AnnouncementWindowStep() {
 }
 
 size_t ReceivePump::DrainArrived() {
-    if (RxHold || Transfers.Open()) return 0;
+    if (rxHold_ || Transfers.Open()) return 0;
     return Drain(term_.clock.Now(), kDrainBudgetMs);
 }
 
@@ -128,13 +128,13 @@ bool ReceivePump::SendHeldReply() {
 
 int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
-    const bool draining = !RxHold && !Transfers.Open() && (term_.rings.RxLevel() > 0 || ReplyHeld());
-    if (BreakTimer != -1 || XmodemWindow != 0 || ScrollUpRequest || t.CursorMoved || t.DrawSuspended || draining ||
+    const bool draining = !rxHold_ && !Transfers.Open() && (term_.rings.RxLevel() > 0 || ReplyHeld());
+    if (breakTimer_ != -1 || xmodemWindow_ != 0 || scrollUpRequest_ || t.CursorMoved || t.DrawSuspended || draining ||
         linkStalled_ || term_.note.Fresh())
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
     // lamp of a held display changes at every phase.
-    Millis period = RxHold ? 250 : 500;
+    Millis period = rxHold_ ? 250 : 500;
     const LinkStatus& link = term_.link;
     if (link.LinkState.load(std::memory_order_acquire) != kOffline || lampTest) {
         // The ages read in tenths of a second for their first minute and
@@ -151,12 +151,12 @@ int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
 }
 
 void ReceivePump::BreakStep() {
-    if (BreakTimer == -1) return;
-    if (BreakTimer == 0) BreakStart();
-    BreakTimer += kTickMs;
-    if (BreakTimer > 200) {
+    if (breakTimer_ == -1) return;
+    if (breakTimer_ == 0) BreakStart();
+    breakTimer_ += kTickMs;
+    if (breakTimer_ > 200) {
         if (term_.Online() && term_.port) term_.port->SetBreak(false);
-        BreakTimer = -1;
+        breakTimer_ = -1;
     }
 }
 
@@ -173,14 +173,14 @@ void ReceivePump::BreakStart() {
 }
 
 void ReceivePump::ScrollUpStep(Millis now) {
-    if (!ScrollUpRequest) return;
+    if (!scrollUpRequest_) return;
     TextLayer& t = term_.text;
     if (t.CursorRow > 1) {
         t.ScrollRegionUp(1, kRows);
         --t.CursorRow;
         t.CursorMoved = true;
     }
-    ScrollUpRequest = t.CursorRow > 1 && now - LastKeyTime < 1000;
+    scrollUpRequest_ = t.CursorRow > 1 && now - lastKeyTime_ < 1000;
 }
 
 size_t ReceivePump::Drain(Millis tickStart, int budgetMs) {
@@ -217,7 +217,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
     const size_t n = bytes.size();
     // Announcements are watched byte by byte; the window only changes
     // between ticks.
-    const bool watching = XmodemWindow != 0;
+    const bool watching = xmodemWindow_ != 0;
     size_t slowBytes = 0;
     size_t i = 0;
     while (i < n) {
@@ -291,13 +291,13 @@ void ReceivePump::RouteByte(uint8_t b) {
 
 bool ReceivePump::WatchAnnouncements(uint8_t b) {
     if (b == '\n' || b == '\r' || (b >= 0x20 && b <= 0x7E)) {
-        if (AnnounceBuffer.size() >= kAnnounceMax) AnnounceBuffer.erase(0, 1);
-        AnnounceBuffer.push_back(static_cast<char>(b));
+        if (announceBuffer_.size() >= kAnnounceMax) announceBuffer_.erase(0, 1);
+        announceBuffer_.push_back(static_cast<char>(b));
     }
-    if (AnnounceBuffer.find("XMODEM RECEIVE\r\n") != std::string::npos) Transfers.Announce(TransferKind::Send);
-    if (AnnounceBuffer.find("XMODEM SEND\r\n") != std::string::npos) Transfers.Announce(TransferKind::Receive);
+    if (announceBuffer_.find("XMODEM RECEIVE\r\n") != std::string::npos) Transfers.Announce(TransferKind::Send);
+    if (announceBuffer_.find("XMODEM SEND\r\n") != std::string::npos) Transfers.Announce(TransferKind::Receive);
     if (!Transfers.Pending()) return false;
-    AnnounceBuffer.clear();
+    announceBuffer_.clear();
     if (asked_)
         Note(std::string(TransferKey(askedKind_)) + ": the device answered " +
              std::string(AnnouncementLine(askedKind_)));

@@ -18,6 +18,10 @@ namespace vx {
 
 class Terminal;
 
+namespace test {
+class SessionProbe;
+}
+
 class ReceivePump {
 public:
     static constexpr int kTickMs = 15;
@@ -82,22 +86,36 @@ public:
     // Routes one byte through the VT and graphics interpreters to the text.
     void RouteByte(uint8_t b);
 
-    // --- state between ticks ---
-    bool TickParity = false;
-    Millis IdleStamp = 0;
-    // When the last tick was called, worked or not.
-    Millis LastTickCall = 0;
-    int32_t XmodemWindow = 0;
-    std::string AnnounceBuffer;
+    // --- what the keys and the session ask of the tick ---
     // F11 (kind Send) or F12 (Receive) sent the device sent: the
     // announcement is watched for windowMs, and the note says the terminal
     // waits for it, and later whether it came.
     void AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs);
+    // How long the announcements are still watched (0: not at all), and
+    // what of them has come so far.
+    int32_t AnnouncementWindowLeft() const { return xmodemWindow_; }
+    void SetAnnouncementWindow(int32_t ms) { xmodemWindow_ = ms; }
+    const std::string& AnnouncedSoFar() const { return announceBuffer_; }
+    // Scroll Lock and Alt+8: a held display drains nothing.
+    bool Held() const { return rxHold_; }
+    void SetHold(bool on) { rxHold_ = on; }
+    // Alt+B: the break line goes on at the next tick and off 200 ms later.
+    void StartBreak() { breakTimer_ = 0; }
+    void StopBreak() { breakTimer_ = -1; }
+    // Milliseconds into the break, -1 when none runs.
+    int32_t BreakElapsed() const { return breakTimer_; }
+    // Alt+Up and Alt+6: the screen scrolls up a line a tick while keys come.
+    void RequestScrollUp() { scrollUpRequest_ = true; }
+    void CancelScrollUp() { scrollUpRequest_ = false; }
+    bool ScrollUpRequested() const { return scrollUpRequest_; }
+    void KeyTyped(Millis now) { lastKeyTime_ = now; }
+    Millis LastKeyTime() const { return lastKeyTime_; }
+    // The event loop is about to wait: the terminal is not under load.
+    void MarkIdle(Millis now) { idleStamp_ = now; }
+
+    // The device's announced transfer on its way to the transfer engine;
+    // an object with its own operations.
     TransferRequests Transfers;
-    bool RxHold = false;
-    int32_t BreakTimer = -1;
-    bool ScrollUpRequest = false;
-    Millis LastKeyTime = 0;
 
 private:
     void BacklogStep();
@@ -119,7 +137,20 @@ private:
 
     void Note(std::string text, std::string detail = {});
 
+    // Tests set the tick's history through their probe.
+    friend class test::SessionProbe;
+
     Terminal& term_;
+    bool tickParity_ = false;
+    Millis idleStamp_ = 0;
+    // When the last tick was called, worked or not.
+    Millis lastTickCall_ = 0;
+    int32_t xmodemWindow_ = 0;
+    std::string announceBuffer_;
+    bool rxHold_ = false;
+    int32_t breakTimer_ = -1;
+    bool scrollUpRequest_ = false;
+    Millis lastKeyTime_ = 0;
     // What the last F11/F12 asked for, while its window is open.
     bool asked_ = false;
     TransferKind askedKind_ = TransferKind::Send;

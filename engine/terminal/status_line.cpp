@@ -147,7 +147,7 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     fill.visible = linkShown;
 
     StatusLabel& lamp = v.Label(StatusField::OnlineLamp);
-    if (in.blinkEvaluated) lamp.colour = pump.RxHold && in.blinkPhase % 2 == 0 ? kStatusYellow : kStatusLime;
+    if (in.blinkEvaluated) lamp.colour = pump.Held() && in.blinkPhase % 2 == 0 ? kStatusYellow : kStatusLime;
     lamp.visible = linkShown;
 
     v.Label(StatusField::LogLamp).visible = term.log.LogActive() || lampTest;

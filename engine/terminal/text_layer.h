@@ -33,6 +33,11 @@ public:
     // Shows a modal message (the invalid-scroll texts); may stay empty.
     void SetMessageSink(std::function<void(std::string_view)> sink) { message_ = std::move(sink); }
 
+    // What the keys tell the text layer: the last key sent (for the status
+    // line) and Alt+U's cursor switch.
+    void SetLastKey(uint8_t key) { LastKey = key; }
+    void ToggleCursorEnabled() { CursorEnabled = !CursorEnabled; }
+
     // The default text colour, in force at once.
     void SetDefaultFg(int32_t fg) {
         DefaultFg = fg;

@@ -1,5 +1,7 @@
 #include "transfer/prepare_text.h"
 
+#include "common/platform_files.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -57,8 +59,8 @@ std::string JoinLinesCrLf(std::string_view bytes) {
 bool ReadTextFileLines(const std::string& path, std::string& out) {
     // Only plain files: a FIFO or device would block or never end.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) return false;
+    std::FILE* f = OpenStream(path, "rb");
     if (!f) return false;
     std::string bytes;
     bool ok = true;

@@ -1,11 +1,13 @@
 #include "transfer/receive_log.h"
 
+#include "common/platform_files.h"
+
 namespace vx {
 
 bool ReceiveLog::Open(const std::string& path, bool append) {
     CloseQuietly();
     path_ = path;  // the name stays even when opening fails: the error shows it
-    file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+    file_ = OpenStream(path, append ? "ab" : "wb");
     lineStart_ = true;
     return file_ != nullptr;
 }

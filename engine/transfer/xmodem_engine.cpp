@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "transfer/prepare_text.h"
+#include "common/platform_files.h"
 
 namespace vx {
 
@@ -28,7 +29,7 @@ std::string WriteErrorText(const std::string& path) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& data) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenStream(path, "wb");
     if (!f) return false;
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = (std::fclose(f) == 0) && ok;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The command line: a stable by-path name full of colons is opened as given,
 # with the rate after it or as --baud; --help, --version and bad arguments
-# are answered without a display.
+# are answered without a display. Long names are opened whole, a name past
+# the limit and /dev/ptmx are refused in boxes that fit the screen, and a
+# name that is not ASCII shows as spelled.
 source "$(dirname "$0")/lib.bash"
 
 (
@@ -64,6 +66,16 @@ wait_window "Graphical VT Terminal"
 wait_caption "$(online_caption "$LONG:115200")"
 wait_until 5 grep -q connect "$WORK/long.txt" || fail "the long name's device saw no connection"
 ! grep -q connect "$WORK/cut.txt" 2>/dev/null || fail "the device behind the cut name was opened"
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+
+# A name that is not ASCII shows in the caption as it is spelled (UTF-8).
+UTF8=$WORK/by-id/usb-Müller_Gerät→1-if00
+ln -s "$DEVICE" "$UTF8"
+start_app "$UTF8:115200"
+wait_window "Graphical VT Terminal"
+wait_until 10 sh -c "xprop -id '$WIN' _NET_WM_NAME | grep -qF '\"$UTF8:115200   '" ||
+  fail "caption for a UTF-8 name: $(xprop -id "$WIN" _NET_WM_NAME)"
 kill "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 

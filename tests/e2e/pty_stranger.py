@@ -39,6 +39,10 @@ def main():
         if swap:
             swap.clear()
             os.close(master)
+            # The number is free only once the terminal has let go of its end.
+            end = time.time() + 5
+            while os.path.exists(path) and time.time() < end:
+                time.sleep(0.01)
             held = []
             found = None
             for _ in range(64):

@@ -26,6 +26,9 @@ struct Options {
     std::string input = "-";
     std::string textOut, pngOut, txOut, stateOut, historyOut, paletteFile;
     int scrollBack = 0;
+    // The find bar's text and how many times Enter went to older matches.
+    std::optional<std::string> find;
+    int findOlder = 0;
     bool offline = false;
     bool pasting = false;
     ScreenFontSpec font;
@@ -78,6 +81,11 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args) {
             if (!value(o.historyOut)) return std::nullopt;
         } else if (a == "--scroll-back") {
             if (!value(v) || !ParseInt(v, 0, History::kMaxLines, o.scrollBack)) return std::nullopt;
+        } else if (a == "--find") {
+            if (!value(v)) return std::nullopt;
+            o.find = v;
+        } else if (a == "--find-older") {
+            if (!value(v) || !ParseInt(v, 0, 1000000, o.findOlder)) return std::nullopt;
         } else if (a == "--palette") {
             if (!value(o.paletteFile)) return std::nullopt;
         } else if (a == "--offline") {
@@ -254,7 +262,17 @@ int RunReplay(const std::vector<std::string>& args) {
         // As the window shows it that many lines back (no further than the
         // oldest row).
         session.History().ScrollView(o.scrollBack);
-        const QImage image = renderer.ComposeView(screen.Surface(), screen.HistoryView(), screen.Graphics());
+        FindFacet& find = session.Find();
+        if (o.find) {
+            // As the window's find bar leaves it: opened from that view,
+            // the text typed, Enter pressed so many times.
+            find.Open();
+            find.SetText(*o.find);
+            for (int k = 0; k < o.findOlder; ++k) find.Older();
+        }
+        const QImage image = find.Highlighting()
+                                 ? renderer.ComposeRows([&](int r, TextSurface::Row& row) { find.ViewRow(r, row); })
+                                 : renderer.ComposeView(screen.Surface(), screen.HistoryView(), screen.Graphics());
         if (!image.save(QString::fromStdString(o.pngOut), "PNG")) fail(o.pngOut);
     }
     return ok ? 0 : 1;

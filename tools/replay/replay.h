@@ -9,7 +9,8 @@ namespace vx {
 
 inline constexpr const char* kReplayUsage =
     "usage: vexilon64-replay [--text FILE] [--png FILE] [--tx FILE] [--state FILE] [--history FILE]\n"
-    "                        [--scroll-back LINES] [--offline] [--pasting] [--font NAME:SIZE]\n"
+    "                        [--scroll-back LINES] [--find TEXT [--find-older N]]\n"
+    "                        [--offline] [--pasting] [--font NAME:SIZE]\n"
     "                        [--bright-mode 0..2] [--font-colour 1..8] [--palette FILE] [INPUT]\n"
     "       vexilon64-replay --help | --version\n";
 

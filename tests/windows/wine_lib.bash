@@ -1,0 +1,62 @@
+# Shared by the tests of the Windows program under Wine: the program as
+# installed in the test's Wine prefix, COM5 mapped to the test device's pty,
+# keys through the X server's keyboard. Source after tests/e2e/lib.bash,
+# with BUILD_DIR naming the Windows build; scripts/test_windows_app.sh makes
+# the prefix, installs the program and sets the variables below.
+: "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
+: "${WIN_APP:?WIN_APP must name the installed program (a Windows path)}"
+: "${COM_LINK:?COM_LINK must name the link that COM5 is mapped to}"
+export WINEPREFIX WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# The devices take their pty as their own terminal, so Wine's server does not.
+export VX_DEVICE_OWNS_TTY=1
+COM=COM5
+WIN_REPLAY="${WIN_APP%\\*}\\vexilon64-replay.exe"
+
+# Wine's desktop takes the X display of the first program its server runs
+# and keeps it while the server lives, so each test starts a server of its
+# own (after start_x) and ends it.
+wineserver -k 2>/dev/null || true
+wineserver -w
+trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+LINUX_REPLAY=${LINUX_REPLAY:-}
+
+# The folder the program keeps its settings in (%LOCALAPPDATA% of the
+# prefix's user), as a Linux path.
+appdata_dir() {
+  local d
+  for d in "$WINEPREFIX"/drive_c/users/*/AppData/Local; do
+    [ -d "$d" ] && echo "$d" && return 0
+  done
+  return 1
+}
+
+# A Linux path as the Windows program sees it (Wine's Z: drive).
+win_path() { echo "Z:${1//\//\\}"; }
+
+start_app() {
+  spawn wine "$WIN_APP" "$@"
+  APP_PID=$LAST_PID
+}
+
+# Points COM5 at the device's pty.
+use_device() { ln -sfn "$1" "$COM_LINK"; }
+
+# Keys to the main window through the keyboard (Wine takes no synthetic
+# key events).
+keys() {
+  xdotool windowfocus --sync "$WIN"
+  xdotool key --delay 60 "$@"
+}
+
+ctrl_key() {
+  xdotool windowfocus --sync "$WIN"
+  xdotool keydown ctrl
+  sleep 0.1
+  xdotool key "$1"
+  sleep 0.1
+  xdotool keyup ctrl
+}
+
+wait_gone() {
+  wait_until "${2:-20}" sh -c "! kill -0 $1 2>/dev/null" || fail "the program did not exit"
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# XMODEM both ways through COM5 with lrzsz behind it: F12 and sx into a
+# file chosen in the Windows file dialog, F11 and rx from one.
+source "$(dirname "$0")/../e2e/lib.bash"
+source "$(dirname "$0")/../e2e/xmodem_lib.bash"
+source "$(dirname "$0")/wine_lib.bash"
+
+for tool in sx rx; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+# As xmodem_lib's, with the device behind COM5.
+start_device_and_app() {
+  local out=$WORK/device.$RANDOM
+  python3 "$E2E_DIR/xmodem_device.py" "$@" >"$out" &
+  PIDS+=($!)
+  DEVICE_PID=$!
+  wait_until 10 test -s "$out" || fail "the device did not start"
+  DEVICE=$(head -n 1 "$out")
+  use_device "$DEVICE"
+  start_app "$COM:115200"
+  wait_window "$COM:115200"
+}
+
+stop_device_and_app() {
+  kill "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
+  wait "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
+}
+
+start_x
+
+src=$WORK/device.bas saved=$WORK/saved.bas status=$WORK/sx.json
+$EXPECT program 5000 "$src"
+$EXPECT saved "$src" "$WORK/expected_saved.bas"
+start_device_and_app sx "$src" --status "$status" --log "$WORK/sx.log"
+press key F12
+choose_in_dialog "XModem SAVE" "$(win_path "$saved")"
+wait_until 60 test -s "$status" || fail "sx did not end"
+[ "$(status_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx.log")"
+wait_until 10 test -s "$saved" || fail "nothing saved from sx"
+cmp "$saved" "$WORK/expected_saved.bas" || fail "saved file differs"
+echo "receive of $(stat -c %s "$src") bytes from sx: $(status_field "$status" ms) ms"
+stop_device_and_app
+
+src=$WORK/send.bas stored=$WORK/stored.bas status=$WORK/rx.json
+$EXPECT program 5000 "$src"
+$EXPECT sent "$src" "$WORK/expected_stored.bas"
+start_device_and_app rx "$stored" --status "$status" --log "$WORK/rx.log"
+press key F11
+choose_in_dialog "XModem LOAD" "$(win_path "$src")"
+wait_until 60 test -s "$status" || fail "rx did not end"
+[ "$(status_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx.log")"
+cmp "$stored" "$WORK/expected_stored.bas" || fail "stored file differs"
+echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx: $(status_field "$status" ms) ms"
+stop_device_and_app
+echo "xmodem: ok"
