@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and builds its Debian package,
 # then checks what a desktop and a package manager will see: the files, the
-# desktop entry, the AppStream metadata, the manual pages against --help,
+# desktop entry, the AppStream metadata, the manual pages against --help
+# and the popup menu (the README too),
 # --version without a display, the package's contents and dependencies, and
 # lintian.   scripts/check_package.sh [BUILD_DIR]
 set -euo pipefail
@@ -58,10 +59,27 @@ done
 grep -oE -- '--[a-z-]+' "$TMP/help" | sort -u | while read -r opt; do
   grep -q -- "$opt" "$TMP/vexilon64.txt" || fail "vexilon64(1) lacks $opt"
 done
-for key in F11 F12 Ctrl+Space Ctrl+2 Ctrl+8 Alt+8 Alt+P Alt+Z Alt+L Alt+R Alt+B Alt+7 Alt+M \
+for key in Enter Alt+Enter Ctrl+Enter F11 F12 Ctrl+Space Ctrl+2 Ctrl+8 Alt+8 Alt+P Alt+Z Alt+L Alt+R Alt+B \
+           Alt+1 Alt+2 Alt+3 Alt+4 Alt+7 Alt+A Alt+C Alt+D Alt+U Alt+M "Alt+," "Alt+." \
            Shift+PageUp Shift+PageDown Shift+Home Shift+End Shift+wheel Vexilon64.cfg vexilon64.pal; do
   grep -qF -- "$key" "$TMP/vexilon64.txt" || fail "vexilon64(1) lacks $key"
 done
+# Every item of the popup menu, submenus' items too, as the window builds
+# it (its test holds the menu to this outline), is in the page and the README.
+outline=$(sed -n '/kPopupMenuOutline =/,/;$/p' "$ROOT/engine/terminal/popup_menu_model.h" | grep -o '"[^"]*"' |
+  tr -d '"\n' | sed 's/\\u2026/…/g')
+[ -n "$outline" ] || fail "no menu outline in engine/terminal/popup_menu_model.h"
+flat() { tr -s ' \n' '  ' <"$1"; }
+flat "$TMP/vexilon64.txt" >"$TMP/page.flat"
+flat "$ROOT/README.md" >"$TMP/readme.flat"
+items=0
+while read -r item; do
+  [ -n "$item" ] && [ "$item" != - ] || continue
+  items=$((items + 1))
+  grep -qF -- "$item" "$TMP/page.flat" || fail "vexilon64(1) lacks the menu item \"$item\""
+  grep -qF -- "$item" "$TMP/readme.flat" || fail "README.md lacks the menu item \"$item\""
+done < <(sed 's/ \[/ | /g; s/\]//g' <<<"$outline" | tr '|' '\n' | sed 's/^ *//; s/ *$//')
+[ "$items" -gt 40 ] || fail "only $items menu items read from the outline"
 for opt in --text --png --tx --state --offline --pasting --font --bright-mode --font-colour --palette --version; do
   grep -q -- "$opt" "$TMP/vexilon64-replay.txt" || fail "vexilon64-replay(1) lacks $opt"
 done

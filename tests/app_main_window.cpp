@@ -26,6 +26,8 @@
 #include "graphics/palette_file.h"
 #include "screen_panel.h"
 #include "screen_renderer.h"
+#include "terminal/popup_menu_model.h"
+#include "version.h"
 #include "find_bar.h"
 #include "terminal/history_find.h"
 #include <QTextBlock>
@@ -417,16 +419,7 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
 TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     auto f = Make();
     QMenu* m = f->PopupMenu();
-    EXPECT_EQ(MenuOutline(m),
-              "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
-              "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
-              "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
-              "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
-              "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history\u2026 | "
-              "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
-              "Enter sends [CR | CR LF | LF] | find\u2026 | - | "
-              "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
-              "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit | - | Vexilon64 0.1.0");
+    EXPECT_EQ(MenuOutline(m), std::string(kPopupMenuOutline) + " | - | Vexilon64 " + kProgramVersion);
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
 
     // The history length: the menu marks and sets it.

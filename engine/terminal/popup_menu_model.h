@@ -2,8 +2,24 @@
 // What the context menu offers in the terminal's present state, and the text
 // of the select/copy view. The window applies these to its menu and memo.
 #include <string>
+#include <string_view>
 
 namespace vx {
+
+// The popup menu as the window builds it, in order: each item's caption, a
+// submenu's items after it in brackets, "-" a separator; the version item at
+// the end is left out. The window's test holds the built menu to this, and
+// the install check holds the manual page and the README to it.
+inline constexpr std::string_view kPopupMenuOutline =
+    "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
+    "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
+    "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
+    "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
+    "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history… | "
+    "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
+    "Enter sends [CR | CR LF | LF] | find\u2026 | - | "
+    "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
+    "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit";
 
 class Terminal;
 class TextLayer;

@@ -10,9 +10,15 @@ start_device_and_app() {
   DEVICE_PID=$!
   wait_until 10 test -s "$out" || fail "the device did not start"
   DEVICE=$(head -n 1 "$out")
-  start_app "$DEVICE:115200"
-  wait_window "$DEVICE:115200"
+  local port
+  port=$(port_for_device "$DEVICE")
+  start_app "$port:115200"
+  wait_window "$port:115200"
 }
+
+# The name the program opens to reach the device's pty: the pty itself here;
+# the Windows tests map a COM name to it.
+port_for_device() { echo "$1"; }
 
 stop_device_and_app() {
   kill "$APP_PID" "$DEVICE_PID" 2>/dev/null || true

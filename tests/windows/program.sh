@@ -12,8 +12,8 @@ bytes=$WORK/session.bin
 {
   printf 'READY\r\n\033[1;33mbold yellow\033[0m \033[44mon blue\033[0m \033[7mreverse\033[0m \033[4munder\033[0m\r\n'
   printf '\332\304\302\277 \311\315\273 \333\262\261\260 \334\337\r\n'
-  printf '\033[8;30Hplaced'
-  printf '\020CLEAR\r\n\020INK 255 128 0 2\r\n\020LINE 10 10 600 370\r\n'
+  printf '\033[8;30Hplaced\r\n'
+  printf '\020INK 255 128 0 2\r\n\020LINE 10 10 600 370\r\n'
   printf '\020INK 0 200 255 1\r\n\020ARC 200 100 400 300 0 300\r\n'
   printf '\020INK 0 255 0 1\r\n\020LINE 500 300 560 300\r\n\020LINE 560 300 560 350\r\n'
   printf '\020LINE 560 350 500 350\r\n\020LINE 500 350 500 300\r\n\020FILL 530 325\r\n'

@@ -6,8 +6,6 @@
 source "$(dirname "$0")/../e2e/lib.bash"
 source "$(dirname "$0")/wine_lib.bash"
 
-appdata=$(appdata_dir) || fail "the prefix has no application data folder"
-rm -rf "$appdata/Vexilon64"
 printf 'READY\r\n10 PRINT "HELLO"\r\n' >"$WORK/banner.bin"
 
 start_x
@@ -23,8 +21,8 @@ popup_menu
 xdotool key --delay 80 Down Down Down Down Down Down Right Down Return   # font colour: Green
 exit_through_menu
 
-cfg=$appdata/Vexilon64/Vexilon64.cfg
-[ -f "$cfg" ] || fail "no configuration in $appdata: $(find "$appdata" -maxdepth 2 | head)"
+cfg=$SETTINGS_DIR/Vexilon64.cfg
+[ -f "$cfg" ] || fail "no configuration at $cfg"
 mapfile -t lines < <(tr -d '\r' <"$cfg")
 [ "${lines[0]}" = v5 ] || fail "tag ${lines[0]}"
 [ "${lines[1]}" = "$COM" ] || fail "port ${lines[1]}"

@@ -17,7 +17,7 @@ WIN_REPLAY="${WIN_APP%\\*}\\vexilon64-replay.exe"
 # own (after start_x) and ends it.
 wineserver -k 2>/dev/null || true
 wineserver -w
-trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+trap 'cleanup; wineserver -k 2>/dev/null || true' EXIT
 LINUX_REPLAY=${LINUX_REPLAY:-}
 
 # The folder the program keeps its settings in (%LOCALAPPDATA% of the
@@ -29,6 +29,10 @@ appdata_dir() {
   done
   return 1
 }
+
+# Each test starts from the default settings.
+SETTINGS_DIR=$(appdata_dir)/Vexilon64 || fail "the prefix has no application data folder"
+rm -rf "$SETTINGS_DIR"
 
 # A Linux path as the Windows program sees it (Wine's Z: drive).
 win_path() { echo "Z:${1//\//\\}"; }

@@ -9,22 +9,10 @@ for tool in sx rx; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-# As xmodem_lib's, with the device behind COM5.
-start_device_and_app() {
-  local out=$WORK/device.$RANDOM
-  python3 "$E2E_DIR/xmodem_device.py" "$@" >"$out" &
-  PIDS+=($!)
-  DEVICE_PID=$!
-  wait_until 10 test -s "$out" || fail "the device did not start"
-  DEVICE=$(head -n 1 "$out")
-  use_device "$DEVICE"
-  start_app "$COM:115200"
-  wait_window "$COM:115200"
-}
-
-stop_device_and_app() {
-  kill "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
-  wait "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
+# The device is reached through COM5.
+port_for_device() {
+  use_device "$1"
+  echo "$COM"
 }
 
 start_x
