@@ -127,13 +127,13 @@ void ScreenPanel::UpdateChanged() {
 
 uint32_t ScreenPanel::Refresh() {
     if (!renderer_) return 0;
-    if (find_ && find_->Highlighting()) return RefreshFound();
+    if (find_ && find_->Highlighting()) return RefreshTextView(true);
     if (shownFound_) {
         // The matches go: every row is compared with what they left.
         shownFound_ = false;
         shownBack_ = -1;
     }
-    if (screen_.HistoryView().ViewScrolledBack()) return RefreshScrolledBack();
+    if (screen_.HistoryView().ViewScrolledBack()) return RefreshTextView(false);
     if (shownBack_ != 0) {
         // Back on the live screen: every row is compared with what the view
         // left on the image, and the graphics come back over them.
@@ -158,35 +158,28 @@ uint32_t ScreenPanel::Refresh() {
     return changed;
 }
 
-uint32_t ScreenPanel::RefreshScrolledBack() {
+// The view's rows without graphics: back in the history, or with the find
+// bar's matches painted over them.
+uint32_t ScreenPanel::RefreshTextView(bool found) {
     const History& h = screen_.HistoryView();
     // The live rows below the history's may have changed; damage is taken
     // here so that the way back redraws from what the image shows.
     screen_.TakeDamage();
+    shownFound_ = found;
     shownBack_ = h.ViewBack();
     shownHistory_ = h.Version();
     std::array<TextSurface::Row, TextSurface::kRows> view;
-    for (int r = 0; r < TextSurface::kRows; ++r) h.ViewRow(screen_.Surface(), r, view[static_cast<size_t>(r)]);
+    for (int r = 0; r < TextSurface::kRows; ++r) {
+        TextSurface::Row& row = view[static_cast<size_t>(r)];
+        if (found) {
+            find_->ViewRow(r, row);
+        } else {
+            h.ViewRow(screen_.Surface(), r, row);
+        }
+    }
     const uint32_t changed =
         RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     // The graphics layer was shown over the rows: all of them change.
-    if (graphicsShown_) {
-        graphicsShown_ = false;
-        return kAllRows;
-    }
-    return changed;
-}
-
-uint32_t ScreenPanel::RefreshFound() {
-    const History& h = screen_.HistoryView();
-    screen_.TakeDamage();
-    shownFound_ = true;
-    shownBack_ = h.ViewBack();
-    shownHistory_ = h.Version();
-    std::array<TextSurface::Row, TextSurface::kRows> view;
-    for (int r = 0; r < TextSurface::kRows; ++r) find_->ViewRow(r, view[static_cast<size_t>(r)]);
-    const uint32_t changed =
-        RenderText(kAllRows, [&](int r) -> const TextSurface::Row& { return view[static_cast<size_t>(r)]; });
     if (graphicsShown_) {
         graphicsShown_ = false;
         return kAllRows;

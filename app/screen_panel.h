@@ -64,10 +64,9 @@ private:
     // scrolled) is copied, not drawn.
     template <typename RowAt>
     uint32_t RenderText(uint32_t damage, RowAt rowAt);
-    // The view back in the history: its rows, no graphics.
-    uint32_t RefreshScrolledBack();
-    // The find bar's view: its rows with the matches painted, no graphics.
-    uint32_t RefreshFound();
+    // The view's rows, no graphics: back in the history (found false), or
+    // the find bar's view with its matches painted.
+    uint32_t RefreshTextView(bool found);
     void ComposeRows(uint32_t rows);
     void Mouse(QMouseEvent* e) {
         if (onMouse) onMouse(e);

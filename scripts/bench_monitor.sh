@@ -27,7 +27,8 @@ while len(data) < n:
     if i % 50 == 0:
         data += b"\x07\x00\x05"
     i += 1
-open(out, "wb").write(bytes(data[:n]))
+# Whole lines only: a cut sequence would swallow the closing query.
+open(out, "wb").write(bytes(data))
 PY
 
 run() {
@@ -41,7 +42,7 @@ run() {
   spawn "$BUILD_DIR/vexilon64" "$@" "$(head -n 1 "$path"):115200" 2>>"$WORK/app.log"
   local app=$LAST_PID
   echo "$app" >"$pidfile"
-  wait_until 120 test -s "$out" || fail "$label: no result"
+  wait_until 300 test -s "$out" || { tail -5 "$WORK/app.log" >&2; fail "$label: no result"; }
   stop "$app"
   stop "$feeder"
 }

@@ -14,7 +14,8 @@ cmake --build build -j "$(scripts/jobs.sh)" --target vexilon64 vexilon64-replay 
 if [ "${1:-}" = "--demo" ]; then
   # A pty link of this run's own, so two demos at once do not meet.
   DEMO_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vexilon64-demo.XXXXXX")
-  python3 tools/simdevice/simdevice.py --link "$DEMO_DIR/device" &
+  # Paced as a board on a 115200 baud line is.
+  python3 tools/simdevice/simdevice.py --link "$DEMO_DIR/device" --pace 11520 &
   SIM=$!
   trap 'kill $SIM 2>/dev/null || true; rm -rf "$DEMO_DIR"' EXIT
   for _ in $(seq 50); do [ -e "$DEMO_DIR/device" ] && break; sleep 0.1; done

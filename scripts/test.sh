@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests, the same under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the thread tests under
-# ThreadSanitizer, a short smoke run of each fuzz target, and the
-# end-to-end tests against the real program under Xvfb. Every build treats
+# ThreadSanitizer, a short smoke run of each fuzz target, the end-to-end
+# tests against the real program under Xvfb, and the Windows build: engine
+# tests and the installed program under Wine. Every build treats
 # warnings as errors. The four build folders (build, build-asan, build-tsan,
 # build-fuzz) are kept and reused, so a second run only rebuilds what changed.
 set -euo pipefail
@@ -68,5 +69,8 @@ for t in tests/e2e/*.sh; do
   echo "--- $t"
   BUILD_DIR="$ROOT/build" bash "$t"
 done
+
+step "Windows: zip and installer; the installed program under Wine"
+scripts/test_windows_app.sh
 
 step "all tests passed"

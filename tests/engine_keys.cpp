@@ -254,15 +254,13 @@ TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
         const char* after;
     };
     const Case cases[] = {
-        {vk::kF11, "", "F11: waiting for the device to answer XMODEM RECEIVE",
-         "F11: the device did not answer (sent ESC [23~, no XMODEM RECEIVE came)"},
-        {vk::kF12, "", "F12: waiting for the device to answer XMODEM SEND",
-         "F12: the device did not answer (sent ESC [24~, no XMODEM SEND came)"},
-        {vk::kF12, "XMODEM SEND\r\n", "F12: waiting for the device to answer XMODEM SEND",
+        {vk::kF11, "", "F11: waiting for the device's XMODEM RECEIVE", "F11: the device did not answer ESC [23~"},
+        {vk::kF12, "", "F12: waiting for the device's XMODEM SEND", "F12: the device did not answer ESC [24~"},
+        {vk::kF12, "XMODEM SEND\r\n", "F12: waiting for the device's XMODEM SEND",
          "F12: the device answered XMODEM SEND"},
         // Another line than the one asked for is no answer either.
-        {vk::kF11, "XMODEM SENT\r\n", "F11: waiting for the device to answer XMODEM RECEIVE",
-         "F11: the device did not answer (sent ESC [23~, no XMODEM RECEIVE came)"},
+        {vk::kF11, "XMODEM SENT\r\n", "F11: waiting for the device's XMODEM RECEIVE",
+         "F11: the device did not answer ESC [23~"},
     };
     GoOnline();
     for (const Case& c : cases) {

@@ -143,6 +143,27 @@ protected:
         return start < end && end != std::string::npos ? reply.substr(start + 1, end - start - 1) : reply;
     }
 
+    // The I/O thread running over the open port, as in the program; the
+    // port is closed and the thread stopped at the end.
+    struct RunningLink {
+        explicit RunningLink(Win32PortDevice& t) : test(t), io(t.clock, t.port, *rings, t.link, errors) {
+            EXPECT_TRUE(io.Start());
+        }
+        ~RunningLink() {
+            test.driver.ClosePort();
+            EXPECT_TRUE(io.StopForTest());
+        }
+        bool Send(std::string_view bytes) {
+            return rings->SendText(
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        }
+        Win32PortDevice& test;
+        YieldingClock guiClock;
+        std::unique_ptr<ByteRings> rings = std::make_unique<ByteRings>(guiClock);
+        ErrorSlot errors;
+        SerialIoThread io;
+    };
+
     std::vector<std::string> ports;
     SystemClock clock;
     ScriptedHost host;
@@ -254,18 +275,14 @@ TEST_F(Win32PortDevice, ListedInOrderAndPresentWhileMapped) {
 // costs little whether the thread waits on the port or polls it.
 TEST_F(Win32PortDevice, IoThreadCarriesBytesAndRestsWhenIdle) {
     OpenFirst();
-    YieldingClock guiClock;
-    auto rings = std::make_unique<ByteRings>(guiClock);
-    ErrorSlot errors;
-    SerialIoThread io(clock, port, *rings, link, errors);
-    ASSERT_TRUE(io.Start());
+    RunningLink l(*this);
     const std::string text = "10 PRINT \"HELLO\"\r";
-    ASSERT_TRUE(rings->SendText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+    ASSERT_TRUE(l.Send(text));
     std::string echoed;
     EXPECT_TRUE(WaitUntil(
         [&] {
             uint8_t b;
-            while (rings->RxGet(b)) echoed += static_cast<char>(b);
+            while (l.rings->RxGet(b)) echoed += static_cast<char>(b);
             return echoed.size() >= text.size();
         },
         std::chrono::seconds(3)));
@@ -284,10 +301,7 @@ TEST_F(Win32PortDevice, IoThreadCarriesBytesAndRestsWhenIdle) {
     std::printf("  idle: %.1f ms CPU in %.0f ms; %s\n", cpuMs, wallMs,
                 port.WaitUnavailable() ? "waiting unavailable, polling" : "waiting on the port");
     EXPECT_LT(cpuMs, wallMs * 0.2);
-    EXPECT_EQ(errors.ErrorCode.load(), 0);
-
-    driver.ClosePort();
-    EXPECT_TRUE(io.StopForTest());
+    EXPECT_EQ(l.errors.ErrorCode.load(), 0);
 }
 
 // The device goes away under a running link: the receive side's port call
@@ -295,21 +309,14 @@ TEST_F(Win32PortDevice, IoThreadCarriesBytesAndRestsWhenIdle) {
 // Last, and on the second port: the pty is gone afterwards.
 TEST_F(Win32PortDevice, LinkFailsWhenThePortGoes) {
     ASSERT_TRUE(driver.OpenPort(ports[1], 38400, 8, kParityNone, 1));
-    YieldingClock guiClock;
-    auto rings = std::make_unique<ByteRings>(guiClock);
-    ErrorSlot errors;
-    SerialIoThread io(clock, port, *rings, link, errors);
-    ASSERT_TRUE(io.Start());
-    const std::string hangUp = "\x02HANGUP\x03";
-    ASSERT_TRUE(
-        rings->SendText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(hangUp.data()), hangUp.size())));
+    RunningLink l(*this);
+    ASSERT_TRUE(l.Send("\x02HANGUP\x03"));
     EXPECT_TRUE(WaitUntil([&] { return link.LinkState.load() == kOffline; }, std::chrono::seconds(5)));
-    const int32_t code = errors.ErrorCode.load();
+    const int32_t code = l.errors.ErrorCode.load();
     EXPECT_TRUE(code == kFailQueueCount || code == kFailRead) << code;
-    EXPECT_STREQ(errors.ErrorPortName, ports[1].c_str());
-    EXPECT_NE(errors.ErrorData[0].load(), 0);
+    EXPECT_STREQ(l.errors.ErrorPortName, ports[1].c_str());
+    EXPECT_NE(l.errors.ErrorData[0].load(), 0);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_TRUE(io.StopForTest());
 }
 
 }  // namespace

@@ -509,8 +509,8 @@ TEST_F(XmodemReceiveTest, CrcWhenChosenWithAFallbackForChecksumSenders) {
         EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
         EXPECT_GE(firstBlock, c.firstBlockAfter);
         EXPECT_LE(firstBlock, c.firstBlockAfter + 2 * XmodemEngine::kStepIntervalMs);
-        EXPECT_EQ(term.note.Text(), "XMODEM: saved " + std::to_string(program.size()) + " bytes (" + c.kind + ") to " +
-                                        PathOf("got.bas"));
+        EXPECT_EQ(term.note.Text(), std::string("XMODEM (") + c.kind + "): saved " + std::to_string(program.size()) +
+                                        " bytes to " + PathOf("got.bas"));
         EXPECT_TRUE(host.messages.empty());
     }
 }

@@ -345,8 +345,8 @@ TEST_F(XmodemSendTest, CrcBlocksWhenTheDeviceAsksWithC) {
         size_t frameSize;
         const char* note;
     };
-    for (const Case& c : {Case{kNak, 132, "XMODEM: sent 384 bytes in 3 blocks (checksum)"},
-                          Case{'C', 133, "XMODEM: sent 384 bytes in 3 blocks (CRC)"}}) {
+    for (const Case& c : {Case{kNak, 132, "XMODEM (checksum): sent 384 bytes in 3 blocks"},
+                          Case{'C', 133, "XMODEM (CRC): sent 384 bytes in 3 blocks"}}) {
         SCOPED_TRACE(c.note);
         ChooseFile(ProgramOf(300));
         ReceivingDevice device(term.rings);
@@ -364,6 +364,37 @@ TEST_F(XmodemSendTest, CrcBlocksWhenTheDeviceAsksWithC) {
         EXPECT_EQ(device.end, kEot);
         EXPECT_EQ(term.note.Text(), c.note);
         EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// A board that echoes the command line sends the C of "RECEIVE" before it
+// asks: only a C with quiet after it asks for CRC blocks.
+TEST_F(XmodemSendTest, TheEchoedCommandLineIsNoRequestForCrc) {
+    for (char ask : {kNak, 'C'}) {
+        SCOPED_TRACE(ask == 'C' ? "asks with C" : "asks with NAK");
+        ChooseFile(ProgramOf(100));
+        ReceivingDevice device(term.rings);
+        device.answerCommand = false;
+        device.askWith = ask;
+        Request();
+        while (device.commandLine.empty() || device.commandLine.back() != '\r') {
+            timer.TransferTick();
+            device.Poll();
+            clock.Advance(timer.Interval());
+        }
+        // The board echoes the line; nothing may go before it asks.
+        DeviceSends("XMODEM RECEIVE\r\n");
+        for (int i = 0; i < 40; ++i) {
+            clock.Advance(timer.Interval());
+            timer.TransferTick();
+        }
+        device.Poll();
+        EXPECT_TRUE(device.blocks.empty());
+        DeviceSends(std::string(1, ask));
+        Run(device);
+        ASSERT_EQ(device.blocks.size(), 1u);
+        EXPECT_EQ(device.blocks[0].size(), ask == 'C' ? 133u : 132u);
+        EXPECT_EQ(device.accepted, PrepareText(ReadFile(*host.openAnswer), false, true));
     }
 }
 
@@ -405,7 +436,7 @@ TEST_F(XmodemSendTest, TheDevicesOutputAfterTheEotEndsTheWaitAndIsShown) {
         term.pump.Drain(clock.Now(), -1);
         EXPECT_EQ(std::string(term.text.GridRow(6)).substr(0, 2), "OK");
         EXPECT_EQ(std::string(term.text.GridRow(7)).substr(0, 2), "> ");
-        EXPECT_EQ(term.note.Text(), "XMODEM: sent 128 bytes in 1 block (checksum)");
+        EXPECT_EQ(term.note.Text(), "XMODEM (checksum): sent 128 bytes in 1 block");
         EXPECT_TRUE(host.messages.empty());
     }
 }

@@ -61,7 +61,7 @@ void ReceivePump::AskForTransfer(TransferKind kind, std::string_view sent, int32
     askedKind_ = kind;
     askedWith_ = Readable(sent);
     askedWindowMs_ = windowMs;
-    Note(std::string(TransferKey(kind)) + ": waiting for the device to answer " + std::string(AnnouncementLine(kind)));
+    Note(std::string(TransferKey(kind)) + ": waiting for the device's " + std::string(AnnouncementLine(kind)));
 }
 
 void ReceivePump::Note(std::string text, std::string detail) {
@@ -77,9 +77,9 @@ void ReceivePump::AnnouncementWindowStep() {
     if (asked_ && !Transfers.Open()) {
         const std::string key(TransferKey(askedKind_));
         const std::string line(AnnouncementLine(askedKind_));
-        Note(key + ": the device did not answer (sent " + askedWith_ + ", no " + line + " came)",
-             "A board whose BASIC has XMODEM answers " + key + " at once with the line " + line +
-                 "; nothing like it came within " + std::to_string(askedWindowMs_) + " ms.");
+        Note(key + ": the device did not answer " + askedWith_,
+             "The terminal sent " + askedWith_ + "; a board whose BASIC has XMODEM answers it at once with the line " +
+                 line + ", and none came within " + std::to_string(askedWindowMs_) + " ms.");
     }
     asked_ = false;
 }

@@ -115,6 +115,7 @@ bool XmodemEngine::Sending() const {
         case Phase::SendAwaitCanAck:
         case Phase::SendChoosing:
         case Phase::SendAwaitNak:
+        case Phase::SendCrcQuiet:
         case Phase::SendAwaitBlockAck:
         case Phase::SendAwaitEotAck: return true;
         default: return false;
@@ -170,6 +171,7 @@ Millis XmodemEngine::PhaseTimeout() const {
         case Phase::ReceiveAfterEot:
         case Phase::ReceivePurge: return kInBlockTimeoutMs;
         case Phase::ReceiveAskCrc: return kCrcAskMs;
+        case Phase::SendCrcQuiet: return kCrcQuietMs;
         case Phase::SendAwaitEotAck: return kEotQuietMs;
         default: return kReplyTimeoutMs;
     }
@@ -187,9 +189,21 @@ void XmodemEngine::OnByte(uint8_t b) {
         case Phase::SendAwaitNak:
             if (cancelled) {
                 SendFailed(Failure::CancelledByDevice);
-            } else if (b == kNak || b == kCrcAsk) {
-                sendKind_ = b == kCrcAsk ? BlockCheckKind::Crc : BlockCheckKind::Checksum;
+            } else if (b == kNak) {
+                sendKind_ = BlockCheckKind::Checksum;
                 SendNextBlockOrEnd();
+            } else if (b == kCrcAsk) {
+                Enter(Phase::SendCrcQuiet);
+            }
+            break;
+        case Phase::SendCrcQuiet:
+            // Text after the C: it was the echo's. Back to the wait, whose
+            // time-out starts again.
+            if (b == kNak) {
+                sendKind_ = BlockCheckKind::Checksum;
+                SendNextBlockOrEnd();
+            } else {
+                Enter(b == kCrcAsk ? Phase::SendCrcQuiet : Phase::SendAwaitNak);
             }
             break;
         case Phase::SendAwaitBlockAck:
@@ -239,6 +253,10 @@ void XmodemEngine::OnTimeout() {
             if (requests_.CancelAsked()) CancelSend();
             else if (++sendTries_ >= kMaxTries) SendFailed(Failure::NoAnswer);
             else Enter(Phase::SendAwaitNak);
+            break;
+        case Phase::SendCrcQuiet:
+            sendKind_ = BlockCheckKind::Crc;
+            SendNextBlockOrEnd();
             break;
         case Phase::SendAwaitBlockAck: SendAgainOrGiveUp(); break;
         case Phase::SendAwaitEotAck:
@@ -408,8 +426,8 @@ void XmodemEngine::SendFailed(Failure why) {
 void XmodemEngine::SendDone(std::string_view shown) {
     Show(shown);
     const size_t blocks = sendData_.size() / kDataSize;
-    Note("XMODEM: sent " + std::to_string(sendData_.size()) + " bytes in " + std::to_string(blocks) +
-         (blocks == 1 ? " block (" : " blocks (") + KindName(sendKind_) + ")");
+    Note(std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) + " bytes in " +
+         std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
     FinishSend();
 }
 
@@ -557,7 +575,8 @@ void XmodemEngine::SaveReceived() {
     } else if (!WriteWholeFile(*path, data)) {
         host_.ShowMessage(WriteErrorText(*path));
     } else {
-        Note("XMODEM: saved " + std::to_string(data.size()) + " bytes (" + KindName(receiveKind_) + ") to " + *path);
+        Note(std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
+             " bytes to " + *path);
     }
     FinishReceive();
 }

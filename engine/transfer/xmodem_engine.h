@@ -49,6 +49,9 @@ public:
     // How long a receive waits for a first block after asking with 'C'
     // before it asks a checksum-only sender with NAK.
     static constexpr Millis kCrcAskMs = 1000;
+    // A 'C' asks for CRC blocks only when the line stays quiet after it: a
+    // board that echoes the command line sends the C of "RECEIVE" too.
+    static constexpr Millis kCrcQuietMs = 50;
     // Quiet after EOT that ends a send unconfirmed: longer than a receiver
     // waits before it asks again for a block (lrzsz: 5 s), so a lost EOT is
     // seen. Any byte of the device's own output ends it sooner.
@@ -98,6 +101,7 @@ private:
         SendAwaitCanAck,
         SendChoosing,
         SendAwaitNak,
+        SendCrcQuiet,
         SendAwaitBlockAck,
         SendAwaitEotAck,
         ReceiveAskCrc,

@@ -39,18 +39,21 @@ def main():
         if swap:
             swap.clear()
             os.close(master)
-            # The number is free only once the terminal has let go of its end.
-            end = time.time() + 5
-            while os.path.exists(path) and time.time() < end:
-                time.sleep(0.01)
+            # The number is free again only once the terminal has let go of
+            # its end. Lower free numbers are held so they are not handed
+            # out instead; a higher one means ours is not free yet.
             held = []
             found = None
-            for _ in range(64):
+            end = time.time() + 5
+            while found is None and time.time() < end:
                 m, p = open_pty()
                 if p == path:
                     found = m
-                    break
-                held.append(m)
+                elif int(p.rsplit("/", 1)[1]) < int(path.rsplit("/", 1)[1]):
+                    held.append(m)
+                else:
+                    os.close(m)
+                    time.sleep(0.02)
             for m in held:
                 os.close(m)
             with open(args.record + ".swapped.tmp", "w") as f:

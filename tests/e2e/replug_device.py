@@ -3,13 +3,16 @@
 a pty whose far end is reached through a symlink (as /dev/serial/by-id/...
 reaches a ttyACM). Prints the link's path.
 
-    replug_device.py LINK --record PREFIX [--greeting TEXT]
+    replug_device.py LINK --record PREFIX [--greeting TEXT] [--xmodem-blocks N]
 
 Every pty it makes is one "plug"; what the terminal sends to plug N is
 appended to PREFIX.N, and PREFIX.N.flags holds the line's termios flags as
 the terminal set them ("crtscts=1 ixon=0 ixoff=0 baud=115200"). SIGUSR1
 unplugs: the link is removed and the pty closed (the terminal's side hangs
-up); SIGUSR2 plugs in a new pty under the same link.
+up); SIGUSR2 plugs in a new pty under the same link. With --xmodem-blocks
+the first plug answers F12 with "XMODEM SEND", sends N checksum blocks (one
+for each NAK or ACK) and then falls silent, as a board does that is
+unplugged in the middle of a transfer.
 """
 import argparse
 import os
@@ -24,7 +27,11 @@ SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios) if n.startswith(
 
 
 class Board:
-    def __init__(self, link, prefix, greeting):
+    def __init__(self, link, prefix, greeting, xmodem_blocks=0):
+        self.xmodem_blocks = xmodem_blocks
+        self.xmodem_sent = 0
+        self.xmodem_seen = b""
+        self.xmodem_phase = "idle" if xmodem_blocks else "off"
         self.link = link
         self.prefix = prefix
         self.greeting = greeting.encode()
@@ -98,6 +105,22 @@ class Board:
             with open("%s.%d" % (self.prefix, self.plug), "ab") as f:
                 f.write(data)
             self.flags()
+            self.xmodem(data)
+
+    def xmodem(self, data):
+        if self.xmodem_phase == "idle":
+            self.xmodem_seen += data
+            if b"\x1b[24~" in self.xmodem_seen:
+                os.write(self.master, b"XMODEM SEND\r\n")
+                self.xmodem_phase = "sending"
+        elif self.xmodem_phase == "sending" and (b"\x15" in data or b"\x06" in data):
+            if self.xmodem_sent == self.xmodem_blocks:
+                self.xmodem_phase = "silent"
+                return
+            self.xmodem_sent += 1
+            n = self.xmodem_sent
+            payload = (b"%d REM BLOCK %d " % (n * 10, n)).ljust(126, b"x") + b"\r\n"
+            os.write(self.master, bytes([1, n, 255 - n]) + payload + bytes([sum(payload) & 0xFF]))
 
 
 def main():
@@ -105,8 +128,9 @@ def main():
     ap.add_argument("link")
     ap.add_argument("--record", required=True)
     ap.add_argument("--greeting", default="")
+    ap.add_argument("--xmodem-blocks", type=int, default=0)
     args = ap.parse_args()
-    board = Board(args.link, args.record, args.greeting)
+    board = Board(args.link, args.record, args.greeting, args.xmodem_blocks)
     signal.signal(signal.SIGUSR1, lambda *_: board.requests.append(board.unplug))
     signal.signal(signal.SIGUSR2, lambda *_: board.requests.append(board.plug_in))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))

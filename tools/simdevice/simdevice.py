@@ -3,6 +3,8 @@
 hardware and to drive it in end-to-end tests.
 
     simdevice.py [--link PATH] [--record FILE] [--quiet-echo] [--exit-after SECONDS]
+                 [--pace BYTES_PER_SECOND] [--checksum-only] [--no-xmodem] [--empty]
+                 [--lose-eot-ack]
 
 It opens a pty pair and prints the path the terminal should open (the pty's
 slave end, or PATH when --link makes a symlink to it) as one line on stdout.
@@ -14,10 +16,22 @@ and the ready prompt "> ". It then behaves like a BASIC prompt:
   - Enter (CR, LF or CR LF) runs the line; a line that starts with a number
     is stored as a program line; anything it does not understand gets
     "Error: unknown command" and a new prompt;
-  - escape sequences sent by keys and mouse reports are swallowed.
+  - escape sequences sent by keys are swallowed; mouse reports are shown
+    while a MOUSE mode is on;
+  - F11 (ESC [23~) and F12 (ESC [24~) are answered the way a board with
+    XMODEM answers them: F11 shows the command line "XMODEM RECEIVE",
+    answers the terminal's CAN with ACK and then runs the command line the
+    terminal sends; F12 shows "XMODEM SEND" and sends the stored program.
+    Its XMODEM (board_xmodem.py) speaks checksum and CRC blocks
+    (--checksum-only: checksum only; --no-xmodem: F11 and F12 go
+    unanswered).
 
-Commands (any case): HELP, COLORS, REGION, DRAW, ENQ, WHERE, SIZE, CLS,
-LINES n, PRINT expr (or ? expr), LIST, NEW. See HELP_TEXT below.
+It starts with a drawing program stored (--empty: none); a received program
+replaces it; RUN runs it. Commands (any case): HELP, COLORS, REGION, DRAW,
+ENQ, WHERE, SIZE, CLS, LINES n, PRINT expr (or ? expr), LIST, NEW, RUN,
+XMODEM SEND, XMODEM RECEIVE, LF ON/OFF, MOUSE mode. See HELP_TEXT below.
+--pace sends at most that many bytes a second, as a board's line would
+(11520 for 115200 baud).
 
 --record FILE appends what the terminal sent, one record per read:
 
@@ -48,6 +62,8 @@ import termios
 import time
 import tty
 
+import board_xmodem
+
 ENQ = 0x05
 ACK = 0x06
 BS = 0x08
@@ -65,7 +81,7 @@ QUERY_TIMEOUT = 1.0
 MAX_QUERY_BYTES = 65536
 
 HELP_TEXT = [
-    "HELP        this list",
+    "HELP        this list (F11 sends this board a program, F12 fetches it)",
     "COLORS      coloured text placed with SGR and CUP",
     "REGION      lines scrolling inside a scroll region",
     "DRAW        a drawing made of DLE graphics commands",
@@ -76,7 +92,45 @@ HELP_TEXT = [
     "LINES n     prints n numbered lines",
     "PRINT expr  prints a number or a \"string\" (also: ? expr)",
     "LIST, NEW   shows or forgets the stored program lines",
+    "RUN         runs the stored program (GR \"cmd\" draws a graphics command)",
+    "XMODEM SEND / XMODEM RECEIVE   the program to or from the terminal",
+    "LF ON, OFF  ends lines with a bare LF (the terminal's \"LF also",
+    "            returns the carriage\" puts them right), or with CR LF",
+    "MOUSE m     asks for mouse reports: 9, 1000, 1006, 1015 or OFF;",
+    "            clicks are then shown",
 ]
+
+# What the board holds at start: a drawing made by RUN.
+DEMO_PROGRAM = [
+    (10, 'REM A HOUSE, DRAWN BY RUN'),
+    (20, 'CLS'),
+    (30, 'GR "CLEAR 0 0 639 383"'),
+    (40, 'GR "INK 255 200 0 2"'),
+    (50, 'GR "ARC 460 30 540 110 0 180"'),
+    (60, 'GR "ARC 460 30 540 110 180 0"'),
+    (70, 'GR "FILL 500 70"'),
+    (80, 'GR "INK 0 160 0 3"'),
+    (90, 'GR "LINE 0 330 639 330"'),
+    (100, 'GR "INK 200 120 40 1"'),
+    (110, 'GR "MOVETO 220 220"'),
+    (120, 'GR "DRAWTO 420 220"'),
+    (130, 'GR "DRAWTO 420 329"'),
+    (140, 'GR "DRAWTO 220 329"'),
+    (150, 'GR "DRAWTO 220 220"'),
+    (160, 'GR "FILL 320 280"'),
+    (170, 'GR "INK 255 60 60 2"'),
+    (180, 'GR "LINE 210 222 320 150"'),
+    (190, 'GR "LINE 320 150 430 222"'),
+    (200, 'GR "LINE 210 222 430 222"'),
+    (210, 'PRINT "A HOUSE, DRAWN BY RUN"'),
+]
+
+MOUSE_MODES = {"9": b"\x1b[?9h", "1000": b"\x1b[?1000h", "1006": b"\x1b[?1000h\x1b[?1006h",
+               "1015": b"\x1b[?1000h\x1b[?1015h"}
+MOUSE_OFF = b"\x1b[?9l\x1b[?1000l\x1b[?1006l\x1b[?1015l"
+F11, F12 = b"\x1b[23~", b"\x1b[24~"
+CAN = 0x18
+CAN_WAIT = 3.0  # after F11, how long the board waits for the terminal's CAN
 
 
 def csi(*params, final):
@@ -247,11 +301,18 @@ class Device:
     """The board's behaviour, without any file descriptors: bytes in through
     feed(), bytes out through take_output()."""
 
-    def __init__(self, echo=True, clock=time.monotonic):
+    def __init__(self, echo=True, clock=time.monotonic, program=None, xmodem="crc"):
         self.echo = echo
         self.clock = clock
         self.line = bytearray()
-        self.program = {}
+        self.program = dict(program or {})
+        self.xmodem = xmodem  # "crc" (checksum too), "checksum", or None
+        self.lose_eot_ack = False
+        self.transfer = None
+        self.can_deadline = None  # after F11: waiting for the CAN
+        self.bare_lf = False
+        self.mouse = None
+        self.x10 = None  # an X10 mouse report's raw bytes so far
         self.out = bytearray()
         self.query = None
         self.esc = None  # None, or the escape sequence collected so far
@@ -260,6 +321,9 @@ class Device:
 
     # -- output --
     def send(self, data):
+        self.out += data.replace(b"\r\n", b"\n") if self.bare_lf else data
+
+    def send_raw(self, data):
         self.out += data
 
     def say(self, text):
@@ -273,6 +337,8 @@ class Device:
     # -- events --
     def connected(self):
         self.line.clear()
+        self.transfer = None
+        self.can_deadline = None
         self.query = None
         self.esc = None
         self.skip = 0
@@ -281,6 +347,20 @@ class Device:
     def feed(self, data):
         pending = bytes(data)
         while pending:
+            if self.transfer is not None:
+                self.transfer.feed(pending)
+                pending = b""
+                self.check_transfer()
+                continue
+            if self.can_deadline is not None:
+                # The terminal answers F11's command line with CAN first.
+                i = pending.find(bytes([CAN]))
+                if i < 0:
+                    return
+                self.can_deadline = None
+                self.send_raw(bytes([board_xmodem.ACK]))
+                pending = pending[i + 1:]
+                continue
             if self.query is not None:
                 self.query.add(pending)
                 pending = self.check_query()
@@ -296,6 +376,12 @@ class Device:
                 pending = b""
 
     def tick(self):
+        if self.transfer is not None:
+            self.transfer.tick()
+            self.check_transfer()
+        if self.can_deadline is not None and self.clock() >= self.can_deadline:
+            self.can_deadline = None
+            self.send(PROMPT)
         if self.query is not None and self.clock() >= self.query.deadline:
             self.feed(self.finish_query(None))
 
@@ -303,6 +389,11 @@ class Device:
     def key(self, b):
         if self.skip:
             self.skip -= 1
+            if self.x10 is not None:
+                self.x10.append(b)
+                if not self.skip:
+                    x, self.x10 = bytes(self.x10), None
+                    self.report_mouse(x[0] - 32, x[1] - 32, x[2] - 32, True)
             return
         if self.esc is not None:
             self.escape_byte(b)
@@ -339,9 +430,34 @@ class Device:
                 self.esc = None  # ESC x: two bytes, done
             return
         if seq[1] == ord("O") or 0x40 <= b <= 0x7E or len(seq) > 32:
-            if seq == b"\x1b[M":
-                self.skip = 3  # X10 mouse report: three raw bytes follow
             self.esc = None
+            if seq == b"\x1b[M":
+                # X10 mouse report: three raw bytes follow.
+                self.skip = 3
+                if self.mouse:
+                    self.x10 = bytearray()
+                return
+            self.sequence(bytes(seq))
+
+    def sequence(self, seq):
+        """A whole escape sequence from the terminal: a key or a mouse report."""
+        if seq in (F11, F12) and self.xmodem and not self.line:
+            self.send(b"XMODEM RECEIVE\r\n" if seq == F11 else b"XMODEM SEND\r\n")
+            if seq == F11:
+                self.can_deadline = self.clock() + CAN_WAIT
+            else:
+                self.start_send()
+            return
+        m = re.fullmatch(rb"\x1b\[<(\d+);(\d+);(\d+)([Mm])", seq) or re.fullmatch(rb"\x1b\[(\d+);(\d+);(\d+)(M)", seq)
+        if m and self.mouse:
+            b = int(m.group(1)) - (0 if seq[2:3] == b"<" else 32)
+            self.report_mouse(b, int(m.group(2)), int(m.group(3)), m.group(4) == b"M")
+
+    def report_mouse(self, button, col, row, pressed):
+        if not self.mouse:
+            return
+        what = "released" if not pressed or (button & 3) == 3 else "button %d pressed" % ((button & 3) + 1)
+        self.say("mouse %s: %s at column %d, row %d" % (self.mouse, what, col, row))
 
     def enter(self):
         text = self.line.decode("latin-1")
@@ -351,7 +467,7 @@ class Device:
             self.run(text)
         except Exception as e:  # the board never dies on a line
             self.say("Error: %s" % e.__class__.__name__)
-        if self.query is None:
+        if self.query is None and self.transfer is None:
             self.send(PROMPT)
 
     # -- commands --
@@ -420,6 +536,76 @@ class Device:
     def cmd_new(self, _):
         self.program.clear()
 
+    def program_text(self):
+        return b"".join(b"%d %s\r\n" % (n, self.program[n].encode("latin-1", "replace"))
+                        for n in sorted(self.program))
+
+    def cmd_run(self, _):
+        for number in sorted(self.program):
+            statement = self.program[number].strip()
+            word = statement.split(" ", 1)[0].upper()
+            if word == "END":
+                break
+            if word == "REM":
+                continue
+            if word == "GR":
+                arg = statement[2:].strip()
+                self.send(gfx(arg[1:-1] if len(arg) >= 2 and arg[0] == arg[-1] == '"' else arg) + b"\n")
+                continue
+            self.run(statement)
+
+    def cmd_xmodem(self, arg):
+        what = arg.upper()
+        if not self.xmodem:
+            self.say("Error: this board has no XMODEM")
+        elif what == "SEND":
+            self.start_send()
+        elif what == "RECEIVE":
+            self.transfer = board_xmodem.Receiver(self.send_raw, self.clock, crc=self.xmodem == "crc",
+                                                  ack_eot=not self.lose_eot_ack)
+        else:
+            self.say("Error: XMODEM SEND or XMODEM RECEIVE")
+
+    def start_send(self):
+        self.transfer = board_xmodem.Sender(self.send_raw, self.clock, self.program_text(), crc=self.xmodem == "crc")
+
+    def check_transfer(self):
+        t = self.transfer
+        if t is None or not t.done:
+            return
+        self.transfer = None
+        if not t.ok:
+            self.say("XMODEM stopped: %s" % t.reason)
+        elif isinstance(t, board_xmodem.Receiver):
+            text = t.text().decode("latin-1")
+            lines = [m.groups() for m in (re.match(r"\s*(\d+)\s?(.*)$", l) for l in re.split(r"\r\n|\r|\n", text)) if m]
+            self.program = {int(n): body for n, body in lines if body}
+            self.say("received %d bytes (%s), %d program lines" %
+                     (len(t.data), "CRC" if t.crc else "checksum", len(self.program)))
+        else:
+            self.say("sent %d bytes (%s)" % (len(self.program_text()), "CRC" if t.crc else "checksum"))
+        self.send(PROMPT)
+
+    def cmd_lf(self, arg):
+        if arg.upper() not in ("ON", "OFF"):
+            self.say("Error: LF ON or LF OFF")
+            return
+        self.bare_lf = arg.upper() == "ON"
+        self.say("lines now end with " + ("LF" if self.bare_lf else "CR LF"))
+
+    def cmd_mouse(self, arg):
+        mode = arg.upper()
+        if mode == "OFF":
+            self.mouse = None
+            self.send(MOUSE_OFF)
+            self.say("mouse reports off")
+        elif mode in MOUSE_MODES:
+            self.mouse = mode
+            self.send(MOUSE_OFF + MOUSE_MODES[mode])
+            self.say("mouse mode %s: click the screen" % mode)
+        else:
+            self.say("Error: MOUSE 9, 1000, 1006, 1015 or OFF")
+
     def ask(self, kind, question):
         now = self.clock()
         self.query = Query(kind, now + QUERY_TIMEOUT, now)
@@ -459,7 +645,8 @@ class Device:
     COMMANDS = {
         "HELP": cmd_help, "COLORS": cmd_colors, "COLOURS": cmd_colors, "REGION": cmd_region,
         "DRAW": cmd_draw, "CLS": cmd_cls, "LINES": cmd_lines, "PRINT": cmd_print, "LIST": cmd_list,
-        "NEW": cmd_new, "ENQ": cmd_enq, "WHERE": cmd_where, "SIZE": cmd_size,
+        "NEW": cmd_new, "ENQ": cmd_enq, "WHERE": cmd_where, "SIZE": cmd_size, "RUN": cmd_run,
+        "XMODEM": cmd_xmodem, "LF": cmd_lf, "MOUSE": cmd_mouse,
     }
 
 
@@ -497,8 +684,9 @@ def hung_up(master):
     return any(ev & select.POLLHUP for _, ev in p.poll(0))
 
 
-def serve(master, device, recorder, deadline):
+def serve(master, device, recorder, deadline, pace=0):
     connected = False
+    allowance, paced_at = 0.0, time.monotonic()
     while deadline is None or time.monotonic() < deadline:
         if hung_up(master):
             if connected:
@@ -513,7 +701,7 @@ def serve(master, device, recorder, deadline):
             device.connected()
         pending = bool(device.out)
         try:
-            readable, writable, _ = select.select([master], [master] if pending else [], [], 0.05)
+            readable, writable, _ = select.select([master], [master] if pending else [], [], 0.005 if pace and pending else 0.05)
         except InterruptedError:
             continue
         if readable:
@@ -529,9 +717,17 @@ def serve(master, device, recorder, deadline):
                 recorder.data(data)
                 device.feed(data)
         device.tick()
-        if device.out and (writable or not pending):
+        limit = 4096
+        if pace:
+            # A board's line: at most pace bytes a second, in small bursts.
+            now = time.monotonic()
+            allowance = min(allowance + (now - paced_at) * pace, max(pace / 50, 1))
+            paced_at = now
+            limit = int(allowance)
+        if device.out and (writable or not pending) and limit > 0:
             try:
-                n = os.write(master, bytes(device.out[:4096]))
+                n = os.write(master, bytes(device.out[:limit]))
+                allowance -= n if pace else 0
                 del device.out[:n]
             except (BlockingIOError, InterruptedError):
                 pass
@@ -546,6 +742,13 @@ def main(argv=None):
     ap.add_argument("--record", metavar="FILE", help="append every read from the terminal to FILE")
     ap.add_argument("--quiet-echo", action="store_true", help="do not echo typed characters")
     ap.add_argument("--exit-after", metavar="SECONDS", type=float, help="end after this many seconds")
+    ap.add_argument("--pace", metavar="BYTES_PER_SECOND", type=int, default=0,
+                    help="send at most this many bytes a second (11520: a 115200 baud line)")
+    ap.add_argument("--checksum-only", action="store_true", help="XMODEM with the checksum only, no CRC")
+    ap.add_argument("--no-xmodem", action="store_true", help="no XMODEM: F11 and F12 go unanswered")
+    ap.add_argument("--empty", action="store_true", help="start with no program stored")
+    ap.add_argument("--lose-eot-ack", action="store_true",
+                    help="the ACK of a received EOT is lost on the way; only the prompt answers it")
     args = ap.parse_args(argv)
 
     start = time.monotonic()
@@ -565,11 +768,13 @@ def main(argv=None):
 
     signal.signal(signal.SIGTERM, stop)
     recorder = Recorder(args.record, start)
-    device = Device(echo=not args.quiet_echo)
+    device = Device(echo=not args.quiet_echo, program=None if args.empty else dict(DEMO_PROGRAM),
+                    xmodem=None if args.no_xmodem else "checksum" if args.checksum_only else "crc")
+    device.lose_eot_ack = args.lose_eot_ack
     print(path, flush=True)
     deadline = start + args.exit_after if args.exit_after is not None else None
     try:
-        serve(master, device, recorder, deadline)
+        serve(master, device, recorder, deadline, args.pace)
     except KeyboardInterrupt:
         pass
     finally:
