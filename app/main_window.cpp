@@ -336,6 +336,16 @@ void MainWindow::ReadKeyboardState() {
     capsLock_ = CapsLockOn().value_or(false);
 }
 
+void MainWindow::ReadKeyboardState(const QKeyEvent& e) {
+    // Asking the X server costs two round trips: only Shift and Caps Lock
+    // themselves change what the event does not tell.
+    if (e.key() == Qt::Key_Shift || e.key() == Qt::Key_CapsLock) {
+        ReadKeyboardState();
+        return;
+    }
+    shiftHeld_ = (e.modifiers() & Qt::ShiftModifier) != 0;
+}
+
 void MainWindow::UpdateCursorColour() {
     const QColor colour = (shiftHeld_ != capsLock_) ? kLime : kRed;
     if (colour == cursorColour_) return;
@@ -593,7 +603,7 @@ bool MainWindow::KeyEvent(QObject* watched, QEvent* e) {
         if (e->type() == QEvent::KeyPress) closeKeyDownInView_ = true;
         if (e->type() == QEvent::KeyRelease && !closeKeyDownInView_) return false;
     }
-    ReadKeyboardState();
+    ReadKeyboardState(*key);
     DeliverKeyEvent(*key, session_.Keys());
     // Every key belongs to the terminal (none moves the focus), unless the
     // select/copy view is open: then it handles its keys itself.

@@ -28,6 +28,7 @@
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -202,6 +203,7 @@ private:
     bool shiftHeld_ = false;
     bool capsLock_ = false;
     void ReadKeyboardState();
+    void ReadKeyboardState(const QKeyEvent& e);
     // When the screen was last brought up to date.
     Millis lastScreenRefresh_ = 0;
     // Until the screen may be refreshed again, the window's other changes

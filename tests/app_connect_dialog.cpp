@@ -26,14 +26,7 @@ namespace {
 using test::App;
 using test::SessionProbe;
 
-QAction* FindAction(const QMenu* menu, const QString& caption) {
-    for (QAction* a : menu->actions()) {
-        if (a->text() == caption) return a;
-        if (a->menu())
-            if (QAction* inner = FindAction(a->menu(), caption)) return inner;
-    }
-    return nullptr;
-}
+using test::FindAction;
 
 QStringList Items(const QComboBox* box) {
     QStringList items;

@@ -84,14 +84,7 @@ std::string MenuOutline(const QMenu* menu) {
     return s;
 }
 
-QAction* FindAction(const QMenu* menu, const QString& caption) {
-    for (QAction* a : menu->actions()) {
-        if (a->text() == caption) return a;
-        if (a->menu())
-            if (QAction* inner = FindAction(a->menu(), caption)) return inner;
-    }
-    return nullptr;
-}
+using test::FindAction;
 
 TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     auto f = Make();

@@ -1,7 +1,10 @@
 #pragma once
 // What the window tests share: one QApplication on the offscreen platform,
-// a private configuration folder, and a way to answer a modal box.
+// a private configuration folder, a way to answer a modal box, and the
+// menu item of a caption.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
@@ -52,6 +55,17 @@ inline void AnswerNextMessageBox(QString& text, int* count = nullptr) {
             AnswerNextMessageBox(text, count);
         }
     });
+}
+
+// The item with this caption in the menu or any of its submenus; null when
+// there is none.
+inline QAction* FindAction(const QMenu* menu, const QString& caption) {
+    for (QAction* a : menu->actions()) {
+        if (a->text() == caption) return a;
+        if (a->menu())
+            if (QAction* inner = FindAction(a->menu(), caption)) return inner;
+    }
+    return nullptr;
 }
 
 }  // namespace vx::test

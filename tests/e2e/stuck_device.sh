@@ -37,7 +37,10 @@ status_shot() {
   convert "$WORK/full.png" -crop "${WIDTH}x20+${X}+${Y}" +repage "$1"
 }
 
-# The status line keeps counting: two pictures a second apart differ.
+# The status line keeps counting: two pictures a second apart differ. The
+# pty's "no modem lines" note stands over the time fields for its first
+# four seconds online, so the pictures are taken after it.
+sleep 4.5
 status_shot "$WORK/status1.png"
 sleep 1
 status_shot "$WORK/status2.png"
