@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "byte_monitor_window.h"
 #include "main_window.h"
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "support/session_probe.h"
-#include "app_support.h"
+#include "support/app_support.h"
 #include "connect_dialog.h"
 #include "main_window.h"
 #include "screen_panel.h"

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "caps_lock.h"
 #include "input/key_translator.h"
 #include "support/terminal_fixture.h"

@@ -19,7 +19,7 @@
 #include <functional>
 
 #include "support/session_probe.h"
-#include "app_support.h"
+#include "support/app_support.h"
 #include "input/hot_key_texts.h"
 #include "main_window.h"
 #include "settings/config_file.h"

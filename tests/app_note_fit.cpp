@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "main_window.h"
 #include "note_fit.h"
 #include "qt_host.h"

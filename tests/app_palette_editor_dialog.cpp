@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "focus_picture.h"
 #include "palette_editor_dialog.h"
 

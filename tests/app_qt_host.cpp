@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "qt_host.h"
 
 namespace vx::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "serial/byte_monitor.h"
 #include "serial/byte_tap.h"
 #include "serial/offline_port.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "engine_keys_support.h"
+#include "support/engine_keys_support.h"
 
 namespace vx::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "engine_keys_support.h"
+#include "support/engine_keys_support.h"
 
 namespace vx::test {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "serial/port_driver.h"
 #include "serial/port_list.h"
 #include "serial/rings.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "serial/deferred_errors.h"
 #include "serial/link_state.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "common/clock.h"
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "serial/link_state.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "serial/bell_thread.h"
 #include "serial/deferred_errors.h"
 #include "serial/link_state.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "support/session_probe.h"
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "input/key_codes.h"
 #include "serial/connect_flow.h"
 #include "serial/offline_port.h"

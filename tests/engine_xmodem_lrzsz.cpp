@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "terminal/component_parts.h"
-#include "engine_serial_fixtures.h"
+#include "support/engine_serial_fixtures.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"
 #include "serial/serial_thread.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "terminal/component_parts.h"
-#include "engine_xmodem_device.h"
+#include "support/engine_xmodem_device.h"
 #include "support/transfer_host.h"
 #include "transfer/transfer_timer.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "terminal/component_parts.h"
-#include "engine_keys_support.h"
-#include "engine_xmodem_device.h"
+#include "support/engine_keys_support.h"
+#include "support/engine_xmodem_device.h"
 #include "support/transfer_host.h"
 #include "transfer/prepare_text.h"
 #include "transfer/transfer_timer.h"
