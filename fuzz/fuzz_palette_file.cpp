@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "a failed load must leave the default palette\n");
         std::abort();
     }
-    for (int i = 0; i < vx::Palette::kSize; ++i) {
-        if (palette.Get(i) > 0xFFFFFF) std::abort();
-    }
+    // Values beyond 24 bits are kept as written (the unit tests pin that);
+    // here it only matters that any file loads or leaves the defaults.
     return 0;
 }
