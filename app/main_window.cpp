@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
 
 #include "age_label.h"
@@ -149,6 +150,7 @@ void MainWindow::LoadConfiguration() {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) host_.SetStartFolder(folder);
     // What a failed load read before the bad line stays, the font included.
     screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
+    zoomChoice_ = ParseZoom(ExtraText(settings, kZoomKey, "1")).value_or(ZoomChoice::X1);
     MarkColourMenus();
 }
 
@@ -174,6 +176,10 @@ void MainWindow::OnActivated() {
         receiveTimer.start();
         SyncTimers();
         if (options_.monitor) ShowByteMonitor(true);
+        // Shown, the window knows its frame and its monitor: what fits is
+        // known now, and again on another monitor.
+        LayoutScreen();
+        if (QWindow* w = windowHandle()) connect(w, &QWindow::screenChanged, this, [this] { LayoutScreen(); });
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
             const PortArgument& a = *options_.connect;
@@ -203,6 +209,7 @@ void MainWindow::ShutDown() {
     session_.ShutDown([this] {
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
+        SetExtra(settings, kZoomKey, ZoomWord(zoomChoice_));
         // Keys this build does not know are kept for the build that wrote them.
         settings.Extras.insert(configExtras_.begin(), configExtras_.end());
         SaveConfig(configPath_, settings, host_);
@@ -390,7 +397,8 @@ void MainWindow::PlaceCursorBlock() {
     const ScreenFacet& view = session_.Screen();
     const CursorBlock& c = view.Cursor();
     QLabel* block = screen_->CursorBlockLabel();
-    const QPoint pos((c.col - 1) * view.CellWidth(), (c.row - 1) * view.CellHeight());
+    const int k = screen_->Zoom();
+    const QPoint pos((c.col - 1) * view.CellWidth() * k, (c.row - 1) * view.CellHeight() * k);
     if (block->pos() != pos) block->move(pos);
     // The block belongs to the live screen.
     const bool visible = c.visible && !session_.History().ViewScrolledBack();
@@ -542,7 +550,7 @@ void MainWindow::MouseEvent(QMouseEvent* e) {
     // Over the cursor block too the event is the screen's, at the cell
     // under the pointer.
     const MouseSource source = MouseSource::Screen;
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = screen_->ScreenPixelAt(e->position().toPoint());
     const Modifiers mods = ModifiersOf(e->modifiers());
     switch (e->type()) {
         case QEvent::MouseButtonPress:

@@ -24,6 +24,7 @@
 #else
 #include "serial/posix_port.h"
 #endif
+#include "terminal/screen_zoom.h"
 #include "terminal/status_line.h"
 
 class QAction;
@@ -112,6 +113,10 @@ public:
     bool ScreenFontFits(const ScreenFontSpec& font) const;
     // The font change after the dialog; false when it was refused.
     bool ApplyScreenFont(const ScreenFontSpec& font);
+    // The "zoom" menu's choice (kept in the settings) and the factor in force.
+    void ChooseZoom(ZoomChoice choice);
+    ZoomChoice ZoomSetting() const { return zoomChoice_; }
+    int ZoomFitting() const;
 
     // --- popup menu ---
     void PreparePopupMenu();
@@ -164,6 +169,8 @@ private:
     void ReadPaletteFile();
     void PaintFrameColour();
     void CentreOnWorkArea();
+    // The screen at the zoom in force, the frame and the window around it.
+    void LayoutScreen();
     // Writes what differs between the shown label and the new one.
     void ShowStatusLabel(StatusField f, const StatusLabel& label);
     void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
@@ -267,6 +274,8 @@ private:
     std::array<QAction*, 4> historyLinesItems_{};
     std::array<QAction*, 3> diagnosticsItems_{};
     std::array<QAction*, 3> enterSendsItems_{};
+    ZoomChoice zoomChoice_ = ZoomChoice::X1;
+    std::array<QAction*, 4> zoomItems_{};
 };
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QScreen>
+#include <algorithm>
 
 #include "main_window.h"
 #include "qt_host.h"
@@ -168,17 +169,62 @@ void MainWindow::LayoutWindow() {
     big.setPointSize(16);
     volumeGauge_->setFont(big);
 
-    const int cw = session_.Screen().CellWidth(), ch = session_.Screen().CellHeight();
-    frame_->setGeometry(0, labelHeight + 4, 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
     PaintFrameColour();
-    screen_->move(frame_->x() + kFrameMargin, frame_->y() + kFrameMargin);
-
     // The lamp colours of the design status line.
     for (StatusField f : StatusLineView::kFields) ApplyStatusColour(f, statusShown_.Label(f).colour);
 
-    const ClientSize client = WindowClientSize(labelHeight, cw, ch);
-    setFixedSize(client.width, client.height);
+    LayoutScreen();
     CentreOnWorkArea();
+}
+
+int MainWindow::ZoomFitting() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return 1;
+    const QRect area = s->availableGeometry();
+    const int fx = geometry().x() - frameGeometry().x();
+    const int fy = geometry().y() - frameGeometry().y();
+    const int cw = session_.Screen().CellWidth(), ch = session_.Screen().CellHeight();
+    const ClientSize client = WindowClientSize(TextHeight(labelFont_), cw, ch);
+    ZoomRoom room;
+    room.screenWidth = 80 * cw;
+    room.screenHeight = 24 * ch;
+    room.otherWidth = client.width - room.screenWidth + 2 * fx;
+    room.otherHeight = client.height - room.screenHeight + fy + fx;
+    room.areaWidth = area.width();
+    room.areaHeight = area.height();
+    return FitFactor(room);
+}
+
+void MainWindow::LayoutScreen() {
+    screen_->SetZoom(ZoomFactor(zoomChoice_, ZoomFitting()));
+    const int k = screen_->Zoom();
+    const int labelHeight = TextHeight(labelFont_);
+    const int cw = session_.Screen().CellWidth(), ch = session_.Screen().CellHeight();
+    frame_->setGeometry(0, labelHeight + 4, screen_->width() + 2 * kFrameMargin, screen_->height() + 2 * kFrameMargin);
+    screen_->move(frame_->x() + kFrameMargin, frame_->y() + kFrameMargin);
+    QLabel* picture = screen_->FocusPictureLabel();
+    if (!picture->isHidden()) picture->move(screen_->width() - picture->width(), 0);
+    if (findBar_->isVisible()) findBar_->setGeometry(0, 0, screen_->width(), findBar_->sizeHint().height());
+    if (SelectViewShown()) selectView_->setGeometry(screen_->rect());
+    PlaceCursorBlock();
+    const ClientSize client = WindowClientSize(labelHeight, cw * k, ch * k);
+    if (size() == QSize(client.width, client.height)) return;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setFixedSize(client.width, client.height);
+    // A window grown past the work area's right or bottom edge moves back in.
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s || !isVisible()) return;
+    const QRect area = s->availableGeometry();
+    const QRect outer = frameGeometry();
+    const int dx = std::min(0, area.right() - outer.right()), dy = std::min(0, area.bottom() - outer.bottom());
+    if (dx != 0 || dy != 0) move(std::max(area.left(), x() + dx), std::max(area.top(), y() + dy));
+}
+
+void MainWindow::ChooseZoom(ZoomChoice choice) {
+    zoomChoice_ = choice;
+    LayoutScreen();
+    RefreshScreen();
 }
 
 void MainWindow::PaintFrameColour() {
@@ -237,19 +283,16 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
         return false;
     }
 
-    const ClientSize need = NeededClientSize(in);
     const bool timersRunning = receiveTimer.isActive();
     receiveTimer.stop();
     transferTimer.stop();
     errorTimer.stop();
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     screenFont_ = font;
     session_.Screen().ChangeFont(cell.width(), cell.height());
     screen_->SetScreenFont(resolved, cell.width(), cell.height());
-    frame_->resize(80 * cell.width() + 2 * kFrameMargin, 24 * cell.height() + 2 * kFrameMargin);
     screen_->FocusPictureLabel()->move(screen_->width() - screen_->FocusPictureLabel()->width(), 0);
-    setFixedSize(need.width, need.height);
+    // The window keeps its top-left corner; at 1x it is the size needed.
+    LayoutScreen();
     if (timersRunning) {
         receiveTimer.start(ReceivePump::kTickMs);
         SyncTimers();

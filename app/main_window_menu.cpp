@@ -2,6 +2,9 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -32,7 +35,7 @@ std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N]
     group->setExclusive(true);
     std::array<QAction*, N> items{};
     for (size_t k = 0; k < N; ++k) {
-        QAction* a = menu->addAction(QString::fromLatin1(captions[k]));
+        QAction* a = menu->addAction(QString::fromUtf8(captions[k]));
         a->setCheckable(true);
         a->setChecked(static_cast<int>(k) == marked);
         group->addAction(a);
@@ -45,6 +48,9 @@ std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N]
 
 // The "Enter sends" choices, in the menu's order.
 constexpr std::array<EnterSends, 3> kEnterChoices = {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf};
+
+// The "zoom" choices, in the menu's order.
+constexpr std::array<ZoomChoice, 4> kZoomChoices = {ZoomChoice::X1, ZoomChoice::X2, ZoomChoice::X3, ZoomChoice::Fit};
 
 // The history lengths the menu offers.
 constexpr std::array<int, 4> kHistoryLineChoices = {0, 1000, 10000, 100000};
@@ -117,6 +123,11 @@ void MainWindow::BuildPopupMenu() {
     enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0,
                                   [this](int k) { session_.SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]); });
     item("find\u2026", [this] { OpenFindBar(); });
+    // The one submenu with mnemonics: Menu, Z, 2 zooms from the keyboard.
+    static const char* const kZoom[] = {"&1\u00d7", "&2\u00d7", "&3\u00d7", "&fit the window"};
+    QMenu* zoom = popup_->addMenu("&zoom");
+    zoom->setObjectName("ZoomMenu");
+    zoomItems_ = RadioGroup(zoom, kZoom, 0, [this](int k) { ChooseZoom(kZoomChoices[static_cast<size_t>(k - 1)]); });
     popup_->addSeparator();
 
     QMenu* clear = popup_->addMenu("clear/reset");
@@ -140,6 +151,12 @@ void MainWindow::PreparePopupMenu() {
     logRawItem_->setChecked(session_.Log().Raw());
     for (size_t k = 0; k < kEnterChoices.size(); ++k)
         enterSendsItems_[k]->setChecked(session_.EnterKey() == kEnterChoices[k]);
+    // A factor whose window would not fit the work area cannot be chosen.
+    const int fits = ZoomFitting();
+    for (size_t k = 0; k < kZoomChoices.size(); ++k) {
+        zoomItems_[k]->setChecked(zoomChoice_ == kZoomChoices[k]);
+        zoomItems_[k]->setEnabled(kZoomChoices[k] == ZoomChoice::Fit || static_cast<int>(kZoomChoices[k]) <= fits);
+    }
     // Raw bytes are written as they came: no stamps among them.
     logTimestampsItem_->setEnabled(!session_.Log().Raw());
     connectItem_->setVisible(m.connectVisible);
@@ -161,10 +178,33 @@ void MainWindow::OpenPopupMenuAt(const QPoint& globalPos) {
     popup_->exec(globalPos);
 }
 
-void MainWindow::OpenPopupMenuAtPointer() { OpenPopupMenuAt(QCursor::pos()); }
+// The right button, Alt+M and the Menu key. From the keyboard with the
+// pointer away from the screen, the menu opens at the text cursor with its
+// first item marked, so it is seen where the eyes are and used by keys.
+void MainWindow::OpenPopupMenuAtPointer() {
+    const QPoint pointer = QCursor::pos();
+    const bool fromKeys = QGuiApplication::mouseButtons() == Qt::NoButton;
+    if (!fromKeys || screen_->rect().contains(screen_->mapFromGlobal(pointer))) {
+        OpenPopupMenuAt(pointer);
+        return;
+    }
+    const QLabel* block = screen_->CursorBlockLabel();
+    const QPoint at = screen_->mapToGlobal(block->pos() + QPoint(0, block->height()));
+    QTimer::singleShot(0, popup_, [this] {
+        for (QAction* a : popup_->actions()) {
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+                popup_->setActiveAction(a);
+                break;
+            }
+        }
+    });
+    OpenPopupMenuAt(at);
+}
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
-    // Over the screen the right button is the mouse handler's to take.
+    // Over the screen the right button is the mouse handler's to take; the
+    // Menu key is the key translator's (a second menu would follow the first).
+    if (e->reason() == QContextMenuEvent::Keyboard) return;
     if (e->reason() == QContextMenuEvent::Mouse && screen_->geometry().contains(e->pos())) return;
     OpenPopupMenuAt(e->globalPos());
 }
@@ -172,8 +212,14 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
 // --------------------------------------------------------- select/copy view
 
 void MainWindow::ShowSelectView() {
-    selectView_->setGeometry(0, 0, session_.Screen().ScreenWidth(), session_.Screen().ScreenHeight());
+    selectView_->setGeometry(screen_->rect());
     QFont f = screen_->ScreenFont();
+    // The text as large as the zoomed screen's.
+    if (f.pixelSize() > 0) {
+        f.setPixelSize(f.pixelSize() * screen_->Zoom());
+    } else {
+        f.setPointSizeF(f.pointSizeF() * screen_->Zoom());
+    }
     f.setBold(false);
     f.setItalic(false);
     f.setUnderline(false);

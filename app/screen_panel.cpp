@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstring>
 #include <QPainter>
 #include <QToolTip>
@@ -9,10 +10,13 @@
 
 #include "focus_picture.h"
 #include "session/facets.h"
+#include "terminal/screen_zoom.h"
 
 namespace vx {
 
 namespace {
+
+constexpr uint32_t kAllRows = (1u << TextSurface::kRows) - 1;
 
 // The cursor block's glyph always has the block's own colour, so only the
 // filled background shows: the caption is kept but not drawn, which spares
@@ -79,11 +83,52 @@ void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight
     composed_ = text_;
     renderedValid_ = 0;
     graphicsVersion_ = ~uint64_t{0};
-    setFixedSize(text_.size());
     cursor_->setFont(font);
-    cursor_->setFixedSize(cellWidth, cellHeight);
+    SizeToZoom();
     screen_.DamageAll();
     update();
+}
+
+void ScreenPanel::SetZoom(int factor) {
+    factor = std::clamp(factor, 1, kMaxZoom);
+    if (factor == zoom_) return;
+    zoom_ = factor;
+    SizeToZoom();
+    if (zoom_ > 1 && renderer_) ZoomRows(kAllRows);
+    update();
+}
+
+void ScreenPanel::SizeToZoom() {
+    setFixedSize(text_.size() * zoom_);
+    if (renderer_) cursor_->setFixedSize(renderer_->CellWidth() * zoom_, renderer_->CellHeight() * zoom_);
+    const QImage picture = KeyboardInactivePicture();
+    picture_->setPixmap(QPixmap::fromImage(zoom_ == 1 ? picture : picture.scaled(picture.size() * zoom_)));
+    picture_->setFixedSize(kFocusPictureSize * zoom_, kFocusPictureSize * zoom_);
+    if (zoom_ > 1) {
+        if (zoomed_.size() != text_.size() * zoom_) {
+            zoomed_ = QImage(text_.size() * zoom_, QImage::Format_RGB32);
+            zoomed_.fill(Qt::black);
+        }
+    } else {
+        zoomed_ = QImage();
+    }
+}
+
+QPoint ScreenPanel::ScreenPixelAt(const QPoint& panelPos) const {
+    return {Unzoom(panelPos.x(), zoom_), Unzoom(panelPos.y(), zoom_)};
+}
+
+void ScreenPanel::ZoomRows(uint32_t rows) {
+    const QImage& shown = Shown();
+    if (zoomed_.size() != shown.size() * zoom_) zoomed_ = QImage(shown.size() * zoom_, QImage::Format_RGB32);
+    const int ch = renderer_->CellHeight();
+    const ptrdiff_t srcStride = shown.bytesPerLine() / 4, dstStride = zoomed_.bytesPerLine() / 4;
+    for (int r = 0; r < TextSurface::kRows; ++r) {
+        if (!(rows & (1u << r))) continue;
+        const auto* src = reinterpret_cast<const uint32_t*>(shown.constScanLine(r * ch));
+        auto* dst = reinterpret_cast<uint32_t*>(zoomed_.scanLine(r * ch * zoom_));
+        ScalePixels(src, srcStride, shown.width(), ch, dst, dstStride, zoom_);
+    }
 }
 
 bool ScreenPanel::NeedsRepaint() const {
@@ -97,8 +142,6 @@ bool ScreenPanel::NeedsRepaint() const {
 }
 
 namespace {
-
-constexpr uint32_t kAllRows = (1u << TextSurface::kRows) - 1;
 
 uint64_t RowHash(const TextSurface::Row& row) {
     uint64_t h = 1469598103934665603ull;
@@ -118,7 +161,7 @@ void ScreenPanel::UpdateChanged() {
         update();
         return;
     }
-    const int ch = renderer_->CellHeight();
+    const int ch = renderer_->CellHeight() * zoom_;
     QRegion region;
     for (int r = 0; r < TextSurface::kRows; ++r)
         if (rows & (1u << r)) region += QRect(0, r * ch, width(), ch);
@@ -126,6 +169,12 @@ void ScreenPanel::UpdateChanged() {
 }
 
 uint32_t ScreenPanel::Refresh() {
+    const uint32_t rows = RefreshImages();
+    if (zoom_ > 1 && rows) ZoomRows(rows);
+    return rows;
+}
+
+uint32_t ScreenPanel::RefreshImages() {
     if (!renderer_) return 0;
     if (find_ && find_->Highlighting()) return RefreshTextView(true);
     if (shownFound_) {
@@ -270,7 +319,7 @@ bool ScreenPanel::event(QEvent* e) {
 void ScreenPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    const QImage& image = Shown();
+    const QImage& image = zoom_ > 1 ? zoomed_ : Shown();
     for (const QRect& r : e->region()) {
         p.setClipRect(r);
         p.drawImage(r.topLeft(), image, r);

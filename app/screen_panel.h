@@ -29,12 +29,19 @@ public:
     // The find bar whose matches the screen paints while it is open.
     void SetFind(const FindFacet* find) { find_ = find; }
 
+    // The whole picture drawn factor times as large, by whole pixels; the
+    // panel, the cursor block and the focus picture grow with it.
+    void SetZoom(int factor);
+    int Zoom() const { return zoom_; }
+    // A position on the panel to the screen pixel under it (at 1x).
+    QPoint ScreenPixelAt(const QPoint& panelPos) const;
+
     // Whether the engine changed anything that is not on the images yet.
     bool NeedsRepaint() const;
     // Brings the images up to date (damaged text rows, the graphics over
     // them) and repaints the rows whose pixels changed.
     void UpdateChanged();
-    // What the screen shows now, without the cursor block and the picture.
+    // What the screen shows now at 1x, without the cursor block and the picture.
     QImage ScreenImage();
 
     QLabel* CursorBlockLabel() const { return cursor_; }
@@ -57,8 +64,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(e); }
 
 private:
-    // Brings the images up to date; returns the rows whose pixels changed.
+    // Brings the images up to date, the zoomed one too; returns the rows
+    // whose pixels changed.
     uint32_t Refresh();
+    uint32_t RefreshImages();
+    void ZoomRows(uint32_t rows);
+    // The panel's size, the block's and the picture's at the zoom.
+    void SizeToZoom();
     // Redraws the damaged rows of the text image, row r showing rowAt(r).
     // A row that shows what another row showed before (the screen
     // scrolled) is copied, not drawn.
@@ -82,6 +94,8 @@ private:
     std::array<uint64_t, TextSurface::kRows> renderedHash_{};
     uint32_t renderedValid_ = 0;
     QImage composed_;  // text with the graphics layer over it
+    int zoom_ = 1;
+    QImage zoomed_;  // what Shown() is, zoom_ times as large (when zoom_ > 1)
     uint64_t graphicsVersion_ = ~uint64_t{0};
     bool graphicsShown_ = false;
     // How far back in the history the images show, and the history they

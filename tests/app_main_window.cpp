@@ -78,7 +78,8 @@ std::string MenuOutline(const QMenu* menu) {
             s += "-";
             continue;
         }
-        s += a->text().toStdString();
+        // As shown: a mnemonic's marker is no character of the caption.
+        s += QString(a->text()).remove('&').toStdString();
         if (a->menu()) s += " [" + MenuOutline(a->menu()) + "]";
     }
     return s;

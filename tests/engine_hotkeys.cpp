@@ -179,6 +179,21 @@ TEST_F(HotKeyTest, WindowCommandsGoToTheApp) {
     EXPECT_EQ(Calls(), std::vector<std::string>{"cancel paste"}) << "hot keys act during a paste";
 }
 
+// The Menu key opens the menu whatever is held and never reaches the
+// device, offline (no echo) or online.
+TEST_F(HotKeyTest, TheMenuKeyOpensTheMenuAndSendsNothing) {
+    for (const bool online : {false, true}) {
+        if (online) GoOnline();
+        for (Modifiers mods : {kNone, kShift, kCtrl, kAlt, kCtrlAlt}) {
+            EXPECT_TRUE(keys.KeyDown(vk::kApps, mods)) << "no character stage follows";
+            Release(vk::kApps, mods);
+            EXPECT_EQ(Calls(), std::vector<std::string>{"popup"});
+        }
+        EXPECT_EQ(Sent(), "");
+        EXPECT_EQ(Row(1).substr(0, 4), "    ") << "nothing echoed";
+    }
+}
+
 TEST_F(HotKeyTest, BellVolumeStepsWithinItsRange) {
     const struct {
         int32_t before;

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "support/engine_keys_support.h"
+#include "terminal/screen_zoom.h"
 
 namespace vx::test {
 namespace {
@@ -89,6 +90,28 @@ TEST_F(MouseTest, CellDivisionTruncatesTowardZero) {
         EXPECT_EQ(mouse.MouseRow, c.row);
         const std::string expected = "\x1b[<0;" + std::to_string(c.col) + ";" + std::to_string(c.row) + "m";
         EXPECT_EQ(Sent(), c.reported ? expected : "");
+    }
+}
+
+// The window hands the reporter the screen pixel under a zoomed pointer:
+// a click anywhere in a cell's zoomed block reports that cell, as at 1x.
+TEST_F(MouseTest, AZoomedClickReportsTheCellOf1x) {
+    term.vt.MouseModes = 0x0110;
+    const int cw = Terminal::kDefaultCellWidth, ch = Terminal::kDefaultCellHeight;
+    const struct {
+        int x, y;  // at 1x
+    } points[] = {{0, 0}, {cw - 1, ch - 1}, {cw, ch}, {9 * cw + 3, 4 * ch + 5}, {80 * cw - 1, 24 * ch - 1}, {-1, -2}};
+    for (const auto& p : points) {
+        mouse.MouseDown(MouseSource::Screen, MouseButton::Left, kNone, p.x, p.y);
+        const std::string at1x = Sent();
+        for (int k = 2; k <= kMaxZoom; ++k) {
+            for (const int d : {0, k - 1}) {
+                SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " at " << k << "x + " << d);
+                mouse.MouseDown(MouseSource::Screen, MouseButton::Left, kNone, Unzoom(p.x * k + d, k),
+                                Unzoom(p.y * k + d, k));
+                EXPECT_EQ(Sent(), at1x);
+            }
+        }
     }
 }
 

@@ -112,6 +112,8 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
     if (mods.alt && (vk == vk::kSpace || IsMainDigit(vk) || IsLetter(vk))) consumed = true;
     // Ctrl+Space connects or disconnects on release; it types no space.
     if (vk == vk::kSpace && mods.CtrlAlone()) consumed = true;
+    // The Menu key opens the menu on release, whatever is held.
+    if (vk == vk::kApps) consumed = true;
     KeyOutput(s, true);
     return consumed;
 }
@@ -148,6 +150,7 @@ void KeyTranslator::KeyUp(int vk, Modifiers mods) {
 
     std::string s;
     if (vk == vk::kScroll) term_.pump.SetHold(!term_.pump.Held());
+    if (vk == vk::kApps) actions_.OpenPopupMenuAtPointer();
     if (!mods.alt && !mods.ctrl && vk >= vk::kF1 && vk < vk::kF1 + static_cast<int>(kFunctionKeys.size())) {
         const FunctionKey& f = kFunctionKeys[vk - vk::kF1];
         s = mods.shift ? f.shifted : f.plain;

@@ -53,6 +53,7 @@ inline const std::string kEnterSendsKey = "enter-sends";                 // cr (
 inline const std::string kLogTimestampsKey = "log-timestamps";           // 1 on, 0 off (the default)
 inline const std::string kLogRawKey = "log-raw";                         // 1 raw bytes, 0 shown text (the default)
 inline const std::string kReceiveCrcKey = "xmodem-receive-crc";          // 1 ask for CRC blocks, 0 not (the default)
+inline const std::string kZoomKey = "zoom";                              // 1 (the default), 2, 3, fit
 
 // Typed reads of an extra setting; the fallback when it is missing or does
 // not parse (a number outside lo..hi does not parse).

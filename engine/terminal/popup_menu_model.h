@@ -17,7 +17,7 @@ inline constexpr std::string_view kPopupMenuOutline =
     "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
     "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history… | "
     "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
-    "Enter sends [CR | CR LF | LF] | find\u2026 | - | "
+    "Enter sends [CR | CR LF | LF] | find\u2026 | zoom [1× | 2× | 3× | fit the window] | - | "
     "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
     "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit";
 
