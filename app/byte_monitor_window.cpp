@@ -80,6 +80,21 @@ void HexDumpView::paintEvent(QPaintEvent*) {
         p.setPen(monitor_.LineDirection(line) == TapDirection::Sent ? kSentColour : kReceivedColour);
         p.drawText(kMargin, y, QString::fromLatin1(monitor_.LineText(line)));
     }
+    // Focused (Tab), the arrows and Page Up/Down scroll it: a frame says so.
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
+}
+
+void HexDumpView::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+}
+
+void HexDumpView::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
 }
 
 ByteMonitorWindow::ByteMonitorWindow(Session& session) : QWidget(nullptr, Qt::Window), session_(session) {
@@ -112,6 +127,8 @@ ByteMonitorWindow::ByteMonitorWindow(Session& session) : QWidget(nullptr, Qt::Wi
     notice_ = new QLabel(this);
     notice_->setObjectName("MonitorNotice");
     view_ = new HexDumpView(session_.Monitor().Dump(), this);
+    view_->setAccessibleName("received and sent bytes");
+    notice_->setAccessibleName("bytes held");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(buttons);

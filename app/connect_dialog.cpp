@@ -61,7 +61,6 @@ QPushButton* DialogButton(const char* name, const char* text, const QRect& geome
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(name);
     b->setGeometry(geometry);
-    b->setFocusPolicy(Qt::NoFocus);
     // Enter is the key handler's to give to OK, never the dialog's.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -138,7 +137,6 @@ void ConnectDialog::BuildWidgets() {
     editCheck_ = new QCheckBox(QStringLiteral("edit"), body_);
     editCheck_->setObjectName("EditCheck");
     editCheck_->setGeometry(262, 12, 70, 20);
-    editCheck_->setFocusPolicy(Qt::NoFocus);
     connect(editCheck_, &QCheckBox::toggled, this, [this](bool on) { portBox_->lineEdit()->setReadOnly(!on); });
 
     formatLabel_ = new QLabel(QString::fromLatin1(kDefaultFormat.data(), kDefaultFormat.size()), body_);
@@ -160,12 +158,21 @@ void ConnectDialog::BuildWidgets() {
     flowBox_->addItem(QStringLiteral("none"), static_cast<int>(FlowControl::None));
     flowBox_->addItem(QStringLiteral("RTS/CTS (hardware)"), static_cast<int>(FlowControl::RtsCts));
     flowBox_->addItem(QStringLiteral("XON/XOFF (software)"), static_cast<int>(FlowControl::XonXoff));
-    flowBox_->setFocusPolicy(Qt::NoFocus);
 
     cancelButton_ = DialogButton("CancelButton", "Cancel", QRect(16, 176, 150, 30), body_);
     okButton_ = DialogButton("OkButton", "OK", QRect(182, 176, 150, 30), body_);
     connect(cancelButton_, &QPushButton::clicked, this, &ConnectDialog::CancelPressed);
     connect(okButton_, &QPushButton::clicked, this, &ConnectDialog::OkPressed);
+
+    // Every control from the keyboard, top to bottom and left to right.
+    portBox_->setAccessibleName("Serial port");
+    editCheck_->setAccessibleName("edit the port name");
+    baudBox_->setAccessibleName("Baud rate");
+    formatLabel_->setAccessibleDescription("Line format");
+    formatButton_->setAccessibleName("change the line format");
+    flowBox_->setAccessibleName("Flow control");
+    QWidget* order[] = {portBox_, editCheck_, baudBox_, formatButton_, flowBox_, cancelButton_, okButton_};
+    for (size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
 
     portBox_->installEventFilter(this);
     baudBox_->installEventFilter(this);
@@ -287,10 +294,21 @@ bool ConnectDialog::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-// The dialog has no Cancel key: Escape reaching it does nothing.
+// The dialog has no Cancel key: Escape reaching it does nothing. Enter on
+// a focused button presses it, as Space does.
 void ConnectDialog::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         e->accept();
+        return;
+    }
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        e->accept();
+        if (button->menu()) {
+            button->showMenu();
+        } else {
+            button->click();
+        }
         return;
     }
     QDialog::keyPressEvent(e);

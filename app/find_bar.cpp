@@ -26,11 +26,16 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent), line_(new FindLine(this)), 
     setAutoFillBackground(true);
     line_->setObjectName("FindText");
     line_->setPlaceholderText("find in the history");
+    line_->setAccessibleName("find in the history");
+    line_->setAccessibleDescription("Enter: older match, Shift+Enter: newer, Escape: back");
+    status_->setAccessibleName("matches");
     status_->setObjectName("FindStatus");
     status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance("match 100000 of 100000"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(new QLabel("find:", this));
+    auto* heading = new QLabel("find:", this);
+    heading->setBuddy(line_);
+    layout->addWidget(heading);
     layout->addWidget(line_, 1);
     layout->addWidget(status_);
     connect(line_, &QLineEdit::textEdited, this, [this](const QString& t) {

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
@@ -428,6 +429,7 @@ std::optional<std::string> MainWindow::AskControlString(std::string_view caption
     dialog.setWindowTitle(BytesToText(caption));
     dialog.setLabelText(BytesToText(prompt));
     dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setAccessibleName(BytesToText(caption));
     DialogOpen = true;
     const bool ok = dialog.exec() == QDialog::Accepted;
     DialogOpen = false;

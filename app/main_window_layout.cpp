@@ -123,6 +123,7 @@ void MainWindow::BuildWidgets() {
     };
     selectView_ = new QPlainTextEdit(screen_);
     selectView_->setObjectName("SelectView");
+    selectView_->setAccessibleName("select/copy text");
     selectView_->setReadOnly(true);
     selectView_->setFrameShape(QFrame::NoFrame);
     selectView_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -136,6 +137,7 @@ void MainWindow::BuildWidgets() {
 
     volumePanel_ = new QFrame(this);
     volumePanel_->setObjectName("VolumePanel");
+    volumePanel_->setAccessibleName("bell volume");
     static_cast<QFrame*>(volumePanel_)->setFrameShape(QFrame::Panel);
     volumePanel_->setAutoFillBackground(true);
     volumeGauge_ = new QLabel(volumePanel_);

@@ -61,6 +61,7 @@ const char* const kHistoryLineCaptions[] = {"none", "1000", "10000", "100000"};
 void MainWindow::BuildPopupMenu() {
     popup_ = new QMenu(this);
     popup_->setObjectName("PopupMenu");
+    popup_->setAccessibleName("Vexilon64 menu");
     // After any command (submenus included) the timers follow what it started.
     connect(popup_, &QMenu::triggered, this, [this] { SyncTimers(); });
     auto item = [this](const char* caption, auto handler) {

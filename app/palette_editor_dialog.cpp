@@ -1,6 +1,9 @@
 #include "palette_editor_dialog.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <vector>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,6 +16,24 @@
 namespace vx {
 
 namespace {
+
+// A colour entry: chosen with the mouse, or focused with Tab or the arrow
+// keys and chosen with Space or Enter; the focus is a frame in the
+// caption's colour.
+class ColourLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QLabel::paintEvent(e);
+        if (!hasFocus()) return;
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::WindowText), 2, Qt::DashLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(2, 2, -2, -2));
+    }
+};
 
 QLabel* PlainLabel(const QString& text, const QRect& geometry, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -45,8 +66,11 @@ void PaletteEditorDialog::BuildWidgets() {
     for (int k = 0; k < 16; ++k) {
         const int x = k < 8 ? 32 : 144;
         const int y = 37 + 32 * (k % 8);
-        auto* l = new QLabel(BytesToText(kEditorCaptions[static_cast<size_t>(k)]), this);
+        auto* l = new ColourLabel(BytesToText(kEditorCaptions[static_cast<size_t>(k)]), this);
         l->setObjectName(QString("Colour%1").arg(k));
+        l->setFocusPolicy(Qt::StrongFocus);
+        l->setAccessibleName(QString("entry %1: %2").arg(k).arg(l->text()));
+        l->setAccessibleDescription("Space or Enter chooses the entry for the spin boxes");
         l->setGeometry(x, y, 110, 30);
         l->setAlignment(Qt::AlignCenter);
         l->setAutoFillBackground(true);
@@ -67,6 +91,7 @@ void PaletteEditorDialog::BuildWidgets() {
         spin->setObjectName(QString("ChannelBox%1").arg(n + 1));
         spin->setGeometry(336, y, 72, 28);
         spin->setRange(0, 255);
+        spin->setAccessibleName(QString(kChannels[n]).chopped(1));
         connect(spin, &QSpinBox::valueChanged, this, [this, n](int v) { ChannelChanged(n + 1, v); });
         spins_[static_cast<size_t>(n)] = spin;
     }
@@ -85,11 +110,16 @@ void PaletteEditorDialog::BuildWidgets() {
         auto* b = new QPushButton(kButtons[n].caption, this);
         b->setObjectName(QString("Button%1").arg(n + 1));
         b->setGeometry(kButtons[n].x, 306, 85, 30);
-        b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, kButtons[n].handler);
         buttons_[static_cast<size_t>(n)] = b;
     }
+    // Tab: the entries down each column, the spin boxes, then the buttons
+    // left to right.
+    std::vector<QWidget*> order(colours_.begin(), colours_.end());
+    order.insert(order.end(), spins_.begin(), spins_.end());
+    for (int n : {0, 1, 3, 2}) order.push_back(buttons_[static_cast<size_t>(n)]);
+    for (size_t k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
 }
 
 void PaletteEditorDialog::ShowModel() {
@@ -122,6 +152,12 @@ void PaletteEditorDialog::ShowModel() {
 }
 
 bool PaletteEditorDialog::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        for (int k = 0; k < 16; ++k) {
+            if (watched == colours_[static_cast<size_t>(k)] && ColourKey(k, static_cast<QKeyEvent*>(e)->key()))
+                return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonPress) {
         for (int k = 0; k < 16; ++k) {
             if (watched == colours_[static_cast<size_t>(k)]) {
@@ -131,6 +167,24 @@ bool PaletteEditorDialog::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QDialog::eventFilter(watched, e);
+}
+
+// Space and Enter choose the focused entry; the arrows move in the two
+// columns of eight.
+bool PaletteEditorDialog::ColourKey(int entry, int key) {
+    int to = -1;
+    switch (key) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: PALnClick(entry); return true;
+        case Qt::Key_Up: to = entry % 8 == 0 ? entry : entry - 1; break;
+        case Qt::Key_Down: to = entry % 8 == 7 ? entry : entry + 1; break;
+        case Qt::Key_Left: to = entry < 8 ? entry : entry - 8; break;
+        case Qt::Key_Right: to = entry < 8 ? entry + 8 : entry; break;
+        default: return false;
+    }
+    colours_[static_cast<size_t>(to)]->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void PaletteEditorDialog::PALnClick(int entry) {

@@ -40,6 +40,8 @@ protected:
 
 private:
     void BuildWidgets();
+    // A key on a colour entry; true when it was the entry's.
+    bool ColourKey(int entry, int key);
     // Shows the model: label colours, captions, fonts and the spin boxes.
     void ShowModel();
 

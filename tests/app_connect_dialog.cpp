@@ -77,10 +77,6 @@ TEST_F(ConnectDialogTest, ComponentsAndCaptions) {
     EXPECT_EQ(f->CancelButton()->text(), "Cancel");
     EXPECT_EQ(f->OkButton()->text(), "OK");
     EXPECT_EQ(f->FormatLabel()->alignment(), Qt::AlignCenter);
-    // Only the two boxes are tab stops.
-    EXPECT_EQ(f->EditCheck()->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(f->CancelButton()->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(f->OkButton()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(Items(f->BaudBox()), QStringList({"300", "600", "1200", "1800", "2400", "4800", "9600", "19200", "38400",
                                                 "57600", "115200", "230400", "460800", "576000", "921600", "1152000"}));
     // The format menu: 5 and 6 data bits are there but hidden.

@@ -37,7 +37,6 @@ TEST_F(PaletteEditorDialogTest, LayoutAndCaptions) {
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(form.Button(n)->text(), captions[n - 1]);
         EXPECT_EQ(form.Button(n)->geometry(), QRect(lefts[n - 1], 306, 85, 30));
-        EXPECT_EQ(form.Button(n)->focusPolicy(), Qt::NoFocus);
     }
     // Yellow has a black caption, blue a white one; entry 0 starts bold.
     EXPECT_EQ(form.Colour(11)->palette().color(QPalette::WindowText), QColor(0, 0, 0));

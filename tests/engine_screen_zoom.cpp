@@ -18,13 +18,11 @@ TEST(ScreenZoom, FitIsTheLargestWholeFactorThatFits) {
     const struct {
         int areaWidth, areaHeight, fit;
     } cases[] = {
-        {1280, 1024, 1},  // 2x is 1284 wide: one pixel short
-        {1284, 808, 2},   // exactly 2x
-        {1284, 807, 1},
-        {1924, 1192, 3},  // exactly 3x
-        {1923, 5000, 2},
-        {9999, 9999, 3},  // never more than the menu offers
-        {100, 100, 1},    // not even 1x fits: 1x all the same
+        {1280, 1024, 1},                   // 2x is 1284 wide: one pixel short
+        {1284, 808, 2},                    // exactly 2x
+        {1284, 807, 1},  {1924, 1192, 3},  // exactly 3x
+        {1923, 5000, 2}, {9999, 9999, 3},  // never more than the menu offers
+        {100, 100, 1},                     // not even 1x fits: 1x all the same
         {0, 0, 1},
     };
     for (const auto& c : cases) {
@@ -40,7 +38,7 @@ TEST(ScreenZoom, AFixedChoiceNeverExceedsWhatFits) {
         ZoomChoice choice;
         int fit, factor;
     } cases[] = {
-        {ZoomChoice::X1, 3, 1}, {ZoomChoice::X2, 3, 2}, {ZoomChoice::X3, 3, 3}, {ZoomChoice::Fit, 3, 3},
+        {ZoomChoice::X1, 3, 1}, {ZoomChoice::X2, 3, 2}, {ZoomChoice::X3, 3, 3},  {ZoomChoice::Fit, 3, 3},
         {ZoomChoice::X3, 2, 2}, {ZoomChoice::X2, 1, 1}, {ZoomChoice::Fit, 1, 1}, {ZoomChoice::Fit, 0, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ZoomFactor(c.choice, c.fit), c.factor) << ZoomWord(c.choice) << " " << c.fit;

@@ -23,7 +23,7 @@ std::string_view ZoomWord(ZoomChoice choice);
 struct ZoomRoom {
     int screenWidth = 0;  // the screen at 1x
     int screenHeight = 0;
-    int otherWidth = 0;  // the rest of the window at any zoom: frame, borders
+    int otherWidth = 0;   // the rest of the window at any zoom: frame, borders
     int otherHeight = 0;  // status line, frame, title bar, borders
     int areaWidth = 0;    // the monitor's work area
     int areaHeight = 0;

@@ -5,26 +5,10 @@
 # and the bell; F11/F12 with the device's XMODEM announcements; the receive
 # hold on Scroll Lock; Ctrl+Space closing and reopening the port.
 source "$(dirname "$0")/lib.bash"
+source "$E2E_DIR/key_device_lib.bash"
 
 # ------------------------------------------------------------- helpers
 
-# Everything the terminal has sent so far, as one hex string.
-sent_hex() { awk '!/^#/ { for (i = 2; i <= NF; i++) printf "%s", $i }' "$RECORD"; }
-mark() { MARK=$(sent_hex | wc -c); }
-since_mark() { sent_hex | cut -c $((MARK + 1))-; }
-ends_with() { [[ "$(since_mark)" == *"$1" ]]; }
-
-device() { echo "$*" >"$CONTROL"; }
-hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
-
-# The bytes the device sent before it are through the receive path once the
-# terminal has answered a cursor position query sent after them.
-CPR_QUERY=1b5b366e
-sync_device() {
-  mark
-  device send "$CPR_QUERY"
-  wait_until 5 ends_with 52 || fail "no cursor position report, sent '$(since_mark)'"
-}
 
 focus() { xdotool windowfocus --sync "$WIN"; }
 
@@ -131,14 +115,7 @@ wait "$APP_PID" 2>/dev/null || true
 
 # ------------------------------------------------- online: keys to bytes
 
-RECORD=$WORK/record.txt
-CONTROL=$WORK/control
-: >"$RECORD"
-out=$WORK/device.out
-python3 "$E2E_DIR/key_device.py" --record "$RECORD" --control "$CONTROL" >"$out" &
-PIDS+=($!)
-wait_until 10 test -s "$out" || fail "the device did not start"
-DEVICE=$(head -n 1 "$out")
+start_key_device
 start_app "$DEVICE:115200"
 wait_window "Graphical VT Terminal"
 wait_caption "$(online_caption "$DEVICE:115200")"

@@ -61,11 +61,12 @@ wait_until() {
   done
 }
 
+# XVFB_SCREEN: the X screen's size (1280x1024 unless a test needs more).
 start_x() {
   # The server picks a free display itself, so tests running side by side
   # never race for one.
   local fdfile=$WORK/display
-  spawn sh -c "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'$fdfile'"
+  spawn sh -c "exec Xvfb -displayfd 3 -screen 0 ${XVFB_SCREEN:-1280x1024}x24 -nolisten tcp 3>'$fdfile'"
   wait_until 10 sh -c "[ -s '$fdfile' ]" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$fdfile")"
   wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb $DISPLAY does not answer"
