@@ -583,6 +583,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
         SyncTimers();
         return taken;
     }
+    // A closed dialog hands the keyboard back to the terminal, also where no
+    // window manager would (a dialog without a parent, a bare X server).
+    if (e->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w != this && w->isWindow() && w->isModal())
+            QTimer::singleShot(0, this, [this] {
+                if (!destroyed_ && isVisible() && !QApplication::activeModalWidget()) activateWindow();
+            });
+    }
     return QWidget::eventFilter(watched, e);
 }
 
