@@ -12,7 +12,8 @@ accessibility tree on the AT-SPI bus (on Linux, python3-pyatspi).
     a11y.py listen FILE   records what readers are told (text inserted into
                           the screen or a status field, alerts that open, the
                           menu item that takes the focus) as JSON lines into
-                          FILE until killed; prints "listening" when it is.
+                          FILE until killed, each with its wall-clock time in
+                          ms; prints "listening" when it is.
                           Menus are popups, which are no children of the
                           application: a reader meets their items by focus.
 
@@ -21,6 +22,7 @@ Exit status 0, or 1 when the window or the object is not in the tree.
 import json
 import signal
 import sys
+import time
 
 import pyatspi
 
@@ -139,7 +141,7 @@ def cmd_listen(args):
         try:
             src = event.source
             kind = event.type
-            entry = {"event": str(kind), "role": role(src), "name": src.name}
+            entry = {"event": str(kind), "role": role(src), "name": src.name, "ms": int(time.time() * 1000)}
             if kind.startswith("object:text-changed"):
                 entry["offset"] = event.detail1
                 entry["text"] = event.any_data
@@ -154,7 +156,7 @@ def cmd_listen(args):
                 return
             out.write(json.dumps(entry, ensure_ascii=False) + "\n")
         except Exception as e:  # the object may be gone already
-            out.write(json.dumps({"event": "error", "text": str(e)}) + "\n")
+            out.write(json.dumps({"event": "error", "error": str(e)}) + "\n")
 
     pyatspi.Registry.registerEventListener(
         record, "object:text-changed:insert", "window:create", "object:state-changed:showing",

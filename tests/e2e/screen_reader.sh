@@ -32,7 +32,7 @@ told_count() {
 import json, re, sys
 log, role, want = sys.argv[1:]
 said = [json.loads(l) for l in open(log, encoding="utf-8")]
-text = " ".join(e.get("text", "") for e in said if e["role"] == role)
+text = " ".join(e.get("text", "") for e in said if e.get("role") == role)
 print(re.sub(r"\s+", " ", text).count(want))
 EOF
 }
@@ -41,12 +41,13 @@ wait_note "the port has no modem lines"
 [ "$(told_count notification "the port has no modem lines")" = 1 ] ||
   fail "the note was not told once: $(cat "$TOLD")"
 
-# The screen reads as the replay reads the same bytes; the caret is the
-# cursor the replay ends with.
+# The screen reads as the replay reads the same bytes and shows its
+# picture; the caret is the cursor the replay ends with.
 printf 'READY\r\n10 PRINT "caf\202 \376"\r\n\033[5;10H' >"$WORK/first.bin"
 device send "$(hex "$(cat "$WORK/first.bin")")"
 wait_screen_text '^10 PRINT "café ▪"'
-"$REPLAY" --reading "$WORK/want.txt" --state "$WORK/state.json" "$WORK/first.bin"
+"$REPLAY" --reading "$WORK/want.txt" --state "$WORK/state.json" --png "$WORK/want.png" "$WORK/first.bin"
+wait_screen_equals "$WORK/want.png"
 screen_text >"$WORK/got.txt"
 diff "$WORK/want.txt" "$WORK/got.txt" >/dev/null || fail "the screen reads otherwise than the replay:
 $(diff "$WORK/want.txt" "$WORK/got.txt" | head -n 10)"
@@ -68,7 +69,7 @@ done
 focused_item() {
   /usr/bin/python3 - "$TOLD" <<'EOF'
 import json, sys
-items = [e["name"] for e in map(json.loads, open(sys.argv[1], encoding="utf-8")) if "focused" in e["event"]]
+items = [e["name"] for e in map(json.loads, open(sys.argv[1], encoding="utf-8")) if "focused" in e["event"] and "name" in e]
 print(items[-1] if items else "")
 EOF
 }
