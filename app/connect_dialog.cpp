@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -164,13 +165,22 @@ void ConnectDialog::BuildWidgets() {
     connect(cancelButton_, &QPushButton::clicked, this, &ConnectDialog::CancelPressed);
     connect(okButton_, &QPushButton::clicked, this, &ConnectDialog::OkPressed);
 
-    // Every control from the keyboard, top to bottom and left to right.
-    portBox_->setAccessibleName("Serial port");
+    // Every control from the keyboard, top to bottom and left to right, and
+    // named for screen readers. A combo box on Linux is told by its value,
+    // its heading being its label; its editor and list get its name.
+    const auto name = [](QComboBox* box, QLabel* heading, const char* text) {
+        box->setAccessibleName(text);
+        heading->setBuddy(box);
+        if (box->lineEdit()) box->lineEdit()->setAccessibleName(text);
+        box->view()->setAccessibleName(QString("%1 list").arg(text));
+    };
+    name(portBox_, portHeading_, "Serial port");
+    name(baudBox_, baudHeading_, "Baud rate");
+    name(flowBox_, flowHeading_, "Flow control");
     editCheck_->setAccessibleName("edit the port name");
-    baudBox_->setAccessibleName("Baud rate");
+    formatHeading_->setBuddy(formatButton_);
     formatLabel_->setAccessibleDescription("Line format");
     formatButton_->setAccessibleName("change the line format");
-    flowBox_->setAccessibleName("Flow control");
     QWidget* order[] = {portBox_, editCheck_, baudBox_, formatButton_, flowBox_, cancelButton_, okButton_};
     for (size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
 

@@ -9,6 +9,9 @@ accessibility tree on the AT-SPI bus (on Linux, python3-pyatspi).
     a11y.py extents NAME  where the status field is on the X screen: "X Y W H"
     a11y.py alert         the text of an alert (message box) that is open
     a11y.py tree          the whole tree, for a look by hand
+    a11y.py nameless TITLE  the focusable objects of the window or dialog
+                          with that title that have no name, one a line
+                          (role and parent's name); nothing when all have one
     a11y.py listen FILE   records what readers are told (text inserted into
                           the screen or a status field, alerts that open, the
                           menu item that takes the focus) as JSON lines into
@@ -134,6 +137,19 @@ def cmd_tree(_):
     show(app() or die("the window"), 0)
 
 
+def cmd_nameless(args):
+    root = app() or die("the program")
+    tops = [root.getChildAtIndex(i) for i in range(root.childCount)]
+    w = next((t for t in tops if t is not None and t.name == args[0]), None) or die(f"the window '{args[0]}'")
+    for a in walk(w):
+        try:
+            if a.getState().contains(pyatspi.STATE_FOCUSABLE) and not a.name:
+                parent = a.parent.name if a.parent is not None else ""
+                print(f"{role(a)} in {parent!r}")
+        except Exception:
+            continue
+
+
 def cmd_listen(args):
     out = open(args[0], "a", buffering=1, encoding="utf-8")
 
@@ -167,7 +183,7 @@ def cmd_listen(args):
 
 COMMANDS = {
     "screen": cmd_screen, "caret": cmd_caret, "field": cmd_field, "note": cmd_note,
-    "extents": cmd_extents, "alert": cmd_alert, "tree": cmd_tree,
+    "extents": cmd_extents, "alert": cmd_alert, "tree": cmd_tree, "nameless": cmd_nameless,
     "listen": cmd_listen,
 }
 
