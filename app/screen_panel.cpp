@@ -123,7 +123,10 @@ QPoint ScreenPanel::ScreenPixelAt(const QPoint& panelPos) const {
 
 void ScreenPanel::ZoomRows(uint32_t rows) {
     const QImage& shown = Shown();
-    if (zoomed_.size() != shown.size() * zoom_) zoomed_ = QImage(shown.size() * zoom_, QImage::Format_RGB32);
+    if (zoomed_.size() != shown.size() * zoom_) {
+        zoomed_ = QImage(shown.size() * zoom_, QImage::Format_RGB32);
+        rows = kAllRows;
+    }
     const int ch = renderer_->CellHeight();
     const ptrdiff_t srcStride = shown.bytesPerLine() / 4, dstStride = zoomed_.bytesPerLine() / 4;
     for (int r = 0; r < TextSurface::kRows; ++r) {
