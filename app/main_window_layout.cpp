@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "control_names.h"
 #include "main_window.h"
 #include "note_fit.h"
 #include "qt_host.h"
@@ -263,6 +264,7 @@ bool MainWindow::ScreenFontFits(const ScreenFontSpec& font) const {
 void MainWindow::ChooseScreenFont() {
     QFontDialog dialog(DialogFont(screenFont_), this);
     dialog.setWindowTitle("Select Screen Font");
+    NameControls(&dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyScreenFont(SpecFromDialogFont(dialog.selectedFont()));
 }

@@ -1,5 +1,7 @@
 #include "qt_host.h"
 
+#include "control_names.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -154,6 +157,8 @@ std::optional<std::string> QtHost::RunFileDialog(QFileDialog& d, const FileDialo
         const QFileInfo file(last->second);
         if (QFileInfo(file.absolutePath()) == QFileInfo(startFolder_)) d.selectFile(file.fileName());
     }
+    // Its widgets are there once it shows.
+    QTimer::singleShot(0, &d, [&d] { NameControls(&d); });
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = d.selectedFiles().front();
     startFolder_ = QFileInfo(chosen).absolutePath();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 
 #include "byte_monitor_window.h"
 #include "connect_dialog.h"
+#include "control_names.h"
 #include "find_bar.h"
 #include "main_window.h"
 #include "palette_editor_dialog.h"
@@ -53,6 +57,9 @@ QStringList Nameless(QWidget* top) {
     QStringList out;
     for (QWidget* w : top->findChildren<QWidget*>())
         if (IsControl(w) && AccessibleName(w).isEmpty()) out << (w->objectName() + " " + w->metaObject()->className());
+    // A combo box's list, in a popup of its own.
+    for (QComboBox* c : top->findChildren<QComboBox*>())
+        if (AccessibleName(c->view()).isEmpty()) out << (c->objectName() + " list");
     return out;
 }
 
@@ -149,6 +156,20 @@ TEST_F(KeysZoomTest, EveryControlOfTheWindowAndTheMonitorHasAName) {
     ASSERT_TRUE(f->MonitorWindow());
     EXPECT_EQ(Nameless(f->MonitorWindow()), QStringList());
     f->ShowByteMonitor(false);
+}
+
+// The font and file choosers Qt builds leave controls unnamed; named,
+// each has a name a reader can say.
+TEST_F(KeysZoomTest, TheChoosersQtBuildsAreNamed) {
+    QFontDialog font;
+    QFileDialog file(nullptr, "Save File As");
+    file.setOption(QFileDialog::DontUseNativeDialog);
+    for (QDialog* d : {static_cast<QDialog*>(&font), static_cast<QDialog*>(&file)}) {
+        d->show();
+        NameControls(d);
+        EXPECT_EQ(Nameless(d), QStringList()) << d->windowTitle().toStdString();
+        d->hide();
+    }
 }
 
 // The panel paints the 1x picture with every pixel a whole k × k block;

@@ -2,9 +2,10 @@
 # The program without a mouse, read as a screen reader reads it: the menu
 # opened with the Menu key (its first item told to the reader), the connect
 # dialog filled in and a device connected, a palette entry changed in the
-# palette editor, the byte monitor opened, a message box closed, each by
-# keys alone; every focusable control of each window has a name in the
-# accessibility tree, and a closed dialog gives the keys back.
+# palette editor, the font and file choosers, the byte monitor opened, a
+# message box closed, each by keys alone; every focusable control of each
+# window has a name in the accessibility tree, and a closed dialog gives
+# the keys back.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/key_device_lib.bash"
 
@@ -81,6 +82,21 @@ wait_until 10 yellow_text || {
   keep_artifact "$WORK/yellow.png"
   fail "bold red is not drawn yellow after the palette editor"
 }
+
+# ------------------------------------------- the choosers Qt builds
+
+# "screen font" four items below DISCONNECT, "LOG to file" one; Escape
+# closes them and the keys are the terminal's again.
+menu_keys Down Down Down Down Return
+wait_dialog "Select Screen Font"
+all_named "Select Screen Font"
+xdotool key Escape
+wait_dialog_gone "Select Screen Font"
+menu_keys Down Return
+wait_dialog "Save File As"
+all_named "Save File As"
+xdotool key Escape
+wait_dialog_gone "Save File As"
 
 # --------------------------------------------- byte monitor, message box
 
