@@ -2,8 +2,9 @@
 # Zoom and the menu by keys alone: the Menu key (and Alt+M) opens the menu
 # and a zoom is chosen with its letters; the screen at 2x and 3x is the
 # replay's 1x picture scaled by whole pixels; a click at 3x is reported at
-# the cell a click at 1x is; the zoom is kept across a restart, and "fit
-# the window" takes the largest factor the screen holds.
+# the cell a click at 1x is; the history view is zoomed too; the zoom is
+# kept across a restart, and "fit the window" takes the largest factor the
+# screen holds.
 XVFB_SCREEN=2400x1600
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/key_device_lib.bash"
@@ -95,13 +96,32 @@ expect_clicks 1
 xdotool mousemove 2300 1500
 mark
 zoom_by_keys menu 2 2
-KEEP_SHOT=$WORK/zoom2.png wait_screen_equals "$WORK/x2.png"
+[ -z "$(since_mark)" ] || fail "the Menu key and the menu's keys sent '$(since_mark)' to the device"
 window_geometry
 [ "$WIDTH" = $((2 * W + 4)) ] || fail "the window is $WIDTH wide at 2x"
+# The history view at 2x: Shift+Page Up shows the replay's screen 24 lines
+# back, scaled; Shift+End the live one.
+lines=$WORK/lines.bin
+for i in $(seq 1 30); do printf 'history line %02d\r\n' "$i"; done >"$lines"
+cat "$picture" "$lines" >"$WORK/with-lines.bin"
+"$REPLAY" --png "$WORK/live.png" "$WORK/with-lines.bin"
+"$REPLAY" --scroll-back 24 --png "$WORK/back.png" "$WORK/with-lines.bin"
+for name in live back; do convert "$WORK/$name.png" -scale 200% "$WORK/$name-x2.png"; done
+device send "$(od -An -tx1 -v "$lines" | tr -d ' \n')"
+sync_device
+wait_screen_equals "$WORK/live-x2.png"
+xdotool key shift+Prior
+wait_screen_equals "$WORK/back-x2.png"
+xdotool key shift+End
+wait_screen_equals "$WORK/live-x2.png"
+device send 1b5b324a1b5b48
+draw_picture
+wait_screen_equals "$WORK/x2.png"
+
+mark
 zoom_by_keys alt-m 3 3
-[ -z "$(since_mark)" ] || fail "the menu keys sent '$(since_mark)' to the device"
+[ -z "$(since_mark)" ] || fail "Alt+M and the menu's keys sent '$(since_mark)' to the device"
 expect_clicks 3
-cp "$WORK/full.png" /tmp/vx-e2e-zoom3.png
 
 # Kept at exit; in force after a restart.
 exit_through_menu
@@ -113,8 +133,7 @@ wait_caption "$(online_caption "$DEVICE:115200")"
 draw_picture
 wait_screen_equals "$WORK/x3.png"
 
-# "fit the window" here is 3x; on a smaller screen it is 2x, and so is a
-# saved 3x that does not fit there.
+# "fit the window" here is 3x; on a smaller screen, after a restart, 2x.
 zoom_by_keys menu f 3
 exit_through_menu
 grep -qx $'zoom=fit\r' "$cfg" || fail "the settings keep no zoom=fit: $(grep zoom "$cfg")"
