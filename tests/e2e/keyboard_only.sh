@@ -16,8 +16,15 @@ all_named() {
   [ -z "$nameless" ] || fail "'$1' has controls without a name: $nameless"
 }
 
+# Waits for the window of that title and, but for the byte monitor (which
+# opens beside the terminal and leaves it the keys), for it to have the
+# keyboard.
 wait_dialog() {
   wait_until 10 sh -c "xdotool search --onlyvisible --name '$1' >/dev/null 2>&1" || fail "no '$1' window"
+  [ "$1" != "Vexilon64 byte monitor" ] || return 0
+  local id
+  id=$(xdotool search --onlyvisible --name "$1" | head -n 1)
+  wait_until 10 sh -c "[ \"\$(xdotool getwindowfocus)\" = $id ]" || fail "'$1' does not get the keys"
 }
 
 wait_dialog_gone() {
@@ -27,8 +34,7 @@ wait_dialog_gone() {
 # The menu by the Menu key, then these keys in it; the pointer is away
 # from the window, so the menu opens at the text cursor, its first item marked.
 menu_keys() {
-  xdotool key Menu
-  sleep 0.5
+  opens_window key Menu
   xdotool key --delay 80 "$@"
 }
 

@@ -214,6 +214,16 @@ online_lamp() {
 
 lamp_is() { [ "$(online_lamp)" = "$1" ]; }
 
+# Runs the xdotool arguments and waits until one more window shows: a menu
+# or a submenu opened by keys, so the next keys reach it, not the screen.
+opens_window() {
+  local before
+  before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+  xdotool "$@"
+  wait_until 10 sh -c "[ \$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l) -gt $before ]" ||
+    fail "no menu or window opened after: $*"
+}
+
 # Opens the popup menu over the screen with the right button.
 popup_menu() {
   window_geometry

@@ -74,11 +74,11 @@ zoom_by_keys() {
   local opener=$1 letter=$2 k=$3
   focus
   case $opener in
-    menu) xdotool key Menu ;;
-    alt-m) xdotool keydown alt key m keyup alt ;;
+    menu) opens_window key Menu ;;
+    alt-m) opens_window keydown alt key m keyup alt ;;
   esac
-  sleep 0.4
-  xdotool key --delay 120 z "$letter"
+  opens_window key z
+  xdotool key "$letter"
   wait_screen_equals "$WORK/x$k.png"
 }
 
