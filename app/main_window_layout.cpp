@@ -169,10 +169,10 @@ void MainWindow::LayoutWindow() {
         l->setFont(labelFont_);
         l->setGeometry(kLabelLeft[i] + 2, 2, kLabelWidth[i], labelHeight);
     }
-    // From the receive time to the online lamp's right edge.
+    // The note's own line, under the fields, from the left edge.
     linkNote_->setFont(labelFont_);
-    linkNoteWidth_ = kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1];
-    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, linkNoteWidth_, labelHeight);
+    linkNoteWidth_ = kLabelWidth[1];
+    linkNote_->setGeometry(kLabelLeft[0] + 2, NoteLineTop(labelHeight), linkNoteWidth_, labelHeight);
     QFont big("Courier New");
     big.setPointSize(16);
     volumeGauge_->setFont(big);
@@ -208,7 +208,8 @@ void MainWindow::LayoutScreen() {
     const int k = screen_->Zoom();
     const int labelHeight = TextHeight(labelFont_);
     const int cw = session_.Screen().CellWidth(), ch = session_.Screen().CellHeight();
-    frame_->setGeometry(0, labelHeight + 4, screen_->width() + 2 * kFrameMargin, screen_->height() + 2 * kFrameMargin);
+    frame_->setGeometry(0, FrameTop(labelHeight), screen_->width() + 2 * kFrameMargin,
+                        screen_->height() + 2 * kFrameMargin);
     screen_->move(frame_->x() + kFrameMargin, frame_->y() + kFrameMargin);
     QLabel* picture = screen_->FocusPictureLabel();
     if (!picture->isHidden()) picture->move(screen_->width() - picture->width(), 0);
