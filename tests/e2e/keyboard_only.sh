@@ -27,8 +27,11 @@ wait_dialog() {
   wait_until 10 sh -c "[ \"\$(xdotool getwindowfocus)\" = $id ]" || fail "'$1' does not get the keys"
 }
 
+# Waits until the window of that title is gone and the terminal has the
+# keyboard again.
 wait_dialog_gone() {
   wait_until 10 sh -c "! xdotool search --onlyvisible --name '$1' >/dev/null 2>&1" || fail "'$1' stays open"
+  wait_until 10 sh -c "[ \"\$(xdotool getwindowfocus)\" = $WIN ]" || fail "after '$1' the terminal does not get the keys"
 }
 
 # The menu by the Menu key, then these keys in it; the pointer is away
@@ -60,6 +63,7 @@ xdotool key --delay 80 Tab space shift+Tab ctrl+a
 xdotool type --delay 10 "$DEVICE"
 xdotool key --delay 80 Tab Tab Down Down Return
 wait_caption "$(online_caption "$DEVICE:115200")"
+wait_dialog_gone "Connect . . ."
 wait_until 5 grep -q '# .* connect' "$RECORD" || fail "the device saw no connection"
 grep -q '"role": "menu item", "name": "CONNECT"' "$WORK/told.jsonl" ||
   fail "the reader was not told the menu's marked item: $(cat "$WORK/told.jsonl")"
