@@ -20,7 +20,7 @@ picture=$WORK/picture.bin
 {
   printf '\033[2J\033[HREADY\r\n\033[1;31mbold red\033[0m \033[42;30mgreen\033[0m \033[7mreverse\033[0m\r\n'
   printf '\033[5;20Hpositioned \033[4munderlined\033[0m\r\n\311\315\313\273 \333\262\261\260\r\n'
-  printf '\020CLEAR\r\n\020INK 255 255 0 1\r\n\020LINE 0 0 639 383\r\n'
+  printf '\020INK 255 255 0 1\r\n\020LINE 0 0 639 383\r\n'
   printf '\020INK 0 128 255 3\r\n\020ARC 300 100 500 300 0 270\r\n'
   printf '\020INK 0 255 0 1\r\n\020LINE 400 320 460 320\r\n\020LINE 460 320 460 370\r\n'
   printf '\020LINE 460 370 400 370\r\n\020LINE 400 370 400 320\r\n\020FILL 430 345\r\n'
