@@ -62,7 +62,9 @@ MainWindow::MainWindow(Options options)
         ConnectDialogSeams seams;
         const PortEntry last{choice.DialogPort, "last used"};
         seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
-        return RunConnectDialog(choice, DialogOpen, std::move(seams));
+        const bool ok = RunConnectDialog(choice, DialogOpen, std::move(seams));
+        ReturnKeysTo(this);
+        return ok;
     });
 
     receiveTimer.setInterval(ReceivePump::kTickMs);
@@ -437,6 +439,7 @@ std::optional<std::string> MainWindow::AskControlString(std::string_view caption
     DialogOpen = true;
     const bool ok = dialog.exec() == QDialog::Accepted;
     DialogOpen = false;
+    ReturnKeysTo(this);
     if (!ok) return std::nullopt;
     return TextToBytes(dialog.textValue());
 }
@@ -591,15 +594,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
         const bool taken = KeyEvent(watched, e);
         SyncTimers();
         return taken;
-    }
-    // A closed dialog hands the keyboard back to the terminal, also where no
-    // window manager would (a dialog without a parent, a bare X server).
-    if (e->type() == QEvent::Hide && watched->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(watched);
-        if (w != this && w->isWindow() && w->isModal())
-            QTimer::singleShot(0, this, [this] {
-                if (!destroyed_ && isVisible() && !QApplication::activeModalWidget()) activateWindow();
-            });
     }
     return QWidget::eventFilter(watched, e);
 }

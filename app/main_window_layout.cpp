@@ -266,7 +266,9 @@ void MainWindow::ChooseScreenFont() {
     QFontDialog dialog(DialogFont(screenFont_), this);
     dialog.setWindowTitle("Select Screen Font");
     NameControls(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return;
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    ReturnKeysTo(this);
+    if (!chosen) return;
     ApplyScreenFont(SpecFromDialogFont(dialog.selectedFont()));
 }
 

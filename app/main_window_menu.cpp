@@ -290,6 +290,7 @@ void MainWindow::OpenPaletteEditor() {
     PaletteEditorDialog palette_editor_dialog(editor, this);
     DialogOpen = true;
     palette_editor_dialog.exec();
+    ReturnKeysTo(this);
     if (editor.Result() == EditorResult::Save) {
         session_.Screen().CommitPaletteEditor(editor);
         PaintFrameColour();

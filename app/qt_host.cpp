@@ -72,11 +72,16 @@ QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, cons
     SetBoxText(box, text);
     box.setEscapeButton(escape);
     const int result = box.exec();
+    ReturnKeysTo(parent);
     if (box.clickedButton() == nullptr) return escape;
     return static_cast<QMessageBox::StandardButton>(result);
 }
 
 }  // namespace
+
+void ReturnKeysTo(QWidget* window) {
+    if (window && window->isVisible() && !QApplication::activeModalWidget()) window->activateWindow();
+}
 
 QString BytesToText(std::string_view bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -144,6 +149,7 @@ PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
     box.setDefaultButton(retry);
     box.setEscapeButton(abort);
     box.exec();
+    ReturnKeysTo(window_);
     if (box.clickedButton() == retry) return PromptAnswer::Retry;
     if (box.clickedButton() == ignore) return PromptAnswer::Ignore;
     return PromptAnswer::Abort;
@@ -159,7 +165,9 @@ std::optional<std::string> QtHost::RunFileDialog(QFileDialog& d, const FileDialo
     }
     // Its widgets are there once it shows.
     QTimer::singleShot(0, &d, [&d] { NameControls(&d); });
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    const bool accepted = d.exec() == QDialog::Accepted;
+    ReturnKeysTo(window_);
+    if (!accepted || d.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = d.selectedFiles().front();
     startFolder_ = QFileInfo(chosen).absolutePath();
     lastFile_[spec.title] = chosen;

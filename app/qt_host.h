@@ -14,6 +14,11 @@ class QWidget;
 
 namespace vx {
 
+// After a dialog: the window gets the keyboard back, also where no window
+// manager would give it (a dialog without a parent, a bare X server).
+// Nothing while another modal window is open.
+void ReturnKeysTo(QWidget* window);
+
 class QtHost final : public Host {
 public:
     // Caption changes go to the window; dialogs are centred on it.
