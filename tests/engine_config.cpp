@@ -525,26 +525,60 @@ TEST_F(ConfigFileTest, SaveKeepsTheModeAndTheLink) {
 #endif
 
 // A save killed between its temporary file and the rename leaves
-// "Vexilon64.cfg.XXXXXX"; the next start removes such files once they are
-// old enough not to be another instance's save in progress, and nothing
-// else.
-TEST_F(ConfigFileTest, StartUpRemovesStaleTemporariesOnly) {
+// "Vexilon64.cfg~vx64-save-PID-XXXXXX"; the next start removes such a file
+// once its writer has ended and it is old enough, and nothing else: the
+// user's own copies beside the file (any name, any age) stay, also in a
+// symlinked file's target folder.
+TEST_F(ConfigFileTest, StartUpRemovesOnlyOurStaleTemporaries) {
     const fs::path folder = dir / "Vexilon64";
     const fs::path path = folder / "Vexilon64.cfg";
     ASSERT_TRUE(SaveConfig(path.string(), Unusual(), host));
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-    for (const char* name :
-         {"Vexilon64.cfg.Ab12Cd", "Vexilon64.cfg.bak", "Vexilon64.cfg.Ab12Cd7", "other.cfg.Ab12Cd"}) {
-        Write(folder / name, "x");
-        fs::last_write_time(folder / name, old);
-    }
-    Write(folder / "Vexilon64.cfg.Zz98Yy", "x");  // just written: a save in progress
+    const std::string running = std::to_string(CurrentProcessId());
+    const std::string ended = "2147483647";  // beyond any pid the system gives out
+    ASSERT_FALSE(ProcessRunning(2147483647L));
+    struct Case {
+        std::string name;
+        bool old, removed;
+    };
+    const std::vector<Case> cases = {
+        {"Vexilon64.cfg.backup", true, false},  // cp Vexilon64.cfg Vexilon64.cfg.backup
+        {"Vexilon64.cfg.Ab12Cd", true, false},  // six letters or digits, as mkstemp's
+        {"Vexilon64.cfg.bak", true, false},
+        {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd", true, true},
+        {"Vexilon64.cfg~vx64-save-" + ended + "-Zz98Yy", false, false},  // just written
+        {"Vexilon64.cfg~vx64-save-" + running + "-Ab12Cd", true, false},  // its writer runs
+        {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd7", true, false},
+        {"Vexilon64.cfg~vx64-save-x1-Ab12Cd", true, false},
+        {"other.cfg~vx64-save-" + ended + "-Ab12Cd", true, false},
+    };
+    auto plant = [&](const fs::path& where) {
+        for (const Case& c : cases) {
+            Write(where / c.name, "x");
+            if (c.old) fs::last_write_time(where / c.name, old);
+        }
+    };
+    auto expected = [&](std::string cfg) {
+        std::vector<std::string> names{std::move(cfg)};
+        for (const Case& c : cases)
+            if (!c.removed) names.push_back(c.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    plant(folder);
     ConfigSettings s;
     ASSERT_TRUE(LoadConfig(path.string(), s));
     EXPECT_EQ(s, Unusual());
-    EXPECT_EQ(FilesIn(folder),
-              (std::vector<std::string>{"Vexilon64.cfg", "Vexilon64.cfg.Ab12Cd7", "Vexilon64.cfg.Zz98Yy",
-                                        "Vexilon64.cfg.bak", "other.cfg.Ab12Cd"}));
+    EXPECT_EQ(FilesIn(folder), expected("Vexilon64.cfg"));
+#ifndef _WIN32
+    const fs::path other = dir / "dotfiles";
+    fs::create_directories(other);
+    fs::rename(path, other / "Vexilon64.cfg");
+    fs::create_symlink(other / "Vexilon64.cfg", path);
+    plant(other);
+    ASSERT_TRUE(LoadConfig(path.string(), s));
+    EXPECT_EQ(FilesIn(other), expected("Vexilon64.cfg"));
+#endif
 }
 
 TEST_F(ConfigFileTest, LoadsAFileWithLfLines) {

@@ -37,6 +37,10 @@ void FlushFolderOf(const std::string& path);
 // The file is a plain file (no link, no folder) of this user; modified
 // tells when it was last written.
 bool OwnPlainFile(const std::string& path, std::chrono::system_clock::time_point& modified);
+// This process's id, and whether a process of that id runs now (a
+// process we may not signal still runs).
+long CurrentProcessId();
+bool ProcessRunning(long pid);
 // Removes a file; false when it could not.
 bool RemoveFile(const std::string& path);
 // fopen with a UTF-8 path; modes as fopen's, always binary.
