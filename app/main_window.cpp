@@ -141,7 +141,17 @@ void MainWindow::StartUp() {
 
 void MainWindow::LoadConfiguration() {
     ConfigSettings settings;
-    const bool loaded = LoadConfig(configPath_, settings);
+    std::string reason;
+    const ConfigLoad result = LoadConfigFile(configPath_, settings, &reason);
+    const bool loaded = result == ConfigLoad::Loaded;
+    if (result == ConfigLoad::Rejected) {
+        const std::string kept = KeepRejectedConfig(configPath_);
+        saveConfigAtExit_ = !kept.empty();
+        host_.ShowMessage(ConfigRejectedText(configPath_, kept));
+    } else if (result == ConfigLoad::Unreadable) {
+        saveConfigAtExit_ = false;
+        host_.ShowMessage(ConfigUnreadableText(configPath_, reason));
+    }
     configExtras_ = settings.Extras;
     session_.ApplySettings(settings, loaded);
     // The file choosers open where the last one was used, or at home.
@@ -201,6 +211,7 @@ void MainWindow::ShutDown() {
     // A window of its own: it would keep the program running.
     if (monitorWindow_) monitorWindow_->hide();
     session_.ShutDown([this] {
+        if (!saveConfigAtExit_) return;
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
         // Keys this build does not know are kept for the build that wrote them.

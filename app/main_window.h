@@ -224,6 +224,9 @@ private:
     std::string configPath_;
     // The extra settings as loaded.
     std::map<std::string, std::string> configExtras_;
+    // False when the file at start-up could neither be read nor kept:
+    // writing it at exit would lose it.
+    bool saveConfigAtExit_ = true;
 
     QWidget* frame_ = nullptr;
     ScreenPanel* screen_ = nullptr;

@@ -699,6 +699,33 @@ TEST_F(MainWindowTest, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
     EXPECT_EQ(SessionProbe::Term(g->TerminalSession()).palette.All(), Palette::Defaults());
 }
 
+// A configuration the program rejects is not lost at exit: the user is told
+// at start-up where it was kept, and the file written at exit holds the
+// settings of the session, which read back.
+TEST_F(MainWindowTest, RejectedConfigurationIsKeptAndSaidAtStartUp) {
+    std::filesystem::create_directories(std::filesystem::path(home.ConfigFile()).parent_path());
+    const std::string mine = "v5\r\n/dev/ttyUSB3\r\n115200\r\n8-N-1\r\nTerminal\r\nmy own notes=keep me\r\n";
+    std::ofstream(home.ConfigFile(), std::ios::binary) << mine;
+    QString text;
+    int boxes = 0;
+    test::AnswerNextMessageBox(text, &boxes);
+    {
+        auto f = Make();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(text.contains(QString::fromStdString(home.ConfigFile() + ".rejected"))) << text.toStdString();
+        f->ChooseFontColour(3);
+        f->ShutDown();
+    }
+    std::ifstream kept(home.ConfigFile() + ".rejected", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), mine);
+    ConfigSettings s;
+    ASSERT_TRUE(LoadConfig(home.ConfigFile(), s));
+    EXPECT_EQ(s.FontColourChoice, 3);
+    // The next start reads it without a word.
+    auto g = Make();
+    EXPECT_EQ(boxes, 1);
+}
+
 TEST_F(MainWindowTest, SettingsSurviveARestart) {
     {
         auto f = Make();

@@ -581,6 +581,54 @@ TEST_F(ConfigFileTest, StartUpRemovesOnlyOurStaleTemporaries) {
 #endif
 }
 
+// A file the program cannot take is copied aside byte for byte before the
+// save at exit could replace it; a second rejection never replaces the
+// first copy. Each input breaks a different rule.
+TEST_F(ConfigFileTest, RejectedFilesAreKeptBesideAsTheyWere) {
+    const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
+    fs::create_directories(path.parent_path());
+    std::string good = FormatConfig(Unusual());
+    std::string rateTooLarge = good;
+    rateTooLarge.replace(rateTooLarge.find("\r\n", 4) + 2, 6, "4294967296");
+    std::string paletteTooLarge = good;
+    paletteTooLarge.replace(paletteTooLarge.find("0x"), 8, "0x100000000");
+    std::string fiveLines;
+    for (size_t at = 0, n = 0; n < 5; ++n) {
+        const size_t end = good.find("\r\n", at) + 2;
+        fiveLines += good.substr(at, end - at);
+        at = end;
+    }
+    std::string random;
+    for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>((i * 2654435761u) >> 13));
+    for (const std::string& content : {random, rateTooLarge, paletteTooLarge, fiveLines + "x=1\r\n"}) {
+        for (const std::string& p : FilesIn(path.parent_path())) fs::remove(path.parent_path() / p);
+        Write(path, content);
+        ConfigSettings s;
+        ASSERT_EQ(LoadConfigFile(path.string(), s), ConfigLoad::Rejected) << content.substr(0, 40);
+        EXPECT_EQ(KeepRejectedConfig(path.string()), path.string() + ".rejected");
+        EXPECT_EQ(KeepRejectedConfig(path.string()), path.string() + ".rejected-2");
+        for (const char* kept : {".rejected", ".rejected-2"}) {
+            std::ifstream in(path.string() + kept, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        }
+    }
+    ConfigSettings s;
+    EXPECT_EQ(LoadConfigFile((dir / "none.cfg").string(), s), ConfigLoad::Missing);
+    Write(path, good);
+    EXPECT_EQ(LoadConfigFile(path.string(), s), ConfigLoad::Loaded);
+#ifndef _WIN32
+    // A file that cannot be opened at all (here a link to itself).
+    const fs::path loop = dir / "loop.cfg";
+    fs::create_symlink(loop.filename(), loop);
+    std::string reason;
+    EXPECT_EQ(LoadConfigFile(loop.string(), s, &reason), ConfigLoad::Unreadable);
+    EXPECT_NE(reason.find("symbolic links"), std::string::npos) << reason;
+    EXPECT_NE(ConfigUnreadableText(loop.string(), reason).find(reason), std::string::npos);
+#endif
+    EXPECT_NE(ConfigRejectedText("a.cfg", "a.cfg.rejected").find("a.cfg.rejected"), std::string::npos);
+    EXPECT_NE(ConfigRejectedText("a.cfg", "").find("will not be saved"), std::string::npos);
+}
+
 TEST_F(ConfigFileTest, LoadsAFileWithLfLines) {
     const fs::path path = dir / "Vexilon64.cfg";
     std::string lf;
