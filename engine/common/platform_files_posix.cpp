@@ -20,6 +20,37 @@ int OpenForReading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
+int OpenForWriting(const std::string& path, bool append, bool& fifo) {
+    fifo = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        fifo = true;
+        errno = ESPIPE;
+        return -1;
+    }
+    // O_NONBLOCK: a FIFO made since the look is refused (ENXIO) or opened
+    // at once, never waited on; and O_TRUNC only after the look.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC),
+                          0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd);
+        fifo = true;
+        errno = ESPIPE;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* OpenStreamOn(int fd, const char* mode) {
+    std::FILE* f = ::fdopen(fd, mode[0] == 'a' ? "a" : "w");
+    if (!f) ::close(fd);
+    return f;
+}
+
+int StreamDescriptor(std::FILE* stream) { return ::fileno(stream); }
+
 int CreateUniqueFile(std::string& pathTemplate) { return ::mkstemp(pathTemplate.data()); }
 
 bool ReplaceExisting(const std::string& from, const std::string& to) {

@@ -61,6 +61,20 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
+int OpenForWriting(const std::string& path, bool append, bool& fifo) {
+    fifo = false;
+    return _wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | (append ? _O_APPEND : _O_TRUNC),
+                  _S_IREAD | _S_IWRITE);
+}
+
+std::FILE* OpenStreamOn(int fd, const char* mode) {
+    std::FILE* f = _fdopen(fd, mode[0] == 'a' ? "ab" : "wb");
+    if (!f) _close(fd);
+    return f;
+}
+
+int StreamDescriptor(std::FILE* stream) { return _fileno(stream); }
+
 int CreateUniqueFile(std::string& pathTemplate) {
     constexpr std::string_view kMarker = "XXXXXX";
     if (pathTemplate.size() < kMarker.size() ||

@@ -293,7 +293,7 @@ void Session::TransferTick() { transfer_.TransferTick(); }
 void Session::ErrorTick() {
     // A lost link is the reconnect's to report while it is on.
     if (term_.link.AutoReconnect && IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire))) return;
-    ShowPendingError(term_.errors, host_, term_.log.Path());
+    ShowPendingError(term_.errors, host_, term_.log.Path(), term_.log.Reason());
 }
 
 void Session::BytesArrived() {
