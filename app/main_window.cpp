@@ -222,6 +222,11 @@ void MainWindow::ShutDown() {
     QThread::msleep(100);
 }
 
+void MainWindow::CloseForSignal() {
+    host_.SetBoxesToStandardError(true);
+    close();
+}
+
 void MainWindow::FadeOut() {
     // The timers would go on drawing and fading in meanwhile.
     receiveTimer.stop();

@@ -88,6 +88,10 @@ public:
     void OnDeactivated();
     void OnIdle();
     void ShutDown();
+    // Closes the window for a signal: whatever goes wrong on the way out
+    // (a settings file that cannot be written) goes to standard error, for
+    // no box may hold the program up.
+    void CloseForSignal();
 
     // --- timers ---
     // receiveTimer runs once per tick, set each time for when the next tick

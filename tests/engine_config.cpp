@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -647,14 +648,20 @@ TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
     EXPECT_FALSE(SaveConfig((badDir / "Vexilon64.cfg").string(), ConfigSettings{}, host));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],
-              "\r      Failed to create config directory:      \r      " + badDir.string() + "      \r");
+              "\r      Failed to create config directory:      \r      " + badDir.string() + "      \r      " +
+                  std::make_error_code(std::errc::not_a_directory).message() + "      \r");
 
     // The file cannot be written: a folder has its name.
     const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
     fs::create_directories(path);
     EXPECT_FALSE(SaveConfig(path.string(), ConfigSettings{}, host));
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1], "\r      Failed to write to config file:      \r      " + path.string() + "      \r");
+    // The reason is the system's: the rename meets a folder.
+    const std::string head = "\r      Failed to write to config file:      \r      " + path.string() + "      \r      ";
+    EXPECT_EQ(host.messages[1].substr(0, head.size()), head);
+#ifndef _WIN32
+    EXPECT_EQ(host.messages[1], head + std::strerror(EISDIR) + "      \r");
+#endif
     EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 

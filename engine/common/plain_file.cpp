@@ -105,10 +105,14 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
     // An existing file keeps its permissions; a new one is the owner's only.
     bool ok = KeepPermissions(target, fd);
     ok = ok && WriteAll(fd, content) && FlushToDisk(fd);
+    const int error = errno;
     ok = ::close(fd) == 0 && ok;
+    if (!ok && errno == 0) errno = error;
     ok = ok && ReplaceExisting(temp, target);
     if (!ok) {
+        const int error = errno;  // the failed call's, for the message
         RemoveFile(temp);
+        errno = error;
         return false;
     }
     FlushFolderOf(target);

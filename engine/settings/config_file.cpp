@@ -234,8 +234,10 @@ std::string FormatConfig(const ConfigSettings& s) {
     return out;
 }
 
-std::string ConfigDirectoryError(std::string_view directory) {
-    return "\r      Failed to create config directory:      \r      " + std::string(directory) + "      \r";
+std::string ConfigDirectoryError(std::string_view directory, std::string_view reason) {
+    std::string text = "\r      Failed to create config directory:      \r      " + std::string(directory) + "      \r";
+    if (!reason.empty()) text += "      " + std::string(reason) + "      \r";
+    return text;
 }
 
 std::string ConfigWriteError(std::string_view path, std::string_view reason) {
@@ -249,19 +251,18 @@ bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& h
     const fs::path file = PathFromUtf8(path);
     const fs::path dir = file.parent_path();
     if (!dir.empty()) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
+        std::error_code made, ec;
+        fs::create_directories(dir, made);
         if (!fs::is_directory(dir, ec)) {
-            host.ShowMessage(ConfigDirectoryError(Utf8FromPath(dir)));
+            host.ShowMessage(ConfigDirectoryError(Utf8FromPath(dir), made ? made.message() : "Not a directory"));
             return false;
         }
     }
     // Written beside the old file and renamed over it, so a failed write
     // leaves the previous settings in place.
+    errno = 0;
     const bool ok = ReplaceFile(path, FormatConfig(settings));
-    if (!ok) {
-        host.ShowMessage(ConfigWriteError(path));
-    }
+    if (!ok) host.ShowMessage(ConfigWriteError(path, errno != 0 ? std::strerror(errno) : "unknown reason"));
     return ok;
 }
 

@@ -102,7 +102,8 @@ std::string FormatConfig(const ConfigSettings& settings);
 bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host);
 
 // The message texts of SaveConfig.
-std::string ConfigDirectoryError(std::string_view directory);
+// reason: the system's words for the failure, on a line of its own.
+std::string ConfigDirectoryError(std::string_view directory, std::string_view reason = {});
 std::string ConfigWriteError(std::string_view path, std::string_view reason = {});
 
 // Puts loaded settings into the terminal: connection memory, colours and
