@@ -821,7 +821,9 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     test::AnswerNextMessageBox(text, &boxes);
     f->ConnectCommand(false);
     EXPECT_EQ(boxes, 1);
-    EXPECT_TRUE(text.contains("CreateFile")) << text.toStdString();
+    // The call Linux makes, and what ports there are instead.
+    EXPECT_TRUE(text.startsWith("Serial I/O error: open failed")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ports here")) << text.toStdString();
     EXPECT_FALSE(t.Online());
     // A failed quick reconnect leaves nothing remembered.
     EXPECT_EQ(t.link.LastPort, "");

@@ -26,6 +26,7 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
                  },
                  [this](const std::string& path) { return identify_(path); }) {
     term_.port = &port_;
+    portDriver_.SetPresentPorts([this] { return PresentPortsText(); });
 }
 
 // The program ends with its threads still running (they may sit in a port
