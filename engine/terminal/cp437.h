@@ -8,4 +8,8 @@ namespace vx {
 // square.
 char32_t GlyphCodePoint(uint8_t b);
 
+// The character a cell shows as text (copy, saved history, find): the
+// glyph's, with control bytes as spaces.
+inline char32_t ShownCodePoint(uint8_t glyph) { return glyph < 32 ? U' ' : GlyphCodePoint(glyph); }
+
 }  // namespace vx
