@@ -189,6 +189,7 @@ TEST(ConfigRead, LineRulesAndFallbacks) {
         {2, "", true, [](auto& s) { return s.LastPort.empty(); }, "no port"},
         {3, "115200", true, [](auto& s) { return s.LastBaud == 115200; }, "baud"},
         {3, "  9600 baud", true, [](auto& s) { return s.LastBaud == 9600; }, "rest of a number line skipped"},
+        {3, "-9600", true, [](auto& s) { return s.LastBaud == 0; }, "a negative rate is none"},
         {3, "fast", false, nullptr, "baud not a number"},
         {3, "9600baud", false, nullptr, "number glued to text"},
         {3, "", false, nullptr, "empty number line"},

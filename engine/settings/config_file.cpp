@@ -116,6 +116,7 @@ bool ParseConfig(std::string_view content, ConfigSettings& s) {
     if (!has(2)) return false;
     s.LastPort = std::string(Trim(line(2)));
     if (!has(3) || !ParseNumberLine(line(3), s.LastBaud)) return false;
+    if (s.LastBaud < 0) s.LastBaud = 0;  // no rate remembered
     if (!has(4)) return false;
     // Trimmed again after the cut, so that what is saved reads back alike.
     s.LastFormat = std::string(Trim(Trim(line(4)).substr(0, 5)));
