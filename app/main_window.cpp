@@ -116,7 +116,8 @@ void MainWindow::StartUp() {
     LoadConfiguration();
     ApplyStartOptions();
     // A stored font too small or too large for the screen would make cells
-    // no one can read or a window of gigabytes: the default instead.
+    // no one can read or a window of gigabytes, a proportional one a text
+    // spread out: the default instead.
     if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
     MeasureCell();
     ReadPaletteFile();

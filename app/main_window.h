@@ -110,6 +110,8 @@ public:
     void MeasureCell();
     void LayoutWindow();
     void ChooseScreenFont();
+    // The dialog's answer: a proportional face is refused with a message.
+    bool UseDialogFont(const QFont& chosen);
     // The font limits of the "screen font" command for a font from the
     // configuration file: true when its cells are wide enough and the
     // window fits on the screen.

@@ -616,24 +616,42 @@ TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain)
     EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
     EXPECT_EQ(f->size(), window);
 
-    // Another face (the offscreen screen has room for little more than 9
-    // pixels a cell), its own round trip, and back to the default.
-    ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans", 7)); });
-    EXPECT_EQ(t.errors.Take(), 0);
-    EXPECT_EQ(f->ScreenFont().name, "DejaVu Sans");
-    const QSize other(t.CellWidth(), t.CellHeight());
-    EXPECT_NE(other, QSize(8, 16));
-    ThroughFontDialog(*f, shown, nullptr);
-    EXPECT_EQ(shown.family(), "DejaVu Sans");
-    EXPECT_EQ(shown.pointSize(), 7);
-    EXPECT_EQ(shown.styleName().toStdString(), "Book");
-    EXPECT_EQ(t.errors.Take(), 0);
-    EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), other);
+    // The only other face here that fits the offscreen screen was the
+    // proportional DejaVu Sans, which is refused now
+    // (FontDialogRefusesAProportionalFace); the default again by name.
     ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans Mono", 9)); });
     EXPECT_EQ(t.errors.Take(), 0);
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
     EXPECT_EQ(f->size(), window);
+}
+
+// The dialog lists monospaced faces only, and a proportional one reached
+// anyway is refused with a message: the screen and window stay as they were.
+TEST_F(MainWindowTest, FontDialogRefusesAProportionalFace) {
+    auto f = Make();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    const QSize window = f->size();
+    bool monospacedOnly = false;
+    QFont shown;
+    ThroughFontDialog(*f, shown, [&](QFontDialog& d) {
+        monospacedOnly = d.testOption(QFontDialog::MonospacedFonts);
+        d.setCurrentFont(QFont("DejaVu Sans", 9));  // not offered: the choice stays
+    });
+    EXPECT_TRUE(monospacedOnly);
+    EXPECT_EQ(f->ScreenFont().name, "Terminal");
+    for (const char* face : {"DejaVu Sans", "DejaVu Serif"}) {
+        QString text;
+        int boxes = 0;
+        test::AnswerNextMessageBox(text, &boxes);
+        EXPECT_FALSE(f->UseDialogFont(QFont(face, 9)));
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(text.contains(QString(face) + " is a proportional font")) << text.toStdString();
+        EXPECT_EQ(f->ScreenFont().name, "Terminal");
+        EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
+        EXPECT_EQ(f->size(), window);
+    }
+    EXPECT_TRUE(f->UseDialogFont(QFont("DejaVu Sans Mono", 9)));
 }
 
 // A stored font passes the menu's limits at start-up, or the default font
@@ -646,7 +664,7 @@ TEST_F(MainWindowTest, StoredFontOutsideTheMenuLimitsStartsWithTheDefault) {
     };
     for (const Case& c :
          {Case{"Terminal", 500, false}, Case{"Terminal", 99999999, false}, Case{"DejaVu Sans Mono", 4, false},
-          Case{"Terminal", -3, false}, Case{"DejaVu Sans", 7, true}}) {
+          Case{"Terminal", -3, false}, Case{"DejaVu Sans", 7, false}, Case{"DejaVu Sans Mono", 9, true}}) {
         ConfigSettings stored;
         stored.FontName = c.name;
         stored.FontSize = c.size;
