@@ -30,6 +30,7 @@
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
+#include "start_hint.h"
 #include "note_fit.h"
 
 namespace vx {
@@ -181,6 +182,8 @@ void MainWindow::OnActivated() {
         firstActivation_ = false;
         volumePanel_->hide();
         selectView_->lower();
+        // Told what to connect to, the window needs no hint.
+        startHintDone_ = options_.connect.has_value();
         session_.StampAll();
         receiveTimer.start();
         SyncTimers();
@@ -272,6 +275,7 @@ void MainWindow::RefreshMonitor() {
 
 void MainWindow::SyncTimers() {
     if (destroyed_ || firstActivation_) return;
+    UpdateStartHint();
     // A key, the wheel or a menu command may have moved the history view:
     // it shows now, not at the next tick, which may be 100 ms away.
     if (screen_->NeedsRepaint()) {
@@ -284,6 +288,21 @@ void MainWindow::SyncTimers() {
     if (!receiveTimer.isActive() || receiveTimer.remainingTime() > due) receiveTimer.start(due);
     SyncTransferTimerInterval();
     if (session_.ErrorPending() && !errorTimer.isActive()) errorTimer.start();
+}
+
+void MainWindow::UpdateStartHint() {
+    if (startHintDone_) return;
+    const TextSurface& surface = session_.Screen().Surface();
+    bool blank = true;
+    for (int r = 0; r < TextSurface::kRows && blank; ++r)
+        blank = surface.GridRow(r).find_first_not_of(' ') == std::string_view::npos;
+    if (session_.Online() || !blank || findBar_->isVisible() || selectView_->isVisible()) {
+        startHintDone_ = true;
+        startHint_->hide();
+        return;
+    }
+    const LinkStatus& link = session_.Link();
+    startHint_->ShowOver(screen_->geometry(), StartHintText(link.LastPort, link.LastBaud));
 }
 
 void MainWindow::RefreshScreen() {

@@ -105,6 +105,9 @@ public:
     // Brings the three timers in line with what the session needs now:
     // after every tick, arrival, key, mouse event and menu command.
     void SyncTimers();
+    // The start hint over the empty screen, until the first connect or the
+    // first character on the screen.
+    void UpdateStartHint();
 
     // --- geometry ---
     void MeasureCell();
@@ -257,6 +260,8 @@ private:
     QAction* receiveCrcItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
     FindBar* findBar_ = nullptr;
+    class StartHint* startHint_ = nullptr;
+    bool startHintDone_ = false;
     // A key pressed in the find bar that closed it: its release is the bar's.
     int swallowRelease_ = 0;
     // After a find step: the status, the select view's selection, the screen.

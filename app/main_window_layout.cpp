@@ -15,6 +15,7 @@
 #include "qt_host.h"
 #include "find_bar.h"
 #include "screen_panel.h"
+#include "start_hint.h"
 #include "window_geometry.h"
 
 namespace vx {
@@ -132,6 +133,9 @@ void MainWindow::BuildWidgets() {
     selectView_->setGeometry(0, 0, 94, 90);
     selectView_->setEnabled(false);
     selectView_->hide();
+
+    // A sibling over the screen, not its child: nothing of it is the screen's.
+    startHint_ = new StartHint(this);
 
     volumePanel_ = new QFrame(this);
     volumePanel_->setObjectName("VolumePanel");

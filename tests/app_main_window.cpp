@@ -188,6 +188,58 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     EXPECT_FALSE(SessionProbe::Term(f->TerminalSession()).graphics.Visible);
 }
 
+// Started without a port, the empty screen says what to do until the first
+// connect or the first character on it; the hint is a widget of its own,
+// so the screen's picture and text stay the terminal's all the while.
+TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacter) {
+    auto hintOf = [](MainWindow& f) { return f.findChild<QLabel*>("StartHint"); };
+    {
+        auto f = Make();
+        f->OnActivated();
+        QLabel* hint = hintOf(*f);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->isVisibleTo(f.get()));
+        EXPECT_NE(hint->parentWidget(), f->Screen());
+        EXPECT_TRUE(f->Screen()->geometry().contains(hint->geometry()));
+        EXPECT_TRUE(hint->text().contains("Alt+M")) << hint->text().toStdString();
+        EXPECT_TRUE(hint->text().contains("opens the connect dialog")) << hint->text().toStdString();
+        EXPECT_TRUE(f->Screen()->ScreenImage() == Reference(*f));
+        // Typing offline echoes onto the screen: the hint goes, for good.
+        Feed(*f, "10 PRINT\r\n");
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+        Feed(*f, "\033[2J");
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+    }
+    {
+        // The last port is named; coming online removes the hint.
+        auto f = Make();
+        Terminal& t = SessionProbe::Term(f->TerminalSession());
+        t.link.LastPort = "/dev/ttyACM0";
+        t.link.LastBaud = 115200;
+        f->OnActivated();
+        QLabel* hint = hintOf(*f);
+        EXPECT_TRUE(hint->text().contains("the last port: /dev/ttyACM0 at 115200")) << hint->text().toStdString();
+        EXPECT_TRUE(hint->isVisibleTo(f.get()));
+        t.link.LinkState.store(kOnline);
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+        t.link.LinkState.store(kOffline);
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+    }
+    {
+        // Told a port on the command line: no hint at all.
+        MainWindow::Options o;
+        o.connect = PortArgument{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
+        auto f = Make(o);
+        f->TerminalSession().SetAutoReconnect(true);
+        f->OnActivated();
+        EXPECT_FALSE(hintOf(*f)->isVisibleTo(f.get()));
+    }
+}
+
 TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
     auto f = Make();
     ScreenPanel* p = f->Screen();
