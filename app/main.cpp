@@ -113,16 +113,23 @@ int main(int argc, char** argv) {
         options.portRoots.system = qEnvironmentVariable("VEXILON64_SYS_ROOT").toStdString();
     if (qEnvironmentVariableIsSet("VEXILON64_DEV_ROOT"))
         options.portRoots.devices = qEnvironmentVariable("VEXILON64_DEV_ROOT").toStdString();
+    // kill, Ctrl+C and logout close the window: the same order as its close
+    // box. Caught from before the window is made, so a box at start-up
+    // (a bad palette file) does not leave them to their default action.
+    vx::MainWindow* form = nullptr;
+    bool signalled = false;
+    vx::ExitSignals exitSignals([&form, &signalled] {
+        signalled = true;
+        vx::BoxesToStandardErrorFromNowOn();
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        if (form) QTimer::singleShot(0, form, [form] { form->CloseForSignal(); });
+    });
     // The worker threads run until the process ends, so the window is never
     // destroyed under them.
-    auto* form = new vx::MainWindow(std::move(options));
+    form = new vx::MainWindow(std::move(options));
     form->show();
     form->activateWindow();
-    // kill, Ctrl+C and logout close the window: the same order as its close box.
-    vx::ExitSignals exitSignals([form] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        QTimer::singleShot(0, form, [form] { form->CloseForSignal(); });
-    });
+    if (signalled) QTimer::singleShot(0, form, [form] { form->CloseForSignal(); });
     const int rc = QApplication::exec();
     std::fflush(nullptr);
     std::_Exit(rc);

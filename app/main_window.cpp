@@ -227,7 +227,7 @@ void MainWindow::ShutDown() {
 }
 
 void MainWindow::CloseForSignal() {
-    host_.SetBoxesToStandardError(true);
+    BoxesToStandardErrorFromNowOn();
     close();
 }
 

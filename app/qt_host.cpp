@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace vx {
@@ -127,29 +128,33 @@ std::string OneLineText(std::string_view text) {
 }
 
 namespace {
-void ToStandardError(std::string_view text) { std::fprintf(stderr, "vexilon64: %s\n", OneLineText(text).c_str()); }
+std::atomic<bool> g_boxesToStderr{false};
+bool ToStandardError(std::string_view text) {
+    if (!g_boxesToStderr.load(std::memory_order_relaxed)) return false;
+    std::fprintf(stderr, "vexilon64: %s\n", OneLineText(text).c_str());
+    return true;
+}
 }  // namespace
 
+void BoxesToStandardErrorFromNowOn() { g_boxesToStderr.store(true, std::memory_order_relaxed); }
+
 void QtHost::ShowMessage(std::string_view text) {
-    if (boxesToStderr_) return ToStandardError(text);
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Information, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtHost::ShowWarning(std::string_view caption, std::string_view text) {
-    if (boxesToStderr_) return ToStandardError(text);
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Warning, ShownText(caption), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtHost::ShowError(std::string_view text) {
-    if (boxesToStderr_) return ToStandardError(text);
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Critical, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
-    if (boxesToStderr_) {
-        ToStandardError(text);
-        return PromptAnswer::Abort;
-    }
+    if (ToStandardError(text)) return PromptAnswer::Abort;
     QMessageBox box(QMessageBox::Warning, appTitle_, QString(), QMessageBox::NoButton, window_);
     SetBoxText(box, text);
     // The standard buttons are laid out by role in the platform's order

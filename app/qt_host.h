@@ -26,10 +26,6 @@ public:
     // The connect dialog the window shows.
     void SetConnectionChooser(std::function<bool(DialogChoice&)> choose) { chooseConnection_ = std::move(choose); }
 
-    // Boxes go to standard error as one line each instead (the program is
-    // ending on a signal: no one is there to press OK).
-    void SetBoxesToStandardError(bool on) { boxesToStderr_ = on; }
-
     void ShowMessage(std::string_view text) override;
     void ShowWarning(std::string_view caption, std::string_view text) override;
     void ShowError(std::string_view text) override;
@@ -55,13 +51,16 @@ private:
     std::optional<std::string> RunFileDialog(QFileDialog& d, const FileDialogSpec& spec);
 
     QWidget* window_;
-    bool boxesToStderr_ = false;
     QString startFolder_;
     std::function<bool(DialogChoice&)> chooseConnection_;
     // The file last chosen in each chooser, offered again in the same folder.
     std::map<std::string, QString> lastFile_;
     QString appTitle_ = QStringLiteral("Vexilon64");
 };
+
+// From now on every host's boxes go to standard error as one line each
+// (the program is ending on a signal: no one is there to press OK).
+void BoxesToStandardErrorFromNowOn();
 
 // A box's text as one line: its line breaks and runs of blanks one space.
 std::string OneLineText(std::string_view text);
