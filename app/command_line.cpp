@@ -258,8 +258,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if (cl.help || cl.version) return cl;
     if (cl.logRaw && cl.logTimestamps) {
-        error = "--log-raw and --log-timestamps do not go together: a raw log holds the port's bytes as they came, "
-                "with no time stamps";
+        error =
+            "--log-raw and --log-timestamps do not go together: a raw log holds the port's bytes as they came, "
+            "with no time stamps";
         return std::nullopt;
     }
     if (!portText) {

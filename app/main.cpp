@@ -58,8 +58,7 @@ void HoldWhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, 
     std::string where = "no DISPLAY or WAYLAND_DISPLAY is set";
     if (!display.isEmpty()) where = "DISPLAY \"" + display.toStdString() + "\" could not be opened";
     if (!wayland.isEmpty()) where += ", WAYLAND_DISPLAY \"" + wayland.toStdString() + "\"";
-    std::fprintf(stderr,
-                 "vexilon64: needs a graphical session (%s); start it on a desktop, or see vexilon64 --help\n",
+    std::fprintf(stderr, "vexilon64: needs a graphical session (%s); start it on a desktop, or see vexilon64 --help\n",
                  where.c_str());
     std::fflush(stderr);
     std::_Exit(1);

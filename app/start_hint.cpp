@@ -22,8 +22,9 @@ StartHint::StartHint(QWidget* parent) : QLabel(parent) {
     // Clicks and the right-click go to the screen beneath.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setStyleSheet("QLabel { color: rgb(192, 192, 192); background: rgb(40, 40, 40); "
-                  "border: 1px solid rgb(128, 128, 128); padding: 12px; }");
+    setStyleSheet(
+        "QLabel { color: rgb(192, 192, 192); background: rgb(40, 40, 40); "
+        "border: 1px solid rgb(128, 128, 128); padding: 12px; }");
     hide();
 }
 

@@ -548,7 +548,7 @@ TEST_F(ConfigFileTest, StartUpRemovesOnlyOurStaleTemporaries) {
         {"Vexilon64.cfg.Ab12Cd", true, false},  // six letters or digits, as mkstemp's
         {"Vexilon64.cfg.bak", true, false},
         {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd", true, true},
-        {"Vexilon64.cfg~vx64-save-" + ended + "-Zz98Yy", false, false},  // just written
+        {"Vexilon64.cfg~vx64-save-" + ended + "-Zz98Yy", false, false},   // just written
         {"Vexilon64.cfg~vx64-save-" + running + "-Ab12Cd", true, false},  // its writer runs
         {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd7", true, false},
         {"Vexilon64.cfg~vx64-save-x1-Ab12Cd", true, false},
@@ -648,9 +648,9 @@ TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
     const fs::path badDir = dir / "blocker" / "Vexilon64";
     EXPECT_FALSE(SaveConfig((badDir / "Vexilon64.cfg").string(), ConfigSettings{}, host));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0],
-              "\r      Failed to create config directory:      \r      " + badDir.string() + "      \r      " +
-                  std::make_error_code(std::errc::not_a_directory).message() + "      \r");
+    EXPECT_EQ(host.messages[0], "\r      Failed to create config directory:      \r      " + badDir.string() +
+                                    "      \r      " + std::make_error_code(std::errc::not_a_directory).message() +
+                                    "      \r");
 
     // The file cannot be written: a folder has its name.
     const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";

@@ -80,7 +80,7 @@ TEST_F(FindTest, MatchesAcrossHistoryAndScreenInLineOrder) {
 // on the screen, with the case rule over accented capitals too; "?" finds
 // only a drawn "?", and the copy view holds the same text.
 TEST_F(FindTest, EightBitGlyphsAreFoundAsDrawn) {
-    Feed("caf\x82 end\r\n");                   // café end
+    Feed("caf\x82 end\r\n");  // café end
     Lines(0, 30);
     Feed("CAF\x90 \x82t\x82 ?\r\nna\xa4o\r\n");  // CAFÉ été ? / naño
     EXPECT_NE(session.History().CopyView().find("café end"), std::string::npos);
@@ -88,8 +88,8 @@ TEST_F(FindTest, EightBitGlyphsAreFoundAsDrawn) {
         const char* needle;
         size_t matches;
     } const cases[] = {
-        {"café", 2}, {"CAFÉ", 1}, {"été", 1}, {"é", 4}, {"É", 1}, {"?", 1}, {"naño", 1}, {"caf?", 0}, {"cafe", 0},
-        {"\xff", 0},  // no UTF-8: finds nothing, breaks nothing
+        {"café", 2}, {"CAFÉ", 1}, {"été", 1},  {"é", 4},    {"É", 1},
+        {"?", 1},    {"naño", 1}, {"caf?", 0}, {"cafe", 0}, {"\xff", 0},  // no UTF-8: finds nothing, breaks nothing
     };
     HistoryFind f;
     for (const Case& c : cases) {

@@ -134,7 +134,8 @@ TEST_F(LogOptionsTest, FailuresGiveTheReasonAndWhereTheLogStopped) {
     auto box = [&] {
         host2.messages.clear();
         session.ErrorTick();
-        return host2.messages.size() == 1 ? host2.messages[0] : std::string("boxes: ") + std::to_string(host2.messages.size());
+        return host2.messages.size() == 1 ? host2.messages[0]
+                                          : std::string("boxes: ") + std::to_string(host2.messages.size());
     };
     // The device full from the first byte.
     session.Log().ToPath("/dev/full");

@@ -58,8 +58,8 @@ TEST(SerialOpen, PortHeldByAnotherOpenerIsRefused) {
         OpenFixture<PosixSerialPort> f;
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        EXPECT_EQ(f.host.errors[0], "Serial I/O error: open failed\r(16)  \"Device or resource busy\"\rport: " +
-                                        device.SlavePath());
+        EXPECT_EQ(f.host.errors[0],
+                  "Serial I/O error: open failed\r(16)  \"Device or resource busy\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
     {
@@ -113,9 +113,9 @@ TEST(SerialOpen, TheWholeNameIsOpenedUpToTheSystemsLimit) {
         const std::string path = "/" + std::string(c.length - 1, 'a');
         EXPECT_FALSE(f.driver.OpenPort(path, 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        const std::string refusal = "Serial I/O error: open refused\rThe port name is " +
-                                    std::to_string(c.length) + " bytes long; this system opens names of at most " +
-                                    std::to_string(PATH_MAX - 1) + " bytes.";
+        const std::string refusal = "Serial I/O error: open refused\rThe port name is " + std::to_string(c.length) +
+                                    " bytes long; this system opens names of at most " + std::to_string(PATH_MAX - 1) +
+                                    " bytes.";
         EXPECT_EQ(f.host.errors[0].rfind(refusal, 0) == 0, c.refused) << c.length;
     }
 }
@@ -196,8 +196,8 @@ TEST(SerialOpen, SettingThePtyRefusesGoesToThePrompt) {
         EXPECT_EQ(f.driver.OpenPort(device.SlavePath(), 9600, 7, 2, 1), c.online);
         ASSERT_EQ(f.host.prompts.size(), c.answers.size());
         for (const std::string& p : f.host.prompts)
-            EXPECT_EQ(p,
-                      "Serial I/O error: ioctl TCSETS2 failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
+            EXPECT_EQ(
+                p, "Serial I/O error: ioctl TCSETS2 failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.port.IsOpen(), c.online);
         EXPECT_EQ(f.link.LinkState.load(), c.online ? kOnline : kOffline);
         if (c.online) {

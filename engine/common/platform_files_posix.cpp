@@ -30,8 +30,8 @@ int OpenForWriting(const std::string& path, bool append, bool& fifo) {
     }
     // O_NONBLOCK: a FIFO made since the look is refused (ENXIO) or opened
     // at once, never waited on; and O_TRUNC only after the look.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC),
-                          0666);
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
         ::close(fd);

@@ -94,7 +94,8 @@ std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::str
             return "\r      Failed to Append to existing Log File:      \r      " + log + kIndent + "\r" +
                    ReasonLine(logReason);
         case kErrorLogCreate:
-            return "\r      Could not create new Log File:      \r      " + log + kIndent + "\r" + ReasonLine(logReason);
+            return "\r      Could not create new Log File:      \r      " + log + kIndent + "\r" +
+                   ReasonLine(logReason);
         case kErrorLogWrite: return LogStoppedText(data, log, logReason);
         case kErrorFontTooSmall: return "\r      Selected font size is too small      \r";
         case kErrorFontTooLarge: return FontTooLargeText(data);

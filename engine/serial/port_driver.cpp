@@ -26,8 +26,8 @@ std::string LineFormatText(int32_t dataBits, int32_t parity, int32_t stopBits) {
 }
 
 std::string PortDriver::FailureText(const char* step, int error) const {
-    std::string text = "Serial I/O error: " + port_.CallName(step) + " failed" + "\r" + "(" +
-                       std::to_string(error) + ")  \"" + port_.MessageText(error) + "\"";
+    std::string text = "Serial I/O error: " + port_.CallName(step) + " failed" + "\r" + "(" + std::to_string(error) +
+                       ")  \"" + port_.MessageText(error) + "\"";
     text += "\rport: " + path_;
     const std::string advice = port_.Advice(path_, error);
     if (!advice.empty()) text += "\r" + advice;

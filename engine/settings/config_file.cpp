@@ -202,8 +202,9 @@ std::string ConfigRejectedText(std::string_view path, std::string_view kept) {
     const std::string head = "\r      The config file is not one this program can read:      \r      " +
                              std::string(path) + "      \r\r      ";
     if (kept.empty())
-        return head + "No copy of it could be made, so it is left as it is:      \r      "
-                      "the settings of this session will not be saved.      \r";
+        return head +
+               "No copy of it could be made, so it is left as it is:      \r      "
+               "the settings of this session will not be saved.      \r";
     return head + "It was kept as:      \r      " + std::string(kept) +
            "      \r      What could not be read from it is at the defaults,      \r"
            "      and the settings then in use are saved at exit.      \r";
