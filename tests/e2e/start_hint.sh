@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Started without a port, the empty screen shows what to do (a widget over
 # the screen, so the screen area differs from the replay's empty picture
-# while it shows); Ctrl+Space connects to the remembered port, and from the
+# while it shows, and the screen's text as a screen reader reads it stays
+# blank: the hint is not the screen's); Ctrl+Space connects to the remembered port, and from the
 # first bytes on the screen area is the replay's picture of them again.
 source "$(dirname "$0")/lib.bash"
 
@@ -11,6 +12,7 @@ printf 'READY\r\n10 PRINT "HELLO"\r\n' >"$WORK/banner.bin"
 size=$(identify -format '%w %h' "$WORK/empty.png")
 
 start_x
+start_a11y
 start_feeder "$WORK/banner.bin" --delay 0.3
 # The remembered connection: the feeder's pty.
 mkdir -p "$XDG_CONFIG_HOME/Vexilon64"
@@ -28,9 +30,12 @@ crop_screen "$WORK/full.png" "$WORK/hinted.png" ${size% *} ${size#* }
 diff=$(pixel_difference "$WORK/hinted.png" "$WORK/empty.png")
 [ "$diff" != 0 ] || fail "no hint over the empty screen"
 echo "hint over the empty screen: $diff pixels differ from the empty picture"
+text=$(screen_text)
+[ -z "$(printf '%s' "$text" | tr -d ' \n')" ] || fail "the screen's text is not blank under the hint: $text"
 
 xdotool windowfocus --sync "$WIN" 2>/dev/null || true
 # Ctrl+Space acts on its release; pressed at once the keys come too close.
 xdotool keydown Control_L sleep 0.2 keydown space sleep 0.2 keyup space sleep 0.2 keyup Control_L
 wait_screen_equals "$WORK/banner.png"
+wait_screen_text '^10 PRINT "HELLO"'
 echo "start_hint: ok"
