@@ -798,6 +798,28 @@ TEST_F(MainWindowTest, RejectedConfigurationIsKeptAndSaidAtStartUp) {
     EXPECT_EQ(boxes, 1);
 }
 
+// One that cannot be read at all (here a link to itself) is left as it is:
+// the box gives the system's reason, and nothing is written at exit.
+TEST_F(MainWindowTest, UnreadableConfigurationIsLeftAloneAndNotWrittenAtExit) {
+    namespace fs = std::filesystem;
+    const fs::path path = home.ConfigFile();
+    fs::create_directories(path.parent_path());
+    fs::create_symlink(path.filename(), path);
+    QString text;
+    int boxes = 0;
+    test::AnswerNextMessageBox(text, &boxes);
+    {
+        auto f = Make();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(text.contains("could not be read")) << text.toStdString();
+        EXPECT_TRUE(text.contains("symbolic links")) << text.toStdString();
+        f->ShutDown();
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ(fs::read_symlink(path), path.filename());
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator{}), 1);
+}
+
 TEST_F(MainWindowTest, SettingsSurviveARestart) {
     {
         auto f = Make();
