@@ -56,6 +56,7 @@ struct SavedCursorSlot {
     uint8_t style = 0;
     bool dim = false;
     bool reverse = false;
+    bool operator==(const SavedCursorSlot&) const = default;
 };
 
 class VtInterpreter {
