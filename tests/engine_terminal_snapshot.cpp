@@ -60,8 +60,7 @@ TEST(TerminalSnapshot, HoldsWhatKnownBytesLeave) {
     want.graphicsVisible = true;
     want.graphicsWidth = 640;
     want.graphicsHeight = 384;
-    want.pixels.assign(640 * 384, 0);
-    want.pixels[8 * 640 + 7] = kGreen;
+    want.pixelRuns = {{8 * 640 + 7, 0}, {1, kGreen}, {640 * 384 - (8 * 640 + 8), 0}};
     want.escActive = true;
     want.escCollected = "\x1b[3";
     want.lastChar = 7;

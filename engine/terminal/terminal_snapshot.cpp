@@ -1,6 +1,7 @@
 #include "terminal/terminal_snapshot.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
@@ -8,6 +9,34 @@
 #include "terminal/terminal.h"
 
 namespace vx {
+
+std::vector<Rgb> TerminalSnapshot::Pixels() const {
+    std::vector<Rgb> out;
+    for (const PixelRun& run : pixelRuns) out.insert(out.end(), run.count, run.colour);
+    return out;
+}
+
+namespace {
+
+// Runs of one colour; a block of pixels all of the run's colour is passed
+// with one memcmp (the block against itself one pixel on), which keeps an
+// instrumented fuzzing build fast.
+std::vector<TerminalSnapshot::PixelRun> PixelRuns(const std::vector<Rgb>& px) {
+    constexpr size_t kBlock = 256;
+    std::vector<TerminalSnapshot::PixelRun> runs;
+    const size_t n = px.size();
+    for (size_t i = 0; i < n;) {
+        const Rgb colour = px[i];
+        size_t j = i + 1;
+        while (j + kBlock <= n && std::memcmp(&px[j - 1], &px[j], kBlock * sizeof(Rgb)) == 0) j += kBlock;
+        while (j < n && px[j] == colour) ++j;
+        runs.push_back({static_cast<uint32_t>(j - i), colour});
+        i = j;
+    }
+    return runs;
+}
+
+}  // namespace
 
 TerminalSnapshot TakeSnapshot(const Terminal& t) {
     TerminalSnapshot s;
@@ -50,7 +79,7 @@ TerminalSnapshot TakeSnapshot(const Terminal& t) {
     s.graphicsVisible = g.Visible;
     s.graphicsWidth = g.Width();
     s.graphicsHeight = g.Height();
-    s.pixels = g.Pixels();
+    s.pixelRuns = PixelRuns(g.Pixels());
 
     const auto text = [](std::span<const uint8_t> b) { return std::string(b.begin(), b.end()); };
     s.escActive = t.vt.EscActive;
@@ -60,8 +89,6 @@ TerminalSnapshot TakeSnapshot(const Terminal& t) {
     s.skipLf = t.gfx.SkipLf;
     s.held = t.pump.Held();
     s.replyHeld = t.pump.ReplyHeld();
-    s.announcementWindowLeft = t.pump.AnnouncementWindowLeft();
-    s.announcedSoFar = t.pump.AnnouncedSoFar();
     s.lastChar = x.LastChar;
     s.lastKey = x.LastKey;
     s.bellCount = x.BellCount.load();
@@ -226,21 +253,25 @@ void GraphicsDifferences(Differences& d, const TerminalSnapshot& a, const Termin
         d.Line("pen", std::to_string(a.penX) + "," + std::to_string(a.penY),
                std::to_string(b.penX) + "," + std::to_string(b.penY));
     d.Field("graphicsVisible", a.graphicsVisible, b.graphicsVisible);
-    if (a.graphicsWidth != b.graphicsWidth || a.graphicsHeight != b.graphicsHeight ||
-        a.pixels.size() != b.pixels.size()) {
+    if (a.graphicsWidth != b.graphicsWidth || a.graphicsHeight != b.graphicsHeight) {
         d.Line("graphics size", std::to_string(a.graphicsWidth) + "x" + std::to_string(a.graphicsHeight),
                std::to_string(b.graphicsWidth) + "x" + std::to_string(b.graphicsHeight));
         return;
     }
+    if (a.pixelRuns == b.pixelRuns) return;
+    const std::vector<Rgb> pa = a.Pixels(), pb = b.Pixels();
+    if (pa.size() != pb.size()) {
+        d.Line("pixels", std::to_string(pa.size()), std::to_string(pb.size()));
+        return;
+    }
     size_t differ = 0, first = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        if (a.pixels[i] != b.pixels[i] && differ++ == 0) first = i;
-    if (differ == 0) return;
+    for (size_t i = 0; i < pa.size(); ++i)
+        if (pa[i] != pb[i] && differ++ == 0) first = i;
     const size_t w = static_cast<size_t>(std::max(a.graphicsWidth, 1));
     d.Line("pixels",
            std::to_string(differ) + " differ, first at " + std::to_string(first % w) + "," + std::to_string(first / w) +
-               ": " + Hex(a.pixels[first]),
-           Hex(b.pixels[first]));
+               ": " + Hex(pa[first]),
+           Hex(pb[first]));
 }
 
 void InterpreterDifferences(Differences& d, const TerminalSnapshot& a, const TerminalSnapshot& b) {
@@ -251,8 +282,6 @@ void InterpreterDifferences(Differences& d, const TerminalSnapshot& a, const Ter
     d.Field("skipLf", a.skipLf, b.skipLf);
     d.Field("held", a.held, b.held);
     d.Field("replyHeld", a.replyHeld, b.replyHeld);
-    d.Field("announcementWindowLeft", a.announcementWindowLeft, b.announcementWindowLeft);
-    d.Field("announcedSoFar", a.announcedSoFar, b.announcedSoFar);
     d.Field("lastChar", a.lastChar, b.lastChar);
     d.Field("lastKey", a.lastKey, b.lastKey);
     d.Field("bellCount", a.bellCount, b.bellCount);
@@ -356,8 +385,6 @@ void MoreKeysJson(std::ostream& j, const TerminalSnapshot& s) {
       << "  \"skipLf\": " << b(s.skipLf) << ",\n"
       << "  \"held\": " << b(s.held) << ",\n"
       << "  \"replyHeld\": " << b(s.replyHeld) << ",\n"
-      << "  \"announcementWindowLeft\": " << s.announcementWindowLeft << ",\n"
-      << "  \"announcedSoFar\": " << Quoted(s.announcedSoFar, true) << ",\n"
       << "  \"lastKey\": " << static_cast<int>(s.lastKey) << ",\n";
 }
 
@@ -369,9 +396,9 @@ void BigKeysJson(std::ostream& j, const TerminalSnapshot& s) {
     for (const TextSurface::Row& row : s.cells) cells.Add(row);
     for (const TextSurface::Row& row : s.history) history.Add(row);
     size_t lit = 0;
-    for (const Rgb p : s.pixels) {
-        pixels.Add(p, 4);
-        if (p != 0) ++lit;
+    for (const TerminalSnapshot::PixelRun& run : s.pixelRuns) {
+        for (uint32_t k = 0; k < run.count; ++k) pixels.Add(run.colour, 4);
+        if (run.colour != 0) lit += run.count;
     }
     j << "  ],\n"
       << "  \"cellsDigest\": " << cells.Text() << ",\n"

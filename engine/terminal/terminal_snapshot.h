@@ -60,9 +60,18 @@ struct TerminalSnapshot {
     bool graphicsVisible = false;
     int32_t graphicsWidth = 0;
     int32_t graphicsHeight = 0;
-    std::vector<Rgb> pixels;  // row by row
+    // The pixels row by row as runs of one colour: a mostly black layer
+    // is a few runs, not a megabyte to copy for every comparison.
+    struct PixelRun {
+        uint32_t count = 0;
+        Rgb colour = 0;
+        bool operator==(const PixelRun&) const = default;
+    };
+    std::vector<PixelRun> pixelRuns;
+    std::vector<Rgb> Pixels() const;
 
-    // --- the receive path's interpreters ---
+    // --- the receive path's interpreters (the XMODEM announcement watch is
+    // the transfer's, only in the budgeted drain, and left out) ---
     bool escActive = false;
     std::string escCollected;  // the sequence collected so far
     bool gfxActive = false;
@@ -70,8 +79,6 @@ struct TerminalSnapshot {
     bool skipLf = false;
     bool held = false;  // Scroll Lock: nothing is drained
     bool replyHeld = false;
-    int32_t announcementWindowLeft = 0;
-    std::string announcedSoFar;
     uint8_t lastChar = 0;
     uint8_t lastKey = 0;
     uint8_t bellCount = 0;
