@@ -45,12 +45,13 @@ FileDialogSpec XmodemLoadDialog() {
 
 FileDialogSpec XmodemSaveDialog() { return {"XModem SAVE", "", "bas", true}; }
 
-// Senders fill the last block with SUB (lrzsz, most boards) or NUL; only
-// that block's tail is padding, so at most 127 bytes go.
+// Senders fill the last block with SUB (lrzsz, most boards) or NUL. No
+// BASIC text ends in NUL, so every trailing NUL goes, whole blocks of them
+// too; a SUB is padding only in the last block.
 std::string FinishReceivedText(std::string data) {
     const size_t lastBlock = data.empty() ? 0 : (data.size() - 1) / kDataSize * kDataSize;
     size_t end = data.size();
-    while (end > lastBlock && (data[end - 1] == '\0' || static_cast<uint8_t>(data[end - 1]) == kSub)) --end;
+    while (end > 0 && (data[end - 1] == '\0' || (end > lastBlock && static_cast<uint8_t>(data[end - 1]) == kSub))) --end;
     data.resize(end);
     if (!data.ends_with("\r\n")) data += "\r\n";
     return data;
@@ -168,7 +169,6 @@ bool XmodemEngine::RunPhase() {
 Millis XmodemEngine::PhaseTimeout() const {
     switch (phase_) {
         case Phase::ReceiveInBlock:
-        case Phase::ReceiveAfterEot:
         case Phase::ReceivePurge: return kInBlockTimeoutMs;
         case Phase::ReceiveAskCrc: return kCrcAskMs;
         case Phase::SendCrcQuiet: return kCrcQuietMs;
@@ -230,10 +230,6 @@ void XmodemEngine::OnByte(uint8_t b) {
             else if (b != kCan) ReceiveBlockStart(b);
             break;
         case Phase::ReceiveInBlock: ReceiveBlockByte(b); break;
-        case Phase::ReceiveAfterEot:
-            // Bytes right after it: the EOT was a damaged block's byte.
-            ReceiveError(true);
-            break;
         case Phase::ReceivePurge:
             if (!heardFrame_) ++noiseBytes_;
             if (clock_.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
@@ -287,7 +283,6 @@ void XmodemEngine::OnTimeout() {
             // A short block: the line is quiet already, ask again at once.
             ReceiveError(false);
             break;
-        case Phase::ReceiveAfterEot: SaveReceived(); break;
         case Phase::ReceivePurge: AskForBlock(); break;
     }
 }
@@ -466,14 +461,24 @@ void XmodemEngine::ReceiveBlockStart(uint8_t b) {
         block_[0] = b;
         blockFill_ = 1;
         Enter(Phase::ReceiveInBlock);
-    } else if (b == kEot) {
-        // An EOT is one only when the line stays quiet after it.
-        Enter(Phase::ReceiveAfterEot);
+    } else if (b == kEot && !DamagedBlockStart()) {
+        // Taken at once: a board may send its prompt right behind the EOT,
+        // and that is the screen's.
+        SaveReceived();
     } else {
         // A block whose SOH was lost or damaged: let the rest pass, then NAK.
         ++noiseBytes_;
         ReceiveError(true);
     }
+}
+
+// An EOT followed by the expected block number and its complement is a
+// block whose SOH the line damaged. Only bytes already here count: the EOT
+// is never held back waiting for more.
+bool XmodemEngine::DamagedBlockStart() const {
+    const std::span<const uint8_t> next = rings_.RxPeek();
+    if (next.empty() || next[0] != expected_) return false;
+    return next.size() < 2 || next[1] == static_cast<uint8_t>(255 - expected_);
 }
 
 void XmodemEngine::ReceiveBlockByte(uint8_t b) {

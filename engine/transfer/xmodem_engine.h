@@ -44,7 +44,7 @@ std::string FinishReceivedText(std::string data);
 class XmodemEngine {
 public:
     static constexpr Millis kReplyTimeoutMs = 3000;  // ACK, NAK, the next block
-    static constexpr Millis kInBlockTimeoutMs = 50;  // between the bytes of a block; the quiet after EOT
+    static constexpr Millis kInBlockTimeoutMs = 50;  // between the bytes of a block
     static constexpr Millis kPurgeLimitMs = 3000;    // a bad block's tail is dropped for at most this
     // How long a receive waits for a first block after asking with 'C'
     // before it asks a checksum-only sender with NAK.
@@ -107,7 +107,6 @@ private:
         ReceiveAskCrc,
         ReceiveAwaitBlock,
         ReceiveInBlock,
-        ReceiveAfterEot,
         ReceivePurge,
         ReceiveSaving,
     };
@@ -152,6 +151,7 @@ private:
     // The device sends, the terminal receives.
     void StartReceive();
     void ReceiveBlockStart(uint8_t b);
+    bool DamagedBlockStart() const;
     void ReceiveBlockByte(uint8_t b);
     void BlockComplete();
     void ReceiveError(bool purge);

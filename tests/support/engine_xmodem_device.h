@@ -163,9 +163,13 @@ public:
 
     // Takes 'C' as the first request (a checksum-only sender ignores it).
     bool knowsCrc = false;
+    // What the device sends right behind its EOT without waiting for the
+    // ACK (a board's prompt).
+    std::string afterEot;
 
     std::string fromTerminal;
     int framesSent = 0;
+    int eotsSent = 0;
     bool gotCan = false;
     bool eotAcked = false;
 
@@ -198,6 +202,8 @@ private:
             ++framesSent;
         } else {
             rings_.RxPut(kEot);
+            ++eotsSent;
+            for (char x : afterEot) rings_.RxPut(static_cast<uint8_t>(x));
         }
         ++next_;
     }
