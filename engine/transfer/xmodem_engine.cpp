@@ -1,7 +1,9 @@
 #include "transfer/xmodem_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "transfer/prepare_text.h"
 #include "common/platform_files.h"
@@ -69,6 +71,41 @@ std::string XmodemEngine::FailureText(Failure why) const {
         case Failure::LinkLost: return "the link was lost";
     }
     return {};
+}
+
+void XmodemEngine::Heard::Add(uint8_t b) {
+    constexpr size_t kSampleMax = 24;
+    if (b == kNak) ++naks;
+    else if (b == kAck) ++acks;
+    else if (b == kCan) ++cans;
+    else if (++others <= kSampleMax) sample.push_back(static_cast<char>(b));
+}
+
+// "10 NAK", "15 other bytes: "?SYNTAX ERROR\r\n"" and the like.
+std::string XmodemEngine::Heard::Text() const {
+    std::vector<std::string> parts;
+    if (naks > 0) parts.push_back(std::to_string(naks) + " NAK");
+    if (acks > 0) parts.push_back(std::to_string(acks) + " ACK");
+    if (cans > 0) parts.push_back(std::to_string(cans) + " CAN");
+    if (others > 0) {
+        std::string shown;
+        for (char c : sample) {
+            const auto u = static_cast<uint8_t>(c);
+            if (c == '\r') shown += "\\r";
+            else if (c == '\n') shown += "\\n";
+            else if (u >= 0x20 && u < 0x7F && c != '"' && c != '\\') shown += c;
+            else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", u);
+                shown += hex;
+            }
+        }
+        parts.push_back(std::to_string(others) + (others == 1 ? " other byte: \"" : " other bytes: \"") + shown +
+                        (others > sample.size() ? "\"…" : "\""));
+    }
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
 }
 
 bool XmodemEngine::Due() const { return Busy() || requests_.Pending(); }
@@ -179,12 +216,17 @@ Millis XmodemEngine::PhaseTimeout() const {
 
 void XmodemEngine::OnByte(uint8_t b) {
     const bool cancelled = DeviceCancelled(b);
+    if (Sending()) heard_.Add(b);
     switch (phase_) {
         case Phase::Idle:
         case Phase::SendChoosing:
         case Phase::ReceiveSaving: break;
         case Phase::SendAwaitCanAck:
-            if (b == kAck) ChooseAndAnnounce();
+            // A board acknowledges the CAN; a plain receiver asks at once.
+            if (cancelled) SendFailed(Failure::CancelledByDevice);
+            else if (b == kAck) CanAcknowledged();
+            else if (b == kNak) ReceiverAsked(BlockCheckKind::Checksum);
+            else if (b == kCrcAsk) Enter(Phase::SendCrcQuiet);
             break;
         case Phase::SendAwaitNak:
             if (cancelled) {
@@ -198,8 +240,13 @@ void XmodemEngine::OnByte(uint8_t b) {
             break;
         case Phase::SendCrcQuiet:
             // Text after the C: it was the echo's. Back to the wait, whose
-            // time-out starts again.
-            if (b == kNak) {
+            // time-out starts again. Before the file is chosen the wait is
+            // the CAN's.
+            if (sendData_.empty()) {
+                if (b == kNak) ReceiverAsked(BlockCheckKind::Checksum);
+                else if (b == kAck) CanAcknowledged();
+                else Enter(b == kCrcAsk ? Phase::SendCrcQuiet : Phase::SendAwaitCanAck);
+            } else if (b == kNak) {
                 sendKind_ = BlockCheckKind::Checksum;
                 SendNextBlockOrEnd();
             } else {
@@ -251,6 +298,10 @@ void XmodemEngine::OnTimeout() {
             else Enter(Phase::SendAwaitNak);
             break;
         case Phase::SendCrcQuiet:
+            if (sendData_.empty()) {
+                ReceiverAsked(BlockCheckKind::Crc);
+                break;
+            }
             sendKind_ = BlockCheckKind::Crc;
             SendNextBlockOrEnd();
             break;
@@ -313,10 +364,38 @@ void XmodemEngine::StartSend() {
     sendPos_ = 0;
     sendNumber_ = 0;
     sendKind_ = BlockCheckKind::Checksum;
+    sendAsked_ = false;
+    heard_ = {};
     lastWasCan_ = false;
-    rings_.DiscardRx();
+    // A plain receiver started right after the announcement has asked
+    // already: its last ask stays, the rest goes.
+    while (rings_.RxLevel() > 1) rings_.RxConsume(std::min<size_t>(rings_.RxPeek().size(), rings_.RxLevel() - 1));
+    const std::span<const uint8_t> last = rings_.RxPeek();
+    if (!last.empty() && last[0] != kNak && last[0] != kCrcAsk) rings_.DiscardRx();
     SendByte(kCan);
     Enter(Phase::SendAwaitCanAck);
+}
+
+void XmodemEngine::CanAcknowledged() { ChooseAndAnnounce(); }
+
+void XmodemEngine::ReceiverAsked(BlockCheckKind kind) {
+    sendKind_ = kind;
+    sendAsked_ = true;
+    ChooseAndAnnounce();
+}
+
+std::optional<BlockCheckKind> XmodemEngine::TakeWaitingAsks() {
+    std::optional<BlockCheckKind> ask;
+    bool onlyAsks = true;
+    for (std::span<const uint8_t> w = rings_.RxPeek(); !w.empty(); w = rings_.RxPeek()) {
+        for (uint8_t b : w) {
+            if (b == kNak) ask = BlockCheckKind::Checksum;
+            else if (b == kCrcAsk) ask = BlockCheckKind::Crc;
+            else onlyAsks = false;
+        }
+        rings_.RxConsume(w.size());
+    }
+    return onlyAsks ? ask : std::nullopt;
 }
 
 void XmodemEngine::ChooseAndAnnounce() {
@@ -328,29 +407,35 @@ void XmodemEngine::ChooseAndAnnounce() {
         EndOnLostLink();
         return;
     }
-    if (!path) {
-        FinishSend();
-        return;
-    }
     std::string text;
-    if (!ReadTextFileLines(*path, text)) {
+    if (path && !ReadTextFileLines(*path, text)) {
         text.clear();
         host_.ShowMessage(ReadErrorText(*path));
     }
-    sendData_ = PrepareText(text, false, true);
+    sendData_ = path ? PrepareText(text, false, true) : std::string();
+    // Asks that came while the dialog was open: the receiver waits now.
+    const std::optional<BlockCheckKind> ask = TakeWaitingAsks();
     if (sendData_.empty()) {
+        // A receiver that asked would wait for a file that never comes.
+        if (sendAsked_ || ask) Send(kCanCan);
         FinishSend();
         return;
     }
-    rings_.DiscardRx();
-    Send(kReceiveCommand);
     sendTries_ = 0;
+    heard_ = {};
+    if (ask || sendAsked_) {
+        if (ask) sendKind_ = *ask;
+        SendNextBlockOrEnd();
+        return;
+    }
+    Send(kReceiveCommand);
     Enter(Phase::SendAwaitNak);
 }
 
 void XmodemEngine::SendNextBlockOrEnd() {
     sendTries_ = 0;
     sendHeard_ = false;
+    heard_ = {};
     if (requests_.CancelAsked()) {
         CancelSend();
         return;
@@ -409,13 +494,25 @@ std::string XmodemEngine::SendPlace() const {
     }
 }
 
+// The reason, and what did come back when it was not what the send needed.
+std::string XmodemEngine::SendFailureText(Failure why) const {
+    if ((why != Failure::NoAnswer && why != Failure::TooManyErrors) || heard_.Empty()) return FailureText(why);
+    std::string text = FailureText(why);
+    if (why == Failure::NoAnswer)
+        text = phase_ == Phase::SendAwaitBlockAck || phase_ == Phase::SendAwaitEotAck
+                   ? "no ACK from the device"
+                   : "the device did not ask for the file (NAK or C)";
+    return text + "; it sent " + heard_.Text();
+}
+
 void XmodemEngine::SendFailed(Failure why) {
     const std::string where = SendPlace();
+    const std::string text = SendFailureText(why);
     // Once the device has the command line, tell it to stop waiting too.
     if (phase_ != Phase::SendAwaitCanAck && why != Failure::CancelledByDevice) Send(kCanCan);
     Show(kEraseCount);
     FinishSend();
-    host_.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
+    host_.ShowMessage("XMODEM send stopped " + where + ": " + text + ".");
 }
 
 void XmodemEngine::SendDone(std::string_view shown) {

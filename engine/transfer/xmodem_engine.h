@@ -20,6 +20,7 @@
 // here when their transfer ends; while one is open, this engine alone reads
 // RxBuffer.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/clock.h"
@@ -114,6 +115,17 @@ private:
     enum class Failure { NoAnswer, TooManyErrors, CancelledByDevice, OutOfStep, TooLarge, LinkLost };
     std::string FailureText(Failure why) const;
 
+    // What the device sent while a send waited for an answer, for the
+    // message when the send gives up.
+    struct Heard {
+        int naks = 0, acks = 0, cans = 0;
+        size_t others = 0;
+        std::string sample;  // the first of the other bytes
+        void Add(uint8_t b);
+        bool Empty() const { return naks + acks + cans == 0 && others == 0; }
+        std::string Text() const;
+    };
+
     void TakeUpRequest();
     // Runs the current phase once; false when it can only wait.
     bool RunPhase();
@@ -134,7 +146,16 @@ private:
 
     // The terminal sends, the device receives.
     void StartSend();
+    // The device answered the CAN with ACK (a board that wants the command
+    // line), or a receiver asked for the first block of this kind.
+    void CanAcknowledged();
+    void ReceiverAsked(xmodem::BlockCheckKind kind);
+    // The file chooser and the start of the blocks, or of the command line.
     void ChooseAndAnnounce();
+    // Takes what waits in RxBuffer: the kind of the last ask when nothing
+    // but asks (NAK, C) waited.
+    std::optional<xmodem::BlockCheckKind> TakeWaitingAsks();
+    std::string SendFailureText(Failure why) const;
     void SendNextBlockOrEnd();
     void SendCurrentBlock();
     void SendAgainOrGiveUp();
@@ -180,6 +201,8 @@ private:
     uint8_t sendNumber_ = 0;
     int sendTries_ = 0;       // transmissions of the current block or EOT
     bool sendHeard_ = false;  // the device answered any of them with something
+    bool sendAsked_ = false;  // a receiver asked for the first block before the file was chosen
+    Heard heard_;             // since the current block (or the start) went
     xmodem::BlockCheckKind sendKind_ = xmodem::BlockCheckKind::Checksum;
     xmodem::Block sendBlock_{};
 
