@@ -5,6 +5,9 @@ editor that answers the terminal's XMODEM keys with lrzsz.
   xmodem_device.py sx FILE      F12 ("\\e[24~") -> "XMODEM SEND\\r\\n", then sx sends FILE
   xmodem_device.py rx OUTFILE   F11 ("\\e[23~") -> "XMODEM RECEIVE\\r\\n", ACK to the CAN,
                                 the command line is read, then rx stores OUTFILE
+  xmodem_device.py rx-plain OUTFILE
+                                F11 -> "XMODEM RECEIVE\\r\\n", then rx at once (it asks
+                                right away and takes the CAN as noise)
   xmodem_device.py echo LOG     echoes what it gets (CR as CR LF) and logs each
                                 byte as "<ms since the first byte> <read number> <byte>"
 
@@ -98,9 +101,11 @@ def device_sends(master, args):
 def device_receives(master, args):
     read_until(master, F11)
     os.write(master, b"XMODEM RECEIVE\r\n")
-    read_until(master, CAN)
-    os.write(master, ACK)
-    command = read_until(master, b"\r").decode("latin-1")
+    command = ""
+    if args.mode == "rx":
+        read_until(master, CAN)
+        os.write(master, ACK)
+        command = read_until(master, b"\r").decode("latin-1")
     out = os.path.abspath(args.file)
     # rx takes a plain name in its own folder only.
     rc, ms = run_on_line(master, ["rx", "-q", "-b", "-y", os.path.basename(out)], cwd=os.path.dirname(out),
@@ -129,7 +134,7 @@ def device_echoes(master, args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["sx", "rx", "echo"])
+    ap.add_argument("mode", choices=["sx", "rx", "rx-plain", "echo"])
     ap.add_argument("file")
     ap.add_argument("--status", help="JSON line written when the transfer is over")
     ap.add_argument("--log", help="sx's or rx's messages")

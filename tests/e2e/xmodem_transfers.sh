@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # XMODEM both ways and a paced paste, with lrzsz on a pty as the device:
 # F12, "XMODEM SEND", sx -> the saved file; F11, "XMODEM RECEIVE", the CAN
-# answered, rx -> the stored file; Alt+P with a 200-line program in the
+# answered, rx -> the stored file; F11 with rx right behind the
+# announcement -> the stored file; Alt+P with a 200-line program in the
 # clipboard -> the echoing device gets it whole, paced by its echo.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/xmodem_lib.bash"
@@ -26,19 +27,23 @@ receive_case() {
   stop_device_and_app
 }
 
-# F11: the terminal sends, the device stores with rx.
+# F11: the terminal sends, the device stores with rx: after the CAN
+# handshake and the command line, or (rx-plain) with rx started right
+# behind the announcement, which answers the CAN with nothing but its NAK.
 send_case() {
-  local size=$1 src=$WORK/send_$1.bas stored=$WORK/stored_$1.bas status=$WORK/rx_$1.json
+  local size=$1 mode=${2:-rx}
+  local src=$WORK/send_$1.bas stored=$WORK/stored_${mode}_$1.bas status=$WORK/${mode}_$1.json command=$'XMODEM RECEIVE\r'
+  [ "$mode" = rx ] || command=""
   $EXPECT program "$size" "$src"
   $EXPECT sent "$src" "$WORK/expected_stored_$1.bas"
-  start_device_and_app rx "$stored" --status "$status" --log "$WORK/rx_$1.log"
+  start_device_and_app "$mode" "$stored" --status "$status" --log "$WORK/${mode}_$1.log"
   press key F11
   choose_in_dialog "XModem LOAD" "$src"
-  wait_until 60 test -s "$status" || fail "rx did not end ($size bytes)"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx_$1.log")"
-  [ "$(status_field "$status" command)" = $'XMODEM RECEIVE\r' ] || fail "command line was not 'XMODEM RECEIVE\\r'"
-  cmp "$stored" "$WORK/expected_stored_$1.bas" || fail "stored file differs ($size bytes)"
-  echo "send of $(stat -c %s "$WORK/expected_stored_$1.bas") prepared bytes to rx: $(status_field "$status" ms) ms"
+  wait_until 60 test -s "$status" || fail "$mode did not end ($size bytes)"
+  [ "$(status_field "$status" rc)" = 0 ] || fail "$mode failed: $(cat "$WORK/${mode}_$1.log")"
+  [ "$(status_field "$status" command)" = "$command" ] || fail "$mode: the command line was '$(status_field "$status" command)'"
+  cmp "$stored" "$WORK/expected_stored_$1.bas" || fail "stored file differs ($size bytes, $mode)"
+  echo "send of $(stat -c %s "$WORK/expected_stored_$1.bas") prepared bytes to $mode: $(status_field "$status" ms) ms"
   stop_device_and_app
 }
 
@@ -63,5 +68,6 @@ receive_case 300
 receive_case 40960
 send_case 300
 send_case 40960
+send_case 3000 rx-plain
 paste_case
 echo "xmodem_transfers: ok"
