@@ -246,6 +246,8 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
+    QAction* xmodemSendItem_ = nullptr;
+    QAction* xmodemReceiveItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
     FindBar* findBar_ = nullptr;
     // A key pressed in the find bar that closed it: its release is the bar's.

@@ -2,6 +2,7 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -96,6 +97,18 @@ void MainWindow::BuildPopupMenu() {
     // After the older items, so that their places in the menu stay.
     item("save history\u2026", [this] { session_.History().Save(); });
     item("clear history", [this] { session_.History().Clear(); });
+    // What F11 and F12 do, and with a plain receiver or sender on the line
+    // (no announcement) the transfer all the same. The keys are shown;
+    // they act only while the menu is open.
+    const auto xmodemItem = [&](const char* caption, bool send) {
+        QAction* a = item(caption, [this, send] { session_.Keys().XmodemCommand(send); });
+        a->setShortcut(QKeySequence(send ? Qt::Key_F11 : Qt::Key_F12));
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        return a;
+    };
+    xmodemSendItem_ = xmodemItem("XMODEM send\u2026", true);
+    xmodemReceiveItem_ = xmodemItem("XMODEM receive\u2026", false);
     receiveCrcItem_ =
         item("XMODEM receive with CRC", [this] { session_.SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
     receiveCrcItem_->setObjectName("ReceiveCrcItem");
@@ -150,6 +163,8 @@ void MainWindow::PreparePopupMenu() {
     cancelPasteItem_->setVisible(m.cancelPasteVisible);
     pasteClipboardItem_->setEnabled(m.pasteSourcesEnabled);
     pasteFileItem_->setEnabled(m.pasteSourcesEnabled);
+    xmodemSendItem_->setEnabled(m.xmodemEnabled);
+    xmodemReceiveItem_->setEnabled(m.xmodemEnabled);
     diagnosticsItems_[1]->setEnabled(m.diagnosticsChoicesEnabled);
     diagnosticsItems_[2]->setEnabled(m.diagnosticsChoicesEnabled);
     MarkColourMenus();

@@ -410,6 +410,35 @@ TEST_F(XmodemReceiveTest, CtrlCWhileTheDeviceIsSilentSendsCanAtTheTimeOut) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+// The save chooser suggests a name: a default first, then the file last
+// saved or sent.
+TEST_F(XmodemReceiveTest, TheSaveChooserSuggestsTheLastNameUsed) {
+    std::vector<std::string> suggested;
+    const auto receive = [&] {
+        SendingDevice device(term.rings, Frames("10 END\r\n"));
+        Request();
+        Run(device);
+        suggested.push_back(host.saveDialogs.back().suggestedName);
+    };
+    receive();
+    host.saveAnswer = PathOf("first.bas");
+    receive();
+    host.saveAnswer.reset();  // cancelled: no name is taken
+    receive();
+    // A send of another file.
+    host.openAnswer = WriteFile("sent.bas", "10 PRINT 1\r\n");
+    ReceivingDevice receiver(term.rings);
+    term.pump.Transfers.Announce(TransferKind::Send);
+    for (int i = 0; i < 10000 && timer.xmodem.Due(); ++i) {
+        timer.TransferTick();
+        receiver.Poll();
+        clock.Advance(timer.Interval());
+    }
+    ASSERT_EQ(receiver.end, kEot);
+    receive();
+    EXPECT_EQ(suggested, (std::vector<std::string>{"program.bas", "got.bas", "first.bas", "sent.bas"}));
+}
+
 TEST_F(XmodemReceiveTest, SaveProblems) {
     // Cancelling the dialog drops the data; the note says so, no box.
     host.saveAnswer.reset();

@@ -457,6 +457,37 @@ TEST_F(XmodemSendTest, AReceiverThatAsksGetsTheFileWithoutTheCommandLine) {
     }
 }
 
+// Started from the menu with no announcement: no CAN and no command line;
+// the file is chosen first, then the blocks go when the receiver asks (at
+// once when it has asked already).
+TEST_F(XmodemSendTest, APlainSendGoesWithoutTheBoardsHandshake) {
+    for (bool askedBefore : {true, false}) {
+        SCOPED_TRACE(askedBefore ? "asked before" : "asks after the dialog");
+        ChooseFile(ProgramOf(300));
+        ReceivingDevice device(term.rings);
+        device.plain = true;
+        if (askedBefore) device.Ask();
+        term.pump.Transfers.StartPlain(TransferKind::Send);
+        const size_t dialogs = host.openDialogs.size();
+        timer.TransferTick();
+        EXPECT_EQ(host.openDialogs.size(), dialogs + 1);
+        device.Poll();
+        if (!askedBefore) {
+            EXPECT_EQ(device.fromTerminal, "");
+            clock.Advance(2000);
+            timer.TransferTick();
+            device.Ask();
+        }
+        Run(device);
+        EXPECT_EQ(device.fromTerminal.find(kCan), std::string::npos);
+        EXPECT_EQ(device.noise, "");
+        EXPECT_EQ(device.accepted, PrepareText(ReadFile(*host.openAnswer), false, true));
+        EXPECT_EQ(device.end, kEot);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_FALSE(term.pump.Transfers.Open());
+    }
+}
+
 // A receiver that asked but whose user cancels the file dialog is told to
 // stop; a board that only acknowledged the CAN is not (it never started).
 TEST_F(XmodemSendTest, CancellingTheDialogStopsAReceiverThatAsked) {

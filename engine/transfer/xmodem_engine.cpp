@@ -38,6 +38,12 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
     return ok;
 }
 
+// The last part of a path, either separator.
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 const char* KindName(BlockCheckKind kind) { return kind == BlockCheckKind::Crc ? "CRC" : "checksum"; }
 }  // namespace
 
@@ -45,7 +51,7 @@ FileDialogSpec XmodemLoadDialog() {
     return {"XModem LOAD", "Basic Files (*.BAS)|*.bas|Text Files (*.TXT)|*.txt|All Files (*.*)|*.*", "bas", false};
 }
 
-FileDialogSpec XmodemSaveDialog() { return {"XModem SAVE", "", "bas", true}; }
+FileDialogSpec XmodemSaveDialog(std::string name) { return {"XModem SAVE", "", "bas", true, std::move(name)}; }
 
 // Senders fill the last block with SUB (lrzsz, most boards) or NUL. No
 // BASIC text ends in NUL, so every trailing NUL goes, whole blocks of them
@@ -372,6 +378,11 @@ void XmodemEngine::StartSend() {
     while (rings_.RxLevel() > 1) rings_.RxConsume(std::min<size_t>(rings_.RxPeek().size(), rings_.RxLevel() - 1));
     const std::span<const uint8_t> last = rings_.RxPeek();
     if (!last.empty() && last[0] != kNak && last[0] != kCrcAsk) rings_.DiscardRx();
+    // Nothing announced: no board to hand the CAN and the command line to.
+    if (requests_.Plain()) {
+        ChooseAndAnnounce();
+        return;
+    }
     SendByte(kCan);
     Enter(Phase::SendAwaitCanAck);
 }
@@ -408,6 +419,7 @@ void XmodemEngine::ChooseAndAnnounce() {
         return;
     }
     std::string text;
+    if (path) lastFileName_ = FileNameOf(*path);
     if (path && !ReadTextFileLines(*path, text)) {
         text.clear();
         host_.ShowMessage(ReadErrorText(*path));
@@ -428,7 +440,7 @@ void XmodemEngine::ChooseAndAnnounce() {
         SendNextBlockOrEnd();
         return;
     }
-    Send(kReceiveCommand);
+    if (!requests_.Plain()) Send(kReceiveCommand);
     Enter(Phase::SendAwaitNak);
 }
 
@@ -669,7 +681,7 @@ void XmodemEngine::SaveReceived() {
     Show(kEraseCount);
     const std::string data = FinishReceivedText(std::move(received_));
     Enter(Phase::ReceiveSaving);
-    const auto path = host_.ChooseSaveFile(XmodemSaveDialog());
+    const auto path = host_.ChooseSaveFile(XmodemSaveDialog(lastFileName_));
     // Ended while the dialog was open (the program closing).
     if (phase_ != Phase::ReceiveSaving) return;
     if (!path) {
@@ -677,6 +689,7 @@ void XmodemEngine::SaveReceived() {
     } else if (!WriteWholeFile(*path, data)) {
         host_.ShowMessage(WriteErrorText(*path));
     } else {
+        lastFileName_ = FileNameOf(*path);
         Note(std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
              " bytes to " + *path);
     }

@@ -36,7 +36,8 @@ namespace vx {
 
 // The file choosers of the XMODEM send and receive.
 FileDialogSpec XmodemLoadDialog();
-FileDialogSpec XmodemSaveDialog();
+// The save chooser, its name field holding name.
+FileDialogSpec XmodemSaveDialog(std::string name);
 
 // What a receive saves: the data without the NUL and SUB padding that ends
 // its last block, ending in CR LF.
@@ -60,6 +61,8 @@ public:
     static constexpr int kMaxTries = 10;                          // per block, both ways
     static constexpr size_t kMaxReceiveBytes = size_t{16} << 20;  // far beyond any BASIC program
     static constexpr int kStepIntervalMs = 5;                     // transferTimer while a transfer runs
+    // What the save chooser suggests before any file was sent or saved.
+    static constexpr const char* kDefaultSaveName = "program.bas";
     static constexpr Millis kStepBudgetMs = 20;
 
     // What a transfer works with: the rings it alone reads and writes while
@@ -217,6 +220,8 @@ private:
     xmodem::Block block_{};
     size_t blockFill_ = 0;
     Millis purgeSince_ = 0;
+    // The name of the file last sent or saved, the save chooser's suggestion.
+    std::string lastFileName_ = kDefaultSaveName;
 };
 
 }  // namespace vx
