@@ -155,8 +155,8 @@ TEST_F(MouseTest, WheelSendsOneCursorKeyPerEvent) {
         int delta;
         const char* sent;
     } cases[] = {
-        {kNone, 120, "\x1b[A"},  {kNone, -120, "\x1b[B"},    {kShift, 360, "\x1b[D"}, {kShift, -1, "\x1b[C"},
-        {kShift, 0, ""},         {kCtrl, 120, "\x1b[A"},     {kNone, 0, ""},
+        {kNone, 120, "\x1b[A"}, {kNone, -120, "\x1b[B"}, {kShift, 360, "\x1b[D"}, {kShift, -1, "\x1b[C"},
+        {kShift, 0, ""},        {kCtrl, 120, "\x1b[A"},  {kNone, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(mouse.MouseWheel(c.mods, c.delta));
@@ -177,7 +177,7 @@ TEST_F(MouseTest, WheelMovesTheHistoryViewThreeLinesANotchWhileItIsBack) {
             int delta;
             int back;
         } steps[] = {
-            {120, 4},   {240, 10},  {-120, 7}, {40, 8}, {15, 8}, {15, 8}, {15, 9},  // a fine wheel: 40 units a line
+            {120, 4},   {240, 10},   {-120, 7}, {40, 8}, {15, 8}, {15, 8}, {15, 9},  // a fine wheel: 40 units a line
             {1200, 37}, {-12000, 0},
         };
         for (const auto& s : steps) {

@@ -451,7 +451,8 @@ TEST_F(XmodemSendTest, AReceiverThatAsksGetsTheFileWithoutTheCommandLine) {
         EXPECT_EQ(device.blocks[0].size(), c.crc ? 133u : 132u);
         EXPECT_EQ(device.accepted, PrepareText(ReadFile(*host.openAnswer), false, true));
         EXPECT_EQ(device.end, kEot);
-        EXPECT_EQ(term.note.Text(), std::string("XMODEM (") + (c.crc ? "CRC" : "checksum") + "): sent 384 bytes in 3 blocks");
+        EXPECT_EQ(term.note.Text(),
+                  std::string("XMODEM (") + (c.crc ? "CRC" : "checksum") + "): sent 384 bytes in 3 blocks");
         EXPECT_LT(clock.Now() - start, 500);
         host.duringDialog = nullptr;
     }

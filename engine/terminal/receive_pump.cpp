@@ -86,8 +86,8 @@ void ReceivePump::AnnouncementWindowStep() {
         } else {
             Note(key + ": the device did not answer " + askedWith_,
                  "The terminal sent " + askedWith_ +
-                     "; a board whose BASIC has XMODEM answers it at once with the line " + line + ", and none came within " +
-                     std::to_string(askedWindowMs_) + " ms.");
+                     "; a board whose BASIC has XMODEM answers it at once with the line " + line +
+                     ", and none came within " + std::to_string(askedWindowMs_) + " ms.");
         }
     }
     asked_ = false;

@@ -59,7 +59,8 @@ FileDialogSpec XmodemSaveDialog(std::string name) { return {"XModem SAVE", "", "
 std::string FinishReceivedText(std::string data) {
     const size_t lastBlock = data.empty() ? 0 : (data.size() - 1) / kDataSize * kDataSize;
     size_t end = data.size();
-    while (end > 0 && (data[end - 1] == '\0' || (end > lastBlock && static_cast<uint8_t>(data[end - 1]) == kSub))) --end;
+    while (end > 0 && (data[end - 1] == '\0' || (end > lastBlock && static_cast<uint8_t>(data[end - 1]) == kSub)))
+        --end;
     data.resize(end);
     if (!data.ends_with("\r\n")) data += "\r\n";
     return data;

@@ -8,6 +8,9 @@ editor that answers the terminal's XMODEM keys with lrzsz.
   xmodem_device.py rx-plain OUTFILE
                                 F11 -> "XMODEM RECEIVE\\r\\n", then rx at once (it asks
                                 right away and takes the CAN as noise)
+  xmodem_device.py sx-now FILE  sx sends FILE at once: no key awaited, nothing announced
+  xmodem_device.py rx-now OUTFILE
+                                rx stores OUTFILE at once: no key, no announcement
   xmodem_device.py echo LOG     echoes what it gets (CR as CR LF) and logs each
                                 byte as "<ms since the first byte> <read number> <byte>"
 
@@ -98,6 +101,17 @@ def device_sends(master, args):
     write_status(args.status, rc=rc, ms=ms, command="")
 
 
+def device_now(master, args):
+    """A plain sender or receiver on the line, as a user starts one."""
+    out = os.path.abspath(args.file)
+    if args.mode == "sx-now":
+        argv, cwd = ["sx", "-q", out], None
+    else:
+        argv, cwd = ["rx", "-q", "-b", "-y", os.path.basename(out)], os.path.dirname(out)
+    rc, ms = run_on_line(master, argv, cwd=cwd, log=args.log)
+    write_status(args.status, rc=rc, ms=ms, command="")
+
+
 def device_receives(master, args):
     read_until(master, F11)
     os.write(master, b"XMODEM RECEIVE\r\n")
@@ -134,7 +148,7 @@ def device_echoes(master, args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["sx", "rx", "rx-plain", "echo"])
+    ap.add_argument("mode", choices=["sx", "rx", "rx-plain", "sx-now", "rx-now", "echo"])
     ap.add_argument("file")
     ap.add_argument("--status", help="JSON line written when the transfer is over")
     ap.add_argument("--log", help="sx's or rx's messages")
@@ -154,6 +168,9 @@ def main():
     master = open_line()
     if args.mode == "echo":
         device_echoes(master, args)
+    elif args.mode.endswith("-now"):
+        device_now(master, args)
+        hold_line(master)
     else:
         (device_sends if args.mode == "sx" else device_receives)(master, args)
         hold_line(master)
