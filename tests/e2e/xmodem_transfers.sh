@@ -2,7 +2,8 @@
 # XMODEM both ways and a paced paste, with lrzsz on a pty as the device:
 # F12, "XMODEM SEND", sx -> the saved file; F11, "XMODEM RECEIVE", the CAN
 # answered, rx -> the stored file; F11 with rx right behind the
-# announcement -> the stored file; Alt+P with a 200-line program in the
+# announcement -> the stored file; F12 with a board whose prompt follows
+# its EOT at once -> the saved file and the prompt on the screen; Alt+P with a 200-line program in the
 # clipboard -> the echoing device gets it whole, paced by its echo.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/xmodem_lib.bash"
@@ -47,6 +48,22 @@ send_case() {
   stop_device_and_app
 }
 
+# F12 with a board that prints its prompt right behind the EOT: the EOT is
+# acknowledged, the file saved, and the prompt shown on the screen.
+prompt_case() {
+  local src=$WORK/board.bas saved=$WORK/saved_board.bas status=$WORK/prompt.json
+  printf '10 PRINT "HELLO"\r\n20 GOTO 10\r\n' >"$src"
+  start_device_and_app prompt "$src" --status "$status"
+  press key F12
+  choose_in_dialog "XModem SAVE" "$saved"
+  wait_until 10 test -s "$status" || fail "the board did not end"
+  [ "$(status_field "$status" eot_acked)" = True ] || fail "the EOT with the prompt behind it was not acknowledged"
+  wait_until 10 test -s "$saved" || fail "nothing saved from the board"
+  cmp "$saved" "$src" || fail "the board's file differs"
+  wait_screen_text '^READY'
+  stop_device_and_app
+}
+
 paste_case() {
   local src=$WORK/paste.bas log=$WORK/paste.log expected
   $EXPECT lines 200 "$src"
@@ -64,10 +81,12 @@ paste_case() {
 }
 
 start_x
+start_a11y
 receive_case 300
 receive_case 40960
 send_case 300
 send_case 40960
 send_case 3000 rx-plain
+prompt_case
 paste_case
 echo "xmodem_transfers: ok"
