@@ -38,6 +38,8 @@ choose_in_dialog() {
     fail "no '$title' dialog"
   dlg=$(xdotool search --onlyvisible --name "$title" | head -n 1)
   xdotool windowfocus --sync "$dlg"
+  # The name field may hold a suggested name already: typed over, whole.
+  xdotool key End shift+Home
   xdotool type --delay 5 "$path"
   xdotool key Return
 }
