@@ -475,9 +475,9 @@ void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail
     const StatusLabel& shown = statusShown_.note;
     if (note.caption != shown.caption || detail != statusShown_.noteDetail) {
         const QString text = ShownText(note.caption);
-        // The note grows over the lamps to its right as far as its text
-        // needs, up to the window's edge; what still does not fit is
-        // shortened where it says least, and the tooltip has it whole.
+        // The note is as wide as its text needs, up to the window's edge;
+        // what still does not fit is shortened where it says least, and
+        // the tooltip has it whole.
         const QFontMetrics metrics = linkNote_->fontMetrics();
         const int room = width() - linkNote_->x() - 4;
         const int wanted =

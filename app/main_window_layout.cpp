@@ -165,16 +165,16 @@ void MainWindow::LayoutWindow() {
         l->setFont(labelFont_);
         l->setGeometry(kLabelLeft[i] + 2, 2, kLabelWidth[i], labelHeight);
     }
-    // From the receive time to the online lamp's right edge.
+    // The note's own line, under the fields, from the left edge.
     linkNote_->setFont(labelFont_);
-    linkNoteWidth_ = kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1];
-    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, linkNoteWidth_, labelHeight);
+    linkNoteWidth_ = kLabelWidth[1];
+    linkNote_->setGeometry(kLabelLeft[0] + 2, NoteLineTop(labelHeight), linkNoteWidth_, labelHeight);
     QFont big("Courier New");
     big.setPointSize(16);
     volumeGauge_->setFont(big);
 
     const int cw = session_.Screen().CellWidth(), ch = session_.Screen().CellHeight();
-    frame_->setGeometry(0, labelHeight + 4, 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
+    frame_->setGeometry(0, FrameTop(labelHeight), 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
     PaintFrameColour();
     screen_->move(frame_->x() + kFrameMargin, frame_->y() + kFrameMargin);
 

@@ -94,8 +94,10 @@ TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     ASSERT_EQ(t.CellWidth(), 8);
     ASSERT_EQ(t.CellHeight(), 16);
     const int labelHeight = f->StatusWidget(StatusField::CharKey)->height();
-    EXPECT_EQ(f->Screen()->geometry(), QRect(2, labelHeight + 6, 640, 384));
-    EXPECT_EQ(f->size(), QSize(644, labelHeight + 4 + 388));
+    // The status line, the note's line under it, then the framed screen.
+    EXPECT_EQ(f->LinkNoteWidget()->geometry().top(), labelHeight + 4);
+    EXPECT_EQ(f->Screen()->geometry(), QRect(2, 2 * labelHeight + 8, 640, 384));
+    EXPECT_EQ(f->size(), QSize(644, 2 * labelHeight + 6 + 388));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
     const int lefts[8] = {2, 175, 222, 270, 312, 384, 456, 534};
     const int widths[8] = {161, 35, 35, 35, 65, 65, 65, 105};
