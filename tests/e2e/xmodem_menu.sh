@@ -28,7 +28,7 @@ xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'XModem SAVE' 
 xdotool key Return
 wait_until 15 test -s "$HOME/program.bas" || fail "the suggested name saved nothing: $(ls -la "$HOME")"
 wait_until 10 test -s "$status" || fail "sx did not end"
-[ "$(status_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx.log")"
+[ "$(json_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx.log")"
 cmp "$HOME/program.bas" "$WORK/expected_saved.bas" || fail "saved file differs"
 echo "menu receive from sx, nothing announced: $(( ($(date +%s%N) - started) / 1000000 )) ms to the saved file"
 stop_device_and_app
@@ -43,7 +43,7 @@ popup_menu
 xdotool key F11
 choose_in_dialog "XModem LOAD" "$src"
 wait_until 60 test -s "$status" || fail "rx did not end"
-[ "$(status_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx.log")"
+[ "$(json_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx.log")"
 cmp "$stored" "$WORK/expected_stored.bas" || fail "stored file differs"
 echo "menu send to rx, nothing announced: $(( ($(date +%s%N) - started) / 1000000 )) ms to rx's end"
 stop_device_and_app

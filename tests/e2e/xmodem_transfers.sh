@@ -22,9 +22,9 @@ receive_case() {
   choose_in_dialog "XModem SAVE" "$saved"
   wait_until 60 test -s "$saved" || fail "nothing saved from sx ($size bytes)"
   wait_until 10 test -s "$status" || fail "sx did not end"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx_$1.log")"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx_$1.log")"
   cmp "$saved" "$WORK/expected_saved_$1.bas" || fail "saved file differs ($size bytes)"
-  echo "receive of $(stat -c %s "$src") bytes from sx: $(status_field "$status" ms) ms"
+  echo "receive of $(stat -c %s "$src") bytes from sx: $(json_field "$status" ms) ms"
   stop_device_and_app
 }
 
@@ -41,10 +41,10 @@ send_case() {
   press key F11
   choose_in_dialog "XModem LOAD" "$src"
   wait_until 60 test -s "$status" || fail "$mode did not end ($size bytes)"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "$mode failed: $(cat "$WORK/${mode}_$1.log")"
-  [ "$(status_field "$status" command)" = "$command" ] || fail "$mode: the command line was '$(status_field "$status" command)'"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "$mode failed: $(cat "$WORK/${mode}_$1.log")"
+  [ "$(json_field "$status" command)" = "$command" ] || fail "$mode: the command line was '$(json_field "$status" command)'"
   cmp "$stored" "$WORK/expected_stored_$1.bas" || fail "stored file differs ($size bytes, $mode)"
-  echo "send of $(stat -c %s "$WORK/expected_stored_$1.bas") prepared bytes to $mode: $(status_field "$status" ms) ms"
+  echo "send of $(stat -c %s "$WORK/expected_stored_$1.bas") prepared bytes to $mode: $(json_field "$status" ms) ms"
   stop_device_and_app
 }
 
@@ -57,7 +57,7 @@ prompt_case() {
   press key F12
   choose_in_dialog "XModem SAVE" "$saved"
   wait_until 10 test -s "$status" || fail "the board did not end"
-  [ "$(status_field "$status" eot_acked)" = True ] || fail "the EOT with the prompt behind it was not acknowledged"
+  [ "$(json_field "$status" eot_acked)" = True ] || fail "the EOT with the prompt behind it was not acknowledged"
   wait_until 10 test -s "$saved" || fail "nothing saved from the board"
   cmp "$saved" "$src" || fail "the board's file differs"
   wait_screen_text '^READY'
