@@ -258,6 +258,8 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
+    QAction* xmodemSendItem_ = nullptr;
+    QAction* xmodemReceiveItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
     FindBar* findBar_ = nullptr;
     class StartHint* startHint_ = nullptr;

@@ -500,6 +500,14 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_FALSE(FindAction(m, "CANCEL paste")->isVisible());
     EXPECT_FALSE(FindAction(m, "Rx Data -> console")->isEnabled());
     EXPECT_FALSE(FindAction(m, "VT and GFX codes")->isEnabled());
+    // The XMODEM items show their keys and want the link.
+    QAction* xmodemSend = FindAction(m, "XMODEM send\u2026");
+    QAction* xmodemReceive = FindAction(m, "XMODEM receive\u2026");
+    EXPECT_EQ(xmodemSend->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(xmodemReceive->shortcut(), QKeySequence(Qt::Key_F12));
+    EXPECT_TRUE(xmodemSend->isShortcutVisibleInContextMenu());
+    EXPECT_FALSE(xmodemSend->isEnabled());
+    EXPECT_FALSE(xmodemReceive->isEnabled());
 
     SessionProbe::Term(f->TerminalSession()).link.LinkState = kOnline;
     SessionProbe::Term(f->TerminalSession()).paste.PastePos = 1;
@@ -510,6 +518,15 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(FindAction(m, "from clipboard")->isEnabled());
     EXPECT_FALSE(FindAction(m, "paste")->isVisible());
     EXPECT_TRUE(FindAction(m, "CANCEL paste")->isVisible());
+    EXPECT_TRUE(xmodemSend->isEnabled());
+    EXPECT_TRUE(xmodemReceive->isEnabled());
+    // "XMODEM receive…" is F12: its bytes go and the announcement is awaited.
+    SessionProbe::Term(f->TerminalSession()).paste.PastePos = 0;
+    xmodemReceive->trigger();
+    std::string sent;
+    for (uint8_t b; SessionProbe::Term(f->TerminalSession()).rings.TxGet(b);) sent.push_back(static_cast<char>(b));
+    EXPECT_EQ(sent, "\x1b[24~");
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).pump.AnnouncementWindowLeft(), 250);
 
     // The two link choices are checked items: on and off by default, and
     // choosing them changes the session.

@@ -17,6 +17,7 @@ struct FileDialogSpec {
     std::string filter;      // e.g. "BASIC files (*.bas)|*.bas|all files|*.*"
     std::string defaultExt;  // e.g. "bas"
     bool confirmOverwrite = false;
+    std::string suggestedName = {};  // a save chooser's name field, in the start folder
 };
 
 class Host {

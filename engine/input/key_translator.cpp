@@ -159,6 +159,11 @@ void KeyTranslator::KeyUp(int vk, Modifiers mods) {
     KeyOutput(s, false);
 }
 
+void KeyTranslator::XmodemCommand(bool send) {
+    KeyUp(send ? vk::kF11 : vk::kF12, Modifiers{});
+    term_.pump.PlainTransferIfUnannounced();
+}
+
 std::string KeyTranslator::AltHotKey(int vk) {
     ReceivePump& pump = term_.pump;
     const auto modemLine = [this](bool dtr, bool on) { SwitchModemLine(dtr, on); };

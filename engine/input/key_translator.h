@@ -35,6 +35,10 @@ public:
     bool KeyDown(int vk, Modifiers mods);
     void KeyPress(uint8_t ch);
     void KeyUp(int vk, Modifiers mods);
+    // The menu's "XMODEM send…" and "XMODEM receive…": what F11 / F12 do,
+    // and when no announcement comes the transfer starts all the same, with
+    // a plain XMODEM receiver or sender on the line.
+    void XmodemCommand(bool send);
 
     // Sends s online (at most 255 bytes), echoes it offline. markNul shows a
     // leading NUL as "<00>".

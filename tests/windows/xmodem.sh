@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # XMODEM both ways through COM5 with lrzsz behind it: F12 and sx into a
-# file chosen in the Windows file dialog, F11 and rx from one.
+# file chosen in the Windows file dialog, F11 and rx from one, after the
+# board's CAN handshake and with rx right behind the announcement.
 source "$(dirname "$0")/../e2e/lib.bash"
 source "$(dirname "$0")/../e2e/xmodem_lib.bash"
 source "$(dirname "$0")/wine_lib.bash"
@@ -40,5 +41,17 @@ wait_until 60 test -s "$status" || fail "rx did not end"
 [ "$(status_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx.log")"
 cmp "$stored" "$WORK/expected_stored.bas" || fail "stored file differs"
 echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx: $(status_field "$status" ms) ms"
+stop_device_and_app
+
+# F11 with rx started right behind the announcement: no ACK to the CAN, no
+# command line; rx asks at once and gets the file.
+stored=$WORK/stored_plain.bas status=$WORK/rx_plain.json
+start_device_and_app rx-plain "$stored" --status "$status" --log "$WORK/rx_plain.log"
+press key F11
+choose_in_dialog "XModem LOAD" "$(win_path "$src")"
+wait_until 60 test -s "$status" || fail "rx behind the announcement did not end"
+[ "$(status_field "$status" rc)" = 0 ] || fail "rx behind the announcement failed: $(cat "$WORK/rx_plain.log")"
+cmp "$stored" "$WORK/expected_stored.bas" || fail "stored file differs (rx behind the announcement)"
+echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx behind the announcement: $(status_field "$status" ms) ms"
 stop_device_and_app
 echo "xmodem: ok"
