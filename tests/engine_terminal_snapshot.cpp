@@ -115,7 +115,7 @@ TEST(TerminalSnapshot, DifferenceNamesEachFieldThatDiffers) {
         {"history size",
          "A\r" + scrollOff,
          "A\r" + scrollOff.substr(1),
-         {"grid row 1", "cell 1,1", "history rows"},
+         {"grid row 1", "cell 1,1", "history size"},
          ""},
         {"a pixel",
          "\x10PLOT 5 5\r",

@@ -1,5 +1,6 @@
 #include "terminal/terminal_snapshot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -205,7 +206,7 @@ void ScreenDifferences(Differences& d, const TerminalSnapshot& a, const Terminal
                 d.Place("cell " + std::to_string(c + 1) + "," + std::to_string(r + 1), CellText(ca), CellText(cb));
         }
     d.EndPlaces("cells");
-    d.Field("history rows", a.history.size(), b.history.size());
+    d.Field("history size", a.history.size(), b.history.size());
     for (size_t i = 0; i < std::min(a.history.size(), b.history.size()); ++i) {
         const TextSurface::Row& ra = a.history[i];
         const TextSurface::Row& rb = b.history[i];
