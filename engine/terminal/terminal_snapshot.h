@@ -70,8 +70,9 @@ struct TerminalSnapshot {
     std::vector<PixelRun> pixelRuns;
     std::vector<Rgb> Pixels() const;
 
-    // --- the receive path's interpreters (the XMODEM announcement watch is
-    // the transfer's, only in the budgeted drain, and left out) ---
+    // --- the receive path: interpreters, hold, held reply (the XMODEM
+    // announcement watch is the transfer's and runs in the drain only, not
+    // byte by byte, so it is left out) ---
     bool escActive = false;
     std::string escCollected;  // the sequence collected so far
     bool gfxActive = false;
