@@ -25,6 +25,7 @@
 #include "serial/serial_port.h"
 #include "serial/serial_thread.h"
 #include "session/facets.h"
+#include "session/remote_facet.h"
 #include "session/window_tick.h"
 #include "settings/config_file.h"
 #include "terminal/terminal.h"
@@ -147,6 +148,8 @@ public:
     // The byte monitor's dump and verbs.
     MonitorFacet& Monitor() { return monitor_; }
     const MonitorFacet& Monitor() const { return monitor_; }
+    // What the control channel reads and does beside the window.
+    RemoteFacet& Remote() { return remote_; }
     // Keys and the mouse (the window maps its events onto these).
     KeyTranslator& Keys() { return keys_; }
     MouseReporter& Mouse() { return mouse_; }
@@ -244,6 +247,7 @@ private:
     TapFeed tapFeed_{clock_, term_.log};
     LogFacet log_{term_, logCommands_, tapFeed_};
     MonitorFacet monitor_{tapFeed_, host_};
+    RemoteFacet remote_{term_, transfer_, tapFeed_, keys_};
     ArrivalSignal arrivals_;
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;
