@@ -19,11 +19,13 @@
 #include <QPlainTextEdit>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 
 #include "age_label.h"
 #include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
+#include "control_door.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/connect_flow.h"
@@ -115,6 +117,7 @@ void MainWindow::StartUp() {
     configPath_ = ConfigPath();
     LoadConfiguration();
     ApplyStartOptions();
+    if (options_.startThreads) OpenControlDoor();
     // A stored font too small or too large for the screen would make cells
     // no one can read or a window of gigabytes: the default instead.
     if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
@@ -150,6 +153,17 @@ void MainWindow::LoadConfiguration() {
     // What a failed load read before the bad line stays, the font included.
     screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
     MarkColourMenus();
+}
+
+void MainWindow::OpenControlDoor() {
+    door_ = std::make_unique<ControlDoor>(session_, clock_, this);
+    const auto extra = [this](std::string_view key, std::string_view fallback) {
+        const auto it = configExtras_.find(std::string(key));
+        return it == configExtras_.end() ? std::string(fallback) : it->second;
+    };
+    door_->Server().SetPatterns(
+        {extra(kPromptPatternKey, kDefaultPromptPattern), extra(kErrorPatternKey, kDefaultErrorPattern)});
+    if (door_->Address().empty()) std::fprintf(stderr, "vexilon64: no control channel: %s\n", door_->Problem().c_str());
 }
 
 void MainWindow::ApplyStartOptions() {
@@ -203,6 +217,11 @@ void MainWindow::ShutDown() {
     session_.ShutDown([this] {
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
+        if (door_) {
+            // Written out so the user finds them to change.
+            SetExtra(settings, std::string(kPromptPatternKey), door_->Server().CurrentPatterns().prompt);
+            SetExtra(settings, std::string(kErrorPatternKey), door_->Server().CurrentPatterns().error);
+        }
         // Keys this build does not know are kept for the build that wrote them.
         settings.Extras.insert(configExtras_.begin(), configExtras_.end());
         SaveConfig(configPath_, settings, host_);

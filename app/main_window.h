@@ -169,6 +169,7 @@ private:
     void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
     void ShowLinkNote(const StatusLabel& note, const std::string& detail);
     void LoadConfiguration();
+    void OpenControlDoor();
     void MarkColourMenus();
     void FadeOut();
     // transferTimer runs faster while a paste or a transfer is going on.
@@ -186,6 +187,8 @@ private:
     PosixSerialPort serialPort_;
 #endif
     Session session_;
+    // The control channel, for editors and scripts (the program only).
+    std::unique_ptr<class ControlDoor> door_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The control channel against the demo board (tools/simdevice), with the
+# window running: --send of a program (the board's LIST equals the file),
+# a board error giving exit status 1 and the line's number, expect and its
+# time limit, two clients at once, release (another program talks to the
+# board) and retake, the XMODEM transfers without a dialog, and a hostile
+# client (garbage, a 10 MB line, 100 connections, a disconnect in the middle
+# of a command) while the window keeps answering. Then the status round trip
+# measured (median, p90) for docs/PERFORMANCE.md.
+source "$(dirname "$0")/lib.bash"
+
+VX() { "$APP" "$@"; }
+expect_status() {
+  local want=$1 got
+  shift
+  set +e
+  "$@" >"$WORK/out" 2>"$WORK/err"
+  got=$?
+  set -e
+  [ "$got" = "$want" ] || fail "$* exited $got, not $want: $(cat "$WORK/out" "$WORK/err")"
+}
+
+# No window yet: exit 4, and it says so.
+expect_status 4 VX status
+grep -q "no Vexilon64 window" "$WORK/err" || fail "no window, but: $(cat "$WORK/err")"
+expect_status 2 VX dtr maybe
+
+start_x
+start_simdevice --record "$WORK/record.txt" --empty
+start_app "$DEVICE:115200"
+wait_window "$DEVICE"
+wait_until 10 sh -c "'$APP' status 2>/dev/null | grep -q '\"link\":\"online\"'" || fail "no window answered status"
+[ "$(stat -c %a "$XDG_RUNTIME_DIR/vexilon64")" = 700 ] || fail "the socket's folder is not 0700"
+for s in "$XDG_RUNTIME_DIR"/vexilon64/*.sock; do
+  [ "$(stat -c %a "$s")" = 600 ] || fail "the socket $s is not 0600"
+done
+
+# --send: line by line after the prompt; the board holds the program.
+printf '10 PRINT "HELLO"\n20 FOR I=1 TO 3\n30 PRINT I\n40 NEXT I\n' >"$WORK/prog.bas"
+(cd "$WORK" && expect_status 0 VX --send prog.bas)
+grep -q "sent 4 lines" "$WORK/out" || fail "--send said: $(cat "$WORK/out")"
+expect_status 0 VX type LIST --expect '^40 NEXT I$' --timeout 5
+tr -d '\r' <"$WORK/prog.bas" >"$WORK/want.txt"
+VX history 12 | grep -E '^[0-9]+ ' | tail -n 4 >"$WORK/listed.txt"
+cmp "$WORK/listed.txt" "$WORK/want.txt" || fail "LIST on the board differs: $(cat "$WORK/listed.txt")"
+echo "--send: the board's LIST equals the file"
+
+# A line the board refuses: exit 1, the line's number and its words.
+printf '10 PRINT 1\n\nBOGUS LINE\n30 END\n' >"$WORK/bad.bas"
+expect_status 1 VX --send "$WORK/bad.bas"
+grep -q "line 3: Error: unknown command" "$WORK/err" || fail "the refusal: $(cat "$WORK/err")"
+echo "--send of a bad line: exit 1, $(cat "$WORK/err")"
+
+# expect and its time limit.
+expect_status 0 VX type 'PRINT 6*7' --expect '^42$' --timeout 5
+[ "$(cat "$WORK/out")" = 42 ] || fail "expect answered '$(cat "$WORK/out")'"
+start=$(date +%s%N)
+expect_status 3 VX expect 'never printed' --timeout 1
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$ms" -ge 900 ] && [ "$ms" -lt 3000 ] || fail "the 1 s time limit took $ms ms"
+
+# Two clients at once: one waits in expect while the other types.
+VX expect '^two clients$' --timeout 10 >"$WORK/waiter.out" 2>&1 &
+waiter=$!
+sleep 0.5
+expect_status 0 VX type 'PRINT "two clients"'
+wait "$waiter" || fail "the waiting client failed: $(cat "$WORK/waiter.out")"
+[ "$(cat "$WORK/waiter.out")" = "two clients" ] || fail "the waiting client heard '$(cat "$WORK/waiter.out")'"
+
+# release: another program opens the port and talks to the board; retake.
+expect_status 0 VX release
+VX status | grep -q '"link":"offline".*"released":true' || fail "released, but: $(VX status)"
+python3 - "$DEVICE" <<'PY' || fail "another program could not talk to the board"
+import os, sys, time, termios, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+seen = b""
+end = time.time() + 5
+os.write(fd, b"PRINT 1+2\r")
+while time.time() < end and b"3" not in seen.split(b"PRINT 1+2")[-1]:
+    try:
+        seen += os.read(fd, 100)
+    except BlockingIOError:
+        time.sleep(0.05)
+os.close(fd)
+sys.exit(0 if b"3\r\n" in seen else 1)
+PY
+expect_status 0 VX retake
+VX status | grep -q '"link":"online"' || fail "retake did not bring the link back"
+expect_status 0 VX type 'PRINT 8*8' --expect '^64$' --timeout 5
+echo "release: another program used the port; retake: the window has it again"
+
+# XMODEM both ways without a dialog.
+printf '10 PRINT "BY XMODEM"\n20 END\n' >"$WORK/x.bas"
+expect_status 0 VX xmodem-send "$WORK/x.bas"
+expect_status 0 VX xmodem-receive "$WORK/back.bas"
+cmp <(tr -d '\r' <"$WORK/back.bas") <(tr -d '\r' <"$WORK/x.bas") || fail "received $(cat "$WORK/back.bas")"
+echo "xmodem-send and xmodem-receive: the file came back byte-equal (line ends aside)"
+
+# A hostile client while the window keeps working.
+SOCK=$(ls "$XDG_RUNTIME_DIR"/vexilon64/*.sock)
+python3 - "$SOCK" <<'PY' || fail "the hostile client saw the wrong answers"
+import json, os, socket, sys, time
+path = sys.argv[1]
+def client():
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(path)
+    s.settimeout(10)
+    return s
+def reply(s):
+    data = b""
+    while not data.endswith(b"\n"):
+        chunk = s.recv(65536)
+        if not chunk:
+            raise SystemExit("the window closed a client that behaved")
+        data += chunk
+    return [json.loads(l) for l in data.decode().splitlines()]
+s = client()
+s.sendall(b"garbage\n\x00\xff{\n[]\n")
+answers = []
+while len(answers) < 3:
+    answers += reply(s)
+assert all(not a["ok"] for a in answers), answers
+# A 10 MB line: refused once, the client kept.
+s.sendall(b"x" * (10 << 20) + b"\n")
+a = reply(s)[0]
+assert not a["ok"] and "longer than" in a["error"], a
+s.sendall(b'{"cmd":"status"}\n')
+assert reply(s)[0]["ok"]
+# 100 connections at once: each is answered or told it is one too many.
+many = [client() for _ in range(100)]
+for c in many:
+    c.sendall(b'{"cmd":"status"}\n')
+ok = busy = 0
+for c in many:
+    try:
+        a = reply(c)[0]
+    except SystemExit:
+        continue
+    ok += a["ok"]
+    busy += (not a["ok"] and a["code"] == "busy")
+for c in many:
+    c.close()
+assert ok >= 60 and ok + busy == 100, (ok, busy)
+# Gone in the middle of a command.
+c = client()
+c.sendall(b'{"cmd":"expect","pattern":"x","timeout":30}\n{"cmd":"sta')
+c.close()
+print("hostile client: %d answered, %d told they were too many" % (ok, busy))
+PY
+expect_status 0 VX type 'PRINT 5*5' --expect '^25$' --timeout 5
+echo "after the hostile client the window still answers"
+
+# The status round trip, measured.
+python3 - "$SOCK" <<'PY'
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+times = []
+for i in range(1000):
+    t = time.perf_counter()
+    s.sendall(b'{"cmd":"status"}\n')
+    data = b""
+    while not data.endswith(b"\n"):
+        data += s.recv(65536)
+    times.append((time.perf_counter() - t) * 1e6)
+times.sort()
+print("status round trip over 1000 requests: median %.0f us, p90 %.0f us" % (times[500], times[900]))
+PY
+echo "PASS control"
