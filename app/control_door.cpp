@@ -24,8 +24,8 @@ ControlDoor::ControlDoor(Session& session, Clock& clock, QObject* parent) : QObj
     listener_ = ListenLocal(problem_);
     if (!listener_) return;
     if (listener_->Descriptor() >= 0) {
-        accepting_ = std::make_unique<QSocketNotifier>(static_cast<qintptr>(listener_->Descriptor()),
-                                                       QSocketNotifier::Read);
+        accepting_ =
+            std::make_unique<QSocketNotifier>(static_cast<qintptr>(listener_->Descriptor()), QSocketNotifier::Read);
         connect(accepting_.get(), &QSocketNotifier::activated, this, [this] { AcceptAll(); });
     } else {
         pollTimer_.setInterval(50);

@@ -2,11 +2,13 @@
 # The engine's folders in layers: a file may include its own folder and the
 # folders below it, never one above. Prints the include graph between the
 # folders (how many include lines go from each to each) and fails on an
-# include that goes up.
+# include that goes up. The front ends (app/, render/, tools/) reach the
+# terminal through the session only: none of them includes the terminal
+# itself or its inner parts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(common serial graphics transfer terminal input settings session)
+layers=(common serial graphics transfer terminal input settings session control)
 rank() {
   local i
   for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done
@@ -35,6 +37,12 @@ for dir in engine/*/; do
     fi
   done < <(grep -H '^#include "' "$dir"* | sed 's/^\([^:]*\):/\1:/')
 done
+
+inner='"terminal/(terminal|component_parts|receive_pump|vt_interpreter)\.h"'
+while IFS= read -r hit; do
+  echo "${hit%%:*} includes ${hit#*#include } : front ends reach the terminal through the session" >&2
+  status=1
+done < <(grep -rEH "^#include $inner" app render tools --include='*.cpp' --include='*.h' || true)
 
 if [ "${1:-}" = "--graph" ]; then
   for e in "${!edges[@]}"; do echo "$e (${edges[$e]})"; done | sort

@@ -280,7 +280,9 @@ TEST_F(ControlTest, AClientGoneMidCommandLeavesNothingBehind) {
 TEST(BoardText, LinesWithoutSequencesOrGraphics) {
     BoardText cleaner;
     std::string out;
-    const std::string bytes = "a\x1b[2J\x1b[1;1Hb\r\nc\x10line 1,2,3\rd\x07\x1b" "7e\n\rf";
+    const std::string bytes =
+        "a\x1b[2J\x1b[1;1Hb\r\nc\x10line 1,2,3\rd\x07\x1b"
+        "7e\n\rf";
     cleaner.Clean({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out);
     EXPECT_EQ(out, "ab\ncde\n\nf");
     HeardText heard;
@@ -297,8 +299,8 @@ TEST(ControlClient, CommandWordsAndBadArgumentsWithoutAWindow) {
     EXPECT_FALSE(IsControlCommand({"/dev/ttyACM0"}));
     EXPECT_FALSE(IsControlCommand({"--baud", "9600", "/dev/ttyACM0"}));
     std::ostringstream out, err;
-    for (const std::vector<std::string>& bad :
-         std::vector<std::vector<std::string>>{{"dtr", "maybe"}, {"send"}, {"status", "x"}, {"expect", "x", "--timeout", "-3"}})
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"dtr", "maybe"}, {"send"}, {"status", "x"}, {"expect", "x", "--timeout", "-3"}})
         EXPECT_EQ(RunControlCommand(bad, out, err), kExitUsage) << bad[0];
 }
 

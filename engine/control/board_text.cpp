@@ -5,9 +5,7 @@ namespace vx {
 void BoardText::Clean(std::span<const uint8_t> bytes, std::string& out) {
     for (const uint8_t b : bytes) {
         switch (state_) {
-            case State::Esc:
-                state_ = b == '[' ? State::Csi : State::Text;
-                continue;
+            case State::Esc: state_ = b == '[' ? State::Csi : State::Text; continue;
             case State::Csi:
                 if (b >= 0x40 && b <= 0x7E) state_ = State::Text;
                 continue;

@@ -13,10 +13,9 @@ namespace vx {
 
 namespace {
 
-constexpr const char* kCommands[] = {"--send", "send",   "paste",      "type",       "expect",  "status",
-                                     "screen", "history", "events",    "break",      "dtr",     "rts",
-                                     "cancel", "connect", "disconnect", "release",   "retake",  "xmodem-send",
-                                     "xmodem-receive"};
+constexpr const char* kCommands[] = {
+    "--send", "send", "paste",  "type",    "expect",     "status",  "screen", "history",     "events",        "break",
+    "dtr",    "rts",  "cancel", "connect", "disconnect", "release", "retake", "xmodem-send", "xmodem-receive"};
 
 bool IsCommandWord(const std::string& word) {
     for (const char* c : kCommands)
@@ -53,9 +52,9 @@ public:
             }
             int left = 1000;
             if (ms >= 0) {
-                const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - start)
-                                       .count();
+                const auto spent =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count();
                 if (spent >= ms) return std::nullopt;
                 left = static_cast<int>(ms - spent);
             }
@@ -154,8 +153,9 @@ bool BuildRequests(const Options& o, std::vector<std::string>& requests, std::st
     const size_t argc = o.words.size() - 1;
     const auto want = [&](size_t lo, size_t hi) {
         if (argc >= lo && argc <= hi) return true;
-        error = cmd + (hi == 0 ? " takes no arguments" : lo == hi ? " takes " + std::to_string(lo) + " argument"
-                                                                  : " takes at most " + std::to_string(hi) + " arguments");
+        error = cmd + (hi == 0    ? " takes no arguments"
+                       : lo == hi ? " takes " + std::to_string(lo) + " argument"
+                                  : " takes at most " + std::to_string(hi) + " arguments");
         return false;
     };
     JsonObject r;
@@ -284,7 +284,8 @@ void PrintReply(const JsonValue& reply, const std::string& line, const Options& 
     };
     if (cmd == "screen") printLines("rows");
     else if (cmd == "history") printLines("lines");
-    else if (const JsonValue* matched = reply.Find("line"); matched && matched->IsString()) out << matched->Str() << "\n";
+    else if (const JsonValue* matched = reply.Find("line"); matched && matched->IsString())
+        out << matched->Str() << "\n";
     else if (cmd == "status") out << line << "\n";
     else if (cmd == "send") {
         if (const JsonValue* n = reply.Find("lines")) out << "sent " << static_cast<long>(n->Num()) << " lines\n";
@@ -363,6 +364,18 @@ int RunControlCommand(const std::vector<std::string>& args, std::ostream& out, s
         if (rc != kExitDone) {
             if (o.json) out << *line << "\n";
             const JsonValue* e = reply->Find("error");
+            const JsonValue* at = reply->Find("line");
+            const JsonValue* words = reply->Find("board");
+            if (o.words[0] == "send" && at && at->IsNumber()) {
+                // FILE:LINE: words, as compilers say it, for the editor's
+                // list of problems.
+                err << o.words[1] << ":" << static_cast<long>(at->Num()) << ": "
+                    << (words && words->IsString() ? words->Str()
+                        : e && e->IsString()       ? e->Str()
+                                                   : *line)
+                    << "\n";
+                return rc;
+            }
             err << "vexilon64: " << (e && e->IsString() ? e->Str() : *line) << "\n";
             return rc;
         }

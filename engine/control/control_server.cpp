@@ -77,7 +77,8 @@ ControlServer::~ControlServer() {
 
 void ControlServer::SetPatterns(const Patterns& patterns) {
     std::string error;
-    patterns_.prompt = CompilePattern(patterns.prompt, false, error) ? patterns.prompt : std::string(kDefaultPromptPattern);
+    patterns_.prompt =
+        CompilePattern(patterns.prompt, false, error) ? patterns.prompt : std::string(kDefaultPromptPattern);
     patterns_.error = CompilePattern(patterns.error, true, error) ? patterns.error : std::string(kDefaultErrorPattern);
 }
 
@@ -276,7 +277,8 @@ void ControlServer::SendText(const Request& r) {
     const std::string* text = StringArg(r.body, "text");
     if (!text) return Fail(r, "usage", "send-text needs \"text\"");
     if (text->size() > kMaxSendText)
-        return Fail(r, "usage", "send-text takes at most " + std::to_string(kMaxSendText) + " bytes; send-file sends more");
+        return Fail(r, "usage",
+                    "send-text takes at most " + std::to_string(kMaxSendText) + " bytes; send-file sends more");
     const LinkFacts f = session_.Remote().Link();
     if (!f.online) return Fail(r, "offline", "offline: nothing was sent");
     if (f.pasting || f.transfer) return Fail(r, "busy", "a paste or a transfer is running: nothing was sent");
@@ -301,8 +303,8 @@ bool ControlServer::MayStartJob(const Request& r) {
         return false;
     }
     if (job_ || f.pasting || f.transfer) {
-        Fail(r, "busy", "busy: " + (job_ ? Running() : std::string(f.pasting ? "a paste" : "a transfer")) +
-                            " is running");
+        Fail(r, "busy",
+             "busy: " + (job_ ? Running() : std::string(f.pasting ? "a paste" : "a transfer")) + " is running");
         return false;
     }
     return true;
@@ -415,7 +417,8 @@ void ControlServer::KeyCmd(const Request& r, int vk, bool alt, std::string_view 
 
 void ControlServer::ModemLine(const Request& r, bool dtr) {
     const JsonValue* on = r.body.Find("on");
-    if (!on || !on->IsBool()) return Fail(r, "usage", std::string(dtr ? "dtr" : "rts") + " needs \"on\": true or false");
+    if (!on || !on->IsBool())
+        return Fail(r, "usage", std::string(dtr ? "dtr" : "rts") + " needs \"on\": true or false");
     // Alt+1/2 switch DTR on/off, Alt+3/4 RTS.
     const int key = dtr ? (on->Truth() ? '1' : '2') : (on->Truth() ? '3' : '4');
     Modifiers mods;
@@ -429,8 +432,8 @@ void ControlServer::ModemLine(const Request& r, bool dtr) {
 void ControlServer::Connect(const Request& r) {
     if (session_.Online()) return Ok(r, "\"already\":true");
     const LinkFacts f = session_.Remote().Link();
-    ConnectionRequest c{f.lastPort, f.lastBaud > 0 ? f.lastBaud : 38400,
-                        f.lastFormat.empty() ? "8-N-1" : f.lastFormat, f.lastFlow};
+    ConnectionRequest c{f.lastPort, f.lastBaud > 0 ? f.lastBaud : 38400, f.lastFormat.empty() ? "8-N-1" : f.lastFormat,
+                        f.lastFlow};
     if (const std::string* port = StringArg(r.body, "port")) c.port = *port;
     if (const JsonValue* baud = r.body.Find("baud")) {
         if (!baud->IsNumber() || baud->Num() < 1 || baud->Num() > 1e8)
@@ -481,8 +484,7 @@ void ControlServer::Cancel(const Request& r) {
     if (job_) {
         ++cancelled;
         if (job_->kind == JobKind::SendWait) {
-            EndJob(false, "cancelled", "cancelled at line " + std::to_string(job_->lines[job_->next - 1].first),
-                   {});
+            EndJob(false, "cancelled", "cancelled at line " + std::to_string(job_->lines[job_->next - 1].first), {});
         } else {
             // The paste ends at once, a transfer at its next step; the
             // job's own answer follows from there.
@@ -572,11 +574,7 @@ void ControlServer::WatchLink() {
     const bool online = session_.Online();
     if (online == lastOnline_) return;
     lastOnline_ = online;
-    Event(JsonObject()
-              .Add("event", "link")
-              .Add("online", online)
-              .Add("port", session_.Remote().Link().port)
-              .Text());
+    Event(JsonObject().Add("event", "link").Add("online", online).Add("port", session_.Remote().Link().port).Text());
 }
 
 void ControlServer::EndJob(bool ok, std::string_view code, const std::string& error, const std::string& members) {

@@ -28,7 +28,7 @@ bool PrivateFolder(const std::string& path, std::string& error) {
         error = "cannot make " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         error = path + " is not a folder";
         return false;
@@ -44,7 +44,7 @@ std::string ChannelFolder(std::string& error) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string base = runtime && *runtime == '/' ? runtime : "";
     if (!base.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) base.clear();
     }
     const std::string folder = base.empty() ? "/tmp/vexilon64-" + std::to_string(::getuid()) : base + "/vexilon64";
@@ -64,7 +64,7 @@ bool FillAddress(const std::string& path, sockaddr_un& addr, std::string& error)
 
 bool SameUser(int fd) {
 #if defined(SO_PEERCRED)
-    struct ucred cred{};
+    struct ucred cred {};
     socklen_t len = sizeof cred;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 #else

@@ -31,7 +31,9 @@ std::string Narrow(const std::wstring& w) {
     return s;
 }
 
-std::string LastErrorText(const char* what) { return std::string(what) + " failed: error " + std::to_string(GetLastError()); }
+std::string LastErrorText(const char* what) {
+    return std::string(what) + " failed: error " + std::to_string(GetLastError());
+}
 
 // The current user's SID as text, for the pipe's access list.
 std::wstring UserSid() {

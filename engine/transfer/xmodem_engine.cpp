@@ -449,8 +449,8 @@ void XmodemEngine::SendFailed(Failure why) {
 void XmodemEngine::SendDone(std::string_view shown) {
     Show(shown);
     const size_t blocks = sendData_.size() / kDataSize;
-    Ended(true, std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) + " bytes in " +
-         std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
+    Ended(true, std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) +
+                    " bytes in " + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
     FinishSend();
 }
 
@@ -598,7 +598,7 @@ void XmodemEngine::SaveReceived() {
         Failed(WriteErrorText(*path));
     } else {
         Ended(true, std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
-             " bytes to " + *path);
+                        " bytes to " + *path);
     }
     FinishReceive();
 }

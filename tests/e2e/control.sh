@@ -48,8 +48,21 @@ echo "--send: the board's LIST equals the file"
 # A line the board refuses: exit 1, the line's number and its words.
 printf '10 PRINT 1\n\nBOGUS LINE\n30 END\n' >"$WORK/bad.bas"
 expect_status 1 VX --send "$WORK/bad.bas"
-grep -q "line 3: Error: unknown command" "$WORK/err" || fail "the refusal: $(cat "$WORK/err")"
+grep -qx "$WORK/bad.bas:3: Error: unknown command" "$WORK/err" || fail "the refusal: $(cat "$WORK/err")"
 echo "--send of a bad line: exit 1, $(cat "$WORK/err")"
+
+# The README's run-on-board script, as a new user would copy it.
+sed -n '/^# run-on-board FILE.bas/,/^case \$said/p' "$E2E_DIR/../../README.md" >"$WORK/run-on-board"
+[ "$(wc -l <"$WORK/run-on-board")" -ge 5 ] || fail "no run-on-board script in the README"
+mkdir -p "$WORK/bin"
+ln -sf "$APP" "$WORK/bin/vexilon64"
+printf '10 PRINT 1/0\n' >"$WORK/div.bas"
+PATH=$WORK/bin:$PATH expect_status 1 sh "$WORK/run-on-board" "$WORK/div.bas"
+grep -q "division by zero" "$WORK/err" || fail "run-on-board said: $(cat "$WORK/err")"
+printf '10 PRINT 6*7\n' >"$WORK/ok.bas"
+PATH=$WORK/bin:$PATH expect_status 0 sh "$WORK/run-on-board" "$WORK/ok.bas"
+grep -qx 42 "$WORK/out" || fail "run-on-board showed: $(cat "$WORK/out")"
+echo "run-on-board: status 1 for a program the board refuses to run, 0 and its output otherwise"
 
 # expect and its time limit.
 expect_status 0 VX type 'PRINT 6*7' --expect '^42$' --timeout 5
