@@ -110,8 +110,40 @@ expect_status 0 VX xmodem-receive "$WORK/back.bas"
 cmp <(tr -d '\r' <"$WORK/back.bas") <(tr -d '\r' <"$WORK/x.bas") || fail "received $(cat "$WORK/back.bas")"
 echo "xmodem-send and xmodem-receive: the file came back byte-equal (line ends aside)"
 
-# A hostile client while the window keeps working.
+# A client of another user: stopped by the folder's mode, and, with the
+# modes opened up on purpose, by the credentials the window reads.
 SOCK=$(ls "$XDG_RUNTIME_DIR"/vexilon64/*.sock)
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 ]; then
+  stranger() {
+    setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 - "$SOCK" <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+try:
+    s.connect(sys.argv[1])
+except OSError as e:
+    print("refused at connect:", e.strerror)
+    sys.exit(0)
+s.settimeout(5)
+s.sendall(b'{"cmd":"status"}\n')
+try:
+    data = s.recv(65536)
+except OSError:
+    data = b""
+print("answered" if data else "closed without an answer")
+PY
+  }
+  [ "$(stranger)" = "refused at connect: Permission denied" ] || fail "another user reached the socket: $(stranger)"
+  chmod 711 "$WORK" "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/vexilon64"
+  chmod 666 "$SOCK"
+  [ "$(stranger)" = "closed without an answer" ] || fail "another user was served: $(stranger)"
+  chmod 700 "$WORK" "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/vexilon64"
+  chmod 600 "$SOCK"
+  echo "another user: refused by the folder's mode, and by the peer's credentials"
+else
+  echo "another user: not tried (needs root and setpriv to be another user)"
+fi
+
+# A hostile client while the window keeps working.
 python3 - "$SOCK" <<'PY' || fail "the hostile client saw the wrong answers"
 import json, os, socket, sys, time
 path = sys.argv[1]
