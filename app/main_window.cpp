@@ -65,7 +65,7 @@ MainWindow::MainWindow(Options options)
         return RunConnectDialog(choice, DialogOpen, std::move(seams));
     });
 
-    receiveTimer.setInterval(ReceivePump::kTickMs);
+    receiveTimer.setInterval(Session::kReceiveTickMs);
     receiveTimer.setSingleShot(true);
     // The tick is set for the moment the next age tenth or blink phase is
     // due; a coarse timer fires up to 5 % early and the early tick, finding

@@ -125,7 +125,12 @@ TEST_F(ControlTest, RepliesCarryTheRequestsIdAndStayAscii) {
     EXPECT_EQ(r.Find("id")->Num(), 42);
     EXPECT_EQ(Str(r, "link"), "offline");
     EXPECT_EQ(Str(r, "running"), "idle");
-    EXPECT_EQ(JsonQuote("a\"\\\n\x01\xe9"), R"("a\"\\\n\u0001\u00e9")");
+    // UTF-8 (a file name) stays; a byte that is none (the board's) is escaped.
+    EXPECT_EQ(JsonQuote("a\"\\\n\x01\xe9 \xc3\xa9"), "\"a\\\"\\\\\\n\\u0001\\u00e9 \xc3\xa9\"");
+    std::string error;
+    const auto back = ParseJson(JsonQuote("/home/z\xc3\xa9/prog.bas"), error);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Str(), "/home/z\xc3\xa9/prog.bas");
 }
 
 TEST_F(ControlTest, AnOverlongLineIsRefusedOnceAndTheNextOneServed) {
@@ -177,7 +182,7 @@ TEST_F(ControlTest, SendTextGoesThroughTheKeyPath) {
 TEST_F(ControlTest, SendAndWaitStopsAtTheLineTheBoardRefuses) {
     GoOnline();
     const std::string file = File("refused.bas", "10 PRINT \"no error here\"\n\nBOGUS\n30 END\n");
-    EXPECT_TRUE(Ask(R"({"cmd":"send-file","wait":true,"id":1,"file":")" + file + "\"}").empty());
+    EXPECT_TRUE(Ask(R"({"cmd":"send-file","wait":true,"id":1,"file":)" + JsonQuote(file) + "}").empty());
     EXPECT_EQ(session.TakeSent(), "10 PRINT \"no error here\"\r");
     // The board's echo holds the word "error"; only its answer counts.
     Board("10 PRINT \"no error here\"\r\n");
@@ -197,7 +202,7 @@ TEST_F(ControlTest, SendAndWaitStopsAtTheLineTheBoardRefuses) {
 TEST_F(ControlTest, SendAndWaitSendsEveryLineAfterItsPromptAndTimesOutWithout) {
     GoOnline();
     const std::string file = File("good.bas", "10 A=1\r\n20 PRINT A\r\n");
-    Ask(R"({"cmd":"send-file","wait":true,"file":")" + file + "\"}");
+    Ask(R"({"cmd":"send-file","wait":true,"file":)" + JsonQuote(file) + "}");
     EXPECT_EQ(session.TakeSent(), "10 A=1\r");
     Board("10 A=1\r\nOk\r\n");
     EXPECT_EQ(session.TakeSent(), "20 PRINT A\r");
@@ -207,7 +212,7 @@ TEST_F(ControlTest, SendAndWaitSendsEveryLineAfterItsPromptAndTimesOutWithout) {
     EXPECT_TRUE(Ok(r[0]));
     EXPECT_EQ(r[0].Find("lines")->Num(), 2);
 
-    Ask(R"({"cmd":"send-file","wait":true,"line-timeout":2,"file":")" + file + "\"}");
+    Ask(R"({"cmd":"send-file","wait":true,"line-timeout":2,"file":)" + JsonQuote(file) + "}");
     Board("10 A=1\r\n");
     clock.Advance(2000);
     server.Step();
@@ -220,14 +225,14 @@ TEST_F(ControlTest, SendAndWaitSendsEveryLineAfterItsPromptAndTimesOutWithout) {
 TEST_F(ControlTest, CtrlCInTheWindowAndCancelStopTheSend) {
     GoOnline();
     const std::string file = File("stop.bas", "10 A=1\n20 B=2\n");
-    Ask(R"({"cmd":"send-file","wait":true,"file":")" + file + "\"}");
+    Ask(R"({"cmd":"send-file","wait":true,"file":)" + JsonQuote(file) + "}");
     session.Keys().KeyPress(3);
     server.Step();
     auto r = Replies();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(Str(r[0], "code"), "cancelled");
 
-    Ask(R"({"cmd":"send-file","wait":true,"id":5,"file":")" + file + "\"}");
+    Ask(R"({"cmd":"send-file","wait":true,"id":5,"file":)" + JsonQuote(file) + "}");
     r = Ask(R"({"cmd":"cancel","id":6})");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(Str(r[0], "code"), "cancelled");
@@ -269,7 +274,7 @@ TEST_F(ControlTest, AClientGoneMidCommandLeavesNothingBehind) {
     const std::string file = File("gone.bas", "10 A=1\n20 B=2\n");
     const int other = server.Open();
     Ask(R"({"cmd":"expect","pattern":"x"})", other);
-    server.Feed(other, R"({"cmd":"send-file","wait":true,"file":")" + file + "\"}\n{\"cmd\":\"sta");
+    server.Feed(other, R"({"cmd":"send-file","wait":true,"file":)" + JsonQuote(file) + "}\n{\"cmd\":\"sta");
     EXPECT_EQ(session.TakeSent(), "10 A=1\r");
     server.Close(other);
     Board("10 A=1\r\n> ");

@@ -47,7 +47,7 @@ TEST(ControlChannel, BytesBothWaysAndTheEndSeen) {
     const auto listed = ListChannels();
     EXPECT_NE(std::find(listed.begin(), listed.end(), listener->Address()), listed.end()) << listener->Address();
 #ifndef _WIN32
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(listener->Address().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string folder = listener->Address().substr(0, listener->Address().rfind('/'));

@@ -1,8 +1,9 @@
 #pragma once
 // The little JSON the control channel speaks: one object per line. The
 // parser takes what RFC 8259 allows, to a depth of 32, and says where it
-// stopped; the writer quotes strings (bytes beyond ASCII as \u00XX, so a
-// reply is plain ASCII whatever the board sent).
+// stopped; the writer quotes strings: UTF-8 stays as it is, any other byte
+// (the board's text is bytes) is written \u00XX, so a reply is always
+// well-formed UTF-8.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/platform_files.h"
 #include "control/local_channel.h"
 
 namespace vx {
@@ -29,6 +30,27 @@ std::string Narrow(const std::wstring& w) {
     std::string s(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
     return s;
+}
+
+// Where each window leaves a file named as its pipe, so clients find the
+// pipes (Wine lists no pipes); made when missing.
+std::wstring RegistryFolder() {
+    const std::string base = UserSettingsBase();
+    if (base.empty()) return {};
+    const std::wstring program = Wide(base) + L"\\Vexilon64";
+    const std::wstring folder = program + L"\\control";
+    CreateDirectoryW(program.c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+// Whether the process of this id still runs.
+bool Running(DWORD pid) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return running;
 }
 
 std::string LastErrorText(const char* what) {
@@ -100,6 +122,14 @@ public:
     }
     ~PipeListener() override {
         if (waiting_ != INVALID_HANDLE_VALUE) CloseHandle(waiting_);
+        if (!entry_.empty()) DeleteFileW(entry_.c_str());
+    }
+    // The file that tells clients of this pipe.
+    void Register(std::wstring entry) {
+        HANDLE f = CreateFileW(entry.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return;
+        CloseHandle(f);
+        entry_ = std::move(entry);
     }
 
     // The instance clients connect to next; the first one claims the name.
@@ -146,6 +176,7 @@ private:
     std::string address_;
     HANDLE waiting_ = INVALID_HANDLE_VALUE;
     bool first_ = true;
+    std::wstring entry_;
 };
 
 }  // namespace
@@ -158,21 +189,33 @@ std::unique_ptr<LocalListener> ListenLocal(std::string& error) {
     }
     // Only this user, and no one over the network.
     const std::wstring sddl = L"D:P(D;;GA;;;NU)(A;;GA;;;" + sid + L")";
-    const std::wstring name = std::wstring(kPipeFolder) + kPrefix + std::to_wstring(GetCurrentProcessId());
-    auto listener = std::make_unique<PipeListener>(name, sddl);
+    const std::wstring leaf = kPrefix + std::to_wstring(GetCurrentProcessId());
+    auto listener = std::make_unique<PipeListener>(std::wstring(kPipeFolder) + leaf, sddl);
     if (!listener->MakeInstance(error)) return nullptr;
+    const std::wstring folder = RegistryFolder();
+    if (folder.empty()) {
+        error = "no per-user folder to tell clients of the pipe";
+        return nullptr;
+    }
+    listener->Register(folder + L"\\" + leaf);
     return listener;
 }
 
 std::vector<std::string> ListChannels() {
     std::vector<std::string> out;
+    const std::wstring folder = RegistryFolder();
+    if (folder.empty()) return out;
     WIN32_FIND_DATAW found;
-    const std::wstring pattern = std::wstring(kPipeFolder) + L"*";
-    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    HANDLE h = FindFirstFileW((folder + L"\\" + kPrefix + L"*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
         const std::wstring name = found.cFileName;
-        if (name.rfind(kPrefix, 0) == 0) out.push_back(Narrow(std::wstring(kPipeFolder) + name));
+        const DWORD pid = static_cast<DWORD>(wcstoul(name.c_str() + wcslen(kPrefix), nullptr, 10));
+        if (pid == 0 || !Running(pid)) {
+            DeleteFileW((folder + L"\\" + name).c_str());  // its program ended without removing it
+            continue;
+        }
+        out.push_back(Narrow(std::wstring(kPipeFolder) + name));
     } while (FindNextFileW(h, &found));
     FindClose(h);
     return out;
