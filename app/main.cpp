@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     options.logTimestamps = cl->logTimestamps;
     options.logRaw = cl->logRaw;
     options.monitor = cl->monitor;
+    options.control = !cl->noControl;
     options.enter = cl->enter;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The end-to-end tests lay out a sysfs and device tree of their own.

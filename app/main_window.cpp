@@ -119,7 +119,7 @@ void MainWindow::StartUp() {
     configPath_ = ConfigPath();
     LoadConfiguration();
     ApplyStartOptions();
-    if (options_.startThreads) OpenControlDoor();
+    if (options_.startThreads && options_.control) OpenControlDoor();
     // A stored font too small or too large for the screen would make cells
     // no one can read or a window of gigabytes: the default instead.
     if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};

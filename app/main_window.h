@@ -49,6 +49,8 @@ public:
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // The control channel (off: --no-control).
+        bool control = true;
         // The command line's log and monitor choices for this run.
         std::optional<std::string> logFile;
         bool logTimestamps = false;

@@ -3,7 +3,11 @@
 # the socket (1000 requests on one connection) and from the command line
 # (a new process each time, 50 runs), and --send of a 100-line program
 # (waiting for the prompt after each line) against the paced paste of the
-# same file, side by side on the demo board under Xvfb.
+# same file, side by side on the demo board under Xvfb; then on a board
+# that takes 50..200 ms over each line (bench/slow_board.py), --send against
+# a fixed delay after each line that is safe for the slowest (200 ms), and
+# the board's own time; and the window's idle CPU with the channel open (no
+# client, then one idle client) against --no-control.
 #   BUILD_DIR=build scripts/bench_control.sh
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-$PWD/build}
@@ -16,6 +20,7 @@ start_app "$DEVICE:115200"
 wait_window "$DEVICE"
 wait_until 10 sh -c "'$APP' status 2>/dev/null | grep -q '\"link\":\"online\"'" || fail "no window"
 SOCK=$(ls "$XDG_RUNTIME_DIR"/vexilon64/*.sock)
+SOCK_DIR=$XDG_RUNTIME_DIR/vexilon64
 
 python3 - "$SOCK" <<'PY'
 import socket, sys, time
@@ -55,4 +60,62 @@ for round in 1 2 3; do
   "$APP" paste "$WORK/hundred.bas" >/dev/null
   paste=$(( ($(date +%s%N) - t) / 1000000 ))
   echo "100 lines, round $round: --send $send ms, paste $paste ms"
+done
+
+# A slow board: --send against a fixed 200 ms after each line.
+stop "$APP_PID"
+for i in $(seq 10 10 500); do echo "$i PRINT $i"; done >"$WORK/fifty.bas"
+spawn python3 "$(dirname "$0")/../bench/slow_board.py" "$WORK/delays.txt" 7 >"$WORK/slow.out"
+wait_until 10 test -s "$WORK/slow.out" || fail "the slow board did not start"
+start_app "$(head -n 1 "$WORK/slow.out"):115200"
+wait_until 10 sh -c "'$APP' status 2>/dev/null | grep -q '\"link\":\"online\"'" || fail "no window on the slow board"
+sleep 0.5
+for round in 1 2 3; do
+  : >"$WORK/delays.txt"
+  t=$(date +%s%N)
+  "$APP" --send "$WORK/fifty.bas" >/dev/null
+  send=$(( ($(date +%s%N) - t) / 1000000 ))
+  board=$(awk '{s += $1} END {printf "%d", s}' "$WORK/delays.txt")
+  : >"$WORK/delays.txt"
+  t=$(date +%s%N)
+  python3 - "$SOCK_DIR" "$WORK/fifty.bas" <<'PY'
+import glob, json, socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.connect(glob.glob(sys.argv[1] + "/*.sock")[0])
+for line in open(sys.argv[2]):
+    s.sendall((json.dumps({"cmd": "send-text", "text": line.rstrip("\n") + "\n"}) + "\n").encode())
+    data = b""
+    while not data.endswith(b"\n"):
+        data += s.recv(65536)
+    assert json.loads(data)["ok"], data
+    time.sleep(0.2)
+PY
+  fixed=$(( ($(date +%s%N) - t) / 1000000 ))
+  echo "50 lines on the slow board, round $round: board's own time $board ms, --send $send ms, fixed 200 ms a line $fixed ms"
+done
+
+# Idle CPU: the window connected to the slow board, nothing happening.
+cpu_ms() { awk '{print ($14 + $15) * 10}' "/proc/$1/stat"; }
+idle() {
+  local a b
+  sleep 2
+  a=$(cpu_ms "$APP_PID")
+  sleep 20
+  b=$(cpu_ms "$APP_PID")
+  echo $((b - a))
+}
+for round in 1 2; do
+  with=$(idle)
+  python3 -c "import glob,socket,sys,time; s=socket.socket(socket.AF_UNIX); s.connect(glob.glob(sys.argv[1]+'/*.sock')[0]); time.sleep(30)" "$SOCK_DIR" &
+  holder=$!
+  client=$(idle)
+  kill "$holder" 2>/dev/null || true
+  stop "$APP_PID"
+  start_app --no-control "$(head -n 1 "$WORK/slow.out"):115200"
+  sleep 1
+  without=$(idle)
+  stop "$APP_PID"
+  start_app "$(head -n 1 "$WORK/slow.out"):115200"
+  wait_until 10 sh -c "'$APP' status 2>/dev/null | grep -q online" || fail "no window"
+  echo "idle CPU over 20 s, round $round: channel open $with ms, with an idle client $client ms, --no-control $without ms"
 done
