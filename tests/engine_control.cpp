@@ -282,6 +282,28 @@ TEST_F(ControlTest, AClientGoneMidCommandLeavesNothingBehind) {
     EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "idle");
 }
 
+TEST_F(ControlTest, TheScreenAsTextAndAsTheWindowsPicture) {
+    Board("HELLO\r\nWORLD");
+    const JsonValue r = One(R"({"cmd":"screen"})");
+    ASSERT_EQ(r.Find("rows")->Items().size(), 24u);
+    EXPECT_EQ(r.Find("rows")->Items()[1].Str(), "WORLD");
+    EXPECT_EQ(r.Find("cursor")->Find("col")->Num(), 6);
+    EXPECT_EQ(Str(One(R"({"cmd":"screen","png":true})"), "code"), "failed");  // no window, no picture
+    const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+    server.SetPicture([&] { return png; });
+    EXPECT_EQ(FromBase64(Str(One(R"({"cmd":"screen","png":true})"), "png")), png);
+}
+
+TEST(Json, Base64BothWays) {
+    const std::pair<std::string, std::string> known[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+    for (const auto& [bytes, text] : known) {
+        EXPECT_EQ(Base64(bytes), text);
+        EXPECT_EQ(FromBase64(text), bytes) << text;
+    }
+    for (const char* bad : {"Zg=", "Z===", "Zm9v!abc", "Zg==Zg==", "=Zg="}) EXPECT_FALSE(FromBase64(bad)) << bad;
+}
+
 TEST(BoardText, LinesWithoutSequencesOrGraphics) {
     BoardText cleaner;
     std::string out;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -81,6 +82,7 @@ struct Options {
     std::vector<std::string> words;  // the command and its arguments
     std::optional<std::string> prompt, error, expect;
     std::optional<double> timeout, lineTimeout;
+    std::optional<std::string> png;
     bool enter = true;
 };
 
@@ -115,6 +117,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.to = *v;
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "--png") {
+            const std::string* v = value();
+            if (!v) return std::nullopt;
+            o.png = *v;
         } else if (a == "--prompt" || a == "--error" || a == "--expect") {
             const std::string* v = value();
             if (!v) return std::nullopt;
@@ -208,6 +214,10 @@ bool BuildRequests(const Options& o, std::vector<std::string>& requests, std::st
     } else if (cmd == "xmodem-send" || cmd == "xmodem-receive") {
         if (!want(1, 1)) return false;
         r.Add("cmd", cmd).Add("file", Absolute(o.words[1]));
+    } else if (cmd == "screen") {
+        if (!want(0, 0)) return false;
+        r.Add("cmd", "screen");
+        if (o.png) r.Add("png", true);
     } else if (cmd == "events") {
         if (!want(0, 0)) return false;
         r.Add("cmd", "events").Add("on", true);
@@ -272,10 +282,17 @@ std::unique_ptr<Channel> FindWindow(const std::string& to, std::ostream& err, in
     return nullptr;
 }
 
-void PrintReply(const JsonValue& reply, const std::string& line, const Options& o, std::ostream& out) {
+// False when the picture asked for could not be written.
+bool PrintReply(const JsonValue& reply, const std::string& line, const Options& o, std::ostream& out) {
+    if (o.png) {
+        const JsonValue* png = reply.Find("png");
+        const auto bytes = png && png->IsString() ? FromBase64(png->Str()) : std::nullopt;
+        std::ofstream file(*o.png, std::ios::binary);
+        if (!bytes || !(file << *bytes) || !file.flush()) return false;
+    }
     if (o.json) {
         out << line << "\n";
-        return;
+        return true;
     }
     const std::string& cmd = o.words[0];
     const auto printLines = [&](const char* key) {
@@ -292,6 +309,7 @@ void PrintReply(const JsonValue& reply, const std::string& line, const Options& 
     } else if (const JsonValue* words = reply.Find("words"); words && words->IsString()) {
         out << words->Str() << "\n";
     }
+    return true;
 }
 
 }  // namespace
@@ -383,7 +401,10 @@ int RunControlCommand(const std::vector<std::string>& args, std::ostream& out, s
             if (events && o.json) out << *line << "\n";
             continue;
         }
-        PrintReply(*reply, *line, o, out);
+        if (!PrintReply(*reply, *line, o, out)) {
+            err << "vexilon64: the picture could not be written to " << *o.png << "\n";
+            return kExitFailed;
+        }
         return kExitDone;
     }
 }

@@ -21,7 +21,7 @@ inline constexpr const char* kControlUsage =
     "  paste FILE              the paced paste of FILE, as \"from text file\"\n"
     "  type TEXT [--no-enter] [--expect RE] [--timeout S]   type TEXT and Enter; wait for RE\n"
     "  expect RE [--timeout S] wait until a line the board sends matches RE (default 10 s)\n"
-    "  status | screen | history [N] | events [--timeout S]\n"
+    "  status | screen [--png FILE] | history [N] | events [--timeout S]\n"
     "  break | dtr on|off | rts on|off | cancel\n"
     "  connect [PORT] | disconnect | release | retake\n"
     "  xmodem-send FILE | xmodem-receive FILE\n"

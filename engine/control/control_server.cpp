@@ -381,8 +381,15 @@ void ControlServer::ScreenCmd(const Request& r) {
     const ScreenFacet& screen = session_.Screen();
     std::vector<std::string> rows;
     for (int row = 0; row < kRows; ++row) rows.push_back(RowText(screen.Surface().GridRow(row)));
-    Ok(r, "\"rows\":" + JsonStringArray(rows) + ",\"cursor\":{\"col\":" + std::to_string(screen.Text().CursorCol) +
-              ",\"row\":" + std::to_string(screen.Text().CursorRow) + "}");
+    std::string members = "\"rows\":" + JsonStringArray(rows) +
+                          ",\"cursor\":{\"col\":" + std::to_string(screen.Text().CursorCol) +
+                          ",\"row\":" + std::to_string(screen.Text().CursorRow) + "}";
+    if (BoolArg(r.body, "png", false)) {
+        const std::string png = picture_ ? picture_() : std::string();
+        if (png.empty()) return Fail(r, "failed", "no picture of the screen here");
+        members += ",\"png\":\"" + Base64(png) + "\"";
+    }
+    Ok(r, members);
 }
 
 void ControlServer::HistoryCmd(const Request& r) {

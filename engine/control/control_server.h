@@ -64,6 +64,9 @@ public:
     // Called when output is waiting or a Step is due at once; the front end
     // then calls Step and writes what TakeOutput gives (soon, not inside).
     void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
+    // The window's picture of the screen as PNG bytes, for "screen" with
+    // "png" (a front end without one answers that there is none).
+    void SetPicture(std::function<std::string()> png) { picture_ = std::move(png); }
 
     // A new client; a client past kMaxClients is told so and closed.
     int Open();
@@ -171,6 +174,7 @@ private:
     Clock& clock_;
     Patterns patterns_;
     std::function<void()> wake_;
+    std::function<std::string()> picture_;
     std::map<int, Client> clients_;
     int nextId_ = 1;
     std::optional<Job> job_;

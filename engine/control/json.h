@@ -70,6 +70,11 @@ private:
     std::string body_ = "{";
 };
 
+// Bytes as base64 (RFC 4648, with padding), and back; nothing back when
+// the text is not base64.
+std::string Base64(std::string_view bytes);
+std::optional<std::string> FromBase64(std::string_view text);
+
 // Strings as a JSON array.
 std::string JsonStringArray(const std::vector<std::string>& items);
 

@@ -72,6 +72,19 @@ expect_status 3 VX expect 'never printed' --timeout 1
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$ms" -ge 900 ] && [ "$ms" -lt 3000 ] || fail "the 1 s time limit took $ms ms"
 
+# The screen's picture over the channel is what the window shows (the
+# cursor blinks: some screenshot within 2 s matches it exactly).
+VX screen --png "$WORK/pic.png" >"$WORK/rows.txt"
+grep -qx 42 "$WORK/rows.txt" || fail "the screen's rows: $(cat "$WORK/rows.txt")"
+read -r pw ph < <(identify -format '%w %h\n' "$WORK/pic.png")
+same_picture() {
+  shot "$WORK/full.png"
+  crop_screen "$WORK/full.png" "$WORK/crop.png" "$pw" "$ph"
+  [ "$(pixel_difference "$WORK/pic.png" "$WORK/crop.png")" = 0 ]
+}
+wait_until 2 same_picture || fail "the PNG differs from the window by $(pixel_difference "$WORK/pic.png" "$WORK/crop.png") pixels"
+echo "screen --png: ${pw}x${ph}, equal to the window's screen"
+
 # Two clients at once: one waits in expect while the other types.
 VX expect '^two clients$' --timeout 10 >"$WORK/waiter.out" 2>&1 &
 waiter=$!
@@ -124,10 +137,10 @@ except OSError as e:
     print("refused at connect:", e.strerror)
     sys.exit(0)
 s.settimeout(5)
-s.sendall(b'{"cmd":"status"}\n')
 try:
+    s.sendall(b'{"cmd":"status"}\n')
     data = s.recv(65536)
-except OSError:
+except OSError:  # closed before or while it wrote
     data = b""
 print("answered" if data else "closed without an answer")
 PY
