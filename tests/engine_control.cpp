@@ -240,6 +240,24 @@ TEST_F(ControlTest, CtrlCInTheWindowAndCancelStopTheSend) {
     EXPECT_TRUE(Ok(r[1]));
 }
 
+TEST_F(ControlTest, EventsOnlyForTheClientThatAsked) {
+    const int quiet = server.Open();
+    EXPECT_TRUE(Ok(One(R"({"cmd":"events","on":true})")));
+    GoOnline();
+    Board("one\r\ntw");
+    auto r = Replies();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(Str(r[0], "event"), "link");
+    EXPECT_TRUE(r[0].Find("online")->Truth());
+    EXPECT_EQ(Str(r[1], "event"), "line");
+    EXPECT_EQ(Str(r[1], "text"), "one");
+    Board("o\n");
+    r = Replies();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(Str(r[0], "text"), "two");
+    EXPECT_TRUE(Replies(quiet).empty());
+}
+
 TEST_F(ControlTest, AClientThatDoesNotReadIsDroppedAndOthersGoOn) {
     GoOnline();
     const int other = server.Open();

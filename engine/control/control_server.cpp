@@ -527,6 +527,9 @@ void ControlServer::Transfer(const Request& r, bool send) {
 
 void ControlServer::Step() {
     const Millis now = clock_.Now();
+    // A link that came up is told before its first lines, one that went
+    // down after its last.
+    if (session_.Online() && !lastOnline_) WatchLink();
     TakeBoardText();
     WatchLink();
     for (auto& [id, c] : clients_) {
