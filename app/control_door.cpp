@@ -63,11 +63,13 @@ void ControlDoor::AcceptAll() {
 }
 
 void ControlDoor::ReadFrom(int id) {
-    const auto it = connections_.find(id);
-    if (it == connections_.end()) return;
     char buffer[16384];
     size_t taken = 0;
     while (taken < kReadPerWake) {
+        // Looked up each time: a request that opens a dialog runs the
+        // event loop, which may close this client meanwhile.
+        const auto it = connections_.find(id);
+        if (it == connections_.end()) return;
         const long n = it->second.channel->Read(buffer, sizeof buffer);
         if (n < 0) {
             CloseClient(id);
