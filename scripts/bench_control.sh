@@ -62,6 +62,51 @@ for round in 1 2 3; do
   echo "100 lines, round $round: --send $send ms, paste $paste ms"
 done
 
+# The demo program pasted over the channel against the same paste from
+# the window (Alt+P from the clipboard), its end seen by status polled on
+# the socket every 2 ms.
+python3 -c "import sys; sys.path.insert(0, '$(dirname "$0")/../tools/simdevice'); import simdevice as s
+sys.stdout.buffer.write(s.Device(program=dict(s.DEMO_PROGRAM)).program_text())" >"$WORK/demo.bas"
+until_pasted() {
+  python3 - "$SOCK" "$1" <<'PY'
+import json, socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+start = float(sys.argv[2])
+seen = False
+while True:
+    s.sendall(b'{"cmd":"status"}\n')
+    data = b""
+    while not data.endswith(b"\n"):
+        data += s.recv(65536)
+    pasting = json.loads(data)["pasting"]
+    seen = seen or pasting
+    if seen and not pasting:
+        break
+    if not seen and time.time() - start > 5:
+        sys.exit("the paste from the window did not start")
+    time.sleep(0.002)
+print("%d" % ((time.time() - start) * 1000))
+PY
+}
+for round in 1 2 3; do
+  "$APP" type NEW --expect '^> ?$' >/dev/null
+  t=$(date +%s%N)
+  "$APP" paste "$WORK/demo.bas" >/dev/null
+  channel=$(( ($(date +%s%N) - t) / 1000000 ))
+  "$APP" type NEW --expect '^> ?$' >/dev/null
+  spawn sh -c "exec xclip -quiet -selection clipboard <'$WORK/demo.bas' >/dev/null 2>&1"
+  clipboard=$LAST_PID
+  sleep 0.3
+  t=$(python3 -c 'import time; print(time.time())')
+  xdotool windowfocus --sync "$WIN"
+  # Alt held while P is released: the hot key acts at key-up.
+  xdotool keydown alt key p keyup alt
+  window=$(until_pasted "$t")
+  stop "$clipboard"
+  echo "demo program ($(wc -l <"$WORK/demo.bas") lines), round $round: paste over the channel $channel ms, Alt+P in the window $window ms"
+done
+
 # A slow board: --send against a fixed 200 ms after each line.
 stop "$APP_PID"
 for i in $(seq 10 10 500); do echo "$i PRINT $i"; done >"$WORK/fifty.bas"
