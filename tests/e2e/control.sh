@@ -5,8 +5,10 @@
 # time limit, two clients at once, release (another program talks to the
 # board) and retake, the XMODEM transfers without a dialog, and a hostile
 # client (garbage, a 10 MB line, 100 connections, a disconnect in the middle
-# of a command) while the window keeps answering. Then the status round trip
-# measured (median, p90) for docs/PERFORMANCE.md.
+# of a command) while the window keeps answering its keys and the channel;
+# a client of another user refused; the window's progress note (read as a
+# screen reader does); the screen's PNG equal to the window's pixels. Then
+# the status round trip measured (median, p90).
 source "$(dirname "$0")/lib.bash"
 
 VX() { "$APP" "$@"; }
@@ -26,6 +28,7 @@ grep -q "no Vexilon64 window" "$WORK/err" || fail "no window, but: $(cat "$WORK/
 expect_status 2 VX dtr maybe
 
 start_x
+start_a11y
 start_simdevice --record "$WORK/record.txt" --empty
 start_app "$DEVICE:115200"
 wait_window "$DEVICE"
@@ -39,6 +42,7 @@ done
 printf '10 PRINT "HELLO"\n20 FOR I=1 TO 3\n30 PRINT I\n40 NEXT I\n' >"$WORK/prog.bas"
 (cd "$WORK" && expect_status 0 VX --send prog.bas)
 grep -q "sent 4 lines" "$WORK/out" || fail "--send said: $(cat "$WORK/out")"
+wait_note "remote: sent $WORK/prog.bas, 4 lines"
 expect_status 0 VX type LIST --expect '^40 NEXT I$' --timeout 5
 tr -d '\r' <"$WORK/prog.bas" >"$WORK/want.txt"
 VX history 12 | grep -E '^[0-9]+ ' | tail -n 4 >"$WORK/listed.txt"
@@ -157,7 +161,7 @@ else
 fi
 
 # A hostile client while the window keeps working.
-python3 - "$SOCK" <<'PY' || fail "the hostile client saw the wrong answers"
+python3 - "$SOCK" >"$WORK/hostile.out" 2>&1 <<'PY' &
 import json, os, socket, sys, time
 path = sys.argv[1]
 def client():
@@ -180,7 +184,10 @@ while len(answers) < 3:
     answers += reply(s)
 assert all(not a["ok"] for a in answers), answers
 # A 10 MB line: refused once, the client kept.
-s.sendall(b"x" * (10 << 20) + b"\n")
+for _ in range(40):  # 10 MiB, over two seconds
+    s.sendall(b"x" * (256 << 10))
+    time.sleep(0.05)
+s.sendall(b"\n")
 a = reply(s)[0]
 assert not a["ok"] and "longer than" in a["error"], a
 s.sendall(b'{"cmd":"status"}\n')
@@ -188,24 +195,39 @@ assert reply(s)[0]["ok"]
 # 100 connections at once: each is answered or told it is one too many.
 many = [client() for _ in range(100)]
 for c in many:
-    c.sendall(b'{"cmd":"status"}\n')
-ok = busy = 0
+    try:
+        c.sendall(b'{"cmd":"status"}\n')
+    except OSError:
+        pass  # one too many: closed after it was told
+ok = busy = closed = 0
 for c in many:
     try:
         a = reply(c)[0]
-    except SystemExit:
+    except (SystemExit, OSError):
+        closed += 1
         continue
     ok += a["ok"]
     busy += (not a["ok"] and a["code"] == "busy")
 for c in many:
     c.close()
-assert ok >= 60 and ok + busy == 100, (ok, busy)
+# The window serves 64 at once (this client and the test's own among them).
+assert 60 <= ok <= 64 and ok + busy + closed == 100 and busy > 0, (ok, busy, closed)
 # Gone in the middle of a command.
 c = client()
 c.sendall(b'{"cmd":"expect","pattern":"x","timeout":30}\n{"cmd":"sta')
 c.close()
-print("hostile client: %d answered, %d told they were too many" % (ok, busy))
+print("hostile client: %d answered, %d told they were too many, %d closed before they read it" % (ok, busy, closed))
 PY
+hostile=$!
+# Meanwhile the window takes the user's keys and its status line answers:
+# Alt+B (acting at key-up) and its note.
+sleep 0.3
+xdotool windowfocus --sync "$WIN" keydown alt key b keyup alt
+wait_note "break sent" 3
+kill -0 "$hostile" 2>/dev/null || fail "the hostile client ended before the window was tried"
+echo "the window answered Alt+B while the hostile client was at it"
+wait "$hostile" || fail "the hostile client saw the wrong answers: $(cat "$WORK/hostile.out")"
+cat "$WORK/hostile.out"
 expect_status 0 VX type 'PRINT 5*5' --expect '^25$' --timeout 5
 echo "after the hostile client the window still answers"
 
