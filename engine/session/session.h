@@ -85,6 +85,8 @@ public:
     void ConnectTo(const ConnectionRequest& request);
     void Disconnect() override;
     bool Online() const;
+    // The link's state and memory (last port and rate), to read.
+    const LinkStatus& Link() const;
 
     // A lost link (and a quick reconnect to a port not there yet) waits
     // for the port to come back and reopens it, without a dialog; off, a
