@@ -375,6 +375,7 @@ void ControlServer::ExpectCmd(const Request& r) {
     c.heard.Restart();
     if (auto line = c.heard.Match(*re)) return Ok(r, "\"line\":" + JsonQuote(*line));
     c.expect = Expect{r.id, std::move(*re), *pattern, clock_.Now() + *ms};
+    if (*ms > 0) session_.Note("remote: waiting for " + *pattern);
 }
 
 void ControlServer::ScreenCmd(const Request& r) {
