@@ -492,7 +492,8 @@ void ControlServer::Cancel(const Request& r) {
     if (job_) {
         ++cancelled;
         if (job_->kind == JobKind::SendWait) {
-            EndJob(false, "cancelled", "cancelled at line " + std::to_string(job_->lines[job_->next - 1].first), {});
+            const int line = job_->lines[job_->next ? job_->next - 1 : 0].first;
+            EndJob(false, "cancelled", "cancelled at line " + std::to_string(line), "\"line\":" + std::to_string(line));
         } else {
             // The paste ends at once, a transfer at its next step; the
             // job's own answer follows from there.
