@@ -121,11 +121,13 @@ expect_status 0 VX type 'PRINT 8*8' --expect '^64$' --timeout 5
 echo "release: another program used the port; retake: the window has it again"
 
 # XMODEM both ways without a dialog.
-printf '10 PRINT "BY XMODEM"\n20 END\n' >"$WORK/x.bas"
+printf '10 PRINT "BY XMODEM"\r\n20 END\r\n' >"$WORK/x.bas"
 expect_status 0 VX xmodem-send "$WORK/x.bas"
+grep -q "sent" "$WORK/out" || fail "xmodem-send said: $(cat "$WORK/out")"
 expect_status 0 VX xmodem-receive "$WORK/back.bas"
-cmp <(tr -d '\r' <"$WORK/back.bas") <(tr -d '\r' <"$WORK/x.bas") || fail "received $(cat "$WORK/back.bas")"
-echo "xmodem-send and xmodem-receive: the file came back byte-equal (line ends aside)"
+cmp "$WORK/back.bas" "$WORK/x.bas" || fail "received $(od -c "$WORK/back.bas" | head)"
+! xdotool search --onlyvisible --name "XModem" >/dev/null 2>&1 || fail "a file dialog opened"
+echo "xmodem-send and xmodem-receive without a dialog: the file came back byte-equal"
 
 # A client of another user: stopped by the folder's mode, and, with the
 # modes opened up on purpose, by the credentials the window reads.
