@@ -240,6 +240,34 @@ TEST_F(ControlTest, CtrlCInTheWindowAndCancelStopTheSend) {
     EXPECT_TRUE(Ok(r[1]));
 }
 
+TEST_F(ControlTest, AnXmodemTheBoardDoesNotAnnounceFailsAndForgetsItsFile) {
+    GoOnline();
+    const std::string file = File("x.bas", "10 END\n");
+    EXPECT_TRUE(Ask(R"({"cmd":"xmodem-send","file":)" + JsonQuote(file) + "}").empty());
+    EXPECT_EQ(session.TakeSent(), "\x1b[23~");  // F11's own bytes
+    EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "xmodem-send");
+    for (int i = 0; i < 10; ++i) {
+        clock.Advance(ReceivePump::kTickMs);
+        session.ReceiveTick();
+    }
+    clock.Advance(ControlServer::kAnnounceWaitMs);
+    server.Step();
+    const auto r = Replies();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(Str(r[0], "code"), "failed");
+    EXPECT_NE(Str(r[0], "error").find("XMODEM RECEIVE"), std::string::npos);
+    // F11 in the window later asks for its file again: the host chooses
+    // none, so after the CAN and its ACK nothing of that file goes out.
+    session.Keys().KeyUp(vk::kF11, {});
+    Board("XMODEM RECEIVE\r\n");
+    session.TransferTick();
+    const uint8_t ack = 0x06;  // for the transfer, which alone reads now
+    session.Receive({&ack, 1});
+    session.TransferTick();
+    EXPECT_EQ(session.TakeSent(), "\x1b[23~\x18");
+    EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "idle");
+}
+
 TEST_F(ControlTest, EventsOnlyForTheClientThatAsked) {
     const int quiet = server.Open();
     EXPECT_TRUE(Ok(One(R"({"cmd":"events","on":true})")));
