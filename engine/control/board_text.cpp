@@ -76,6 +76,12 @@ std::optional<std::regex> CompilePattern(const std::string& pattern, bool ignore
         error = "the pattern is longer than 1024 bytes";
         return std::nullopt;
     }
+    // A group with a repetition inside, itself repeated.
+    static const std::regex nested(R"(\((?:[^()\\]|\\.)*[*+}](?:[^()\\]|\\.)*\)[*+{])");
+    if (std::regex_search(pattern, nested)) {
+        error = "the pattern repeats a group that repeats inside; write it without the nesting";
+        return std::nullopt;
+    }
     try {
         auto flags = std::regex::ECMAScript;
         if (ignoreCase) flags |= std::regex::icase;

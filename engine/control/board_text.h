@@ -15,7 +15,7 @@ class BoardText {
 public:
     // A line longer than this is ended there (no pattern then runs over
     // an unbounded line).
-    static constexpr size_t kMaxLine = 4096;
+    static constexpr size_t kMaxLine = 1024;
     // Appends the text of bytes to out.
     void Clean(std::span<const uint8_t> bytes, std::string& out);
 
@@ -50,7 +50,9 @@ private:
 };
 
 // A pattern as the control channel takes it (ECMAScript, optionally
-// ignoring case); nothing and error set when it does not compile.
+// ignoring case); nothing and error set when it does not compile, or when
+// it repeats a group that repeats inside ("(a+)+"): such a pattern can take
+// exponential time on one line, and patterns run on the window's thread.
 std::optional<std::regex> CompilePattern(const std::string& pattern, bool ignoreCase, std::string& error);
 
 }  // namespace vx

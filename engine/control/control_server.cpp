@@ -397,8 +397,8 @@ void ControlServer::HistoryCmd(const Request& r) {
     const JsonValue* n = r.body.Find("lines");
     int lines = 100;
     if (n) {
-        if (!n->IsNumber() || n->Num() < 0 || n->Num() > 100000)
-            return Fail(r, "usage", "\"lines\" is a number up to 100000");
+        if (!n->IsNumber() || n->Num() < 0 || n->Num() > kMaxHistoryLines)
+            return Fail(r, "usage", "\"lines\" is a number up to " + std::to_string(kMaxHistoryLines));
         lines = static_cast<int>(n->Num());
     }
     // The rows that left the screen, then the screen's, the blank rows at

@@ -42,6 +42,8 @@ public:
     static constexpr size_t kMaxQueued = size_t{4} << 20;
     static constexpr size_t kMaxClients = 64;
     static constexpr size_t kMaxSendText = 4096;
+    // So that one answer stays well inside kMaxQueued.
+    static constexpr int kMaxHistoryLines = 20000;
     static constexpr Millis kDefaultExpectMs = 10000;
     static constexpr Millis kDefaultLineMs = 10000;
     static constexpr Millis kMaxWaitMs = 3600 * 1000;
