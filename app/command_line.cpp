@@ -78,6 +78,7 @@ bool* FlagOption(std::string_view a, CommandLine& cl) {
     if (a == "--monitor") return &cl.monitor;
     if (a == "--log-timestamps") return &cl.logTimestamps;
     if (a == "--log-raw") return &cl.logRaw;
+    if (a == "--no-control") return &cl.noControl;
     return nullptr;
 }
 

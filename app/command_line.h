@@ -28,6 +28,8 @@ struct CommandLine {
     bool logRaw = false;
     // The byte monitor's window opens with the terminal's.
     bool monitor = false;
+    // No control channel for this window (editors and scripts cannot reach it).
+    bool noControl = false;
     // What Enter sends, over the saved setting.
     std::optional<EnterSends> enter;
     bool help = false;
@@ -46,6 +48,7 @@ inline constexpr const char* kUsageText =
     "  --log-timestamps  start each logged line with [YYYY-MM-DD HH:MM:SS.mmm]\n"
     "      --log-raw     log every received byte as it arrives, not the shown text\n"
     "      --monitor     open the byte monitor beside the terminal\n"
+    "      --no-control  no control channel: editors and scripts cannot reach this window\n"
     "      --enter E     what Enter sends: cr (default), crlf or lf; Alt+Enter sends CR LF, Ctrl+Enter LF\n"
     "  -h, --help        show this text and exit\n"
     "  -V, --version     show the version and exit\n";

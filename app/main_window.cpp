@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -21,11 +22,13 @@
 #include <QPlainTextEdit>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 
 #include "age_label.h"
 #include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
+#include "control_door.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/connect_flow.h"
@@ -64,7 +67,7 @@ MainWindow::MainWindow(Options options)
         return RunConnectDialog(choice, DialogOpen, std::move(seams));
     });
 
-    receiveTimer.setInterval(ReceivePump::kTickMs);
+    receiveTimer.setInterval(Session::kReceiveTickMs);
     receiveTimer.setSingleShot(true);
     // The tick is set for the moment the next age tenth or blink phase is
     // due; a coarse timer fires up to 5 % early and the early tick, finding
@@ -118,6 +121,7 @@ void MainWindow::StartUp() {
     configPath_ = ConfigPath();
     LoadConfiguration();
     ApplyStartOptions();
+    if (options_.startThreads && options_.control) OpenControlDoor();
     // A stored font too small or too large for the screen would make cells
     // no one can read or a window of gigabytes, a proportional one a text
     // spread out: the default instead.
@@ -164,6 +168,24 @@ void MainWindow::LoadConfiguration() {
     // What a failed load read before the bad line stays, the font included.
     screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
     MarkColourMenus();
+}
+
+void MainWindow::OpenControlDoor() {
+    door_ = std::make_unique<ControlDoor>(session_, clock_, this);
+    const auto extra = [this](std::string_view key, std::string_view fallback) {
+        const auto it = configExtras_.find(std::string(key));
+        return it == configExtras_.end() ? std::string(fallback) : it->second;
+    };
+    door_->Server().SetPatterns(
+        {extra(kPromptPatternKey, kDefaultPromptPattern), extra(kErrorPatternKey, kDefaultErrorPattern)});
+    door_->Server().SetPicture([this] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        screen_->grab().save(&buffer, "PNG");
+        return png.toStdString();
+    });
+    if (door_->Address().empty()) std::fprintf(stderr, "vexilon64: no control channel: %s\n", door_->Problem().c_str());
 }
 
 void MainWindow::ApplyStartOptions() {
@@ -220,6 +242,11 @@ void MainWindow::ShutDown() {
         if (!saveConfigAtExit_) return;
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
+        if (door_) {
+            // Written out so the user finds them to change.
+            SetExtra(settings, std::string(kPromptPatternKey), door_->Server().CurrentPatterns().prompt);
+            SetExtra(settings, std::string(kErrorPatternKey), door_->Server().CurrentPatterns().error);
+        }
         // Keys this build does not know are kept for the build that wrote them.
         settings.Extras.insert(configExtras_.begin(), configExtras_.end());
         SaveConfig(configPath_, settings, host_);

@@ -49,6 +49,8 @@ public:
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // The control channel (off: --no-control).
+        bool control = true;
         // The command line's log and monitor choices for this run.
         std::optional<std::string> logFile;
         bool logTimestamps = false;
@@ -178,6 +180,7 @@ private:
     void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
     void ShowLinkNote(const StatusLabel& note, const std::string& detail);
     void LoadConfiguration();
+    void OpenControlDoor();
     void MarkColourMenus();
     void FadeOut();
     // transferTimer runs faster while a paste or a transfer is going on.
@@ -195,6 +198,8 @@ private:
     PosixSerialPort serialPort_;
 #endif
     Session session_;
+    // The control channel, for editors and scripts (the program only).
+    std::unique_ptr<class ControlDoor> door_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;

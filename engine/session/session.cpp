@@ -4,6 +4,7 @@
 #include "terminal/component_parts.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_list.h"
+#include "terminal/terminal.h"
 
 namespace vx {
 
@@ -11,12 +12,14 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
     : clock_(clock),
       host_(host),
       port_(port),
-      term_(clock, host),
+      ownTerm_(std::make_unique<Terminal>(clock, host)),
+      term_(*ownTerm_),
       portDriver_(clock, host, port, term_.link),
       keys_(term_, *this),
       mouse_(term_, *this),
       transfer_(PasteParts(term_), XmodemParts(term_)),
       logCommands_(LogParts(term_)),
+      tapFeed_(clock_, term_.log),
       pathExists_(PortExists),
       identify_([this](const std::string& path) { return IdentifyPort(path, roots_); }),
       reconnect_([this](const std::string& path) { return pathExists_(path); },
@@ -36,6 +39,20 @@ Session::~Session() {
     if (bellThread_) bellThread_->StopForTest();
     if (ioThread_) ioThread_->StopForTest();
 }
+
+static_assert(Session::kReceiveTickMs == ReceivePump::kTickMs);
+
+bool Session::Online() const { return term_.Online(); }
+const LinkStatus& Session::Link() const { return term_.link; }
+bool Session::AutoReconnect() const { return term_.link.AutoReconnect; }
+bool Session::LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
+void Session::SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
+bool Session::ReceiveWithCrc() const { return term_.pump.Transfers.ReceiveWithCrc; }
+void Session::SetReceiveWithCrc(bool on) { term_.pump.Transfers.ReceiveWithCrc = on; }
+bool Session::ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
+void Session::Reset() { term_.ResetTerminal(false); }
+int32_t Session::ReceivedWaiting() const { return term_.rings.RxLevel(); }
+void Session::SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
 
 void Session::StartThreads(std::function<void()> ring, std::function<void()> postArrival) {
     bellThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, std::move(ring), true);
