@@ -54,9 +54,9 @@ MainWindow::MainWindow(Options options)
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
     session_.SetPortRoots(options_.portRoots);
-    host_.SetConnectionChooser([this](DialogChoice& choice) {
+    host_.SetConnectionChooser([this](Connection& choice) {
         ConnectDialogSeams seams;
-        const PortEntry last{choice.DialogPort, "last used"};
+        const PortEntry last{choice.port, "last used"};
         seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
         return RunConnectDialog(choice, DialogOpen, std::move(seams));
     });
@@ -176,8 +176,7 @@ void MainWindow::OnActivated() {
         if (options_.monitor) ShowByteMonitor(true);
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
-            const PortArgument& a = *options_.connect;
-            const ConnectionRequest request{a.port, a.baud, a.format, a.flow};
+            const Connection request = *options_.connect;
             QTimer::singleShot(0, this, [this, request] { session_.ConnectTo(request); });
         }
     }

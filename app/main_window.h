@@ -44,7 +44,7 @@ class MainWindow final : public QWidget, public SessionWindow {
 public:
     struct Options {
         // Opened at the first activation, as the quick reconnect does.
-        std::optional<PortArgument> connect;
+        std::optional<Connection> connect;
         // The palette file beside the program; empty: none is read.
         QString palettePath;
         // Tests run without the worker threads.

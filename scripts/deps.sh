@@ -19,6 +19,7 @@ TEST=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick lrzsz xclip tesseract-ocr
   clang-format dpkg-dev desktop-file-utils appstream lintian file man-db
+  ser2net
 )
 BENCH=(xterm valgrind)
 ICONS=(librsvg2-bin imagemagick)

@@ -705,8 +705,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         f->ChooseFontColour(3);
         f->ChooseDimmableText(1);
         // What the file keeps is the last connection that opened.
-        SessionProbe::Term(f->TerminalSession()).link.GoodPort = "/dev/ttyACM7";
-        SessionProbe::Term(f->TerminalSession()).link.GoodBaud = 115200;
+        SessionProbe::Term(f->TerminalSession()).link.Good.port = "/dev/ttyACM7";
+        SessionProbe::Term(f->TerminalSession()).link.Good.baud = 115200;
         f->TerminalSession().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
@@ -716,8 +716,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     Terminal& t = SessionProbe::Term(f->TerminalSession());
     EXPECT_EQ(t.text.DefaultFg, 3);
     EXPECT_EQ(t.text.BrightMode, 1);
-    EXPECT_EQ(t.link.LastPort, "/dev/ttyACM7");
-    EXPECT_EQ(t.link.LastBaud, 115200);
+    EXPECT_EQ(t.link.Last.port, "/dev/ttyACM7");
+    EXPECT_EQ(t.link.Last.baud, 115200);
     EXPECT_TRUE(t.text.LfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
@@ -787,8 +787,8 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     f->OnActivated();
     Terminal& t = SessionProbe::Term(f->TerminalSession());
     f->TerminalSession().SetAutoReconnect(false);
-    t.link.LastPort = "/nonexistent/ttyX";
-    t.link.LastBaud = 9600;
+    t.link.Last.port = "/nonexistent/ttyX";
+    t.link.Last.baud = 9600;
     QString text;
     int boxes = 0;
     test::AnswerNextMessageBox(text, &boxes);
@@ -797,8 +797,8 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     EXPECT_TRUE(text.contains("CreateFile")) << text.toStdString();
     EXPECT_FALSE(t.Online());
     // A failed quick reconnect leaves nothing remembered.
-    EXPECT_EQ(t.link.LastPort, "");
-    EXPECT_EQ(t.link.LastBaud, 0);
+    EXPECT_EQ(t.link.Last.port, "");
+    EXPECT_EQ(t.link.Last.baud, 0);
 }
 
 }  // namespace

@@ -9,10 +9,7 @@ namespace vx {
 namespace {
 
 void ForgetRemembered(LinkStatus& link) {
-    link.LastPort.clear();
-    link.LastBaud = 0;
-    link.LastFormat = std::string(kDefaultFormat);
-    link.LastFlow = FlowControl::None;
+    link.Last = Connection{};
 }
 
 // Data bits, parity letter and stop bits sit at these places of "8-N-1".
@@ -51,13 +48,13 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
         errors.Post(kErrorIoBusy, busyFunction, rxBusy, txBusy);
         return plan;
     }
-    const bool remembered = !link.LastPort.empty() && link.LastBaud != 0;
+    const bool remembered = !link.Last.port.empty() && link.Last.baud != 0;
     if (remembered) {
-        plan.choice = DialogChoice{link.LastPort, link.LastBaud, link.LastFormat, link.LastFlow};
+        plan.choice = link.Last;
     } else {
         ForgetRemembered(link);
-        if (!link.GoodPort.empty() && link.GoodBaud != 0)
-            plan.choice = DialogChoice{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
+        if (!link.Good.port.empty() && link.Good.baud != 0)
+            plan.choice = link.Good;
     }
     if (!fromMenu && remembered) {
         ForgetRemembered(link);
@@ -90,15 +87,15 @@ std::optional<int> LastEntryEqual(const std::vector<PortEntry>& entries, std::st
     return std::nullopt;
 }
 
-OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const DialogChoice& choice) {
+OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const Connection& choice) {
     OpeningSelection s;
-    s.format = choice.DialogFormat;
-    if (const auto port = LastEntryEqual(entries, choice.DialogPort)) {
+    s.format = choice.format;
+    if (const auto port = LastEntryEqual(entries, choice.port)) {
         s.portIndex = *port;
     } else {
         s.format = std::string(kDefaultFormat);
     }
-    s.baudIndex = LastRateEqual(std::to_string(choice.DialogBaud)).value_or(*LastRateEqual(kDefaultBaudText));
+    s.baudIndex = LastRateEqual(std::to_string(choice.baud)).value_or(*LastRateEqual(kDefaultBaudText));
     return s;
 }
 
@@ -137,13 +134,13 @@ std::string TrimControls(std::string_view text) {
     return std::string(text);
 }
 
-std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_view baudText,
+std::optional<Connection> AcceptChoice(std::string_view portText, std::string_view baudText,
                                          std::string_view format) {
     if (portText == kNoPortsEntry) return std::nullopt;
-    DialogChoice choice;
-    choice.DialogPort = TrimControls(portText);
-    choice.DialogBaud = DecimalNumber(TrimControls(baudText)).value_or(kDefaultBaud);
-    choice.DialogFormat = std::string(format);
+    Connection choice;
+    choice.port = TrimControls(portText);
+    choice.baud = DecimalNumber(TrimControls(baudText)).value_or(kDefaultBaud);
+    choice.format = std::string(format);
     return choice;
 }
 

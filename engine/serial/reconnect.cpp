@@ -19,7 +19,7 @@ std::string WaitingText(const std::string& port) { return "waiting for " + port;
 
 std::string StrangerText(const std::string& port) { return WaitingText(port) + ": another device is there now"; }
 
-void Reconnector::Start(const ConnectTarget& target, Millis now, std::optional<PortIdentity> device) {
+void Reconnector::Start(const Connection& target, Millis now, std::optional<PortIdentity> device) {
     target_ = target;
     device_ = std::move(device);
     state_ = State::WaitingForPath;

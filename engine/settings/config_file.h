@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "graphics/palette.h"
+#include "serial/connection.h"
 
 namespace vx {
 
@@ -21,9 +22,8 @@ inline constexpr int kConfigLineCount = 25;
 // Everything the file holds, as plain values. The palette is kept without
 // the black/white swap; FontColourChoice 8 means the swap is on.
 struct ConfigSettings {
-    std::string LastPort;
-    int32_t LastBaud = 0;
-    std::string LastFormat = "8-N-1";
+    // The flow control is kept among the extra lines (kFlowControlKey).
+    Connection Last;
     std::string FontName = "Terminal";
     int32_t FontSize = 9;
     int32_t FontColourChoice = 7;  // 1 "Red" .. 7 "WHITE", 8 "swap B/W"
