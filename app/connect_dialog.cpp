@@ -241,8 +241,8 @@ void ConnectDialog::CancelPressed() { done(QDialog::Rejected); }
 
 void ConnectDialog::OkPressed() {
     if (waiting_) return;
-    const auto accepted = AcceptChoice(portBox_->currentText().toStdString(), baudBox_->currentText().toStdString(),
-                                       choice_.format);
+    const auto accepted =
+        AcceptChoice(portBox_->currentText().toStdString(), baudBox_->currentText().toStdString(), choice_.format);
     if (!accepted) {
         done(QDialog::Rejected);
         return;

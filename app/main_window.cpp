@@ -48,8 +48,7 @@ constexpr Millis kScreenRefreshMs = 30;
 
 }  // namespace
 
-MainWindow::MainWindow(Options options)
-    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_) {
+MainWindow::MainWindow(Options options) : options_(std::move(options)), host_(this), session_(clock_, host_, ports_) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());

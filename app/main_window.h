@@ -18,6 +18,7 @@
 #include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
+#include "serial/port_factory.h"
 #include "session/session.h"
 #ifdef _WIN32
 #include "serial/win32_port.h"
@@ -185,6 +186,8 @@ private:
 #else
     PosixSerialPort serialPort_;
 #endif
+    // Picks the serial port or a network port from the name.
+    PortFactory ports_{serialPort_};
     Session session_;
 
     ScreenFontSpec screenFont_;

@@ -8,9 +8,7 @@ namespace vx {
 
 namespace {
 
-void ForgetRemembered(LinkStatus& link) {
-    link.Last = Connection{};
-}
+void ForgetRemembered(LinkStatus& link) { link.Last = Connection{}; }
 
 // Data bits, parity letter and stop bits sit at these places of "8-N-1".
 constexpr size_t kDataBitsAt = 0, kParityAt = 2, kStopBitsAt = 4;
@@ -53,8 +51,7 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
         plan.choice = link.Last;
     } else {
         ForgetRemembered(link);
-        if (!link.Good.port.empty() && link.Good.baud != 0)
-            plan.choice = link.Good;
+        if (!link.Good.port.empty() && link.Good.baud != 0) plan.choice = link.Good;
     }
     if (!fromMenu && remembered) {
         ForgetRemembered(link);
@@ -134,8 +131,7 @@ std::string TrimControls(std::string_view text) {
     return std::string(text);
 }
 
-std::optional<Connection> AcceptChoice(std::string_view portText, std::string_view baudText,
-                                         std::string_view format) {
+std::optional<Connection> AcceptChoice(std::string_view portText, std::string_view baudText, std::string_view format) {
     if (portText == kNoPortsEntry) return std::nullopt;
     Connection choice;
     choice.port = TrimControls(portText);

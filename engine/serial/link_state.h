@@ -18,7 +18,6 @@ namespace vx {
 // without allocating: the longest path the system opens, and its NUL.
 inline constexpr size_t kPortNameStorage = 4096;
 
-
 struct LinkStatus {
     std::atomic<int32_t> LinkState{kOffline};
 

@@ -17,8 +17,11 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       mouse_(term_, *this),
       transfer_(PasteParts(term_), XmodemParts(term_)),
       logCommands_(LogParts(term_)),
-      pathExists_(PortExists),
-      identify_([this](const std::string& path) { return IdentifyPort(path, roots_); }),
+      pathExists_(
+          [this](const std::string& path) { return port_.OwnsName(path) ? port_.Present(path) : PortExists(path); }),
+      identify_([this](const std::string& path) {
+          return port_.OwnsName(path) ? PortIdentity::OfKind(PortIdentity::Kind::Network) : IdentifyPort(path, roots_);
+      }),
       reconnect_([this](const std::string& path) { return pathExists_(path); },
                  [this](const Connection& t) {
                      const LineFormat f = ParseLineFormat(t.format);
@@ -107,8 +110,7 @@ void Session::Connect(bool fromMenu) {
             if (term_.link.AutoReconnect && !pathExists_(plan.choice.port) &&
                 port_.Refusal(port_.DevicePath(plan.choice.port)).empty()) {
                 const Connection& c = plan.choice;
-                StartWaiting({c.port, c.baud, c.format, c.flow},
-                             c.port + " is not there yet; it opens when it comes");
+                StartWaiting({c.port, c.baud, c.format, c.flow}, c.port + " is not there yet; it opens when it comes");
                 return;
             }
             break;
@@ -126,11 +128,10 @@ bool Session::Open(const Connection& choice) {
     SetLinkNote({});
     LinkStatus& link = term_.link;
     const Connection good = link.Good;
-    if (!portDriver_.OpenPort(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits,
-                              choice.flow))
-        return false;
+    if (!portDriver_.OpenPort(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits, choice.flow)) return false;
     NoteOpenedDevice(choice.port, good);
     LinkCameUp();
+    if (const std::string note = port_.OpenNote(); !note.empty()) Note(note);
     return true;
 }
 
@@ -214,7 +215,9 @@ void Session::ShowWaitingNote() {
         const Millis now = clock_.Now();
         if (shownWaitState_ == State::WaitingForPath && now - presentPortsStamp_ < 1000) return;
         presentPortsStamp_ = now;
-        const std::string note = WaitingText(port) + " (not present; " + PresentPortsText() + ")";
+        const std::string note =
+            WaitingText(port) +
+            (port_.OwnsName(port) ? " (no server answers there yet)" : " (not present; " + PresentPortsText() + ")");
         if (note != link.LinkNote) SetLinkNote(note, link.LinkNoteDetail);
     } else if (state == State::WaitingForPath && shownWaitState_ == State::StrangerThere) {
         SetLinkNote(WaitingText(port), "the other device went away");
@@ -250,6 +253,7 @@ void Session::ReconnectStep() {
         LinkCameUp();
         link.WaitingFor.clear();
         SetLinkNote("reconnected " + reconnect_.Target().port, link.LinkNoteDetail);
+        if (const std::string note = port_.OpenNote(); !note.empty()) Note(note);
         return;
     }
     ShowWaitingNote();
