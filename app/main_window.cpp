@@ -27,6 +27,7 @@
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/connect_flow.h"
+#include "serial/network_address.h"
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
@@ -55,8 +56,15 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)), host_(th
     session_.SetPortRoots(options_.portRoots);
     host_.SetConnectionChooser([this](Connection& choice) {
         ConnectDialogSeams seams;
-        const PortEntry last{choice.port, "last used"};
-        seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
+        // A network port is listed among the recent ones, never as a device
+        // that is not present.
+        std::vector<std::string> recent = session_.RecentNetworkPorts();
+        const bool network = HasScheme(choice.port);
+        if (network) RememberNetworkPort(recent, choice.port);
+        const PortEntry last{network ? std::string() : choice.port, "last used"};
+        seams.listPorts = [last, recent, roots = options_.portRoots] {
+            return WithNetworkPorts(ListDialogPorts(last, roots), recent);
+        };
         return RunConnectDialog(choice, DialogOpen, std::move(seams));
     });
 

@@ -1,5 +1,7 @@
 #include "serial/connect_flow.h"
 
+#include "serial/network_address.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -137,7 +139,22 @@ std::optional<Connection> AcceptChoice(std::string_view portText, std::string_vi
     choice.port = TrimControls(portText);
     choice.baud = DecimalNumber(TrimControls(baudText)).value_or(kDefaultBaud);
     choice.format = std::string(format);
+    // A network name typed with its rate and format after it.
+    std::string error;
+    if (const auto typed = ParseConnection(choice.port, {}, error);
+        typed && HasScheme(choice.port) && typed->port != choice.port) {
+        choice.port = typed->port;
+        choice.baud = typed->baud;
+        choice.format = typed->format;
+    }
     return choice;
+}
+
+std::vector<PortEntry> WithNetworkPorts(std::vector<PortEntry> ports, const std::vector<std::string>& recent) {
+    for (const std::string& name : recent)
+        if (std::none_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.path == name; }))
+            ports.push_back({name, "network port"});
+    return ports;
 }
 
 std::string TimeLeftText(Millis left) {

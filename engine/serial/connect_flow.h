@@ -56,6 +56,9 @@ LineFormat ParseLineFormat(std::string_view format);
 // "no ports" entry.
 std::vector<PortEntry> PortListEntries(std::vector<PortEntry> ports);
 
+// The recent network ports after the serial ones, each listed once.
+std::vector<PortEntry> WithNetworkPorts(std::vector<PortEntry> ports, const std::vector<std::string>& recent);
+
 // The last entry whose path equals text exactly, if any.
 std::optional<int> LastEntryEqual(const std::vector<PortEntry>& entries, std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "serial/connection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -105,6 +106,33 @@ std::optional<Connection> ParseConnection(std::string_view arg, const NameExists
     }
     out.port = std::string(port);
     return out;
+}
+
+void RememberNetworkPort(std::vector<std::string>& recent, const std::string& port) {
+    if (!HasScheme(port)) return;
+    recent.erase(std::remove(recent.begin(), recent.end(), port), recent.end());
+    recent.insert(recent.begin(), port);
+    if (recent.size() > kRecentNetworkPorts) recent.resize(kRecentNetworkPorts);
+}
+
+std::vector<std::string> ParseRecentPorts(std::string_view line) {
+    std::vector<std::string> recent;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        const size_t end = std::min(line.find(' ', pos), line.size());
+        const std::string name(line.substr(pos, end - pos));
+        if (ParseNetworkAddress(name) && recent.size() < kRecentNetworkPorts &&
+            std::find(recent.begin(), recent.end(), name) == recent.end())
+            recent.push_back(name);
+        pos = end + 1;
+    }
+    return recent;
+}
+
+std::string RecentPortsLine(const std::vector<std::string>& recent) {
+    std::string line;
+    for (const std::string& p : recent) line += (line.empty() ? "" : " ") + p;
+    return line;
 }
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -44,5 +45,13 @@ using NameExists = std::function<bool(const std::string&)>;
 // name that exists as given is never split. Nothing, and a one-line reason
 // in error, for text that is no connection.
 std::optional<Connection> ParseConnection(std::string_view text, const NameExists& exists, std::string& error);
+
+// The network ports that opened, newest first, at most kRecentNetworkPorts;
+// the dialog lists them and the settings file keeps them.
+inline constexpr size_t kRecentNetworkPorts = 8;
+void RememberNetworkPort(std::vector<std::string>& recent, const std::string& port);
+// One line of names split by blanks (a network name holds none), and back.
+std::vector<std::string> ParseRecentPorts(std::string_view line);
+std::string RecentPortsLine(const std::vector<std::string>& recent);
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/codes.h"
@@ -29,6 +30,8 @@ struct LinkStatus {
     // The last connection that opened. A failed quick reconnect forgets
     // Last, but the dialog still offers this one and the file keeps it.
     Connection Good;
+    // The network ports that opened, newest first.
+    std::vector<std::string> RecentNetworkPorts;
     // A lost link is reopened by itself (the popup menu turns it off).
     bool AutoReconnect = true;
     // The port the terminal waits for to come back; empty when it waits

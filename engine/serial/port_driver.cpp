@@ -79,6 +79,7 @@ void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits,
     link_.PortBaud = baud;
     link_.Last = {std::string(name), baud, LineFormatText(dataBits, parity, stopBits), flow};
     link_.Good = link_.Last;
+    RememberNetworkPort(link_.RecentNetworkPorts, link_.Last.port);
     link_.SetOnlinePortName(name);
     link_.LinkState.store(kOnline, std::memory_order_release);
     // The thread waits without the port while offline.

@@ -222,6 +222,7 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     term.link.Last = s.Last;
     term.link.Last.flow = ParseFlowControl(ExtraText(s, kFlowControlKey, "none")).value_or(FlowControl::None);
     term.link.Good = term.link.Last;
+    term.link.RecentNetworkPorts = ParseRecentPorts(ExtraText(s, kNetworkPortsKey, ""));
     term.link.AutoReconnect = ExtraBool(s, kAutoReconnectKey, true);
     term.text.LfReturnsCarriage = ExtraBool(s, kLfReturnsCarriageKey, false);
     term.log.SetTimestamps(ExtraBool(s, kLogTimestampsKey, false), &term.clock);
@@ -246,6 +247,8 @@ ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, in
     // The last connection that opened: a failed attempt never replaces it.
     s.Last = term.link.Good;
     SetExtra(s, kFlowControlKey, FlowControlName(term.link.Good.flow));
+    if (!term.link.RecentNetworkPorts.empty())
+        SetExtra(s, kNetworkPortsKey, RecentPortsLine(term.link.RecentNetworkPorts));
     SetExtraBool(s, kAutoReconnectKey, term.link.AutoReconnect);
     SetExtraBool(s, kLfReturnsCarriageKey, term.text.LfReturnsCarriage);
     SetExtraBool(s, kLogTimestampsKey, term.log.Timestamps());
