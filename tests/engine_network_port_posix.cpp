@@ -294,12 +294,19 @@ TEST(NetworkPortTest, RefusedAndUnknownAddressesSayWhy) {
     EXPECT_EQ(port.Open("tcp://no-such-host.invalid:23"), kNetHostUnknown);
 }
 
-TEST(NetworkPortTest, PresentFindsAListeningServerWithoutOpening) {
-    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes&) { return false; }, 100); });
+TEST(NetworkPortTest, PresentFindsTheServerAndOpenUsesThatConnection) {
+    // The server takes one connection only: the open must be the probe's.
+    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes& b) { return !b.empty(); }); });
     NetworkPort port;
     bool present = false;
     for (int i = 0; i < 20 && !present; ++i) present = port.Present(server.Name("tcp"));
-    EXPECT_TRUE(present);
+    ASSERT_TRUE(present);
+    EXPECT_TRUE(port.Present(server.Name("tcp")));
+    ASSERT_EQ(port.Open(server.Name("tcp")), 0);
+    const uint8_t x = 'x';
+    ASSERT_EQ(port.Write(&x, 1), 0);
+    server.Wait();
+    EXPECT_EQ(server.got, Bytes{'x'});
 }
 
 }  // namespace

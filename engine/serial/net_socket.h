@@ -57,6 +57,8 @@ int SendSome(SocketId s, const uint8_t* data, size_t n, size_t& sent);
 // at the end of the stream.
 int ReceiveSome(SocketId s, uint8_t* data, size_t n, size_t& got);
 void CloseSocket(SocketId s);
+// Whether the peer still holds the connection (bytes waiting are left there).
+bool SocketAlive(SocketId s);
 std::string SocketErrorText(int error);
 
 // The I/O thread's wait on a socket, with a wake-up from any thread.

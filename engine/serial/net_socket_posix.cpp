@@ -161,6 +161,14 @@ int ReceiveSome(SocketId s, uint8_t* data, size_t n, size_t& got) {
     const ssize_t r = ::recv(static_cast<int>(s), data, n, 0);
     if (r > 0) {
         got = static_cast<size_t>(r);
+#ifdef TCP_QUICKACK
+        // Acknowledged at once, not 40 ms later: a server that holds back
+        // the rest of a block until then (Nagle; ser2net does) would
+        // otherwise pace an XMODEM transfer to a few blocks a second. The
+        // kernel forgets the setting after a while, so it is set anew.
+        const int one = 1;
+        setsockopt(static_cast<int>(s), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
         return 0;
     }
     if (r == 0) return n == 0 ? 0 : kNetClosedByServer;
@@ -169,6 +177,13 @@ int ReceiveSome(SocketId s, uint8_t* data, size_t n, size_t& got) {
 
 void CloseSocket(SocketId s) {
     if (s != kNoSocket) ::close(static_cast<int>(s));
+}
+
+bool SocketAlive(SocketId s) {
+    if (s == kNoSocket) return false;
+    uint8_t b = 0;
+    const ssize_t r = ::recv(static_cast<int>(s), &b, 1, MSG_PEEK | MSG_DONTWAIT);
+    return r > 0 || (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }
 
 std::string SocketErrorText(int error) {

@@ -170,6 +170,13 @@ void CloseSocket(SocketId s) {
     if (s != kNoSocket) closesocket(AsSocket(s));
 }
 
+bool SocketAlive(SocketId s) {
+    if (s == kNoSocket) return false;
+    char b = 0;
+    const int r = ::recv(AsSocket(s), &b, 1, MSG_PEEK);
+    return r > 0 || (r == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK);
+}
+
 std::string SocketErrorText(int error) {
     switch (error) {
         case kNetClosedByServer: return "closed by the server";

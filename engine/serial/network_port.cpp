@@ -35,7 +35,17 @@ constexpr size_t kReadChunk = 4096;
 
 NetworkPort::NetworkPort() = default;
 
-NetworkPort::~NetworkPort() { Close(); }
+NetworkPort::~NetworkPort() {
+    Close();
+    DropProbe();
+}
+
+void NetworkPort::DropProbe() {
+    probe_.Cancel();
+    CloseSocket(held_);
+    held_ = kNoSocket;
+    probeName_.clear();
+}
 
 std::string NetworkPort::Refusal(const std::string& path) const {
     std::string error;
@@ -51,10 +61,14 @@ bool NetworkPort::Present(const std::string& name) {
     // without waiting (at most a moment on the first look), so the window
     // goes on while a far host does not answer.
     const Millis now = Wall().Now();
+    if (held_ != kNoSocket) {
+        if (name == probeName_ && now - probeStarted_ <= kConnectMs && SocketAlive(held_)) return true;
+        DropProbe();
+    }
     bool connected = false;
     int error = 0;
     if (name != probeName_ || now - probeStarted_ > kConnectMs) {
-        probe_.Cancel();
+        DropProbe();
         const auto address = ParseNetworkAddress(name);
         if (!address) return false;
         probeName_ = name;
@@ -64,9 +78,11 @@ bool NetworkPort::Present(const std::string& name) {
     } else {
         error = probe_.Poll(0, connected);
     }
-    if (error != 0 || connected) {
-        probe_.Cancel();
-        probeName_.clear();
+    if (connected) {
+        held_ = probe_.Take();
+        probeStarted_ = now;
+    } else if (error != 0) {
+        DropProbe();
     }
     return connected;
 }
@@ -93,7 +109,13 @@ int NetworkPort::Open(const std::string& path) {
     dtr_.store(true, std::memory_order_release);
     rts_.store(true, std::memory_order_release);
     SocketId s = kNoSocket;
-    if (const int e = ConnectWithin(address_.host, address_.port, kConnectMs, s)) return e;
+    if (held_ != kNoSocket && probeName_ == path && SocketAlive(held_)) {
+        s = held_;
+        held_ = kNoSocket;
+    }
+    DropProbe();
+    if (s == kNoSocket)
+        if (const int e = ConnectWithin(address_.host, address_.port, kConnectMs, s)) return e;
     socket_.store(s, std::memory_order_release);
     codec_.emplace(address_.scheme == NetScheme::Rfc2217);
     if (Telnet()) {
@@ -319,8 +341,6 @@ bool NetworkPort::WaitEvents(int timeoutMs, bool watchPort, bool wantRead) {
 
 void NetworkPort::Close() {
     cancel_.store(true, std::memory_order_release);
-    probe_.Cancel();
-    probeName_.clear();
     const SocketId s = socket_.exchange(kNoSocket, std::memory_order_acq_rel);
     CloseSocket(s);
     comPortOn_.store(false, std::memory_order_release);

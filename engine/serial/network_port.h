@@ -98,6 +98,7 @@ private:
     template <typename Done>
     int PumpUntil(int waitMs, Done done, bool& met);
     void CommandsAfterComPort(const LineSettings& s);
+    void DropProbe();
     void PublishState();
     void Control(uint8_t value);
 
@@ -124,8 +125,12 @@ private:
     std::atomic<bool> modemKnown_{false};
     std::atomic<bool> dtr_{true}, rts_{true};
     std::atomic<uint64_t> commandsSeen_{0};
-    // The reachability probe of Present.
+    // The reachability probe of Present; the connection it made is kept
+    // for the Open that follows, so a server sees one connection, not two
+    // (ser2net opens the serial device, and with it resets many boards,
+    // on every connection).
     ConnectAttempt probe_;
+    SocketId held_ = kNoSocket;
     std::string probeName_;
     int64_t probeStarted_ = 0;
 };
