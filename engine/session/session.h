@@ -199,8 +199,7 @@ private:
     // The waiting for a lost port, in the receive tick: takes a link
     // failure the I/O thread posted, and reopens the port when it is back.
     void ReconnectStep();
-    void StartWaiting(const Connection& target, std::string detail,
-                      std::optional<PortIdentity> device = std::nullopt);
+    void StartWaiting(const Connection& target, std::string detail, std::optional<PortIdentity> device = std::nullopt);
     // The note while waiting: what is at the path, refreshed as it changes.
     void ShowWaitingNote();
     // "ports here: /dev/ttyACM0, /dev/ttyS0", or "no ports here".

@@ -52,7 +52,7 @@ inline const std::string kLfReturnsCarriageKey = "lf-returns-carriage";  // 1 on
 inline const std::string kEnterSendsKey = "enter-sends";                 // cr (the default), crlf, lf
 inline const std::string kLogTimestampsKey = "log-timestamps";           // 1 on, 0 off (the default)
 inline const std::string kLogRawKey = "log-raw";                         // 1 raw bytes, 0 shown text (the default)
-inline const std::string kNetworkPortsKey = "network-ports";            // the recent network ports, newest first
+inline const std::string kNetworkPortsKey = "network-ports";             // the recent network ports, newest first
 inline const std::string kReceiveCrcKey = "xmodem-receive-crc";          // 1 ask for CRC blocks, 0 not (the default)
 
 // Typed reads of an extra setting; the fallback when it is missing or does
