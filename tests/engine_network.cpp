@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/connect_flow.h"
 #include "serial/connection.h"
 #include "serial/network_address.h"
 #include "serial/network_port.h"
@@ -88,6 +89,29 @@ TEST(ConnectionText, AddressesParseToHostAndPort) {
     EXPECT_TRUE(port.Refusal("tcp://h:1").empty());
     EXPECT_NE(port.Refusal("tcp://h:1:9600").find("more after the port number"), std::string::npos);
     EXPECT_NE(port.Refusal("gopher://h:70").find("unknown scheme"), std::string::npos);
+}
+
+TEST(ConnectionText, RecentNetworkPortsAndTheDialogsTypedTail) {
+    std::vector<std::string> recent;
+    for (const char* p : {"tcp://a:1", "/dev/ttyACM0", "rfc2217://b:2", "tcp://a:1"}) RememberNetworkPort(recent, p);
+    EXPECT_EQ(recent, (std::vector<std::string>{"tcp://a:1", "rfc2217://b:2"}));  // newest first, once each
+    for (int i = 0; i < 20; ++i) RememberNetworkPort(recent, "tcp://h:" + std::to_string(i + 1));
+    EXPECT_EQ(recent.size(), kRecentNetworkPorts);
+    EXPECT_EQ(recent.front(), "tcp://h:20");
+    // The settings line: junk and repeats are dropped on the way in.
+    EXPECT_EQ(ParseRecentPorts("tcp://x:1  bogus rfc2217://[::1]:7 tcp://x:1 ftp://y:2"),
+              (std::vector<std::string>{"tcp://x:1", "rfc2217://[::1]:7"}));
+    EXPECT_EQ(ParseRecentPorts(RecentPortsLine(recent)), recent);
+    // Typed in the dialog with its rate and format after it.
+    const auto typed = AcceptChoice("rfc2217://pi:2217:115200:7E1 ", "38400", "8-N-1");
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->port, "rfc2217://pi:2217");
+    EXPECT_EQ(typed->baud, 115200);
+    EXPECT_EQ(typed->format, "7-E-1");
+    const auto plain = AcceptChoice("tcp://pi:23", "9600", "8-N-1");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->port, "tcp://pi:23");
+    EXPECT_EQ(plain->baud, 9600);
 }
 
 TEST(PortFactoryTest, PicksTheLayerFromTheName) {

@@ -17,7 +17,13 @@
 #include <vector>
 
 #include "serial/network_port.h"
+#include "serial/offline_port.h"
+#include "serial/port_driver.h"
+#include "serial/port_factory.h"
+#include "serial/rings.h"
+#include "serial/serial_thread.h"
 #include "serial/telnet_codec.h"
+#include "support/engine_serial_fixtures.h"
 
 namespace vx {
 namespace {
@@ -83,6 +89,13 @@ public:
     void Close() {
         ::close(fd_);
         fd_ = -1;
+    }
+    // Ends the stream and reads on until the client has closed too, so the
+    // close is an end of stream, never a reset for bytes left unread.
+    void Finish() {
+        ::shutdown(fd_, SHUT_WR);
+        ReadUntil([](const Bytes&) { return false; }, 5000);
+        Close();
     }
 
     Bytes got;
@@ -307,6 +320,83 @@ TEST(NetworkPortTest, PresentFindsTheServerAndOpenUsesThatConnection) {
     ASSERT_EQ(port.Write(&x, 1), 0);
     server.Wait();
     EXPECT_EQ(server.got, Bytes{'x'});
+}
+
+// What a server reads as the device's bytes in what the client sent.
+Bytes Payload(const Bytes& sent) {
+    Bytes payload, answers;
+    TelnetCodec reader(false);
+    reader.Decode(Bytes{kIac, kWill, kOptBinary}, payload, answers);
+    reader.Decode(sent, payload, answers);
+    return payload;
+}
+
+// The whole path as the program has it: the factory, the driver's open and
+// the I/O thread, with every byte value both ways through RFC 2217, a break
+// queued from this thread meanwhile, and the server's close a lost link.
+TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
+    const auto fromServer = test::PatternBytes(65536, 3);
+    const auto toServer = test::PatternBytes(65536, 4);
+    Bytes escaped;
+    for (uint8_t b : fromServer) {
+        escaped.push_back(b);
+        if (b == kIac) escaped.push_back(kIac);
+    }
+    ScriptedServer server([&](ScriptedServer& s) {
+        AnswerSettings(s, 115200);
+        s.Send(escaped);
+        // Until the client's whole payload and the break's end came (the
+        // break may overtake bytes still queued, as on a serial port).
+        s.ReadUntil(
+            [&](const Bytes& b) {
+                return Payload(b).size() >= toServer.size() && Contains(b, {kSetControl, kControlBreakOff});
+            },
+            10000);
+        s.Finish();
+    });
+    SystemClock clock;
+    YieldingClock guiClock;
+    test::ScriptedHost host;
+    OfflinePort device;
+    PortFactory ports(device);
+    auto rings = std::make_unique<ByteRings>(guiClock);
+    LinkStatus link;
+    ErrorSlot errors;
+    PortDriver driver{clock, host, ports, link};
+    SerialIoThread io{clock, ports, *rings, link, errors};
+    ASSERT_TRUE(driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1)) << host.errors.size();
+    ASSERT_TRUE(io.Start());
+
+    Bytes received;
+    size_t sent = 0;
+    bool breakSent = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!IsLinkFailureCode(errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
+        uint8_t b;
+        while (rings->RxGet(b)) received.push_back(b);
+        if (sent < toServer.size()) {
+            const size_t n = std::min<size_t>(255, toServer.size() - sent);
+            if (rings->SendText(std::span<const uint8_t>(toServer.data() + sent, n))) sent += n;
+        } else if (!breakSent) {
+            ports.SetBreak(true);
+            ports.SetBreak(false);
+            breakSent = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    uint8_t b;
+    while (rings->RxGet(b)) received.push_back(b);
+    EXPECT_EQ(errors.ErrorCode.load(), kFailQueueCount);
+    EXPECT_EQ(errors.ErrorData[0].load(), kNetClosedByServer);
+    EXPECT_EQ(ports.MessageText(kNetClosedByServer), "closed by the server");
+    driver.ClosePort();
+    EXPECT_TRUE(io.StopForTest());
+    server.Wait();
+    EXPECT_TRUE(received == fromServer) << received.size() << " of " << fromServer.size();
+    // The payload as it went out, IAC doubled, between the telnet commands.
+    const Bytes payload = Payload(server.got);
+    EXPECT_TRUE(payload == toServer) << payload.size() << " of " << toServer.size();
 }
 
 }  // namespace

@@ -327,15 +327,19 @@ int NetworkPort::Write(const uint8_t* buf, int32_t n) {
 
 bool NetworkPort::WaitEvents(int timeoutMs, bool watchPort, bool wantRead) {
     if (!waiter_.Usable()) return false;
+    // Offline the opener owns the port's state: only the wake-up is waited for.
+    if (!watchPort) {
+        waiter_.Wait(kNoSocket, false, false, timeoutMs);
+        return true;
+    }
     // Bytes already held are there to read: no waiting for the socket.
-    if (watchPort && wantRead && rx_.size() > rxHead_) timeoutMs = 0;
+    if (wantRead && rx_.size() > rxHead_) timeoutMs = 0;
     bool pending = false;
     {
         std::lock_guard lock(outMutex_);
         pending = !out_.empty();
     }
-    const SocketId s = watchPort ? socket_.load(std::memory_order_acquire) : kNoSocket;
-    waiter_.Wait(s, wantRead && pendingError_ == 0, pending, timeoutMs);
+    waiter_.Wait(socket_.load(std::memory_order_acquire), wantRead && pendingError_ == 0, pending, timeoutMs);
     return true;
 }
 
