@@ -16,6 +16,7 @@ board_got() { sent_to_board | grep -q "$1"; }
 raw_log_has() { grep -qa "$1" "$RAW_LOG" 2>/dev/null; }
 
 start_x
+start_a11y
 start_simdevice --record "$RECORD"
 start_ser2net "$DEVICE"
 
@@ -61,6 +62,7 @@ stop "$APP_PID"
 NAME=tcp://127.0.0.1:$(free_port)
 start_app "$NAME"
 wait_window "waiting for $NAME"
+wait_note "waiting for $NAME (no server answers there yet)"
 stop "$APP_PID"
 
 # A server that accepts and never speaks telnet: plain telnet after the
@@ -91,6 +93,7 @@ NAME=rfc2217://127.0.0.1:$SILENT_PORT
 start_app "$NAME"
 wait_window "Graphical VT Terminal"
 wait_caption "$(online_caption "$NAME:38400")" 10
+wait_note "no answer to COM-PORT-OPTION: plain telnet, the server's rate"
 keys x
 silent_got_x() { python3 -c "import sys; d=open(sys.argv[1],'rb').read(); sys.exit(0 if d.endswith(b'x') and b'\xff\xfb\x2c' in d else 1)" "$WORK/silent.rec"; }
 wait_until 5 silent_got_x || fail "the silent server got $(od -An -tx1 "$WORK/silent.rec" | head -3)"
