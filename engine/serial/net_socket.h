@@ -13,11 +13,12 @@ namespace vx {
 using SocketId = std::intptr_t;
 inline constexpr SocketId kNoSocket = -1;
 
-// Errors of our own, beside the system's (kept clear of both ranges).
-inline constexpr int kNetClosedByServer = 0x6E000001;  // the server ended the connection
-inline constexpr int kNetNoAnswer = 0x6E000002;        // no answer within the time limit
-inline constexpr int kNetHostUnknown = 0x6E000003;     // the name did not resolve
-inline constexpr int kNetRefused = 0x6E000004;         // nothing accepts connections there
+// Errors of our own, beside the system's: above errno's numbers and
+// Winsock's (10004..11031), short enough to read in a message box.
+inline constexpr int kNetClosedByServer = 20001;  // the server ended the connection
+inline constexpr int kNetNoAnswer = 20002;        // no answer within the time limit
+inline constexpr int kNetHostUnknown = 20003;     // the name did not resolve
+inline constexpr int kNetRefused = 20004;         // nothing accepts connections there
 
 // One connection being made, without waiting: every address the name
 // resolves to is tried in turn until one connects.

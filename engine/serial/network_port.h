@@ -22,7 +22,7 @@
 namespace vx {
 
 // The server did not take a setting (its answer is in the message).
-inline constexpr int kNetSettingRefused = 0x6E000010;
+inline constexpr int kNetSettingRefused = 20010;
 
 class NetworkPort final : public SerialPort {
 public:
