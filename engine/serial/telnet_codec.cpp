@@ -94,7 +94,20 @@ void TelnetCodec::Subnegotiation() {
 }
 
 void TelnetCodec::Decode(std::span<const uint8_t> in, std::vector<uint8_t>& data, std::vector<uint8_t>& reply) {
-    for (const uint8_t b : in) {
+    const uint8_t* p = in.data();
+    const uint8_t* const end = p + in.size();
+    while (p < end) {
+        // Plain data up to the next byte the state machine must see is
+        // taken in one piece.
+        if (phase_ == Phase::Data) {
+            const bool crMatters = !ServerBinary();
+            const uint8_t* q = p;
+            while (q < end && *q != kIac && !(crMatters && *q == '\r')) ++q;
+            data.insert(data.end(), p, q);
+            p = q;
+            if (p == end) break;
+        }
+        const uint8_t b = *p++;
         switch (phase_) {
             case Phase::Data:
                 if (b == kIac) phase_ = Phase::Iac;
