@@ -109,8 +109,7 @@ void Session::Connect(bool fromMenu) {
             // that can never open is refused at once.
             if (term_.link.AutoReconnect && !pathExists_(plan.choice.port) &&
                 port_.Refusal(port_.DevicePath(plan.choice.port)).empty()) {
-                const Connection& c = plan.choice;
-                StartWaiting({c.port, c.baud, c.format, c.flow}, c.port + " is not there yet; it opens when it comes");
+                StartWaiting(plan.choice, plan.choice.port + " is not there yet; it opens when it comes");
                 return;
             }
             break;

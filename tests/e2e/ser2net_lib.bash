@@ -16,17 +16,20 @@ listening() {
 # Starts ser2net for the device; keeps RFC_PORT and RAW_PORT when set (a
 # restart on the same ports). Sets SER2NET_PID. The pid is also written to
 # $WORK/ser2net.pid for a test that starts it from a subshell.
+# SER2NET_CHARDELAY=false turns off ser2net's wait for more characters
+# before it sends a partial buffer (the benchmarks compare both).
 start_ser2net() {
-  local device=$1 conf=$WORK/ser2net.yaml
+  local device=$1 conf=$WORK/ser2net.yaml options=''
+  [ -z "${SER2NET_CHARDELAY:-}" ] || options=$'\n  options:\n    chardelay: '"$SER2NET_CHARDELAY"
   RFC_PORT=${RFC_PORT:-$(free_port)}
   RAW_PORT=${RAW_PORT:-$(free_port)}
   cat >"$conf" <<CONF
 connection: &rfc2217
   accepter: telnet(rfc2217),tcp,127.0.0.1,$RFC_PORT
-  connector: serialdev,$device,38400n81,local
+  connector: serialdev,$device,38400n81,local$options
 connection: &raw
   accepter: tcp,127.0.0.1,$RAW_PORT
-  connector: serialdev,$device,38400n81,local
+  connector: serialdev,$device,38400n81,local$options
 CONF
   ser2net -n -d -c "$conf" >>"$WORK/ser2net.log" 2>&1 &
   SER2NET_PID=$!
