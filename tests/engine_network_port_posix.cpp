@@ -259,6 +259,26 @@ TEST(NetworkPortTest, NoAnswerToComPortFallsBackToPlainTelnet) {
     port.Close();
 }
 
+TEST(NetworkPortTest, AServerThatTakesComPortLateStillGetsTheSettings) {
+    ScriptedServer server([](ScriptedServer& s) {
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kWill, kOptComPort}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the client's wait
+        s.Send({kIac, kDo, kOptComPort});
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kSb, kOptComPort, kPurgeData}); });
+    });
+    NetworkPort port;
+    port.SetAnswerTimes(200, 200);
+    ASSERT_EQ(port.Open(server.Name("rfc2217")), 0);
+    ASSERT_EQ(port.ApplyLineSettings(Settings(57600)), 0);
+    EXPECT_FALSE(port.ComPortOn());
+    Bytes got;
+    ReadFromPort(port, got, 1, 1000);  // the I/O thread's reads take the late DO
+    EXPECT_TRUE(port.ComPortOn());
+    server.Wait();
+    port.Close();
+    EXPECT_TRUE(Contains(server.got, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x00, 0xE1, 0x00, kIac, kSe}));
+}
+
 TEST(NetworkPortTest, AFloodOfNegotiationIsAnsweredWithinBoundsAndTheDataGetsThrough) {
     ScriptedServer server(
         [](ScriptedServer& s) {
