@@ -137,7 +137,9 @@ std::optional<Connection> AcceptChoice(std::string_view portText, std::string_vi
     if (portText == kNoPortsEntry) return std::nullopt;
     Connection choice;
     choice.port = TrimControls(portText);
-    choice.baud = DecimalNumber(TrimControls(baudText)).value_or(kDefaultBaud);
+    // No rate is zero or below: such a number is no rate, as a word is not.
+    const std::optional<int32_t> rate = DecimalNumber(TrimControls(baudText));
+    choice.baud = rate && *rate > 0 ? *rate : kDefaultBaud;
     choice.format = std::string(format);
     // A network name typed with its rate and format after it.
     std::string error;

@@ -355,6 +355,13 @@ std::string NetworkPort::MessageText(int error) const {
     return SocketErrorText(error);
 }
 
+std::string NetworkPort::CallName(const char* step) const {
+    const std::string_view s = step;
+    if (s == "CreateFile") return "connect";
+    if (s == "SetCommState") return address_.scheme == NetScheme::Rfc2217 ? "RFC 2217 line settings" : "line settings";
+    return std::string(s);
+}
+
 std::string NetworkPort::Advice(const std::string& path, int error) const {
     const auto a = ParseNetworkAddress(path);
     const std::string where = a ? a->host + " port " + std::to_string(a->port) : path;

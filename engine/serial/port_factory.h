@@ -52,6 +52,7 @@ public:
     void CancelIo() override { Current().CancelIo(); }
     void Close() override { Current().Close(); }
     std::string MessageText(int error) const override { return Current().MessageText(error); }
+    std::string CallName(const char* step) const override { return Current().CallName(step); }
     std::string Advice(const std::string& path, int error) const override { return Current().Advice(path, error); }
     std::string OpenNote() const override { return Current().OpenNote(); }
 

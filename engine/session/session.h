@@ -75,8 +75,9 @@ public:
     void ConnectTo(const Connection& request);
     void Disconnect() override;
     bool Online() const { return term_.Online(); }
-    // The network ports that opened, newest first (the dialog lists them).
-    const std::vector<std::string>& RecentNetworkPorts() const { return term_.link.RecentNetworkPorts; }
+    // The link's state and memory (last port and rate, the recent network
+    // ports), to read.
+    const LinkStatus& Link() const { return term_.link; }
 
     // A lost link (and a quick reconnect to a port not there yet) waits
     // for the port to come back and reopens it, without a dialog; off, a
