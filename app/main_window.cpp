@@ -32,6 +32,7 @@
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/connect_flow.h"
+#include "serial/network_address.h"
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
@@ -54,16 +55,22 @@ constexpr Millis kScreenRefreshMs = 30;
 
 }  // namespace
 
-MainWindow::MainWindow(Options options)
-    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_) {
+MainWindow::MainWindow(Options options) : options_(std::move(options)), host_(this), session_(clock_, host_, ports_) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
     session_.SetPortRoots(options_.portRoots);
-    host_.SetConnectionChooser([this](DialogChoice& choice) {
+    host_.SetConnectionChooser([this](Connection& choice) {
         ConnectDialogSeams seams;
-        const PortEntry last{choice.DialogPort, "last used"};
-        seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
+        // A network port is listed among the recent ones, never as a device
+        // that is not present.
+        std::vector<std::string> recent = session_.Link().RecentNetworkPorts;
+        const bool network = HasScheme(choice.port);
+        if (network) RememberNetworkPort(recent, choice.port);
+        const PortEntry last{network ? std::string() : choice.port, "last used"};
+        seams.listPorts = [last, recent, roots = options_.portRoots] {
+            return WithNetworkPorts(ListDialogPorts(last, roots), recent);
+        };
         return RunConnectDialog(choice, DialogOpen, std::move(seams));
     });
 
@@ -214,8 +221,7 @@ void MainWindow::OnActivated() {
         if (options_.monitor) ShowByteMonitor(true);
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
-            const PortArgument& a = *options_.connect;
-            const ConnectionRequest request{a.port, a.baud, a.format, a.flow};
+            const Connection request = *options_.connect;
             QTimer::singleShot(0, this, [this, request] { session_.ConnectTo(request); });
         }
     }
@@ -331,7 +337,7 @@ void MainWindow::UpdateStartHint() {
         return;
     }
     const LinkStatus& link = session_.Link();
-    startHint_->ShowOver(screen_->geometry(), StartHintText(link.LastPort, link.LastBaud));
+    startHint_->ShowOver(screen_->geometry(), StartHintText(link.Last.port, link.Last.baud));
 }
 
 void MainWindow::RefreshScreen() {

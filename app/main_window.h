@@ -18,6 +18,7 @@
 #include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
+#include "serial/port_factory.h"
 #include "session/session.h"
 #ifdef _WIN32
 #include "serial/win32_port.h"
@@ -44,7 +45,7 @@ class MainWindow final : public QWidget, public SessionWindow {
 public:
     struct Options {
         // Opened at the first activation, as the quick reconnect does.
-        std::optional<PortArgument> connect;
+        std::optional<Connection> connect;
         // The palette file beside the program; empty: none is read.
         QString palettePath;
         // Tests run without the worker threads.
@@ -197,6 +198,8 @@ private:
 #else
     PosixSerialPort serialPort_;
 #endif
+    // Picks the serial port or a network port from the name.
+    PortFactory ports_{serialPort_};
     Session session_;
     // The control channel, for editors and scripts (the program only).
     std::unique_ptr<class ControlDoor> door_;

@@ -440,8 +440,8 @@ void ControlServer::ModemLine(const Request& r, bool dtr) {
 void ControlServer::Connect(const Request& r) {
     if (session_.Online()) return Ok(r, "\"already\":true");
     const LinkFacts f = session_.Remote().Link();
-    ConnectionRequest c{f.lastPort, f.lastBaud > 0 ? f.lastBaud : 38400, f.lastFormat.empty() ? "8-N-1" : f.lastFormat,
-                        f.lastFlow};
+    Connection c{f.lastPort, f.lastBaud > 0 ? f.lastBaud : 38400, f.lastFormat.empty() ? "8-N-1" : f.lastFormat,
+                 f.lastFlow};
     if (const std::string* port = StringArg(r.body, "port")) c.port = *port;
     if (const JsonValue* baud = r.body.Find("baud")) {
         if (!baud->IsNumber() || baud->Num() < 1 || baud->Num() > 1e8)
@@ -465,7 +465,7 @@ void ControlServer::Release(const Request& r) {
     const LinkFacts f = session_.Remote().Link();
     if (!f.online) return Fail(r, "offline", "no port is open to release");
     if (job_) return Fail(r, "busy", "busy: " + Running() + " is running");
-    released_ = ConnectionRequest{f.port, f.baud, f.format, f.flow};
+    released_ = Connection{f.port, f.baud, f.format, f.flow};
     session_.Disconnect();
     session_.Note("released " + f.port + " for another program", "a remote retake (or CONNECT) opens it again");
     Ok(r, "\"port\":" + JsonQuote(f.port));
@@ -474,7 +474,7 @@ void ControlServer::Release(const Request& r) {
 void ControlServer::Retake(const Request& r) {
     if (session_.Online()) return Ok(r, "\"already\":true");
     if (!released_) return Fail(r, "usage", "nothing was released");
-    const ConnectionRequest c = *released_;
+    const Connection c = *released_;
     session_.ConnectTo(c);
     if (!session_.Online()) return Fail(r, "failed", c.port + " did not open again");
     released_.reset();

@@ -184,7 +184,7 @@ private:
     std::string rawPending_;
     std::string eventLine_;
     bool lastOnline_ = false;
-    std::optional<ConnectionRequest> released_;
+    std::optional<Connection> released_;
 };
 
 }  // namespace vx

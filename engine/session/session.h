@@ -39,14 +39,6 @@ class SessionProbe;
 
 class Terminal;
 
-// A connection to open: what the command line and the quick reconnect give.
-struct ConnectionRequest {
-    std::string port;
-    int32_t baud = 38400;
-    std::string format = "8-N-1";
-    FlowControl flow = FlowControl::None;
-};
-
 class Session final : private HotKeyActions {
 public:
     // The port is the platform's (or a test's); it must outlive the session.
@@ -82,10 +74,11 @@ public:
     // command line, which open a remembered port without the dialog.
     void Connect(bool fromMenu);
     // Opens this connection at once, as the quick reconnect would.
-    void ConnectTo(const ConnectionRequest& request);
+    void ConnectTo(const Connection& request);
     void Disconnect() override;
     bool Online() const;
-    // The link's state and memory (last port and rate), to read.
+    // The link's state and memory (last port and rate, the recent network
+    // ports), to read.
     const LinkStatus& Link() const;
 
     // A lost link (and a quick reconnect to a port not there yet) waits
@@ -206,15 +199,14 @@ private:
     int32_t StepBellVolume(int32_t delta) override;
 
     // Opens the chosen connection; true when the link went online.
-    bool Open(const DialogChoice& choice);
+    bool Open(const Connection& choice);
     // What device opened at port; a port that cannot be found again gives
     // the remembered connection back to good, the one before it.
-    void NoteOpenedDevice(const std::string& port, const DialogChoice& good);
+    void NoteOpenedDevice(const std::string& port, const Connection& good);
     // The waiting for a lost port, in the receive tick: takes a link
     // failure the I/O thread posted, and reopens the port when it is back.
     void ReconnectStep();
-    void StartWaiting(const ConnectTarget& target, std::string detail,
-                      std::optional<PortIdentity> device = std::nullopt);
+    void StartWaiting(const Connection& target, std::string detail, std::optional<PortIdentity> device = std::nullopt);
     // The note while waiting: what is at the path, refreshed as it changes.
     void ShowWaitingNote();
     // "ports here: /dev/ttyACM0, /dev/ttyS0", or "no ports here".
