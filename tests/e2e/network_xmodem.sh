@@ -37,9 +37,9 @@ receive_case() {
   choose_in_dialog "XModem SAVE" "$saved"
   wait_until 60 test -s "$saved" || fail "nothing saved from sx via $VIA"
   wait_until 10 test -s "$status" || fail "sx did not end"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "sx failed via $VIA: $(cat "$WORK/sx.log")"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "sx failed via $VIA: $(cat "$WORK/sx.log")"
   cmp "$saved" "$WORK/expected_saved.bas" || fail "saved file differs via $VIA"
-  echo "receive of $(stat -c %s "$src") bytes from sx via $VIA: $(status_field "$status" ms) ms"
+  echo "receive of $(stat -c %s "$src") bytes from sx via $VIA: $(json_field "$status" ms) ms"
   stop_all
 }
 
@@ -52,9 +52,9 @@ send_case() {
   press key F11
   choose_in_dialog "XModem LOAD" "$src"
   wait_until 60 test -s "$status" || fail "rx did not end via $VIA"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "rx failed via $VIA: $(cat "$WORK/rx.log")"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "rx failed via $VIA: $(cat "$WORK/rx.log")"
   cmp "$stored" "$WORK/expected_stored.bas" || fail "stored file differs via $VIA"
-  echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx via $VIA: $(status_field "$status" ms) ms"
+  echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx via $VIA: $(json_field "$status" ms) ms"
   stop_all
 }
 
