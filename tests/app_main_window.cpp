@@ -218,8 +218,8 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
         // The last port is named; coming online removes the hint.
         auto f = Make();
         Terminal& t = SessionProbe::Term(f->TerminalSession());
-        t.link.LastPort = "/dev/ttyACM0";
-        t.link.LastBaud = 115200;
+        t.link.Last.port = "/dev/ttyACM0";
+        t.link.Last.baud = 115200;
         f->OnActivated();
         QLabel* hint = hintOf(*f);
         EXPECT_TRUE(hint->text().contains("the last port: /dev/ttyACM0 at 115200")) << hint->text().toStdString();
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
     {
         // Told a port on the command line: no hint at all.
         MainWindow::Options o;
-        o.connect = PortArgument{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
+        o.connect = Connection{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
         auto f = Make(o);
         f->TerminalSession().SetAutoReconnect(true);
         f->OnActivated();
@@ -843,8 +843,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         f->ChooseFontColour(3);
         f->ChooseDimmableText(1);
         // What the file keeps is the last connection that opened.
-        SessionProbe::Term(f->TerminalSession()).link.GoodPort = "/dev/ttyACM7";
-        SessionProbe::Term(f->TerminalSession()).link.GoodBaud = 115200;
+        SessionProbe::Term(f->TerminalSession()).link.Good.port = "/dev/ttyACM7";
+        SessionProbe::Term(f->TerminalSession()).link.Good.baud = 115200;
         f->TerminalSession().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
@@ -854,8 +854,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     Terminal& t = SessionProbe::Term(f->TerminalSession());
     EXPECT_EQ(t.text.DefaultFg, 3);
     EXPECT_EQ(t.text.BrightMode, 1);
-    EXPECT_EQ(t.link.LastPort, "/dev/ttyACM7");
-    EXPECT_EQ(t.link.LastBaud, 115200);
+    EXPECT_EQ(t.link.Last.port, "/dev/ttyACM7");
+    EXPECT_EQ(t.link.Last.baud, 115200);
     EXPECT_TRUE(t.text.LfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
@@ -925,8 +925,8 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     f->OnActivated();
     Terminal& t = SessionProbe::Term(f->TerminalSession());
     f->TerminalSession().SetAutoReconnect(false);
-    t.link.LastPort = "/nonexistent/ttyX";
-    t.link.LastBaud = 9600;
+    t.link.Last.port = "/nonexistent/ttyX";
+    t.link.Last.baud = 9600;
     QString text;
     int boxes = 0;
     test::AnswerNextMessageBox(text, &boxes);
@@ -937,8 +937,8 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     EXPECT_TRUE(text.contains("ports here")) << text.toStdString();
     EXPECT_FALSE(t.Online());
     // A failed quick reconnect leaves nothing remembered.
-    EXPECT_EQ(t.link.LastPort, "");
-    EXPECT_EQ(t.link.LastBaud, 0);
+    EXPECT_EQ(t.link.Last.port, "");
+    EXPECT_EQ(t.link.Last.baud, 0);
 }
 
 }  // namespace

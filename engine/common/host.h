@@ -8,7 +8,7 @@
 
 namespace vx {
 
-struct DialogChoice;
+struct Connection;
 
 enum class PromptAnswer { Abort, Retry, Ignore };
 
@@ -39,7 +39,7 @@ public:
 
     // The connect dialog, modal, preset with choice. True when the user
     // chose OK; choice then holds the port, rate and format.
-    virtual bool ChooseConnection(DialogChoice& /*choice*/) { return false; }
+    virtual bool ChooseConnection(Connection& /*choice*/) { return false; }
 
     virtual std::string ClipboardText() { return {}; }
     virtual void SetClipboardText(std::string_view /*text*/) {}

@@ -119,7 +119,10 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
 void KeyTranslator::KeyPress(uint8_t ch) {
     if (actions_.SelectViewShown()) return;
     term_.text.SetLastKey(ch);
-    if (ch == kCtrlC) term_.pump.Transfers.Cancel();
+    if (ch == kCtrlC) {
+        term_.pump.Transfers.Cancel();
+        ++CtrlCTyped;
+    }
     if (term_.Pasting()) return;
     term_.history.ViewLive();
 

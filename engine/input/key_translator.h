@@ -48,6 +48,8 @@ public:
     bool DoubleBuffered = true;
     // The "Enter sends" setting.
     EnterSends Enter = EnterSends::Cr;
+    // Ctrl+C presses so far: what a remote send watches to stop.
+    uint32_t CtrlCTyped = 0;
 
 private:
     // The part of the key-up stage that belongs to the hot keys; returns

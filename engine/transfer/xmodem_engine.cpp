@@ -137,6 +137,7 @@ bool XmodemEngine::Abandon() {
     received_.clear();
     requests.CloseAll();
     phase_ = Phase::Idle;
+    Record(false, "XMODEM transfer abandoned: the port closed");
     return true;
 }
 
@@ -177,14 +178,14 @@ void XmodemEngine::EndOnLostLink() {
         const std::string where = SendPlace();
         requests_.CloseAll();
         FinishSend();
-        host_.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(Failure::LinkLost) + ".");
+        Failed("XMODEM send stopped " + where + ": " + FailureText(Failure::LinkLost) + ".");
         return;
     }
     const size_t block = received_.size() / kDataSize + 1;
     requests_.CloseAll();
     FinishReceive();
-    host_.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " +
-                      FailureText(Failure::LinkLost) + ". Nothing was saved.");
+    Failed("XMODEM receive stopped at block " + std::to_string(block) + ": " + FailureText(Failure::LinkLost) +
+           ". Nothing was saved.");
 }
 
 // Bytes already waiting are taken before a time-out is declared, so a late
@@ -352,6 +353,26 @@ void XmodemEngine::Enter(Phase phase) {
 
 void XmodemEngine::Show(std::string_view text) { text_.PutText(text); }
 void XmodemEngine::Note(std::string text) { note_.Post(std::move(text), {}, clock_.Now()); }
+
+void XmodemEngine::Record(bool ok, const std::string& words) {
+    ++ending_.serial;
+    ending_.ok = ok;
+    ending_.words = words;
+    given_.reset();
+}
+
+void XmodemEngine::Ended(bool ok, std::string words) {
+    Record(ok, words);
+    Note(std::move(words));
+}
+
+// A transfer started for a remote command tells its client, not a box.
+void XmodemEngine::Failed(std::string words) {
+    const bool given = given_.has_value();
+    Record(false, words);
+    if (given) Note(std::move(words));
+    else host_.ShowMessage(words);
+}
 void XmodemEngine::Send(std::string_view bytes) { rings_.SendText(bytes); }
 void XmodemEngine::SendByte(uint8_t b) {
     const char c = static_cast<char>(b);
@@ -412,7 +433,7 @@ std::optional<BlockCheckKind> XmodemEngine::TakeWaitingAsks() {
 
 void XmodemEngine::ChooseAndAnnounce() {
     Enter(Phase::SendChoosing);
-    const auto path = host_.ChooseOpenFile(XmodemLoadDialog());
+    const auto path = given_ ? given_ : host_.ChooseOpenFile(XmodemLoadDialog());
     // Ended while the dialog was open (the program closing).
     if (phase_ != Phase::SendChoosing) return;
     if (LinkGone()) {
@@ -422,8 +443,11 @@ void XmodemEngine::ChooseAndAnnounce() {
     std::string text;
     if (path) lastFileName_ = FileNameOf(*path);
     if (path && !ReadTextFileLines(*path, text)) {
-        text.clear();
-        host_.ShowMessage(ReadErrorText(*path));
+        // A receiver that asked would wait for a file that never comes.
+        if (sendAsked_ || TakeWaitingAsks()) Send(kCanCan);
+        FinishSend();
+        Failed(ReadErrorText(*path));
+        return;
     }
     sendData_ = path ? PrepareText(text, false, true) : std::string();
     // Asks that came while the dialog was open: the receiver waits now.
@@ -432,6 +456,7 @@ void XmodemEngine::ChooseAndAnnounce() {
         // A receiver that asked would wait for a file that never comes.
         if (sendAsked_ || ask) Send(kCanCan);
         FinishSend();
+        if (given_) Ended(false, "XMODEM send: " + *path + " has nothing to send");
         return;
     }
     sendTries_ = 0;
@@ -496,7 +521,7 @@ void XmodemEngine::CancelSend() {
     SendByte(kCan);
     Show(kEraseCount);
     FinishSend();
-    Note("XMODEM send cancelled " + where + " (Ctrl+C)");
+    Ended(false, "XMODEM send cancelled " + where + " (Ctrl+C)");
 }
 
 std::string XmodemEngine::SendPlace() const {
@@ -525,14 +550,14 @@ void XmodemEngine::SendFailed(Failure why) {
     if (phase_ != Phase::SendAwaitCanAck && why != Failure::CancelledByDevice) Send(kCanCan);
     Show(kEraseCount);
     FinishSend();
-    host_.ShowMessage("XMODEM send stopped " + where + ": " + text + ".");
+    Failed("XMODEM send stopped " + where + ": " + text + ".");
 }
 
 void XmodemEngine::SendDone(std::string_view shown) {
     Show(shown);
     const size_t blocks = sendData_.size() / kDataSize;
-    Note(std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) + " bytes in " +
-         std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
+    Ended(true, std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) +
+                    " bytes in " + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
     FinishSend();
 }
 
@@ -663,7 +688,7 @@ void XmodemEngine::CancelReceive() {
     SendByte(kCan);
     Show(kEraseCount);
     FinishReceive();
-    Note("XMODEM receive cancelled at block " + std::to_string(block) + " (Ctrl+C); nothing was saved");
+    Ended(false, "XMODEM receive cancelled at block " + std::to_string(block) + " (Ctrl+C); nothing was saved");
 }
 
 void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
@@ -673,8 +698,7 @@ void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
     std::string text = FailureText(why);
     if (why == Failure::OutOfStep) text = "the device sent block " + detail + " out of turn";
     FinishReceive();
-    host_.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
-                      ". Nothing was saved.");
+    Failed("XMODEM receive stopped at block " + std::to_string(block) + ": " + text + ". Nothing was saved.");
 }
 
 void XmodemEngine::SaveReceived() {
@@ -682,17 +706,17 @@ void XmodemEngine::SaveReceived() {
     Show(kEraseCount);
     const std::string data = FinishReceivedText(std::move(received_));
     Enter(Phase::ReceiveSaving);
-    const auto path = host_.ChooseSaveFile(XmodemSaveDialog(lastFileName_));
+    const auto path = given_ ? given_ : host_.ChooseSaveFile(XmodemSaveDialog(lastFileName_));
     // Ended while the dialog was open (the program closing).
     if (phase_ != Phase::ReceiveSaving) return;
     if (!path) {
-        Note("XMODEM: " + std::to_string(data.size()) + " bytes received, not saved");
+        Ended(false, "XMODEM: " + std::to_string(data.size()) + " bytes received, not saved");
     } else if (!WriteWholeFile(*path, data)) {
-        host_.ShowMessage(WriteErrorText(*path));
+        Failed(WriteErrorText(*path));
     } else {
         lastFileName_ = FileNameOf(*path);
-        Note(std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
-             " bytes to " + *path);
+        Ended(true, std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
+                        " bytes to " + *path);
     }
     FinishReceive();
 }

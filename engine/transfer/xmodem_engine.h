@@ -99,6 +99,20 @@ public:
     // does not wait. True when there was one (the CANs are queued).
     bool Abandon();
 
+    // The next transfer uses this file instead of asking for one (a remote
+    // command: no dialog, and a failure is a note rather than a box).
+    // ForgetFile drops it when no transfer took it up.
+    void UseFile(std::string path) { given_ = std::move(path); }
+    void ForgetFile() { given_.reset(); }
+    // How the last transfer ended: serial counts the ends, words are what
+    // the note or box said.
+    struct Ending {
+        uint32_t serial = 0;
+        bool ok = false;
+        std::string words;
+    };
+    const Ending& LastEnding() const { return ending_; }
+
 private:
     enum class Phase {
         Idle,
@@ -138,6 +152,11 @@ private:
     void Enter(Phase phase);
     void Show(std::string_view text);
     void Note(std::string text);
+    // Every end of a transfer goes through these: Ended notes, Failed
+    // shows a box (a note for a given file); both keep the Ending.
+    void Record(bool ok, const std::string& words);
+    void Ended(bool ok, std::string words);
+    void Failed(std::string words);
     void Send(std::string_view bytes);
     void SendByte(uint8_t b);
     // A second CAN in a row from the device ends the transfer.
@@ -197,6 +216,8 @@ private:
     Millis waitSince_ = 0;
     Millis linkSince_ = 0;  // the ConnectStamp of the link the transfer runs on
     bool lastWasCan_ = false;
+    std::optional<std::string> given_;
+    Ending ending_;
 
     // send
     std::string sendData_;

@@ -25,10 +25,10 @@ start_device_and_app sx "$src" --status "$status" --log "$WORK/sx.log"
 press key F12
 choose_in_dialog "XModem SAVE" "$(win_path "$saved")"
 wait_until 60 test -s "$status" || fail "sx did not end"
-[ "$(status_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx.log")"
+[ "$(json_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx.log")"
 wait_until 10 test -s "$saved" || fail "nothing saved from sx"
 cmp "$saved" "$WORK/expected_saved.bas" || fail "saved file differs"
-echo "receive of $(stat -c %s "$src") bytes from sx: $(status_field "$status" ms) ms"
+echo "receive of $(stat -c %s "$src") bytes from sx: $(json_field "$status" ms) ms"
 stop_device_and_app
 
 src=$WORK/send.bas stored=$WORK/stored.bas status=$WORK/rx.json
@@ -38,9 +38,9 @@ start_device_and_app rx "$stored" --status "$status" --log "$WORK/rx.log"
 press key F11
 choose_in_dialog "XModem LOAD" "$(win_path "$src")"
 wait_until 60 test -s "$status" || fail "rx did not end"
-[ "$(status_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx.log")"
+[ "$(json_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx.log")"
 cmp "$stored" "$WORK/expected_stored.bas" || fail "stored file differs"
-echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx: $(status_field "$status" ms) ms"
+echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx: $(json_field "$status" ms) ms"
 stop_device_and_app
 
 # F11 with rx started right behind the announcement: no ACK to the CAN, no
@@ -50,8 +50,8 @@ start_device_and_app rx-plain "$stored" --status "$status" --log "$WORK/rx_plain
 press key F11
 choose_in_dialog "XModem LOAD" "$(win_path "$src")"
 wait_until 60 test -s "$status" || fail "rx behind the announcement did not end"
-[ "$(status_field "$status" rc)" = 0 ] || fail "rx behind the announcement failed: $(cat "$WORK/rx_plain.log")"
+[ "$(json_field "$status" rc)" = 0 ] || fail "rx behind the announcement failed: $(cat "$WORK/rx_plain.log")"
 cmp "$stored" "$WORK/expected_stored.bas" || fail "stored file differs (rx behind the announcement)"
-echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx behind the announcement: $(status_field "$status" ms) ms"
+echo "send of $(stat -c %s "$WORK/expected_stored.bas") prepared bytes to rx behind the announcement: $(json_field "$status" ms) ms"
 stop_device_and_app
 echo "xmodem: ok"
