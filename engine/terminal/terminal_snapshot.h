@@ -12,7 +12,7 @@
 #include "graphics/palette.h"
 #include "terminal/screen_size.h"
 #include "terminal/text_surface.h"
-#include "terminal/vt_interpreter.h"
+#include "terminal/saved_cursor.h"
 
 namespace vx {
 
