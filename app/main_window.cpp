@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -23,17 +24,21 @@
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 
 #include "age_label.h"
 #include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
+#include "control_door.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/connect_flow.h"
+#include "serial/network_address.h"
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
+#include "start_hint.h"
 #include "note_fit.h"
 
 namespace vx {
@@ -52,22 +57,28 @@ constexpr Millis kScreenRefreshMs = 30;
 
 }  // namespace
 
-MainWindow::MainWindow(Options options)
-    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_) {
+MainWindow::MainWindow(Options options) : options_(std::move(options)), host_(this), session_(clock_, host_, ports_) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
     session_.SetPortRoots(options_.portRoots);
-    host_.SetConnectionChooser([this](DialogChoice& choice) {
+    host_.SetConnectionChooser([this](Connection& choice) {
         ConnectDialogSeams seams;
-        const PortEntry last{choice.DialogPort, "last used"};
-        seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
+        // A network port is listed among the recent ones, never as a device
+        // that is not present.
+        std::vector<std::string> recent = session_.Link().RecentNetworkPorts;
+        const bool network = HasScheme(choice.port);
+        if (network) RememberNetworkPort(recent, choice.port);
+        const PortEntry last{network ? std::string() : choice.port, "last used"};
+        seams.listPorts = [last, recent, roots = options_.portRoots] {
+            return WithNetworkPorts(ListDialogPorts(last, roots), recent);
+        };
         const bool ok = RunConnectDialog(choice, DialogOpen, std::move(seams));
         ReturnKeysTo(this);
         return ok;
     });
 
-    receiveTimer.setInterval(ReceivePump::kTickMs);
+    receiveTimer.setInterval(Session::kReceiveTickMs);
     receiveTimer.setSingleShot(true);
     // The tick is set for the moment the next age tenth or blink phase is
     // due; a coarse timer fires up to 5 % early and the early tick, finding
@@ -121,8 +132,10 @@ void MainWindow::StartUp() {
     configPath_ = ConfigPath();
     LoadConfiguration();
     ApplyStartOptions();
+    if (options_.startThreads && options_.control) OpenControlDoor();
     // A stored font too small or too large for the screen would make cells
-    // no one can read or a window of gigabytes: the default instead.
+    // no one can read or a window of gigabytes, a proportional one a text
+    // spread out: the default instead.
     if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
     MeasureCell();
     ReadPaletteFile();
@@ -147,7 +160,17 @@ void MainWindow::StartUp() {
 
 void MainWindow::LoadConfiguration() {
     ConfigSettings settings;
-    const bool loaded = LoadConfig(configPath_, settings);
+    std::string reason;
+    const ConfigLoad result = LoadConfigFile(configPath_, settings, &reason);
+    const bool loaded = result == ConfigLoad::Loaded;
+    if (result == ConfigLoad::Rejected) {
+        const std::string kept = KeepRejectedConfig(configPath_);
+        saveConfigAtExit_ = !kept.empty();
+        host_.ShowMessage(ConfigRejectedText(configPath_, kept));
+    } else if (result == ConfigLoad::Unreadable) {
+        saveConfigAtExit_ = false;
+        host_.ShowMessage(ConfigUnreadableText(configPath_, reason));
+    }
     configExtras_ = settings.Extras;
     session_.ApplySettings(settings, loaded);
     // The file choosers open where the last one was used, or at home.
@@ -157,6 +180,24 @@ void MainWindow::LoadConfiguration() {
     screenFont_ = ScreenFontSpec{settings.FontName, settings.FontSize};
     zoomChoice_ = ParseZoom(ExtraText(settings, kZoomKey, "1")).value_or(ZoomChoice::X1);
     MarkColourMenus();
+}
+
+void MainWindow::OpenControlDoor() {
+    door_ = std::make_unique<ControlDoor>(session_, clock_, this);
+    const auto extra = [this](std::string_view key, std::string_view fallback) {
+        const auto it = configExtras_.find(std::string(key));
+        return it == configExtras_.end() ? std::string(fallback) : it->second;
+    };
+    door_->Server().SetPatterns(
+        {extra(kPromptPatternKey, kDefaultPromptPattern), extra(kErrorPatternKey, kDefaultErrorPattern)});
+    door_->Server().SetPicture([this] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        screen_->grab().save(&buffer, "PNG");
+        return png.toStdString();
+    });
+    if (door_->Address().empty()) std::fprintf(stderr, "vexilon64: no control channel: %s\n", door_->Problem().c_str());
 }
 
 void MainWindow::ApplyStartOptions() {
@@ -177,6 +218,8 @@ void MainWindow::OnActivated() {
         firstActivation_ = false;
         volumePanel_->hide();
         selectView_->lower();
+        // Told what to connect to, the window needs no hint.
+        startHintDone_ = options_.connect.has_value();
         session_.StampAll();
         receiveTimer.start();
         SyncTimers();
@@ -187,8 +230,7 @@ void MainWindow::OnActivated() {
         if (QWindow* w = windowHandle()) connect(w, &QWindow::screenChanged, this, [this] { LayoutScreen(); });
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
-            const PortArgument& a = *options_.connect;
-            const ConnectionRequest request{a.port, a.baud, a.format, a.flow};
+            const Connection request = *options_.connect;
             QTimer::singleShot(0, this, [this, request] { session_.ConnectTo(request); });
         }
     }
@@ -212,15 +254,26 @@ void MainWindow::ShutDown() {
     // A window of its own: it would keep the program running.
     if (monitorWindow_) monitorWindow_->hide();
     session_.ShutDown([this] {
+        if (!saveConfigAtExit_) return;
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
         SetExtra(settings, kZoomKey, ZoomWord(zoomChoice_));
+        if (door_) {
+            // Written out so the user finds them to change.
+            SetExtra(settings, std::string(kPromptPatternKey), door_->Server().CurrentPatterns().prompt);
+            SetExtra(settings, std::string(kErrorPatternKey), door_->Server().CurrentPatterns().error);
+        }
         // Keys this build does not know are kept for the build that wrote them.
         settings.Extras.insert(configExtras_.begin(), configExtras_.end());
         SaveConfig(configPath_, settings, host_);
     });
     FadeOut();
     QThread::msleep(100);
+}
+
+void MainWindow::CloseForSignal() {
+    BoxesToStandardErrorFromNowOn();
+    close();
 }
 
 void MainWindow::FadeOut() {
@@ -267,6 +320,7 @@ void MainWindow::RefreshMonitor() {
 
 void MainWindow::SyncTimers() {
     if (destroyed_ || firstActivation_) return;
+    UpdateStartHint();
     // A key, the wheel or a menu command may have moved the history view:
     // it shows now, not at the next tick, which may be 100 ms away.
     if (screen_->NeedsRepaint()) {
@@ -279,6 +333,21 @@ void MainWindow::SyncTimers() {
     if (!receiveTimer.isActive() || receiveTimer.remainingTime() > due) receiveTimer.start(due);
     SyncTransferTimerInterval();
     if (session_.ErrorPending() && !errorTimer.isActive()) errorTimer.start();
+}
+
+void MainWindow::UpdateStartHint() {
+    if (startHintDone_) return;
+    const TextSurface& surface = session_.Screen().Surface();
+    bool blank = true;
+    for (int r = 0; r < TextSurface::kRows && blank; ++r)
+        blank = surface.GridRow(r).find_first_not_of(' ') == std::string_view::npos;
+    if (session_.Online() || !blank || findBar_->isVisible() || selectView_->isVisible()) {
+        startHintDone_ = true;
+        startHint_->hide();
+        return;
+    }
+    const LinkStatus& link = session_.Link();
+    startHint_->ShowOver(screen_->geometry(), StartHintText(link.Last.port, link.Last.baud));
 }
 
 void MainWindow::RefreshScreen() {

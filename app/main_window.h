@@ -18,6 +18,7 @@
 #include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
+#include "serial/port_factory.h"
 #include "session/session.h"
 #ifdef _WIN32
 #include "serial/win32_port.h"
@@ -45,11 +46,13 @@ class MainWindow final : public QWidget, public SessionWindow {
 public:
     struct Options {
         // Opened at the first activation, as the quick reconnect does.
-        std::optional<PortArgument> connect;
+        std::optional<Connection> connect;
         // The palette file beside the program; empty: none is read.
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // The control channel (off: --no-control).
+        bool control = true;
         // The command line's log and monitor choices for this run.
         std::optional<std::string> logFile;
         bool logTimestamps = false;
@@ -89,6 +92,10 @@ public:
     void OnDeactivated();
     void OnIdle();
     void ShutDown();
+    // Closes the window for a signal: whatever goes wrong on the way out
+    // (a settings file that cannot be written) goes to standard error, for
+    // no box may hold the program up.
+    void CloseForSignal();
 
     // --- timers ---
     // receiveTimer runs once per tick, set each time for when the next tick
@@ -102,11 +109,16 @@ public:
     // Brings the three timers in line with what the session needs now:
     // after every tick, arrival, key, mouse event and menu command.
     void SyncTimers();
+    // The start hint over the empty screen, until the first connect or the
+    // first character on the screen.
+    void UpdateStartHint();
 
     // --- geometry ---
     void MeasureCell();
     void LayoutWindow();
     void ChooseScreenFont();
+    // The dialog's answer: a proportional face is refused with a message.
+    bool UseDialogFont(const QFont& chosen);
     // The font limits of the "screen font" command for a font from the
     // configuration file: true when its cells are wide enough and the
     // window fits on the screen.
@@ -176,6 +188,7 @@ private:
     void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
     void ShowLinkNote(const StatusLabel& note, const std::string& detail);
     void LoadConfiguration();
+    void OpenControlDoor();
     void MarkColourMenus();
     void FadeOut();
     // transferTimer runs faster while a paste or a transfer is going on.
@@ -192,7 +205,11 @@ private:
 #else
     PosixSerialPort serialPort_;
 #endif
+    // Picks the serial port or a network port from the name.
+    PortFactory ports_{serialPort_};
     Session session_;
+    // The control channel, for editors and scripts (the program only).
+    std::unique_ptr<class ControlDoor> door_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;
@@ -231,6 +248,9 @@ private:
     std::string configPath_;
     // The extra settings as loaded.
     std::map<std::string, std::string> configExtras_;
+    // False when the file at start-up could neither be read nor kept:
+    // writing it at exit would lose it.
+    bool saveConfigAtExit_ = true;
 
     QWidget* frame_ = nullptr;
     ScreenPanel* screen_ = nullptr;
@@ -253,8 +273,12 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
+    QAction* xmodemSendItem_ = nullptr;
+    QAction* xmodemReceiveItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
     FindBar* findBar_ = nullptr;
+    class StartHint* startHint_ = nullptr;
+    bool startHintDone_ = false;
     // A key pressed in the find bar that closed it: its release is the bar's.
     int swallowRelease_ = 0;
     // After a find step: the status, the select view's selection, the screen.

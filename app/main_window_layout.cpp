@@ -19,6 +19,7 @@
 #include "qt_host.h"
 #include "find_bar.h"
 #include "screen_panel.h"
+#include "start_hint.h"
 #include "window_geometry.h"
 
 namespace vx {
@@ -141,6 +142,9 @@ void MainWindow::BuildWidgets() {
     selectView_->setEnabled(false);
     selectView_->hide();
 
+    // A sibling over the screen, not its child: nothing of it is the screen's.
+    startHint_ = new StartHint(this);
+
     volumePanel_ = new QFrame(this);
     volumePanel_->setObjectName("VolumePanel");
     volumePanel_->setAccessibleName("bell volume");
@@ -249,7 +253,9 @@ void MainWindow::CentreOnWorkArea() {
 }
 
 bool MainWindow::ScreenFontFits(const ScreenFontSpec& font) const {
-    const QSize cell = vx::MeasureCell(ResolveScreenFont(font));
+    const QFont resolved = ResolveScreenFont(font);
+    if (!IsMonospaced(resolved)) return false;
+    const QSize cell = vx::MeasureCell(resolved);
     // The window is not laid out yet: the client size comes from the
     // layout rules, and the frame is not known before it is shown.
     FontChangeInput in;
@@ -265,11 +271,23 @@ bool MainWindow::ScreenFontFits(const ScreenFontSpec& font) const {
 void MainWindow::ChooseScreenFont() {
     QFontDialog dialog(DialogFont(screenFont_), this);
     dialog.setWindowTitle("Select Screen Font");
+    // Only monospaced faces are listed; one reached anyway (a name typed
+    // in) is refused with a word.
+    dialog.setOption(QFontDialog::MonospacedFonts);
     NameControls(&dialog);
     const bool chosen = dialog.exec() == QDialog::Accepted;
     ReturnKeysTo(this);
-    if (!chosen) return;
-    ApplyScreenFont(SpecFromDialogFont(dialog.selectedFont()));
+    if (chosen) UseDialogFont(dialog.selectedFont());
+}
+
+bool MainWindow::UseDialogFont(const QFont& chosen) {
+    const ScreenFontSpec spec = SpecFromDialogFont(chosen);
+    const QFont resolved = ResolveScreenFont(spec);
+    if (!IsMonospaced(resolved)) {
+        host_.ShowMessage(ProportionalFontMessage(resolved));
+        return false;
+    }
+    return ApplyScreenFont(spec);
 }
 
 bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
@@ -306,7 +324,7 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
     // The window keeps its top-left corner; at 1x it is the size needed.
     LayoutScreen();
     if (timersRunning) {
-        receiveTimer.start(ReceivePump::kTickMs);
+        receiveTimer.start(Session::kReceiveTickMs);
         SyncTimers();
     }
     return true;

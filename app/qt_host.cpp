@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 
 namespace vx {
 
@@ -122,19 +124,45 @@ QString QtFileFilter(const std::string& pipeFilter) {
     return out.join(";;");
 }
 
+std::string OneLineText(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+namespace {
+std::atomic<bool> g_boxesToStderr{false};
+bool ToStandardError(std::string_view text) {
+    if (!g_boxesToStderr.load(std::memory_order_relaxed)) return false;
+    std::fprintf(stderr, "vexilon64: %s\n", OneLineText(text).c_str());
+    return true;
+}
+}  // namespace
+
+void BoxesToStandardErrorFromNowOn() { g_boxesToStderr.store(true, std::memory_order_relaxed); }
+
 void QtHost::ShowMessage(std::string_view text) {
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Information, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtHost::ShowWarning(std::string_view caption, std::string_view text) {
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Warning, ShownText(caption), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtHost::ShowError(std::string_view text) {
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Critical, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
+    if (ToStandardError(text)) return PromptAnswer::Abort;
     QMessageBox box(QMessageBox::Warning, appTitle_, QString(), QMessageBox::NoButton, window_);
     SetBoxText(box, text);
     // The standard buttons are laid out by role in the platform's order
@@ -159,7 +187,9 @@ std::optional<std::string> QtHost::RunFileDialog(QFileDialog& d, const FileDialo
     d.setDirectory(startFolder_);
     if (!spec.defaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
     const auto last = lastFile_.find(spec.title);
-    if (last != lastFile_.end()) {
+    if (!spec.suggestedName.empty()) {
+        d.selectFile(QString::fromStdString(spec.suggestedName));
+    } else if (last != lastFile_.end()) {
         const QFileInfo file(last->second);
         if (QFileInfo(file.absolutePath()) == QFileInfo(startFolder_)) d.selectFile(file.fileName());
     }

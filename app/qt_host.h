@@ -29,7 +29,7 @@ public:
     void SetStartFolder(const QString& folder) { startFolder_ = folder; }
     const QString& StartFolder() const { return startFolder_; }
     // The connect dialog the window shows.
-    void SetConnectionChooser(std::function<bool(DialogChoice&)> choose) { chooseConnection_ = std::move(choose); }
+    void SetConnectionChooser(std::function<bool(Connection&)> choose) { chooseConnection_ = std::move(choose); }
 
     void ShowMessage(std::string_view text) override;
     void ShowWarning(std::string_view caption, std::string_view text) override;
@@ -39,7 +39,7 @@ public:
     std::optional<std::string> ChooseOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> ChooseSaveFile(const FileDialogSpec& spec) override;
 
-    bool ChooseConnection(DialogChoice& choice) override { return chooseConnection_ && chooseConnection_(choice); }
+    bool ChooseConnection(Connection& choice) override { return chooseConnection_ && chooseConnection_(choice); }
 
     std::string ClipboardText() override;
     void SetClipboardText(std::string_view text) override;
@@ -57,11 +57,18 @@ private:
 
     QWidget* window_;
     QString startFolder_;
-    std::function<bool(DialogChoice&)> chooseConnection_;
+    std::function<bool(Connection&)> chooseConnection_;
     // The file last chosen in each chooser, offered again in the same folder.
     std::map<std::string, QString> lastFile_;
     QString appTitle_ = QStringLiteral("Vexilon64");
 };
+
+// From now on every host's boxes go to standard error as one line each
+// (the program is ending on a signal: no one is there to press OK).
+void BoxesToStandardErrorFromNowOn();
+
+// A box's text as one line: its line breaks and runs of blanks one space.
+std::string OneLineText(std::string_view text);
 
 // "BASIC files (*.bas)|*.bas|all files|*.*" -> "BASIC files (*.bas);;all files (*.*)"
 QString QtFileFilter(const std::string& pipeFilter);

@@ -33,17 +33,19 @@ struct OpenFixture {
     PortDriver driver{clock, host, port, link};
 };
 
-TEST(SerialOpen, MissingPortShowsCreateFileError) {
+// The message names the call this system makes, and the ports there are.
+TEST(SerialOpen, MissingPortShowsTheRealCallAndThePortsHere) {
     OpenFixture<PosixSerialPort> f;
+    f.driver.SetPresentPorts([] { return std::string("ports here: /dev/ttyS0, /dev/ttyUSB0"); });
     EXPECT_FALSE(f.driver.OpenPort("/dev/vexilon-no-such-port", 38400, 8, 0, 1));
     ASSERT_EQ(f.host.errors.size(), 1u);
-    EXPECT_EQ(
-        f.host.errors[0],
-        "Serial I/O error: CreateFile failed\r(2)  \"No such file or directory\"\rport: /dev/vexilon-no-such-port");
+    EXPECT_EQ(f.host.errors[0],
+              "Serial I/O error: open failed\r(2)  \"No such file or directory\"\rport: /dev/vexilon-no-such-port\r"
+              "ports here: /dev/ttyS0, /dev/ttyUSB0");
     EXPECT_TRUE(f.host.prompts.empty());
     EXPECT_EQ(f.link.LinkState.load(), kOffline);
     EXPECT_EQ(f.errors.ErrorCode.load(), 0);
-    EXPECT_TRUE(f.link.LastPort.empty());
+    EXPECT_TRUE(f.link.Last.port.empty());
 }
 
 // Held by this program (a second port object) or by another program that
@@ -56,8 +58,8 @@ TEST(SerialOpen, PortHeldByAnotherOpenerIsRefused) {
         OpenFixture<PosixSerialPort> f;
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(16)  \"Device or resource busy\"\rport: " +
-                                        device.SlavePath());
+        EXPECT_EQ(f.host.errors[0],
+                  "Serial I/O error: open failed\r(16)  \"Device or resource busy\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
     {
@@ -111,9 +113,9 @@ TEST(SerialOpen, TheWholeNameIsOpenedUpToTheSystemsLimit) {
         const std::string path = "/" + std::string(c.length - 1, 'a');
         EXPECT_FALSE(f.driver.OpenPort(path, 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        const std::string refusal = "Serial I/O error: CreateFile refused\rThe port name is " +
-                                    std::to_string(c.length) + " bytes long; this system opens names of at most " +
-                                    std::to_string(PATH_MAX - 1) + " bytes.";
+        const std::string refusal = "Serial I/O error: open refused\rThe port name is " + std::to_string(c.length) +
+                                    " bytes long; this system opens names of at most " + std::to_string(PATH_MAX - 1) +
+                                    " bytes.";
         EXPECT_EQ(f.host.errors[0].rfind(refusal, 0) == 0, c.refused) << c.length;
     }
 }
@@ -125,7 +127,7 @@ TEST(SerialOpen, ThePtyMultiplexerIsRefused) {
         EXPECT_FALSE(f.driver.OpenPort(path, 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
         EXPECT_EQ(f.host.errors[0].rfind(
-                      "Serial I/O error: CreateFile refused\r" + path + " is the pseudo-terminal multiplexer", 0),
+                      "Serial I/O error: open refused\r" + path + " is the pseudo-terminal multiplexer", 0),
                   0u)
             << f.host.errors[0];
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
@@ -169,9 +171,9 @@ TEST(SerialOpen, PtyTakesEveryOfferedRateAndFormat) {
         EXPECT_EQ(f.link.LinkState.load(), kOnline);
         EXPECT_EQ(f.link.PortName, device.SlavePath());
         EXPECT_EQ(f.link.PortBaud, c.baud);
-        EXPECT_EQ(f.link.LastPort, device.SlavePath());
-        EXPECT_EQ(f.link.LastBaud, c.baud);
-        EXPECT_EQ(f.link.LastFormat, c.format);
+        EXPECT_EQ(f.link.Last.port, device.SlavePath());
+        EXPECT_EQ(f.link.Last.baud, c.baud);
+        EXPECT_EQ(f.link.Last.format, c.format);
         EXPECT_EQ(f.link.OnlinePortName(), device.SlavePath());
         EXPECT_EQ(f.link.ConnectStamp, f.clock.Now());
         EXPECT_EQ(f.link.RxStamp.load(), f.clock.Now());
@@ -194,12 +196,12 @@ TEST(SerialOpen, SettingThePtyRefusesGoesToThePrompt) {
         EXPECT_EQ(f.driver.OpenPort(device.SlavePath(), 9600, 7, 2, 1), c.online);
         ASSERT_EQ(f.host.prompts.size(), c.answers.size());
         for (const std::string& p : f.host.prompts)
-            EXPECT_EQ(p,
-                      "Serial I/O error: SetCommState failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
+            EXPECT_EQ(
+                p, "Serial I/O error: ioctl TCSETS2 failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.port.IsOpen(), c.online);
         EXPECT_EQ(f.link.LinkState.load(), c.online ? kOnline : kOffline);
         if (c.online) {
-            EXPECT_EQ(f.link.LastFormat, "7-E-1");  // what was asked for
+            EXPECT_EQ(f.link.Last.format, "7-E-1");  // what was asked for
         }
     }
 }
@@ -216,8 +218,8 @@ TEST(SerialOpen, FlowControlIsAppliedToThePort) {
         ASSERT_EQ(f.port.ReadLineSettings(got), 0);
         EXPECT_EQ(got.flow, flow);
         EXPECT_EQ(got.baud, 115200);
-        EXPECT_EQ(f.link.LastFlow, flow);
-        EXPECT_EQ(f.link.GoodFlow, flow);
+        EXPECT_EQ(f.link.Last.flow, flow);
+        EXPECT_EQ(f.link.Good.flow, flow);
         EXPECT_EQ(ParseFlowControl(FlowControlName(flow)), flow);
         f.driver.ClosePort();
     }
@@ -243,7 +245,7 @@ TEST(SerialOpen, InexpressibleSettingsFailAtBuildCommDcb) {
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), c.baud, c.dataBits, c.parity, c.stopBits));
         ASSERT_EQ(f.host.prompts.size(), 1u);
         EXPECT_EQ(f.host.prompts[0],
-                  "Serial I/O error: BuildCommDCB failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
+                  "Serial I/O error: line definition failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_FALSE(f.port.IsOpen());  // Abort closed it
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
@@ -288,7 +290,7 @@ TEST(SerialOpen, FailingStepsPromptAbortRetryIgnore) {
         // An abort ends the open: no later step runs, nothing is remembered.
         if (!c.online) {
             EXPECT_EQ(f.port.Calls(FakePort::kTimeouts), c.call == FakePort::kTimeouts ? 1 : 0);
-            EXPECT_TRUE(f.link.LastPort.empty());
+            EXPECT_TRUE(f.link.Last.port.empty());
         }
     }
 }
@@ -309,14 +311,14 @@ TEST(SerialOpen, QuietOpenShowsNothingAndReturnsTheError) {
         EXPECT_TRUE(f.host.errors.empty());
         EXPECT_FALSE(f.port.open.load());
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
-        EXPECT_TRUE(f.link.LastPort.empty());
+        EXPECT_TRUE(f.link.Last.port.empty());
     }
     OpenFixture<FakePort> f;
     EXPECT_EQ(f.driver.OpenQuietly("COM7", 9600, 7, 2, 1, FlowControl::XonXoff), 0);
     EXPECT_EQ(f.link.LinkState.load(), kOnline);
-    EXPECT_EQ(f.link.GoodPort, "COM7");
-    EXPECT_EQ(f.link.GoodFormat, "7-E-1");
-    EXPECT_EQ(f.link.GoodFlow, FlowControl::XonXoff);
+    EXPECT_EQ(f.link.Good.port, "COM7");
+    EXPECT_EQ(f.link.Good.format, "7-E-1");
+    EXPECT_EQ(f.link.Good.flow, FlowControl::XonXoff);
 }
 
 TEST(SerialOpen, ThrowingStepShowsExceptionAndCloses) {
@@ -427,7 +429,7 @@ TEST(SerialOpen, ClosePortReleasesThePortForTheNextOpener) {
     ASSERT_TRUE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
     f.driver.ClosePort();
     EXPECT_FALSE(f.port.IsOpen());
-    EXPECT_EQ(f.link.LastPort, device.SlavePath());  // remembered for the next connect
+    EXPECT_EQ(f.link.Last.port, device.SlavePath());  // remembered for the next connect
     PosixSerialPort next;
     EXPECT_EQ(next.Open(device.SlavePath()), 0);
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "serial/net_socket.h"
+
 namespace vx {
 
 OpenRefusal ClassifyOpenError(int error) {
@@ -10,7 +12,13 @@ OpenRefusal ClassifyOpenError(int error) {
         case ENODEV:
         case ENXIO:
         case ENOTDIR:
-        case EIO: return OpenRefusal::Gone;
+        case EIO:
+        // A server that is down, or a host that does not answer: the
+        // probe says when it is back.
+        case kNetRefused:
+        case kNetNoAnswer:
+        case kNetHostUnknown:
+        case kNetClosedByServer: return OpenRefusal::Gone;
         default: return OpenRefusal::Refused;
     }
 }
@@ -19,7 +27,7 @@ std::string WaitingText(const std::string& port) { return "waiting for " + port;
 
 std::string StrangerText(const std::string& port) { return WaitingText(port) + ": another device is there now"; }
 
-void Reconnector::Start(const ConnectTarget& target, Millis now, std::optional<PortIdentity> device) {
+void Reconnector::Start(const Connection& target, Millis now, std::optional<PortIdentity> device) {
     target_ = target;
     device_ = std::move(device);
     state_ = State::WaitingForPath;

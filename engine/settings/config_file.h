@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "graphics/palette.h"
+#include "serial/connection.h"
 
 namespace vx {
 
@@ -21,9 +22,8 @@ inline constexpr int kConfigLineCount = 25;
 // Everything the file holds, as plain values. The palette is kept without
 // the black/white swap; FontColourChoice 8 means the swap is on.
 struct ConfigSettings {
-    std::string LastPort;
-    int32_t LastBaud = 0;
-    std::string LastFormat = "8-N-1";
+    // The flow control is kept among the extra lines (kFlowControlKey).
+    Connection Last;
     std::string FontName = "Terminal";
     int32_t FontSize = 9;
     int32_t FontColourChoice = 7;  // 1 "Red" .. 7 "WHITE", 8 "swap B/W"
@@ -52,6 +52,7 @@ inline const std::string kLfReturnsCarriageKey = "lf-returns-carriage";  // 1 on
 inline const std::string kEnterSendsKey = "enter-sends";                 // cr (the default), crlf, lf
 inline const std::string kLogTimestampsKey = "log-timestamps";           // 1 on, 0 off (the default)
 inline const std::string kLogRawKey = "log-raw";                         // 1 raw bytes, 0 shown text (the default)
+inline const std::string kNetworkPortsKey = "network-ports";             // the recent network ports, newest first
 inline const std::string kReceiveCrcKey = "xmodem-receive-crc";          // 1 ask for CRC blocks, 0 not (the default)
 inline const std::string kZoomKey = "zoom";                              // 1 (the default), 2, 3, fit
 
@@ -77,6 +78,22 @@ std::string ConfigPath();
 // kStaleTemporaryAge, are removed first.
 bool LoadConfig(const std::string& path, ConfigSettings& settings);
 inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+
+// What a load met. A regular file that does not read as ours is Rejected;
+// one that exists but cannot be read is Unreadable (reason: the system's
+// text); a FIFO, device or folder is NotAFile and never opened for good.
+enum class ConfigLoad { Loaded, Missing, NotAFile, Rejected, Unreadable };
+ConfigLoad LoadConfigFile(const std::string& path, ConfigSettings& settings, std::string* reason = nullptr);
+
+// Copies a rejected file to "PATH.rejected" beside it ("PATH.rejected-2"
+// and on when that is taken; an existing file is never replaced), so the
+// save at exit loses none of it. The copy's path, or empty when no copy
+// could be made.
+std::string KeepRejectedConfig(const std::string& path);
+// The start-up messages of a file that was not loaded: kept is the copy's
+// path (empty: none could be made, so the file is not written at exit).
+std::string ConfigRejectedText(std::string_view path, std::string_view kept);
+std::string ConfigUnreadableText(std::string_view path, std::string_view reason);
 // The same rules over a file's bytes.
 bool ParseConfig(std::string_view content, ConfigSettings& settings);
 
@@ -87,8 +104,9 @@ std::string FormatConfig(const ConfigSettings& settings);
 bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host);
 
 // The message texts of SaveConfig.
-std::string ConfigDirectoryError(std::string_view directory);
-std::string ConfigWriteError(std::string_view path);
+// reason: the system's words for the failure, on a line of its own.
+std::string ConfigDirectoryError(std::string_view directory, std::string_view reason = {});
+std::string ConfigWriteError(std::string_view path, std::string_view reason = {});
 
 // Puts loaded settings into the terminal: connection memory, colours and
 // dimmable text (the bell volume is the window's: the session sets it). When loaded is false the palette becomes

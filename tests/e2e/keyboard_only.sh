@@ -110,8 +110,8 @@ wait_dialog_gone "Save File As"
 
 # --------------------------------------------- byte monitor, message box
 
-# "byte monitor" is fourteen items below DISCONNECT.
-menu_keys Down Down Down Down Down Down Down Down Down Down Down Down Down Down Return
+# "byte monitor" is sixteen items below DISCONNECT.
+menu_keys Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Return
 wait_dialog "Vexilon64 byte monitor"
 all_named "Vexilon64 byte monitor"
 xdotool windowfocus --sync "$WIN"
