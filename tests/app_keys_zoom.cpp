@@ -93,7 +93,7 @@ protected:
 };
 
 TEST_F(KeysZoomTest, ConnectDialogIsUsedByKeysInReadingOrder) {
-    DialogChoice choice;
+    Connection choice;
     ConnectDialogSeams seams;
     seams.listPorts = [] { return std::vector<PortEntry>{{"/dev/ttyACM0", "Pico W"}}; };
     seams.portExists = [](const std::string&) { return true; };
