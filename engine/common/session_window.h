@@ -34,7 +34,8 @@ public:
     virtual bool SelectViewShown() const { return false; }
     // Enter or Escape released in the view: clear, hide, restore the menu.
     virtual void CloseSelectView() {}
-    // The popup menu at the mouse pointer (Alt+M, right button).
+    // The popup menu at the mouse pointer (right button, Alt+M, the Menu
+    // key); from the keyboard with the pointer away, at the text cursor.
     virtual void OpenPopupMenuAtPointer() {}
     // Ctrl+1: the screen draws straight to the window or off-screen first.
     virtual void SetDoubleBuffered(bool /*on*/) {}
