@@ -28,7 +28,6 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent), line_(new FindLine(this)), 
     line_->setPlaceholderText("find in the history");
     line_->setAccessibleName("find in the history");
     line_->setAccessibleDescription("Enter: older match, Shift+Enter: newer, Escape: back");
-    status_->setAccessibleName("matches");
     status_->setObjectName("FindStatus");
     status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance("match 100000 of 100000"));
     auto* layout = new QHBoxLayout(this);
