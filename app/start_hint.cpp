@@ -7,7 +7,7 @@ namespace vx {
 std::string StartHintText(const std::string& lastPort, int32_t lastBaud) {
     std::string text =
         "Not connected.\n\n"
-        "Right-click the screen or press Alt+M for the menu;\n"
+        "Right-click the screen, or press the Menu key or Alt+M, for the menu;\n"
         "CONNECT there opens the connect dialog.\n";
     if (lastPort.empty() || lastBaud <= 0) return text + "Ctrl+Space opens the connect dialog too.";
     return text + "Ctrl+Space connects to the last port: " + lastPort + " at " + std::to_string(lastBaud) + ".";
