@@ -1,19 +1,6 @@
 #include "serial/reconnect.h"
 
-#include <cerrno>
-
 namespace vx {
-
-OpenRefusal ClassifyOpenError(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-        case ENOTDIR:
-        case EIO: return OpenRefusal::Gone;
-        default: return OpenRefusal::Refused;
-    }
-}
 
 std::string WaitingText(const std::string& port) { return "waiting for " + port; }
 
