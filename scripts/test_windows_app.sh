@@ -11,6 +11,7 @@
 #   LINUX_BUILD  a Linux build with vexilon64-replay (default build; built
 #                when missing), the reference for the screen's pixels
 #   VX_WIN_NO_BUILD=1  test the zips and installers already built
+#   VX_WIN_TESTS       the tests to run (default tests/windows/*.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -52,18 +53,19 @@ wineserver -k
 wineserver -w
 
 # Per architecture: the installed folder (Windows and Linux paths), the
-# Start-menu entry and the uninstall key in the registry view 64-bit
-# Windows keeps for programs of that width.
+# Start-menu entry and the registry view 64-bit Windows keeps for programs
+# of that width, where the uninstall entry is (`wine reg` alone is the
+# 32-bit one once wine32 is there).
+KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vexilon64'
 MENU="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vexilon64"
 layout() {
   case "$1" in
     x86_64)
       BITS=64 WIN_DIR='C:\Program Files\Vexilon64' DIR="$PREFIX/drive_c/Program Files/Vexilon64"
-      LINK="$MENU/Vexilon64.lnk" KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vexilon64' ;;
+      LINK="$MENU/Vexilon64.lnk" VIEW=/reg:64 ;;
     i686)
       BITS=32 WIN_DIR='C:\Program Files (x86)\Vexilon64' DIR="$PREFIX/drive_c/Program Files (x86)/Vexilon64"
-      LINK="$MENU/Vexilon64 (32-bit).lnk"
-      KEY='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Vexilon64' ;;
+      LINK="$MENU/Vexilon64 (32-bit).lnk" VIEW=/reg:32 ;;
   esac
 }
 
@@ -77,8 +79,8 @@ for arch in "${ARCHS[@]}"; do
     [ -f "$DIR/$f" ] || failed "the $BITS-bit installer did not install $f into $DIR"
   done
   [ -f "$LINK" ] || failed "no Start-menu entry at $LINK"
-  wine reg query "$KEY" /v UninstallString | grep -qF "$WIN_DIR\\uninstall.exe" ||
-    failed "no uninstall entry at $KEY for $WIN_DIR"
+  wine reg query "$KEY" /v UninstallString "$VIEW" | grep -qF "$WIN_DIR\\uninstall.exe" ||
+    failed "no uninstall entry at $KEY ($VIEW) for $WIN_DIR"
   # README.txt is plain text with CR LF line ends, no Markdown.
   ! grep -qE '^#|```|\]\(' "$DIR/README.txt" || failed "README.txt holds Markdown"
   [ "$(grep -c $'\r$' "$DIR/README.txt")" = "$(wc -l <"$DIR/README.txt")" ] || failed "README.txt has lines without CR LF"
@@ -98,7 +100,7 @@ for arch in "${ARCHS[@]}"; do
   wineserver -w
   # A Wine step that fails once is run again, and says so; a second failure
   # fails the run.
-  for t in tests/windows/*.sh; do
+  for t in ${VX_WIN_TESTS:-tests/windows/*.sh}; do
     step "$t, $BITS-bit"
     if ! BUILD_DIR="$BUILD/$arch" bash "$t"; then
       echo "--- $t ($BITS-bit) failed once; running it again"
@@ -120,7 +122,7 @@ for arch in $(printf '%s\n' "${ARCHS[@]}" | sort -r); do
   done
   [ ! -e "$DIR/vexilon64.exe" ] || failed "the $BITS-bit uninstaller left the program"
   [ ! -e "$LINK" ] || failed "the $BITS-bit uninstaller left the Start-menu entry"
-  ! wine reg query "$KEY" >/dev/null 2>&1 || failed "the $BITS-bit uninstaller left its uninstall entry"
+  ! wine reg query "$KEY" "$VIEW" >/dev/null 2>&1 || failed "the $BITS-bit uninstaller left its uninstall entry"
   for other in "${ARCHS[@]}"; do
     [ "$other" != "$arch" ] || continue
     (layout "$other"; [ ! -e "$DIR/uninstall.exe" ] || [ -e "$DIR/vexilon64.exe" ]) ||

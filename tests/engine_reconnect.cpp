@@ -117,7 +117,11 @@ TEST_F(ReconnectFixture, BusyThenFreeOpensOnTheRetry) {
 
 TEST_F(ReconnectFixture, ANodeThatOutlivedItsDeviceSendsItBackToWaiting) {
     device.present = true;
+#ifdef _WIN32
+    device.results = {55, 2};  // ERROR_DEV_NOT_EXIST, ERROR_FILE_NOT_FOUND
+#else
     device.results = {ENODEV, ENOENT};
+#endif
     r.Start(target, clock.Now());
     EXPECT_FALSE(Run(400));
     EXPECT_EQ(r.CurrentState(), Reconnector::State::WaitingForPath);

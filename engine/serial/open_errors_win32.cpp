@@ -1,9 +1,9 @@
 // What a failed open of a COM port means for the reconnect, by Windows'
 // own error numbers: a port another program holds is ERROR_ACCESS_DENIED
 // and is busy, not gone.
-#include <windows.h>
-
 #include "serial/reconnect.h"
+
+#include <windows.h>
 
 namespace vx {
 
@@ -13,7 +13,6 @@ OpenRefusal ClassifyOpenError(int error) {
         case ERROR_PATH_NOT_FOUND:
         case ERROR_BAD_UNIT:
         case ERROR_DEV_NOT_EXIST:
-        case ERROR_NO_SUCH_DEVICE:
         case ERROR_DEVICE_NOT_CONNECTED:
         case ERROR_DEVICE_REMOVED: return OpenRefusal::Gone;
         default: return OpenRefusal::Refused;
