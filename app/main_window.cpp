@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "accessible_text.h"
+
 #include "byte_monitor_window.h"
 #include "find_bar.h"
 
@@ -393,8 +395,10 @@ void MainWindow::PlaceCursorBlock() {
     const QPoint pos((c.col - 1) * view.CellWidth(), (c.row - 1) * view.CellHeight());
     if (block->pos() != pos) block->move(pos);
     // The block belongs to the live screen.
-    const bool visible = c.visible && !session_.History().ViewScrolledBack();
+    const bool live = !session_.History().ViewScrolledBack();
+    const bool visible = c.visible && live;
     screen_->ShowCursorBlock(visible);
+    screen_->SetCaret(live ? c.col : 0, c.row);
 }
 
 // --------------------------------------------------------------- hot keys
@@ -479,7 +483,9 @@ void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail
         const int wanted =
             std::clamp(metrics.horizontalAdvance(text) + 8, linkNoteWidth_, std::max(room, linkNoteWidth_));
         linkNote_->resize(wanted, linkNote_->height());
+        const QString before = linkNote_->text();
         linkNote_->setText(FitStatusNote(text, metrics, wanted - 4));
+        if (linkNote_->isVisible()) AnnounceStatusText(linkNote_, before, linkNote_->text());
         linkNote_->setToolTip(detail.empty() ? text : text + "\n" + ShownText(detail));
     }
     if (note.colour != shown.colour && note.colour) {
@@ -489,7 +495,10 @@ void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail
     }
     if (note.visible != shown.visible) {
         linkNote_->setVisible(note.visible);
-        if (note.visible) linkNote_->raise();
+        if (note.visible) {
+            linkNote_->raise();
+            AnnounceStatusText(linkNote_, {}, linkNote_->text());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include "accessible_text.h"
 #include "age_label.h"
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QScreen>
 
 #include "main_window.h"
+#include "note_fit.h"
 #include "qt_host.h"
 #include "find_bar.h"
 #include "screen_panel.h"
@@ -79,11 +81,15 @@ void MainWindow::BuildWidgets() {
     for (int i = 0; i < 8; ++i) {
         const StatusLabel& d = statusShown_.labels[static_cast<size_t>(i)];
         const StatusField field = StatusLineView::kFields[static_cast<size_t>(i)];
+        const QString name = BytesToText(kStatusFieldNames[static_cast<size_t>(i)]);
         QWidget* l = nullptr;
         if (field == StatusField::RxAge || field == StatusField::TxAge) {
             l = new AgeLabel(BytesToText(d.caption), this);
+            MarkStatusField(l, name);
         } else {
-            auto* label = new QLabel(BytesToText(d.caption), this);
+            auto* label = new QLabel(this);
+            MarkStatusField(label, name);
+            label->setText(BytesToText(d.caption));
             label->setAlignment(Qt::AlignCenter);
             // Captions are never markup; Qt need not look for it at every write.
             label->setTextFormat(Qt::PlainText);
@@ -97,10 +103,9 @@ void MainWindow::BuildWidgets() {
     }
     linkNote_ = new QLabel(this);
     linkNote_->setObjectName("LinkNote");
+    MarkStatusField(linkNote_, BytesToText(kStatusNoteName));
     linkNote_->setFont(design);
-    linkNote_->setAlignment(Qt::AlignCenter);
-    linkNote_->setTextFormat(Qt::PlainText);
-    linkNote_->setAutoFillBackground(true);
+    StyleStatusNote(linkNote_);
     linkNote_->hide();
 
     findBar_ = new FindBar(screen_);
@@ -153,7 +158,7 @@ void MainWindow::LayoutWindow() {
     MeasureCell();
     bevelHeight_ = TextHeight(PixelFont("Monospace", 11)) + 4;
 
-    labelFont_ = PixelFont("Courier New", 11);
+    labelFont_ = StatusLineFont();
     const int labelHeight = TextHeight(labelFont_);
     for (int i = 0; i < 8; ++i) {
         QWidget* l = labels_[static_cast<size_t>(i)];
@@ -200,7 +205,7 @@ bool MainWindow::ScreenFontFits(const ScreenFontSpec& font) const {
     FontChangeInput in;
     in.cellWidth = cell.width();
     in.cellHeight = cell.height();
-    in.client = WindowClientSize(TextHeight(PixelFont("Courier New", 11)), 0, 0);
+    in.client = WindowClientSize(TextHeight(StatusLineFont()), 0, 0);
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
     in.workArea = {area.width(), area.height()};

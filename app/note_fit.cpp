@@ -1,5 +1,7 @@
 #include "note_fit.h"
 
+#include <QLabel>
+
 namespace vx {
 
 namespace {
@@ -57,6 +59,18 @@ QString FitStatusNote(const QString& note, const QFontMetrics& metrics, int widt
         room > metrics.horizontalAdvance(kEllipsis) * 2 ? metrics.elidedText(p.after, Qt::ElideRight, room) : QString();
     if (Fits(metrics, p.Joined(), width)) return p.Joined();
     return metrics.elidedText(p.Joined(), Qt::ElideMiddle, width);
+}
+
+QFont StatusLineFont() {
+    QFont f(QStringLiteral("Courier New"));
+    f.setPixelSize(11);
+    return f;
+}
+
+void StyleStatusNote(QLabel* note) {
+    note->setAlignment(Qt::AlignCenter);
+    note->setTextFormat(Qt::PlainText);
+    note->setAutoFillBackground(true);
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "screen_panel.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "accessible_text.h"
 #include "focus_picture.h"
 #include "session/facets.h"
 
@@ -43,6 +45,7 @@ private:
 
 ScreenPanel::ScreenPanel(ScreenFacet& screen, QWidget* parent)
     : QWidget(parent), screen_(screen), picture_(new QLabel(this)), cursor_(new SolidBlockLabel(this)) {
+    InstallAccessibleText();
     setObjectName("Screen");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -114,6 +117,7 @@ uint64_t RowHash(const TextSurface::Row& row) {
 void ScreenPanel::UpdateChanged() {
     const uint32_t rows = Refresh();
     if (rows == 0) return;
+    UpdateReading();
     if (rows == kAllRows) {
         update();
         return;
@@ -243,6 +247,62 @@ void ScreenPanel::ComposeRows(uint32_t rows) {
             std::memcpy(composed_.scanLine(y), text_.constScanLine(y), rowBytes);
         ScreenRenderer::OverlayGraphics(screen_.Graphics(), composed_, QRect(0, r * ch, text_.width(), ch));
     }
+}
+
+ScreenReading::Rows ScreenPanel::ShownRows() const {
+    ScreenReading::Rows rows;
+    for (int r = 0; r < TextSurface::kRows; ++r)
+        rows[static_cast<size_t>(r)] = (renderedValid_ & (1u << r))
+                                           ? ScreenReading::ReadRow(rendered_[static_cast<size_t>(r)])
+                                           : ScreenReading::BlankRow();
+    return rows;
+}
+
+const ScreenReading& ScreenPanel::Reading() {
+    if (!readingKept_) {
+        reading_.Reset(ShownRows());
+        readingPushed_ = screen_.HistoryView().Pushed();
+        readingKept_ = QAccessible::isActive();
+    }
+    return reading_;
+}
+
+void ScreenPanel::UpdateReading() {
+    if (!QAccessible::isActive()) {
+        readingKept_ = false;
+        return;
+    }
+    if (!readingKept_) {
+        Reading();
+        return;
+    }
+    // Lines that scrolled through the live screen between two pictures are
+    // told too; a reader could not have heard them otherwise.
+    constexpr size_t kMostLinesTold = 240;
+    const History& h = screen_.HistoryView();
+    const bool live = shownBack_ == 0 && !shownFound_;
+    const auto scrolledOff =
+        live ? RowsScrolledOffSince(h, readingPushed_, kMostLinesTold) : std::vector<ScreenReading::RowText>{};
+    readingPushed_ = h.Pushed();
+    for (const ScreenReading::Change& c : reading_.Update(ShownRows(), scrolledOff)) {
+        const QString text = QString::fromStdU16String(c.text);
+        if (c.insert) {
+            QAccessibleTextInsertEvent e(this, c.position, text);
+            QAccessible::updateAccessibility(&e);
+        } else {
+            QAccessibleTextRemoveEvent e(this, c.position, text);
+            QAccessible::updateAccessibility(&e);
+        }
+    }
+}
+
+void ScreenPanel::SetCaret(int col, int row) {
+    const int offset = col > 0 ? ScreenReading::Offset(row - 1, col - 1) : 0;
+    if (offset == caretOffset_) return;
+    caretOffset_ = offset;
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextCursorEvent e(this, offset);
+    QAccessible::updateAccessibility(&e);
 }
 
 QImage ScreenPanel::ScreenImage() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "screen_renderer.h"
+#include "terminal/screen_reading.h"
 
 namespace vx {
 
@@ -36,6 +37,15 @@ public:
     void UpdateChanged();
     // What the screen shows now, without the cursor block and the picture.
     QImage ScreenImage();
+
+    // The text a screen reader reads: the rows as shown now.
+    const ScreenReading& Reading();
+    // Where the cursor block stands (1-based), or col 0 where it is not on
+    // the view (the history is shown); readers get it as the caret.
+    void SetCaret(int col, int row);
+    int CaretOffset() const { return caretOffset_; }
+    // One cell's size on the screen as it is drawn.
+    QSize CellSize() const { return {width() / TextSurface::kCols, height() / TextSurface::kRows}; }
 
     QLabel* CursorBlockLabel() const { return cursor_; }
     // The cursor block lit (in its colour) or dark (the screen shows).
@@ -68,6 +78,9 @@ private:
     // the find bar's view with its matches painted.
     uint32_t RefreshTextView(bool found);
     void ComposeRows(uint32_t rows);
+    // The rows as shown, read; what changed goes to the readers listening.
+    ScreenReading::Rows ShownRows() const;
+    void UpdateReading();
     void Mouse(QMouseEvent* e) {
         if (onMouse) onMouse(e);
     }
@@ -93,6 +106,11 @@ private:
     const QImage& Shown() const { return graphicsShown_ && shownBack_ == 0 ? composed_ : text_; }
     QLabel* picture_;
     QLabel* cursor_;
+    ScreenReading reading_;
+    // The reading follows the shown rows only while readers listen.
+    bool readingKept_ = false;
+    uint64_t readingPushed_ = 0;  // the history's rows when last read
+    int caretOffset_ = 0;
 };
 
 }  // namespace vx

@@ -19,7 +19,8 @@ RUN=(
 TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick lrzsz xclip tesseract-ocr
+  xvfb xdotool x11-utils imagemagick lrzsz xclip
+  dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin
   clang-format dpkg-dev desktop-file-utils appstream lintian file man-db
 )
 BENCH=(xterm valgrind)

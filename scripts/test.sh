@@ -6,6 +6,8 @@
 # tests and the installed program under Wine. Every build treats
 # warnings as errors. The four build folders (build, build-asan, build-tsan,
 # build-fuzz) are kept and reused, so a second run only rebuilds what changed.
+# The end-to-end scripts all run even when one fails; the failures are listed
+# together at the end, each with the folder that holds what it saw.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -65,13 +67,28 @@ step "engine and port layer tests for Windows, under Wine"
 scripts/test_windows_engine.sh
 
 step "end-to-end tests"
+# Every script runs, whatever the others did; a failing one leaves its
+# picture, its program's output and its files in its results folder.
 shopt -s nullglob
+RESULTS=$ROOT/build/e2e-results
+rm -rf "$RESULTS"
+failed=()
 for t in tests/e2e/*.sh; do
+  name=$(basename "$t" .sh)
   echo "--- $t"
-  BUILD_DIR="$ROOT/build" bash "$t"
+  E2E_RESULTS="$RESULTS/$name" BUILD_DIR="$ROOT/build" bash "$t" || failed+=("$name")
 done
 
 step "Windows: zip and installer; the installed program under Wine"
 scripts/test_windows_app.sh
+
+if [ ${#failed[@]} -gt 0 ]; then
+  step "end-to-end failures: ${#failed[@]}"
+  for name in "${failed[@]}"; do
+    printf '%s: %s\n    %s\n' "$name" "$(cat "$RESULTS/$name/failure.txt" 2>/dev/null || echo "no failure recorded")" \
+      "$RESULTS/$name"
+  done
+  exit 1
+fi
 
 step "all tests passed"

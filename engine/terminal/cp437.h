@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace vx {
 
@@ -7,5 +8,8 @@ namespace vx {
 // as on a PC text screen (code page 437), with 0x7F a house and 0xFE a small
 // square.
 char32_t GlyphCodePoint(uint8_t b);
+
+// A character of the screen (all are in the BMP) appended in UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace vx

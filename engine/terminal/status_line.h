@@ -73,6 +73,18 @@ inline constexpr std::array<std::string_view, StatusLineView::kLabels> kStatusHi
     " size of paste buffer ",
     " modem lines: DTR and RTS sent, CTS and DSR received; upper case on, lower case off "};
 
+// Each field's name for screen readers, which read its caption as its text.
+inline constexpr std::array<std::string_view, StatusLineView::kLabels> kStatusFieldNames = {
+    "last character, row, column and key",
+    "time since Rx",
+    "time since Tx",
+    "Rx buffer usage",
+    "online lamp",
+    "logging lamp",
+    "paste size",
+    "modem lines"};
+inline constexpr std::string_view kStatusNoteName = "status note";
+
 // How long the note stays once the link is back.
 inline constexpr Millis kLinkNoteOnlineMs = 4000;
 

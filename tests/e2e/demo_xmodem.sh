@@ -7,20 +7,16 @@
 # line says so.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/xmodem_lib.bash"
-command -v tesseract >/dev/null || fail "tesseract is not installed"
 
 SIM=$E2E_DIR/../../tools/simdevice
-# The screen's text by OCR.
-screen_text() {
-  screen_shot "$WORK/screen.png"
-  convert "$WORK/screen.png" -colorspace Gray -negate -resize 200% "$WORK/screen-big.png"
-  tesseract "$WORK/screen-big.png" - --psm 6 2>/dev/null
-}
 screen_has() { screen_text | grep -qF -- "$1"; }
 record_bytes() { grep -v '^#' "$WORK/record.txt" | cut -d' ' -f2- | tr '\n' ' '; }
 record_has() { record_bytes | grep -q -- "$1"; }
 
+TOLD=$WORK/told.jsonl
 start_x
+start_a11y
+listen_a11y "$TOLD"
 # Its ACK of the EOT is lost on the way: only its prompt says it has the file.
 start_simdevice --record "$WORK/record.txt" --pace 11520 --lose-eot-ack
 start_app "$DEVICE:115200"
@@ -51,25 +47,31 @@ fi
 
 # F11: the terminal sends; the board's answer after the EOT is shown at once.
 printf '10 PRINT "SENT BY F11"\n20 GR "LINE 0 0 639 383"\n' >"$WORK/mine.bas"
+f11=$(($(date +%s%N) / 1000000))
 press key F11
 choose_in_dialog "XModem LOAD" "$WORK/mine.bas"
 wait_until 20 record_has " 04" || fail "no EOT reached the board"
-# Pictures as fast as they come for a while, read afterwards: the first
-# that shows the board's answer says when it was on the screen.
-eot=$(date +%s%N)
-for i in $(seq 1 25); do
-  shot "$WORK/after-eot-$i.png"
-  echo "$i $((($(date +%s%N) - eot) / 1000000))" >>"$WORK/after-eot.times"
+# When readers were told the board's answer says when it was on the
+# screen: before the EOT was seen here counts as at once.
+eot=$(($(date +%s%N) / 1000000))
+# The first insertion into the screen after F11 that has the word.
+told_at() {
+  /usr/bin/python3 - "$TOLD" "$1" "$f11" <<'EOF'
+import json, sys
+for e in map(json.loads, open(sys.argv[1], encoding="utf-8")):
+    if e.get("role") == "terminal" and e["ms"] >= int(sys.argv[3]) and sys.argv[2] in e.get("text", ""):
+        print(e["ms"])
+        break
+EOF
+}
+for _ in $(seq 1 50); do
+  at=$(told_at program)
+  [ -z "$at" ] || break
+  sleep 0.1
 done
+ms=$(($(date +%s%N) / 1000000 - eot))
 shown=
-while read -r i ms; do
-  crop_screen "$WORK/after-eot-$i.png" "$WORK/screen.png" 640 384
-  convert "$WORK/screen.png" -colorspace Gray -negate -resize 200% "$WORK/screen-big.png"
-  if tesseract "$WORK/screen-big.png" - --psm 6 2>/dev/null | grep -qF "program lines"; then
-    shown=$ms
-    break
-  fi
-done <"$WORK/after-eot.times"
+[ -z "$at" ] || shown=$((at > eot ? at - eot : 0))
 [ -n "$shown" ] || fail "the board's answer to the send is not shown within $ms ms: $(screen_text)"
 echo "F11: the board's answer on the screen within $shown ms of the EOT reaching it (limit 1000)"
 [ "$shown" -le 1000 ] || fail "the board's answer came $shown ms after the EOT"
@@ -88,22 +90,12 @@ wait_window "$DEVICE:115200"
 wait_until 10 screen_has "Type HELP" || fail "no banner"
 press key F11
 wait_until 5 record_has "1b 5b 32 33 7e" || fail "F11 did not reach the board"
-# Pictures first, read afterwards: OCR under load is slower than the note.
-for i in $(seq 1 12); do
-  shot "$WORK/note-$i.png"
-  sleep 0.2
-done
+found_note() {
+  found=$(note_text)
+  [[ "$found" == *"did not answer"* ]]
+}
 found=
-window_geometry
-for i in $(seq 1 12); do
-  convert "$WORK/note-$i.png" -crop "366x16+$((X + 166))+$Y" +repage -colorspace Gray -resize 400% -threshold 50% \
-    "$WORK/status-big.png"
-  note=$(tesseract "$WORK/status-big.png" - --psm 7 2>/dev/null | tr -s ' ')
-  if [[ "$note" == *"did not answer"* ]]; then
-    found=$note
-    break
-  fi
-done
-[ -n "$found" ] || fail "no 'did not answer' note; the last read: '$note'"
+wait_until 8 found_note || fail "no 'did not answer' note; the last read: '$found'"
+note_picture_is "$found" || fail "the note reads '$found' but its picture shows otherwise"
 echo "no XMODEM: '$found'"
 echo "demo_xmodem: ok"

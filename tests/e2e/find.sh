@@ -41,8 +41,8 @@ expect_found() {
     diff=$(pixel_difference "$WORK/screen-below.png" "$WORK/$label-below.png")
     [ "$diff" != 0 ] || break
     [ $SECONDS -lt $end ] || {
-      cp "$WORK/screen.png" /tmp/vx-e2e-last-screen.png
-      fail "$label: the screen differs from the replay in $diff pixels (kept /tmp/vx-e2e-last-screen.png)"
+      keep_artifact "$WORK/screen.png"
+      fail "$label: the screen differs from the replay in $diff pixels"
     }
     sleep 0.3
   done

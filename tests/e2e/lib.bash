@@ -27,8 +27,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Where a failing test leaves what it saw: the failure, a picture of the
+# whole X screen, the program's output and the files kept with
+# keep_artifact. scripts/test.sh names a folder for each script.
+RESULTS=${E2E_RESULTS:-/tmp/vx-e2e-results/$(basename "$0" .sh)}
+X_STARTED=
+
+keep_artifact() {
+  mkdir -p "$RESULTS"
+  cp "$@" "$RESULTS/" 2>/dev/null || true
+}
+
 fail() {
   echo "FAIL: $*" >&2
+  mkdir -p "$RESULTS"
+  echo "$*" >"$RESULTS/failure.txt"
+  [ -z "$X_STARTED" ] || import -window root "$RESULTS/screen.png" 2>/dev/null || true
+  [ ! -f "$WORK/app.log" ] || cp "$WORK/app.log" "$RESULTS/"
+  echo "     (kept in $RESULTS)" >&2
   exit 1
 }
 
@@ -68,12 +84,15 @@ start_x() {
   spawn sh -c "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'$fdfile'"
   wait_until 10 sh -c "[ -s '$fdfile' ]" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$fdfile")"
+  X_STARTED=1
   wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb $DISPLAY does not answer"
 }
 
 # Starts the program with the given arguments; APP_PID is its process.
+# Its output goes where the caller sends it, and into app.log for a
+# failure's record.
 start_app() {
-  spawn "$APP" "$@"
+  spawn "$APP" "$@" > >(tee -a "$WORK/app.log") 2> >(tee -a "$WORK/app.log" >&2)
   APP_PID=$LAST_PID
 }
 
@@ -138,8 +157,8 @@ wait_screen_equals() {
     [ $SECONDS -lt $end ] || break
     sleep 0.3
   done
-  cp "$WORK/screen.png" "/tmp/vx-e2e-last-screen.png"
-  fail "screen differs from the replay in $diff pixels (kept /tmp/vx-e2e-last-screen.png)"
+  keep_artifact "$WORK/screen.png" "$expected"
+  fail "screen differs from the replay in $diff pixels"
 }
 
 # Starts the fixed-bytes device with the given arguments; sets DEVICE (the
@@ -230,26 +249,77 @@ screen_shot() {
   crop_screen "$WORK/full.png" "$1" "${2:-640}" "${3:-384}"
 }
 
-# The text of the status line between the character field and the modem
-# lines, where the notes stand, read by OCR from a fresh screenshot.
-status_text() {
-  shot "$WORK/status.png"
-  window_geometry
-  convert "$WORK/status.png" -crop "366x16+$((X + 166))+$Y" +repage -colorspace Gray -resize 400% -threshold 50% \
-    "$WORK/status-big.png"
-  tesseract "$WORK/status-big.png" - --psm 7 2>/dev/null | tr -s ' ' | sed 's/^ *//; s/ *$//'
+# --- reading the window as a screen reader does ---
+# A private D-Bus session whose accessibility bus is switched on, as a
+# screen reader switches it on: the program started after this gives its
+# text to AT-SPI clients, which a11y.py is. Call after start_x, before
+# start_app.
+start_a11y() {
+  local out=$WORK/dbus-address
+  spawn sh -c "exec dbus-daemon --session --nofork --print-address=3 3>'$out' 2>/dev/null"
+  wait_until 10 test -s "$out" || fail "the D-Bus session did not start"
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$out")
+  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null ||
+    fail "the accessibility bus did not start"
 }
 
-# Waits until the status line's note reads exactly the text.
+a11y() { /usr/bin/python3 "$E2E_DIR/a11y.py" "$@"; }
+
+# The screen's 24 lines as the accessibility tree gives them.
+screen_text() { a11y screen; }
+
+# What the status field of that name shows; nothing while it is hidden.
+status_field() { a11y field "$1"; }
+
+# The status note while it shows; nothing when there is none.
+note_text() { a11y note 2>/dev/null || true; }
+
+# Waits until the screen's text has a line matching the extended regular
+# expression.
+wait_screen_text() {
+  local pattern=$1 seconds=${2:-10}
+  wait_until "$seconds" sh -c "/usr/bin/python3 '$E2E_DIR/a11y.py' screen | grep -Eq -- \"\$0\"" "$pattern" ||
+    fail "the screen never read '$pattern'; it reads:
+$(screen_text)"
+}
+
+# Whether the note's pixels on the screen are the note with those words as
+# the program draws it (vexilon64-note-picture), in the colour it shows.
+note_picture_is() {
+  local want=$1 ext x y w h colour
+  ext=$(a11y extents "status note") || return 1
+  read -r x y w h <<<"$ext"
+  shot "$WORK/note-full.png"
+  convert "$WORK/note-full.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/note-shown.png"
+  colour=$(pixel "$WORK/note-shown.png" 0 0)
+  "$BUILD_DIR/vexilon64-note-picture" "$want" "$w" "$h" "$colour" "$WORK/note-drawn.png" || return 1
+  [ "$(pixel_difference "$WORK/note-shown.png" "$WORK/note-drawn.png")" = "0" ]
+}
+
+# Waits until the status note reads exactly the text, then checks that the
+# picture shows those words.
 wait_note() {
   local want=$1 seconds=${2:-5} got
   local end=$((SECONDS + seconds))
   while :; do
-    got=$(status_text)
-    [ "$got" != "$want" ] || return 0
-    [ $SECONDS -lt $end ] || break
-    sleep 0.2
+    got=$(note_text)
+    [ "$got" != "$want" ] || break
+    [ $SECONDS -lt $end ] || fail "status note reads '$got', expected '$want'"
+    sleep 0.1
   done
-  cp "$WORK/status.png" /tmp/vx-e2e-last-status.png
-  fail "status note reads '$got', expected '$want' (kept /tmp/vx-e2e-last-status.png)"
+  note_picture_is "$want" || {
+    keep_artifact "$WORK/note-shown.png" "$WORK/note-drawn.png"
+    fail "the note reads '$want' but its picture differs from the note drawn with those words"
+  }
+}
+
+# Records what readers are told into $1 (JSON lines) until the test ends.
+listen_a11y() {
+  local log=$1 ready=$WORK/listen.$RANDOM
+  spawn sh -c "exec /usr/bin/python3 '$E2E_DIR/a11y.py' listen '$log' >'$ready'"
+  wait_until 10 test -s "$ready" || fail "the accessibility listener did not start"
+  # The program learns of the new listener from the registry.
+  sleep 0.5
 }

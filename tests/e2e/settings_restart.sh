@@ -47,7 +47,7 @@ green_text() {
   [ "$(count_colour "$WORK/restart.png" 0,255,0)" -gt 100 ] && [ "$(count_colour "$WORK/restart.png" 255,255,255)" -eq 0 ]
 }
 wait_until 10 green_text || {
-  cp "$WORK/restart.png" /tmp/vx-e2e-last-screen.png
-  fail "text after the restart is not green (kept /tmp/vx-e2e-last-screen.png)"
+  keep_artifact "$WORK/restart.png"
+  fail "text after the restart is not green"
 }
 echo "settings_restart: ok"

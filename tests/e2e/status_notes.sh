@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Keys that act out of sight say what they did on the status line, read
-# back by OCR: a pty has no modem lines (said once at the connection, and
+# back as a screen reader reads it, and each note's picture held to the
+# note drawn with the same words: a pty has no modem lines (said once at the connection, and
 # at each DTR/RTS key), a break is sent, the unread received bytes are
 # discarded with their count, Alt+L without a log says so, and offline the
 # line keys say they did nothing. A note goes after its few seconds.
@@ -16,6 +17,7 @@ device() { echo "$*" >"$CONTROL"; }
 alt_key() { xdotool keydown alt key "$1" keyup alt; }
 
 start_x
+start_a11y
 start_app "$DEVICE:115200"
 wait_window "Graphical VT Terminal"
 wait_caption "$(online_caption "$DEVICE:115200")"
@@ -24,7 +26,7 @@ xdotool windowfocus --sync "$WIN"
 wait_note "the port has no modem lines"
 # It goes after its time, and is not said again on this connection.
 sleep 4.5
-got=$(status_text)
+got=$(note_text)
 [[ "$got" != *"modem lines"* ]] || fail "the note stayed: '$got'"
 
 alt_key b
@@ -33,7 +35,7 @@ alt_key 1
 wait_note "DTR not set: no modem lines"
 if [ -n "${SHOTS:-}" ]; then
   window_geometry
-  convert "$WORK/status.png" -crop "${WIDTH}x60+$X+$Y" +repage "$SHOTS/status-note.png"
+  convert "$WORK/note-full.png" -crop "${WIDTH}x60+$X+$Y" +repage "$SHOTS/status-note.png"
 fi
 alt_key 4
 wait_note "RTS not set: no modem lines"

@@ -5,7 +5,6 @@
 # board's first bytes (ENQ and a cursor position query) are answered.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/xmodem_lib.bash"
-command -v tesseract >/dev/null || fail "tesseract is not installed"
 
 LINK=$WORK/usb-Vexilon_Test_Board-if00
 RECORD=$WORK/board
@@ -18,6 +17,7 @@ hex() { od -An -tx1 -v "$1" 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 acks() { hex "$RECORD.1" | tr ' ' '\n' | grep -c '^06$' || true; }
 
 start_x
+start_a11y
 start_app "$LINK:115200"
 wait_window "$LINK:115200"
 # Plug 1's greeting asked too; it is answered before the transfer starts.
@@ -29,13 +29,10 @@ kill -USR1 "$BOARD_PID"
 sleep 0.3
 kill -USR2 "$BOARD_PID"
 
-# The message box, read by OCR.
+# The message box, as a reader reads it.
 box_says_why() {
-  shot "$WORK/box.png"
-  convert "$WORK/box.png" -colorspace Gray -resize 200% "$WORK/box-big.png"
-  tesseract "$WORK/box-big.png" - --psm 3 2>/dev/null | tr '\n' ' ' | tr -s ' ' >"$WORK/box.txt"
-  # The box wraps before "saved"; OCR reads the icon's edge in between.
-  grep -q "XMODEM receive stopped at block 4: the link was lost. Nothing was .*saved." "$WORK/box.txt"
+  a11y alert >"$WORK/box.txt" 2>/dev/null &&
+    grep -q "XMODEM receive stopped at block 4: the link was lost. Nothing was saved." "$WORK/box.txt"
 }
 wait_until 10 box_says_why || fail "no lost-link message; the screen reads: $(cat "$WORK/box.txt")"
 

@@ -17,6 +17,7 @@
 #include "screen_renderer.h"
 #include "serial/offline_port.h"
 #include "session/session.h"
+#include "terminal/screen_reading.h"
 
 namespace vx {
 
@@ -24,7 +25,7 @@ namespace {
 
 struct Options {
     std::string input = "-";
-    std::string textOut, pngOut, txOut, stateOut, historyOut, paletteFile;
+    std::string textOut, readingOut, pngOut, txOut, stateOut, historyOut, paletteFile;
     int scrollBack = 0;
     // The find bar's text and how many times Enter went to older matches.
     std::optional<std::string> find;
@@ -71,6 +72,8 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--text") {
             if (!value(o.textOut)) return std::nullopt;
+        } else if (a == "--reading") {
+            if (!value(o.readingOut)) return std::nullopt;
         } else if (a == "--png") {
             if (!value(o.pngOut)) return std::nullopt;
         } else if (a == "--tx") {
@@ -142,6 +145,16 @@ std::string ScreenText(const ScreenFacet& t) {
         s.push_back('\n');
     }
     return s;
+}
+
+// The screen as the window gives it to screen readers.
+std::string ReadingText(const ScreenFacet& t) {
+    ScreenReading::Rows rows;
+    for (int r = 0; r < ScreenReading::kRows; ++r)
+        rows[static_cast<size_t>(r)] = ScreenReading::ReadRow(t.Surface().RowAt(r));
+    ScreenReading reading;
+    reading.Reset(rows);
+    return reading.Utf8Text() + "\n";
 }
 
 std::string HistoryText(const History& h) {
@@ -254,6 +267,7 @@ int RunReplay(const std::vector<std::string>& args) {
         ok = false;
     };
     if (!o.textOut.empty() && !WriteFile(o.textOut, ScreenText(screen))) fail(o.textOut);
+    if (!o.readingOut.empty() && !WriteFile(o.readingOut, ReadingText(screen))) fail(o.readingOut);
     if (!o.txOut.empty() && !WriteFile(o.txOut, sent)) fail(o.txOut);
     if (!o.stateOut.empty() && !WriteFile(o.stateOut, StateJson(screen))) fail(o.stateOut);
     if (!o.historyOut.empty() && !WriteFile(o.historyOut, HistoryText(screen.HistoryView()))) fail(o.historyOut);

@@ -8,7 +8,7 @@
 namespace vx {
 
 inline constexpr const char* kReplayUsage =
-    "usage: vexilon64-replay [--text FILE] [--png FILE] [--tx FILE] [--state FILE] [--history FILE]\n"
+    "usage: vexilon64-replay [--text FILE] [--reading FILE] [--png FILE] [--tx FILE] [--state FILE] [--history FILE]\n"
     "                        [--scroll-back LINES] [--find TEXT [--find-older N]]\n"
     "                        [--offline] [--pasting] [--font NAME:SIZE]\n"
     "                        [--bright-mode 0..2] [--font-colour 1..8] [--palette FILE] [INPUT]\n"
