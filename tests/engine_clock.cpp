@@ -26,12 +26,11 @@ TEST(SystemClockTest, LocalWallTimeIsTheMomentPlusAZoneOffset) {
 }
 
 // Moments past January 2038, the end of a 32-bit time_t, on every build:
-// the 32-bit Windows one keeps a 64-bit time_t and its C library reads it.
+// the 32-bit Windows one (whose time_t is 32-bit) as well.
 TEST(SystemClockTest, LocalTimeReadsMomentsPast2038) {
-    static_assert(sizeof(std::time_t) >= 8, "a 32-bit time_t ends in January 2038");
     std::tm local{};
     // 2100-07-01 12:00 UTC: the same day in every zone.
-    ASSERT_TRUE(LocalTimeOf(std::time_t{4118126400}, local));
+    ASSERT_TRUE(LocalTimeOf(int64_t{4118126400}, local));
     EXPECT_EQ(local.tm_year, 200);
     EXPECT_EQ(local.tm_mon, 6);
     EXPECT_EQ(local.tm_mday, 1);
