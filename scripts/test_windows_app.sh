@@ -111,7 +111,7 @@ for arch in "${ARCHS[@]}"; do
 done
 
 # The 32-bit program goes first: the 64-bit one stays whole beside it.
-for arch in $(printf '%s\n' "${ARCHS[@]}" | sort -r); do
+for arch in $(printf '%s\n' "${ARCHS[@]}" | sort); do
   layout "$arch"
   step "uninstaller, $BITS-bit"
   wine "$WIN_DIR\\uninstall.exe" /S
