@@ -37,7 +37,7 @@ for arch in "${ARCHS[@]}"; do
       wineboot -i >/dev/null 2>&1
       wineserver -w
     fi
-    python3 tests/wine/run_with_com_port.py --com COM5 --com COM12 -- \
+    python3 tests/wine/run_with_com_port.py --com COM5 --com COM12 --link COM7 -- \
       timeout 600 wine "$BUILD/engine_tests.exe" --gtest_brief=1
     wineserver -k 2>/dev/null || true
   )
