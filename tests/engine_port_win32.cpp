@@ -333,7 +333,8 @@ TEST_F(Win32PortDevice, LinkFailsWhenThePortGoes) {
     RunningLink l(*this);
     ASSERT_TRUE(l.Send("\x02HANGUP\x03"));
     // The thread marks the link offline, posts the failure, then closes.
-    EXPECT_TRUE(WaitUntil([&] { return link.LinkState.load() == kOffline && !port.IsOpen(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        WaitUntil([&] { return link.LinkState.load() == kOffline && !port.IsOpen(); }, std::chrono::seconds(5)));
     const int32_t code = l.errors.ErrorCode.load();
     EXPECT_TRUE(code == kFailQueueCount || code == kFailRead) << code;
     EXPECT_STREQ(l.errors.ErrorPortName, ports[1].c_str());

@@ -250,10 +250,9 @@ TEST(ReconnectErrors, WhatAFailedOpenMeans) {
                           {31, OpenRefusal::Refused},   // ERROR_GEN_FAILURE
                           {87, OpenRefusal::Refused}};  // ERROR_INVALID_PARAMETER
 #else
-    const Case cases[] = {{ENOENT, OpenRefusal::Gone},    {ENODEV, OpenRefusal::Gone},
-                          {ENXIO, OpenRefusal::Gone},     {EIO, OpenRefusal::Gone},
-                          {EACCES, OpenRefusal::Refused}, {EPERM, OpenRefusal::Refused},
-                          {EBUSY, OpenRefusal::Refused},  {EINVAL, OpenRefusal::Refused}};
+    const Case cases[] = {{ENOENT, OpenRefusal::Gone},   {ENODEV, OpenRefusal::Gone},    {ENXIO, OpenRefusal::Gone},
+                          {EIO, OpenRefusal::Gone},      {EACCES, OpenRefusal::Refused}, {EPERM, OpenRefusal::Refused},
+                          {EBUSY, OpenRefusal::Refused}, {EINVAL, OpenRefusal::Refused}};
 #endif
     for (const Case& c : cases) EXPECT_EQ(ClassifyOpenError(c.error), c.meaning) << c.error;
     EXPECT_TRUE(IsLinkFailureCode(101));

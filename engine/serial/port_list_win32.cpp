@@ -177,7 +177,8 @@ bool PortExists(const std::string& path) {
     // for no access, the open reaches only what the name leads to, and a
     // port another program holds answers that it is busy.
     const std::wstring device = L"\\\\.\\" + std::wstring(name.begin(), name.end());
-    const HANDLE h = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE h =
+        CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         CloseHandle(h);
         return true;
