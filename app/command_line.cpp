@@ -257,6 +257,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         portText = a;
     }
     if (cl.help || cl.version) return cl;
+    if (cl.logRaw && cl.logTimestamps) {
+        error =
+            "--log-raw and --log-timestamps do not go together: a raw log holds the port's bytes as they came, "
+            "with no time stamps";
+        return std::nullopt;
+    }
     if (!portText) {
         if (baud || format || flow) {
             error = "--baud, --format and --flow need a port";

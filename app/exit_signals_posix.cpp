@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cerrno>
+#include <cstdio>
 
 namespace vx {
 
@@ -56,6 +57,8 @@ void ExitSignals::Read() {
     if (!got) return;
     // A second signal (an exit that hangs) is not caught again.
     SetHandler(SIG_DFL);
+    const char* name = b == SIGTERM ? "SIGTERM" : b == SIGINT ? "SIGINT" : b == SIGHUP ? "SIGHUP" : "a signal";
+    std::fprintf(stderr, "vexilon64: %s received: saving the settings and closing\n", name);
     notifier_->setEnabled(false);
     if (onSignal_) onSignal_();
 }

@@ -42,6 +42,28 @@ std::optional<int> AnswerWithoutWindow(const std::optional<vx::CommandLine>& cl,
     return std::nullopt;
 }
 
+// While Qt opens the display, its messages are held: when no display can
+// be opened Qt ends the program with a fatal message and an abort, and the
+// user is told in one line instead. Once the display is open the held
+// messages are written as Qt would have.
+QString g_heldMessages;
+QtMessageHandler g_qtHandler = nullptr;
+
+void HoldWhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        g_heldMessages += qFormatLogMessage(type, context, message) + QLatin1Char('\n');
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+    std::string where = "no DISPLAY or WAYLAND_DISPLAY is set";
+    if (!display.isEmpty()) where = "DISPLAY \"" + display.toStdString() + "\" could not be opened";
+    if (!wayland.isEmpty()) where += ", WAYLAND_DISPLAY \"" + wayland.toStdString() + "\"";
+    std::fprintf(stderr, "vexilon64: needs a graphical session (%s); start it on a desktop, or see vexilon64 --help\n",
+                 where.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +83,10 @@ int main(int argc, char** argv) {
     // so the screen has the same pixels on both systems.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
 #endif
+    g_qtHandler = qInstallMessageHandler(HoldWhileOpeningDisplay);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_qtHandler);
+    if (!g_heldMessages.isEmpty()) std::fputs(g_heldMessages.toLocal8Bit().constData(), stderr);
     vx::AddProgramFonts();
     QApplication::setApplicationName("Vexilon64");
     QGuiApplication::setDesktopFileName("org.vexilon64.Vexilon64");
@@ -87,16 +112,23 @@ int main(int argc, char** argv) {
         options.portRoots.system = qEnvironmentVariable("VEXILON64_SYS_ROOT").toStdString();
     if (qEnvironmentVariableIsSet("VEXILON64_DEV_ROOT"))
         options.portRoots.devices = qEnvironmentVariable("VEXILON64_DEV_ROOT").toStdString();
+    // kill, Ctrl+C and logout close the window: the same order as its close
+    // box. Caught from before the window is made, so a box at start-up
+    // (a bad palette file) does not leave them to their default action.
+    vx::MainWindow* form = nullptr;
+    bool signalled = false;
+    vx::ExitSignals exitSignals([&form, &signalled] {
+        signalled = true;
+        vx::BoxesToStandardErrorFromNowOn();
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        if (form) QTimer::singleShot(0, form, [form] { form->CloseForSignal(); });
+    });
     // The worker threads run until the process ends, so the window is never
     // destroyed under them.
-    auto* form = new vx::MainWindow(std::move(options));
+    form = new vx::MainWindow(std::move(options));
     form->show();
     form->activateWindow();
-    // kill, Ctrl+C and logout close the window: the same order as its close box.
-    vx::ExitSignals exitSignals([form] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        QTimer::singleShot(0, form, [form] { form->close(); });
-    });
+    if (signalled) QTimer::singleShot(0, form, [form] { form->CloseForSignal(); });
     const int rc = QApplication::exec();
     std::fflush(nullptr);
     std::_Exit(rc);

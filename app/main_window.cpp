@@ -32,6 +32,7 @@
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
+#include "start_hint.h"
 #include "note_fit.h"
 
 namespace vx {
@@ -118,7 +119,8 @@ void MainWindow::StartUp() {
     LoadConfiguration();
     ApplyStartOptions();
     // A stored font too small or too large for the screen would make cells
-    // no one can read or a window of gigabytes: the default instead.
+    // no one can read or a window of gigabytes, a proportional one a text
+    // spread out: the default instead.
     if (!ScreenFontFits(screenFont_)) screenFont_ = ScreenFontSpec{};
     MeasureCell();
     ReadPaletteFile();
@@ -143,7 +145,17 @@ void MainWindow::StartUp() {
 
 void MainWindow::LoadConfiguration() {
     ConfigSettings settings;
-    const bool loaded = LoadConfig(configPath_, settings);
+    std::string reason;
+    const ConfigLoad result = LoadConfigFile(configPath_, settings, &reason);
+    const bool loaded = result == ConfigLoad::Loaded;
+    if (result == ConfigLoad::Rejected) {
+        const std::string kept = KeepRejectedConfig(configPath_);
+        saveConfigAtExit_ = !kept.empty();
+        host_.ShowMessage(ConfigRejectedText(configPath_, kept));
+    } else if (result == ConfigLoad::Unreadable) {
+        saveConfigAtExit_ = false;
+        host_.ShowMessage(ConfigUnreadableText(configPath_, reason));
+    }
     configExtras_ = settings.Extras;
     session_.ApplySettings(settings, loaded);
     // The file choosers open where the last one was used, or at home.
@@ -172,6 +184,8 @@ void MainWindow::OnActivated() {
         firstActivation_ = false;
         volumePanel_->hide();
         selectView_->lower();
+        // Told what to connect to, the window needs no hint.
+        startHintDone_ = options_.connect.has_value();
         session_.StampAll();
         receiveTimer.start();
         SyncTimers();
@@ -203,6 +217,7 @@ void MainWindow::ShutDown() {
     // A window of its own: it would keep the program running.
     if (monitorWindow_) monitorWindow_->hide();
     session_.ShutDown([this] {
+        if (!saveConfigAtExit_) return;
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
         // Keys this build does not know are kept for the build that wrote them.
@@ -211,6 +226,11 @@ void MainWindow::ShutDown() {
     });
     FadeOut();
     QThread::msleep(100);
+}
+
+void MainWindow::CloseForSignal() {
+    BoxesToStandardErrorFromNowOn();
+    close();
 }
 
 void MainWindow::FadeOut() {
@@ -257,6 +277,7 @@ void MainWindow::RefreshMonitor() {
 
 void MainWindow::SyncTimers() {
     if (destroyed_ || firstActivation_) return;
+    UpdateStartHint();
     // A key, the wheel or a menu command may have moved the history view:
     // it shows now, not at the next tick, which may be 100 ms away.
     if (screen_->NeedsRepaint()) {
@@ -269,6 +290,21 @@ void MainWindow::SyncTimers() {
     if (!receiveTimer.isActive() || receiveTimer.remainingTime() > due) receiveTimer.start(due);
     SyncTransferTimerInterval();
     if (session_.ErrorPending() && !errorTimer.isActive()) errorTimer.start();
+}
+
+void MainWindow::UpdateStartHint() {
+    if (startHintDone_) return;
+    const TextSurface& surface = session_.Screen().Surface();
+    bool blank = true;
+    for (int r = 0; r < TextSurface::kRows && blank; ++r)
+        blank = surface.GridRow(r).find_first_not_of(' ') == std::string_view::npos;
+    if (session_.Online() || !blank || findBar_->isVisible() || selectView_->isVisible()) {
+        startHintDone_ = true;
+        startHint_->hide();
+        return;
+    }
+    const LinkStatus& link = session_.Link();
+    startHint_->ShowOver(screen_->geometry(), StartHintText(link.LastPort, link.LastBaud));
 }
 
 void MainWindow::RefreshScreen() {
@@ -475,9 +511,9 @@ void MainWindow::ShowLinkNote(const StatusLabel& note, const std::string& detail
     const StatusLabel& shown = statusShown_.note;
     if (note.caption != shown.caption || detail != statusShown_.noteDetail) {
         const QString text = ShownText(note.caption);
-        // The note grows over the lamps to its right as far as its text
-        // needs, up to the window's edge; what still does not fit is
-        // shortened where it says least, and the tooltip has it whole.
+        // The note is as wide as its text needs, up to the window's edge;
+        // what still does not fit is shortened where it says least, and
+        // the tooltip has it whole.
         const QFontMetrics metrics = linkNote_->fontMetrics();
         const int room = width() - linkNote_->x() - 4;
         const int wanted =

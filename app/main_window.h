@@ -88,6 +88,10 @@ public:
     void OnDeactivated();
     void OnIdle();
     void ShutDown();
+    // Closes the window for a signal: whatever goes wrong on the way out
+    // (a settings file that cannot be written) goes to standard error, for
+    // no box may hold the program up.
+    void CloseForSignal();
 
     // --- timers ---
     // receiveTimer runs once per tick, set each time for when the next tick
@@ -101,11 +105,16 @@ public:
     // Brings the three timers in line with what the session needs now:
     // after every tick, arrival, key, mouse event and menu command.
     void SyncTimers();
+    // The start hint over the empty screen, until the first connect or the
+    // first character on the screen.
+    void UpdateStartHint();
 
     // --- geometry ---
     void MeasureCell();
     void LayoutWindow();
     void ChooseScreenFont();
+    // The dialog's answer: a proportional face is refused with a message.
+    bool UseDialogFont(const QFont& chosen);
     // The font limits of the "screen font" command for a font from the
     // configuration file: true when its cells are wide enough and the
     // window fits on the screen.
@@ -224,6 +233,9 @@ private:
     std::string configPath_;
     // The extra settings as loaded.
     std::map<std::string, std::string> configExtras_;
+    // False when the file at start-up could neither be read nor kept:
+    // writing it at exit would lose it.
+    bool saveConfigAtExit_ = true;
 
     QWidget* frame_ = nullptr;
     ScreenPanel* screen_ = nullptr;
@@ -248,6 +260,8 @@ private:
     QAction* receiveCrcItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
     FindBar* findBar_ = nullptr;
+    class StartHint* startHint_ = nullptr;
+    bool startHintDone_ = false;
     // A key pressed in the find bar that closed it: its release is the bar's.
     int swallowRelease_ = 0;
     // After a find step: the status, the select view's selection, the screen.

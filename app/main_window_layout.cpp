@@ -17,6 +17,7 @@
 #include "qt_host.h"
 #include "find_bar.h"
 #include "screen_panel.h"
+#include "start_hint.h"
 #include "window_geometry.h"
 
 namespace vx {
@@ -138,6 +139,9 @@ void MainWindow::BuildWidgets() {
     selectView_->setEnabled(false);
     selectView_->hide();
 
+    // A sibling over the screen, not its child: nothing of it is the screen's.
+    startHint_ = new StartHint(this);
+
     volumePanel_ = new QFrame(this);
     volumePanel_->setObjectName("VolumePanel");
     static_cast<QFrame*>(volumePanel_)->setFrameShape(QFrame::Panel);
@@ -165,16 +169,16 @@ void MainWindow::LayoutWindow() {
         l->setFont(labelFont_);
         l->setGeometry(kLabelLeft[i] + 2, 2, kLabelWidth[i], labelHeight);
     }
-    // From the receive time to the online lamp's right edge.
+    // The note's own line, under the fields, from the left edge.
     linkNote_->setFont(labelFont_);
-    linkNoteWidth_ = kLabelLeft[4] + kLabelWidth[4] - kLabelLeft[1];
-    linkNote_->setGeometry(kLabelLeft[1] + 2, 2, linkNoteWidth_, labelHeight);
+    linkNoteWidth_ = kLabelWidth[1];
+    linkNote_->setGeometry(kLabelLeft[0] + 2, NoteLineTop(labelHeight), linkNoteWidth_, labelHeight);
     QFont big("Courier New");
     big.setPointSize(16);
     volumeGauge_->setFont(big);
 
     const int cw = session_.Screen().CellWidth(), ch = session_.Screen().CellHeight();
-    frame_->setGeometry(0, labelHeight + 4, 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
+    frame_->setGeometry(0, FrameTop(labelHeight), 80 * cw + 2 * kFrameMargin, 24 * ch + 2 * kFrameMargin);
     PaintFrameColour();
     screen_->move(frame_->x() + kFrameMargin, frame_->y() + kFrameMargin);
 
@@ -199,7 +203,9 @@ void MainWindow::CentreOnWorkArea() {
 }
 
 bool MainWindow::ScreenFontFits(const ScreenFontSpec& font) const {
-    const QSize cell = vx::MeasureCell(ResolveScreenFont(font));
+    const QFont resolved = ResolveScreenFont(font);
+    if (!IsMonospaced(resolved)) return false;
+    const QSize cell = vx::MeasureCell(resolved);
     // The window is not laid out yet: the client size comes from the
     // layout rules, and the frame is not known before it is shown.
     FontChangeInput in;
@@ -215,8 +221,20 @@ bool MainWindow::ScreenFontFits(const ScreenFontSpec& font) const {
 void MainWindow::ChooseScreenFont() {
     QFontDialog dialog(DialogFont(screenFont_), this);
     dialog.setWindowTitle("Select Screen Font");
-    if (dialog.exec() != QDialog::Accepted) return;
-    ApplyScreenFont(SpecFromDialogFont(dialog.selectedFont()));
+    // Only monospaced faces are listed; one reached anyway (a name typed
+    // in) is refused with a word.
+    dialog.setOption(QFontDialog::MonospacedFonts);
+    if (dialog.exec() == QDialog::Accepted) UseDialogFont(dialog.selectedFont());
+}
+
+bool MainWindow::UseDialogFont(const QFont& chosen) {
+    const ScreenFontSpec spec = SpecFromDialogFont(chosen);
+    const QFont resolved = ResolveScreenFont(spec);
+    if (!IsMonospaced(resolved)) {
+        host_.ShowMessage(ProportionalFontMessage(resolved));
+        return false;
+    }
+    return ApplyScreenFont(spec);
 }
 
 bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {

@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 
 namespace vx {
 
@@ -115,19 +117,45 @@ QString QtFileFilter(const std::string& pipeFilter) {
     return out.join(";;");
 }
 
+std::string OneLineText(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+namespace {
+std::atomic<bool> g_boxesToStderr{false};
+bool ToStandardError(std::string_view text) {
+    if (!g_boxesToStderr.load(std::memory_order_relaxed)) return false;
+    std::fprintf(stderr, "vexilon64: %s\n", OneLineText(text).c_str());
+    return true;
+}
+}  // namespace
+
+void BoxesToStandardErrorFromNowOn() { g_boxesToStderr.store(true, std::memory_order_relaxed); }
+
 void QtHost::ShowMessage(std::string_view text) {
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Information, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtHost::ShowWarning(std::string_view caption, std::string_view text) {
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Warning, ShownText(caption), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtHost::ShowError(std::string_view text) {
+    if (ToStandardError(text)) return;
     RunBox(window_, QMessageBox::Critical, appTitle_, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 PromptAnswer QtHost::AskAbortRetryIgnore(std::string_view text) {
+    if (ToStandardError(text)) return PromptAnswer::Abort;
     QMessageBox box(QMessageBox::Warning, appTitle_, QString(), QMessageBox::NoButton, window_);
     SetBoxText(box, text);
     // The standard buttons are laid out by role in the platform's order

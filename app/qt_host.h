@@ -58,6 +58,13 @@ private:
     QString appTitle_ = QStringLiteral("Vexilon64");
 };
 
+// From now on every host's boxes go to standard error as one line each
+// (the program is ending on a signal: no one is there to press OK).
+void BoxesToStandardErrorFromNowOn();
+
+// A box's text as one line: its line breaks and runs of blanks one space.
+std::string OneLineText(std::string_view text);
+
 // "BASIC files (*.bas)|*.bas|all files|*.*" -> "BASIC files (*.bas);;all files (*.*)"
 QString QtFileFilter(const std::string& pipeFilter);
 

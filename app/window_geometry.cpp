@@ -3,8 +3,7 @@
 namespace vx {
 
 ClientSize WindowClientSize(int labelHeight, int cellWidth, int cellHeight) {
-    const int frameTop = labelHeight + 4;
-    return {80 * cellWidth + 2 * kFrameMargin, frameTop + 24 * cellHeight + 2 * kFrameMargin};
+    return {80 * cellWidth + 2 * kFrameMargin, FrameTop(labelHeight) + 24 * cellHeight + 2 * kFrameMargin};
 }
 
 ClientSize NeededClientSize(const FontChangeInput& in) {

@@ -18,8 +18,13 @@ inline constexpr int kStatusStripWidth = 644;
 inline constexpr int kMinCellWidth = 8;
 inline constexpr int kFrameMargin = 2;  // Frame around the screen, each side
 
-// The window client size for a cell size below a status line of the
-// given label height: the frame is 4 pixels larger than the screen.
+// Below the status line of the given label height, the note's own line,
+// so that a note hides no field; then the framed screen.
+inline int NoteLineTop(int labelHeight) { return labelHeight + 4; }
+inline int FrameTop(int labelHeight) { return 2 * labelHeight + 6; }
+
+// The window client size for a cell size below the status line and the
+// note's line: the frame is 4 pixels larger than the screen.
 ClientSize WindowClientSize(int labelHeight, int cellWidth, int cellHeight);
 
 // Why a new font is refused: kErrorFontTooSmall (cells narrower than 8

@@ -29,6 +29,20 @@ QSize MeasureCell(const QFont& font) {
     return {m.horizontalAdvance(QLatin1Char('#')), m.height()};
 }
 
+bool IsMonospaced(const QFont& font) {
+    const QFontMetrics m(font);
+    const int cell = m.horizontalAdvance(QLatin1Char('#'));
+    for (const char c : {'i', 'l', '.', 'W', 'M', 'm', '0', ' '})
+        if (m.horizontalAdvance(QLatin1Char(c)) != cell) return false;
+    return true;
+}
+
+std::string ProportionalFontMessage(const QFont& font) {
+    return "\r      " + QFontInfo(font).family().toStdString() +
+           " is a proportional font: its letters differ in width.      \r      The screen needs one width for "
+           "every letter: choose a monospaced font.      \r";
+}
+
 QFont DialogFont(const ScreenFontSpec& spec) {
     const QFont drawn = ResolveScreenFont(spec);
     const QFontInfo face(drawn);

@@ -22,6 +22,13 @@ QFont ResolveScreenFont(const ScreenFontSpec& spec);
 // The pixel size of "#" in the font: the cell.
 QSize MeasureCell(const QFont& font);
 
+// Whether every character the screen shows has the cell's width: a
+// proportional face would spread the text out and widen the window.
+bool IsMonospaced(const QFont& font);
+
+// The message that refuses a proportional face.
+std::string ProportionalFontMessage(const QFont& font);
+
 // What the font dialog starts from: the face as drawn, in its regular style,
 // at the spec's size. The dialog's answer read back the same way gives the
 // spec again; DejaVu Sans Mono is the default face and reads as "Terminal".

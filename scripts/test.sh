@@ -80,7 +80,7 @@ for t in tests/e2e/*.sh; do
 done
 
 step "Windows: zip and installer; the installed program under Wine"
-scripts/test_windows_app.sh
+scripts/test_windows_app.sh || failed+=("windows-app")
 
 if [ ${#failed[@]} -gt 0 ]; then
   step "end-to-end failures: ${#failed[@]}"

@@ -155,6 +155,12 @@ TEST(CommandLine, LogAndMonitorChoices) {
     EXPECT_EQ(error, "--log needs a value");
     EXPECT_FALSE(ParseCommandLine({"--log="}, error, kOnlyThisExists));
     EXPECT_EQ(error, "--log needs a file name");
+    // A raw log has no time stamps: the pair is refused, not half obeyed.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--log-raw", "--log-timestamps"},
+                                                 {"--log-timestamps", "--log=/tmp/c.log", "--log-raw", "/dev/ttyS0"}}) {
+        EXPECT_FALSE(ParseCommandLine(args, error, kOnlyThisExists)) << args[0];
+        EXPECT_NE(error.find("do not go together"), std::string::npos) << error;
+    }
 }
 
 TEST(CommandLine, WhatEnterSends) {

@@ -94,8 +94,10 @@ TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     ASSERT_EQ(t.CellWidth(), 8);
     ASSERT_EQ(t.CellHeight(), 16);
     const int labelHeight = f->StatusWidget(StatusField::CharKey)->height();
-    EXPECT_EQ(f->Screen()->geometry(), QRect(2, labelHeight + 6, 640, 384));
-    EXPECT_EQ(f->size(), QSize(644, labelHeight + 4 + 388));
+    // The status line, the note's line under it, then the framed screen.
+    EXPECT_EQ(f->LinkNoteWidget()->geometry().top(), labelHeight + 4);
+    EXPECT_EQ(f->Screen()->geometry(), QRect(2, 2 * labelHeight + 8, 640, 384));
+    EXPECT_EQ(f->size(), QSize(644, 2 * labelHeight + 6 + 388));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
     const int lefts[8] = {2, 175, 222, 270, 312, 384, 456, 534};
     const int widths[8] = {161, 35, 35, 35, 65, 65, 65, 105};
@@ -186,6 +188,58 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     f->ClearCommand(1);
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
     EXPECT_FALSE(SessionProbe::Term(f->TerminalSession()).graphics.Visible);
+}
+
+// Started without a port, the empty screen says what to do until the first
+// connect or the first character on it; the hint is a widget of its own,
+// so the screen's picture and text stay the terminal's all the while.
+TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacter) {
+    auto hintOf = [](MainWindow& f) { return f.findChild<QLabel*>("StartHint"); };
+    {
+        auto f = Make();
+        f->OnActivated();
+        QLabel* hint = hintOf(*f);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->isVisibleTo(f.get()));
+        EXPECT_NE(hint->parentWidget(), f->Screen());
+        EXPECT_TRUE(f->Screen()->geometry().contains(hint->geometry()));
+        EXPECT_TRUE(hint->text().contains("Alt+M")) << hint->text().toStdString();
+        EXPECT_TRUE(hint->text().contains("opens the connect dialog")) << hint->text().toStdString();
+        EXPECT_TRUE(f->Screen()->ScreenImage() == Reference(*f));
+        // Typing offline echoes onto the screen: the hint goes, for good.
+        Feed(*f, "10 PRINT\r\n");
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+        Feed(*f, "\033[2J");
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+    }
+    {
+        // The last port is named; coming online removes the hint.
+        auto f = Make();
+        Terminal& t = SessionProbe::Term(f->TerminalSession());
+        t.link.LastPort = "/dev/ttyACM0";
+        t.link.LastBaud = 115200;
+        f->OnActivated();
+        QLabel* hint = hintOf(*f);
+        EXPECT_TRUE(hint->text().contains("the last port: /dev/ttyACM0 at 115200")) << hint->text().toStdString();
+        EXPECT_TRUE(hint->isVisibleTo(f.get()));
+        t.link.LinkState.store(kOnline);
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+        t.link.LinkState.store(kOffline);
+        f->SyncTimers();
+        EXPECT_FALSE(hint->isVisibleTo(f.get()));
+    }
+    {
+        // Told a port on the command line: no hint at all.
+        MainWindow::Options o;
+        o.connect = PortArgument{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
+        auto f = Make(o);
+        f->TerminalSession().SetAutoReconnect(true);
+        f->OnActivated();
+        EXPECT_FALSE(hintOf(*f)->isVisibleTo(f.get()));
+    }
 }
 
 TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
@@ -616,24 +670,42 @@ TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain)
     EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
     EXPECT_EQ(f->size(), window);
 
-    // Another face (the offscreen screen has room for little more than 9
-    // pixels a cell), its own round trip, and back to the default.
-    ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans", 7)); });
-    EXPECT_EQ(t.errors.Take(), 0);
-    EXPECT_EQ(f->ScreenFont().name, "DejaVu Sans");
-    const QSize other(t.CellWidth(), t.CellHeight());
-    EXPECT_NE(other, QSize(8, 16));
-    ThroughFontDialog(*f, shown, nullptr);
-    EXPECT_EQ(shown.family(), "DejaVu Sans");
-    EXPECT_EQ(shown.pointSize(), 7);
-    EXPECT_EQ(shown.styleName().toStdString(), "Book");
-    EXPECT_EQ(t.errors.Take(), 0);
-    EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), other);
+    // The only other face here that fits the offscreen screen was the
+    // proportional DejaVu Sans, which is refused now
+    // (FontDialogRefusesAProportionalFace); the default again by name.
     ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans Mono", 9)); });
     EXPECT_EQ(t.errors.Take(), 0);
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
     EXPECT_EQ(f->size(), window);
+}
+
+// The dialog lists monospaced faces only, and a proportional one reached
+// anyway is refused with a message: the screen and window stay as they were.
+TEST_F(MainWindowTest, FontDialogRefusesAProportionalFace) {
+    auto f = Make();
+    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    const QSize window = f->size();
+    bool monospacedOnly = false;
+    QFont shown;
+    ThroughFontDialog(*f, shown, [&](QFontDialog& d) {
+        monospacedOnly = d.testOption(QFontDialog::MonospacedFonts);
+        d.setCurrentFont(QFont("DejaVu Sans", 9));  // not offered: the choice stays
+    });
+    EXPECT_TRUE(monospacedOnly);
+    EXPECT_EQ(f->ScreenFont().name, "Terminal");
+    for (const char* face : {"DejaVu Sans", "DejaVu Serif"}) {
+        QString text;
+        int boxes = 0;
+        test::AnswerNextMessageBox(text, &boxes);
+        EXPECT_FALSE(f->UseDialogFont(QFont(face, 9)));
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(text.contains(QString(face) + " is a proportional font")) << text.toStdString();
+        EXPECT_EQ(f->ScreenFont().name, "Terminal");
+        EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
+        EXPECT_EQ(f->size(), window);
+    }
+    EXPECT_TRUE(f->UseDialogFont(QFont("DejaVu Sans Mono", 9)));
 }
 
 // A stored font passes the menu's limits at start-up, or the default font
@@ -646,7 +718,7 @@ TEST_F(MainWindowTest, StoredFontOutsideTheMenuLimitsStartsWithTheDefault) {
     };
     for (const Case& c :
          {Case{"Terminal", 500, false}, Case{"Terminal", 99999999, false}, Case{"DejaVu Sans Mono", 4, false},
-          Case{"Terminal", -3, false}, Case{"DejaVu Sans", 7, true}}) {
+          Case{"Terminal", -3, false}, Case{"DejaVu Sans", 7, false}, Case{"DejaVu Sans Mono", 9, true}}) {
         ConfigSettings stored;
         stored.FontName = c.name;
         stored.FontSize = c.size;
@@ -697,6 +769,55 @@ TEST_F(MainWindowTest, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
     o.palettePath = QString::fromStdString(home.Dir() + "/missing.pal");
     auto g = Make(o);
     EXPECT_EQ(SessionProbe::Term(g->TerminalSession()).palette.All(), Palette::Defaults());
+}
+
+// A configuration the program rejects is not lost at exit: the user is told
+// at start-up where it was kept, and the file written at exit holds the
+// settings of the session, which read back.
+TEST_F(MainWindowTest, RejectedConfigurationIsKeptAndSaidAtStartUp) {
+    std::filesystem::create_directories(std::filesystem::path(home.ConfigFile()).parent_path());
+    const std::string mine = "v5\r\n/dev/ttyUSB3\r\n115200\r\n8-N-1\r\nTerminal\r\nmy own notes=keep me\r\n";
+    std::ofstream(home.ConfigFile(), std::ios::binary) << mine;
+    QString text;
+    int boxes = 0;
+    test::AnswerNextMessageBox(text, &boxes);
+    {
+        auto f = Make();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(text.contains(QString::fromStdString(home.ConfigFile() + ".rejected"))) << text.toStdString();
+        f->ChooseFontColour(3);
+        f->ShutDown();
+    }
+    std::ifstream kept(home.ConfigFile() + ".rejected", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), mine);
+    ConfigSettings s;
+    ASSERT_TRUE(LoadConfig(home.ConfigFile(), s));
+    EXPECT_EQ(s.FontColourChoice, 3);
+    // The next start reads it without a word.
+    auto g = Make();
+    EXPECT_EQ(boxes, 1);
+}
+
+// One that cannot be read at all (here a link to itself) is left as it is:
+// the box gives the system's reason, and nothing is written at exit.
+TEST_F(MainWindowTest, UnreadableConfigurationIsLeftAloneAndNotWrittenAtExit) {
+    namespace fs = std::filesystem;
+    const fs::path path = home.ConfigFile();
+    fs::create_directories(path.parent_path());
+    fs::create_symlink(path.filename(), path);
+    QString text;
+    int boxes = 0;
+    test::AnswerNextMessageBox(text, &boxes);
+    {
+        auto f = Make();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(text.contains("could not be read")) << text.toStdString();
+        EXPECT_TRUE(text.contains("symbolic links")) << text.toStdString();
+        f->ShutDown();
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ(fs::read_symlink(path), path.filename());
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator{}), 1);
 }
 
 TEST_F(MainWindowTest, SettingsSurviveARestart) {
@@ -794,7 +915,9 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     test::AnswerNextMessageBox(text, &boxes);
     f->ConnectCommand(false);
     EXPECT_EQ(boxes, 1);
-    EXPECT_TRUE(text.contains("CreateFile")) << text.toStdString();
+    // The call Linux makes, and what ports there are instead.
+    EXPECT_TRUE(text.startsWith("Serial I/O error: open failed")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ports here")) << text.toStdString();
     EXPECT_FALSE(t.Online());
     // A failed quick reconnect leaves nothing remembered.
     EXPECT_EQ(t.link.LastPort, "");

@@ -182,10 +182,44 @@ TEST(ByteMonitorText, ChunksInArrivalOrderSixteenBytesALine) {
     EXPECT_EQ(m.LineDirection(m.FirstLine() + 2), TapDirection::Received);
 }
 
+// A paced board's bytes, each its own read a millisecond or two apart,
+// read as one chunk under one heading; a pause, the other direction, or a
+// clock that went back starts a new one.
+TEST(ByteMonitorText, ChunksThatFollowWithinAFewMillisecondsShareAHeading) {
+    ByteMonitor m;
+    const Millis wall = 1797861787123;
+    Millis t = wall;
+    for (char c : std::string("READY.\r\n")) m.Append(TapDirection::Received, t += 2, Bytes(std::string(1, c)));
+    m.Append(TapDirection::Sent, t += 1, Bytes("L"));
+    m.Append(TapDirection::Sent, t += ByteMonitor::kGroupGapMs, Bytes("IST\r"));
+    m.Append(TapDirection::Received, t += ByteMonitor::kGroupGapMs + 1, Bytes("10 "));
+    m.Append(TapDirection::Received, t += ByteMonitor::kGroupGapMs + 1, Bytes("PRINT"));
+    m.Append(TapDirection::Received, t - 20, Bytes("!"));
+    EXPECT_EQ(m.Text(),
+              "14:03:07.125  rx  8 bytes\n"
+              "  0000  52 45 41 44 59 2e 0d 0a                           READY...\n"
+              "14:03:07.140  tx  5 bytes\n"
+              "  0000  4c 49 53 54 0d                                    LIST.\n"
+              "14:03:07.151  rx  3 bytes\n"
+              "  0000  31 30 20                                          10 \n"
+              "14:03:07.157  rx  5 bytes\n"
+              "  0000  50 52 49 4e 54                                    PRINT\n"
+              "14:03:07.137  rx  1 byte\n"
+              "  0000  21                                                !\n");
+    EXPECT_EQ(m.ChunkCount(), 5u);
+    EXPECT_EQ(m.HeldBytes(), 22u);
+    // A group past 16 bytes goes on to its next dump line.
+    ByteMonitor g;
+    for (int i = 0; i < 20; ++i) g.Append(TapDirection::Received, wall + i, Bytes("x"));
+    EXPECT_EQ(g.ChunkCount(), 1u);
+    EXPECT_EQ(g.EndLine() - g.FirstLine(), 3u);
+    EXPECT_EQ(g.LineText(g.FirstLine()), "14:03:07.123  rx  20 bytes");
+}
+
 TEST(ByteMonitorLimit, OldestChunksGoAndAreCounted) {
     ByteMonitor m(100);
     for (int i = 0; i < 10; ++i)
-        m.Append(TapDirection::Received, i, Bytes(std::string(30, static_cast<char>('a' + i))));
+        m.Append(TapDirection::Received, i * 100, Bytes(std::string(30, static_cast<char>('a' + i))));
     // Three chunks of 30 fit in 100 bytes.
     EXPECT_EQ(m.HeldBytes(), 90u);
     EXPECT_EQ(m.ChunkCount(), 3u);
@@ -207,7 +241,7 @@ TEST(ByteMonitorLimit, OldestChunksGoAndAreCounted) {
 TEST(ByteMonitorLimit, FourMebibytesByDefaultAndSaidSo) {
     ByteMonitor m;
     const std::string chunk(250, 'q');
-    for (int i = 0; i < 20000; ++i) m.Append(TapDirection::Received, i, Bytes(chunk));
+    for (int i = 0; i < 20000; ++i) m.Append(TapDirection::Received, i * 100, Bytes(chunk));
     EXPECT_LE(m.HeldBytes(), size_t{4} << 20);
     EXPECT_GT(m.HeldBytes(), (size_t{4} << 20) - 250);
     EXPECT_EQ(m.HeldBytes() + m.DroppedBytes(), 20000u * 250);

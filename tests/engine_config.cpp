@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -188,6 +189,7 @@ TEST(ConfigRead, LineRulesAndFallbacks) {
         {2, "", true, [](auto& s) { return s.LastPort.empty(); }, "no port"},
         {3, "115200", true, [](auto& s) { return s.LastBaud == 115200; }, "baud"},
         {3, "  9600 baud", true, [](auto& s) { return s.LastBaud == 9600; }, "rest of a number line skipped"},
+        {3, "-9600", true, [](auto& s) { return s.LastBaud == 0; }, "a negative rate is none"},
         {3, "fast", false, nullptr, "baud not a number"},
         {3, "9600baud", false, nullptr, "number glued to text"},
         {3, "", false, nullptr, "empty number line"},
@@ -525,26 +527,108 @@ TEST_F(ConfigFileTest, SaveKeepsTheModeAndTheLink) {
 #endif
 
 // A save killed between its temporary file and the rename leaves
-// "Vexilon64.cfg.XXXXXX"; the next start removes such files once they are
-// old enough not to be another instance's save in progress, and nothing
-// else.
-TEST_F(ConfigFileTest, StartUpRemovesStaleTemporariesOnly) {
+// "Vexilon64.cfg~vx64-save-PID-XXXXXX"; the next start removes such a file
+// once its writer has ended and it is old enough, and nothing else: the
+// user's own copies beside the file (any name, any age) stay, also in a
+// symlinked file's target folder.
+TEST_F(ConfigFileTest, StartUpRemovesOnlyOurStaleTemporaries) {
     const fs::path folder = dir / "Vexilon64";
     const fs::path path = folder / "Vexilon64.cfg";
     ASSERT_TRUE(SaveConfig(path.string(), Unusual(), host));
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-    for (const char* name :
-         {"Vexilon64.cfg.Ab12Cd", "Vexilon64.cfg.bak", "Vexilon64.cfg.Ab12Cd7", "other.cfg.Ab12Cd"}) {
-        Write(folder / name, "x");
-        fs::last_write_time(folder / name, old);
-    }
-    Write(folder / "Vexilon64.cfg.Zz98Yy", "x");  // just written: a save in progress
+    const std::string running = std::to_string(CurrentProcessId());
+    const std::string ended = "2147483647";  // beyond any pid the system gives out
+    ASSERT_FALSE(ProcessRunning(2147483647L));
+    struct Case {
+        std::string name;
+        bool old, removed;
+    };
+    const std::vector<Case> cases = {
+        {"Vexilon64.cfg.backup", true, false},  // cp Vexilon64.cfg Vexilon64.cfg.backup
+        {"Vexilon64.cfg.Ab12Cd", true, false},  // six letters or digits, as mkstemp's
+        {"Vexilon64.cfg.bak", true, false},
+        {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd", true, true},
+        {"Vexilon64.cfg~vx64-save-" + ended + "-Zz98Yy", false, false},   // just written
+        {"Vexilon64.cfg~vx64-save-" + running + "-Ab12Cd", true, false},  // its writer runs
+        {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd7", true, false},
+        {"Vexilon64.cfg~vx64-save-x1-Ab12Cd", true, false},
+        {"other.cfg~vx64-save-" + ended + "-Ab12Cd", true, false},
+    };
+    auto plant = [&](const fs::path& where) {
+        for (const Case& c : cases) {
+            Write(where / c.name, "x");
+            if (c.old) fs::last_write_time(where / c.name, old);
+        }
+    };
+    auto expected = [&](std::string cfg) {
+        std::vector<std::string> names{std::move(cfg)};
+        for (const Case& c : cases)
+            if (!c.removed) names.push_back(c.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    plant(folder);
     ConfigSettings s;
     ASSERT_TRUE(LoadConfig(path.string(), s));
     EXPECT_EQ(s, Unusual());
-    EXPECT_EQ(FilesIn(folder),
-              (std::vector<std::string>{"Vexilon64.cfg", "Vexilon64.cfg.Ab12Cd7", "Vexilon64.cfg.Zz98Yy",
-                                        "Vexilon64.cfg.bak", "other.cfg.Ab12Cd"}));
+    EXPECT_EQ(FilesIn(folder), expected("Vexilon64.cfg"));
+#ifndef _WIN32
+    const fs::path other = dir / "dotfiles";
+    fs::create_directories(other);
+    fs::rename(path, other / "Vexilon64.cfg");
+    fs::create_symlink(other / "Vexilon64.cfg", path);
+    plant(other);
+    ASSERT_TRUE(LoadConfig(path.string(), s));
+    EXPECT_EQ(FilesIn(other), expected("Vexilon64.cfg"));
+#endif
+}
+
+// A file the program cannot take is copied aside byte for byte before the
+// save at exit could replace it; a second rejection never replaces the
+// first copy. Each input breaks a different rule.
+TEST_F(ConfigFileTest, RejectedFilesAreKeptBesideAsTheyWere) {
+    const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
+    fs::create_directories(path.parent_path());
+    std::string good = FormatConfig(Unusual());
+    std::string rateTooLarge = good;
+    rateTooLarge.replace(rateTooLarge.find("\r\n", 4) + 2, 6, "4294967296");
+    std::string paletteTooLarge = good;
+    paletteTooLarge.replace(paletteTooLarge.find("0x"), 8, "0x100000000");
+    std::string fiveLines;
+    for (size_t at = 0, n = 0; n < 5; ++n) {
+        const size_t end = good.find("\r\n", at) + 2;
+        fiveLines += good.substr(at, end - at);
+        at = end;
+    }
+    std::string random;
+    for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>((i * 2654435761u) >> 13));
+    for (const std::string& content : {random, rateTooLarge, paletteTooLarge, fiveLines + "x=1\r\n"}) {
+        for (const std::string& p : FilesIn(path.parent_path())) fs::remove(path.parent_path() / p);
+        Write(path, content);
+        ConfigSettings s;
+        ASSERT_EQ(LoadConfigFile(path.string(), s), ConfigLoad::Rejected) << content.substr(0, 40);
+        EXPECT_EQ(KeepRejectedConfig(path.string()), path.string() + ".rejected");
+        EXPECT_EQ(KeepRejectedConfig(path.string()), path.string() + ".rejected-2");
+        for (const char* kept : {".rejected", ".rejected-2"}) {
+            std::ifstream in(path.string() + kept, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        }
+    }
+    ConfigSettings s;
+    EXPECT_EQ(LoadConfigFile((dir / "none.cfg").string(), s), ConfigLoad::Missing);
+    Write(path, good);
+    EXPECT_EQ(LoadConfigFile(path.string(), s), ConfigLoad::Loaded);
+#ifndef _WIN32
+    // A file that cannot be opened at all (here a link to itself).
+    const fs::path loop = dir / "loop.cfg";
+    fs::create_symlink(loop.filename(), loop);
+    std::string reason;
+    EXPECT_EQ(LoadConfigFile(loop.string(), s, &reason), ConfigLoad::Unreadable);
+    EXPECT_NE(reason.find("symbolic links"), std::string::npos) << reason;
+    EXPECT_NE(ConfigUnreadableText(loop.string(), reason).find(reason), std::string::npos);
+#endif
+    EXPECT_NE(ConfigRejectedText("a.cfg", "a.cfg.rejected").find("a.cfg.rejected"), std::string::npos);
+    EXPECT_NE(ConfigRejectedText("a.cfg", "").find("will not be saved"), std::string::npos);
 }
 
 TEST_F(ConfigFileTest, LoadsAFileWithLfLines) {
@@ -564,15 +648,21 @@ TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
     const fs::path badDir = dir / "blocker" / "Vexilon64";
     EXPECT_FALSE(SaveConfig((badDir / "Vexilon64.cfg").string(), ConfigSettings{}, host));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0],
-              "\r      Failed to create config directory:      \r      " + badDir.string() + "      \r");
+    EXPECT_EQ(host.messages[0], "\r      Failed to create config directory:      \r      " + badDir.string() +
+                                    "      \r      " + std::make_error_code(std::errc::not_a_directory).message() +
+                                    "      \r");
 
     // The file cannot be written: a folder has its name.
     const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
     fs::create_directories(path);
     EXPECT_FALSE(SaveConfig(path.string(), ConfigSettings{}, host));
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1], "\r      Failed to write to config file:      \r      " + path.string() + "      \r");
+    // The reason is the system's: the rename meets a folder.
+    const std::string head = "\r      Failed to write to config file:      \r      " + path.string() + "      \r      ";
+    EXPECT_EQ(host.messages[1].substr(0, head.size()), head);
+#ifndef _WIN32
+    EXPECT_EQ(host.messages[1], head + std::strerror(EISDIR) + "      \r");
+#endif
     EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 

@@ -231,6 +231,8 @@ TEST(ConnectFlow, AcceptChoice) {
         {"/dev/ttyS0", "96 00", "/dev/ttyS0", 38400},
         {"/dev/ttyS0", "99999999999", "/dev/ttyS0", 38400},
         {"/dev/ttyS0", "+9600", "/dev/ttyS0", 9600},
+        {"/dev/ttyS0", "-9600", "/dev/ttyS0", 38400},
+        {"/dev/ttyS0", "0", "/dev/ttyS0", 38400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port + std::string("|") + c.baud);

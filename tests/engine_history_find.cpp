@@ -76,6 +76,49 @@ TEST_F(FindTest, MatchesAcrossHistoryAndScreenInLineOrder) {
     EXPECT_EQ(f.StatusText(), "match 1 of 4");
 }
 
+// The 8-bit glyphs are found as the characters they draw, in history and
+// on the screen, with the case rule over accented capitals too; "?" finds
+// only a drawn "?", and the copy view holds the same text.
+TEST_F(FindTest, EightBitGlyphsAreFoundAsDrawn) {
+    Feed("caf\x82 end\r\n");  // café end
+    Lines(0, 30);
+    Feed("CAF\x90 \x82t\x82 ?\r\nna\xa4o\r\n");  // CAFÉ été ? / naño
+    EXPECT_NE(session.History().CopyView().find("café end"), std::string::npos);
+    struct Case {
+        const char* needle;
+        size_t matches;
+    } const cases[] = {
+        {"café", 2}, {"CAFÉ", 1}, {"été", 1},  {"é", 4},    {"É", 1},
+        {"?", 1},    {"naño", 1}, {"caf?", 0}, {"cafe", 0}, {"\xff", 0},  // no UTF-8: finds nothing, breaks nothing
+    };
+    HistoryFind f;
+    for (const Case& c : cases) {
+        f.Search(H(), session.Screen().Surface(), c.needle);
+        EXPECT_EQ(f.Matches().size(), c.matches) << c.needle;
+    }
+    // The match's length is in cells, and the highlight covers them.
+    Find().Open();
+    Find().SetText("été");
+    const FindMatch& m = *Find().Found().CurrentMatch();
+    EXPECT_EQ(m.length, 3);
+    EXPECT_EQ(m.col, 5);
+    TextSurface::Row painted{};
+    Find().ViewRow(static_cast<int>(m.line - Top()), painted);
+    for (int c = 4; c <= 8; ++c) EXPECT_EQ(painted[static_cast<size_t>(c)].bg == kCurrentFoundBg, c >= 5 && c < 8) << c;
+}
+
+// A needle longer than a line can match nowhere, and says why.
+TEST_F(FindTest, ANeedleLongerThanALineSaysSo) {
+    Feed(std::string(80, 'a') + "\r\n");
+    HistoryFind f;
+    f.Search(H(), session.Screen().Surface(), std::string(80, 'a'));
+    EXPECT_EQ(f.StatusText(), "match 0 of 1");
+    f.Search(H(), session.Screen().Surface(), std::string(81, 'a'));
+    EXPECT_EQ(f.StatusText(), "no match: longer than a line (80 characters)");
+    f.Search(H(), session.Screen().Surface(), std::string(79, 'a') + "é");  // 80 characters, 81 bytes
+    EXPECT_EQ(f.StatusText(), "no match");
+}
+
 TEST_F(FindTest, EnterGoesOlderShiftEnterNewerWrappingAtTheEnds) {
     Lines(0, 99, " marker");
     Find().Open();

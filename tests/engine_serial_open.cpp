@@ -33,13 +33,15 @@ struct OpenFixture {
     PortDriver driver{clock, host, port, link};
 };
 
-TEST(SerialOpen, MissingPortShowsCreateFileError) {
+// The message names the call this system makes, and the ports there are.
+TEST(SerialOpen, MissingPortShowsTheRealCallAndThePortsHere) {
     OpenFixture<PosixSerialPort> f;
+    f.driver.SetPresentPorts([] { return std::string("ports here: /dev/ttyS0, /dev/ttyUSB0"); });
     EXPECT_FALSE(f.driver.OpenPort("/dev/vexilon-no-such-port", 38400, 8, 0, 1));
     ASSERT_EQ(f.host.errors.size(), 1u);
-    EXPECT_EQ(
-        f.host.errors[0],
-        "Serial I/O error: CreateFile failed\r(2)  \"No such file or directory\"\rport: /dev/vexilon-no-such-port");
+    EXPECT_EQ(f.host.errors[0],
+              "Serial I/O error: open failed\r(2)  \"No such file or directory\"\rport: /dev/vexilon-no-such-port\r"
+              "ports here: /dev/ttyS0, /dev/ttyUSB0");
     EXPECT_TRUE(f.host.prompts.empty());
     EXPECT_EQ(f.link.LinkState.load(), kOffline);
     EXPECT_EQ(f.errors.ErrorCode.load(), 0);
@@ -56,8 +58,8 @@ TEST(SerialOpen, PortHeldByAnotherOpenerIsRefused) {
         OpenFixture<PosixSerialPort> f;
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        EXPECT_EQ(f.host.errors[0], "Serial I/O error: CreateFile failed\r(16)  \"Device or resource busy\"\rport: " +
-                                        device.SlavePath());
+        EXPECT_EQ(f.host.errors[0],
+                  "Serial I/O error: open failed\r(16)  \"Device or resource busy\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }
     {
@@ -111,9 +113,9 @@ TEST(SerialOpen, TheWholeNameIsOpenedUpToTheSystemsLimit) {
         const std::string path = "/" + std::string(c.length - 1, 'a');
         EXPECT_FALSE(f.driver.OpenPort(path, 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
-        const std::string refusal = "Serial I/O error: CreateFile refused\rThe port name is " +
-                                    std::to_string(c.length) + " bytes long; this system opens names of at most " +
-                                    std::to_string(PATH_MAX - 1) + " bytes.";
+        const std::string refusal = "Serial I/O error: open refused\rThe port name is " + std::to_string(c.length) +
+                                    " bytes long; this system opens names of at most " + std::to_string(PATH_MAX - 1) +
+                                    " bytes.";
         EXPECT_EQ(f.host.errors[0].rfind(refusal, 0) == 0, c.refused) << c.length;
     }
 }
@@ -125,7 +127,7 @@ TEST(SerialOpen, ThePtyMultiplexerIsRefused) {
         EXPECT_FALSE(f.driver.OpenPort(path, 38400, 8, 0, 1));
         ASSERT_EQ(f.host.errors.size(), 1u);
         EXPECT_EQ(f.host.errors[0].rfind(
-                      "Serial I/O error: CreateFile refused\r" + path + " is the pseudo-terminal multiplexer", 0),
+                      "Serial I/O error: open refused\r" + path + " is the pseudo-terminal multiplexer", 0),
                   0u)
             << f.host.errors[0];
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
@@ -194,8 +196,8 @@ TEST(SerialOpen, SettingThePtyRefusesGoesToThePrompt) {
         EXPECT_EQ(f.driver.OpenPort(device.SlavePath(), 9600, 7, 2, 1), c.online);
         ASSERT_EQ(f.host.prompts.size(), c.answers.size());
         for (const std::string& p : f.host.prompts)
-            EXPECT_EQ(p,
-                      "Serial I/O error: SetCommState failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
+            EXPECT_EQ(
+                p, "Serial I/O error: ioctl TCSETS2 failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_EQ(f.port.IsOpen(), c.online);
         EXPECT_EQ(f.link.LinkState.load(), c.online ? kOnline : kOffline);
         if (c.online) {
@@ -243,7 +245,7 @@ TEST(SerialOpen, InexpressibleSettingsFailAtBuildCommDcb) {
         EXPECT_FALSE(f.driver.OpenPort(device.SlavePath(), c.baud, c.dataBits, c.parity, c.stopBits));
         ASSERT_EQ(f.host.prompts.size(), 1u);
         EXPECT_EQ(f.host.prompts[0],
-                  "Serial I/O error: BuildCommDCB failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
+                  "Serial I/O error: line definition failed\r(22)  \"Invalid argument\"\rport: " + device.SlavePath());
         EXPECT_FALSE(f.port.IsOpen());  // Abort closed it
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
     }

@@ -248,8 +248,8 @@ TEST_F(StatusLineTest, VisibilityOfflineOnlineAndLampTest) {
 }
 
 // The link note: shown while waiting offline; once the link is back it
-// stands over the time and fill fields and the online lamp for a while,
-// then they return. The lamp test shows the fields, not the note.
+// stays a while beside the time and fill fields and the online lamp, which
+// it hides no longer. The lamp test shows the fields, not the note.
 TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
     term.link.LinkNote = "waiting for /dev/ttyACM0";
     term.link.LinkNoteStamp = clock.Now();
@@ -267,7 +267,8 @@ TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
     Tick();
     EXPECT_TRUE(shown.note.visible);
     EXPECT_EQ(shown.note.colour, kStatusLime);
-    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, false, false, true}));
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}))
+        << "the fields stay live beside the note";
     clock.Advance(kLinkNoteOnlineMs);
     Tick();
     EXPECT_FALSE(shown.note.visible);
@@ -281,8 +282,8 @@ TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
 }
 
 // The terminal's own note stands over the link note for its few seconds,
-// a newer one replacing it at once; then the link note is back. The lamp
-// test shows the fields instead.
+// a newer one replacing it at once; then the link note is back. The fields
+// stay while a note shows; the lamp test shows them without the note.
 TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
     term.link.LinkNote = "waiting for /dev/ttyACM0";
     term.link.LinkNoteStamp = clock.Now();
@@ -312,7 +313,8 @@ TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
     session.Note("log started: /tmp/x.log");
     Tick();
     EXPECT_TRUE(shown.note.visible);
-    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false, false, false, false, false, true}));
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}))
+        << "a note hides none of the fields";
     lampTest = true;
     Tick();
     EXPECT_FALSE(shown.note.visible);

@@ -41,6 +41,9 @@ enum DeferredError : int32_t {
     kErrorIoBusy = 10,
     // Alt+7's control string has a "/" without a digit after it.
     kErrorMissingDigit = 11,
+    // A write to the receive log failed and the log stopped (data: the
+    // file's size then, low and high 31 bits; -1: not a plain file).
+    kErrorLogWrite = 12,
     // Link failures, posted by the I/O thread as it takes the link down:
     // the call that failed and whether it threw (data: the port's error).
     kFailQueueCount = 101,

@@ -72,26 +72,47 @@ bool WriteAll(int fd, std::string_view content) {
     return true;
 }
 
-// mkstemp's six characters.
-bool IsTemporarySuffix(std::string_view s) {
-    return s.size() == 6 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+// Our temporaries are "NAME~vx64-save-PID-XXXXXX": a mark no one types,
+// and the id of the process that made it, so a clean-up can tell a save
+// still running from one that died.
+constexpr std::string_view kTemporaryMark = "~vx64-save-";
+
+std::string TemporaryPrefix(const std::string& fileName) { return fileName + std::string(kTemporaryMark); }
+
+// The writer's process id from the rest of our name ("PID-XXXXXX"), or 0
+// when the name is not one we make.
+long TemporaryWriter(std::string_view rest) {
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 || rest.size() != dash + 7) return 0;
+    long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    const std::string_view suffix = rest.substr(dash + 1);
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return 0;
+    return pid;
 }
 
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view content) {
     const std::string target = WriteTarget(path);
-    std::string temp = target + ".XXXXXX";
+    std::string temp = TemporaryPrefix(target) + std::to_string(CurrentProcessId()) + "-XXXXXX";
     const int fd = CreateUniqueFile(temp);
     if (fd < 0) return false;
     // An existing file keeps its permissions; a new one is the owner's only.
     bool ok = KeepPermissions(target, fd);
     ok = ok && WriteAll(fd, content) && FlushToDisk(fd);
+    const int error = errno;
     ok = ::close(fd) == 0 && ok;
+    if (!ok && errno == 0) errno = error;
     ok = ok && ReplaceExisting(temp, target);
     if (!ok) {
+        const int error = errno;  // the failed call's, for the message
         RemoveFile(temp);
+        errno = error;
         return false;
     }
     FlushFolderOf(target);
@@ -101,7 +122,7 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
 int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds olderThan) {
     namespace fs = std::filesystem;
     const fs::path target = PathFromUtf8(WriteTarget(path));
-    const std::string prefix = Utf8FromPath(target.filename()) + ".";
+    const std::string prefix = TemporaryPrefix(Utf8FromPath(target.filename()));
     std::error_code ec;
     fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec);
     if (ec) return 0;
@@ -109,8 +130,10 @@ int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds olderTh
     int removed = 0;
     for (const fs::directory_entry& e : it) {
         const std::string name = Utf8FromPath(e.path().filename());
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        if (!IsTemporarySuffix(std::string_view(name).substr(prefix.size()))) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long writer = TemporaryWriter(std::string_view(name).substr(prefix.size()));
+        // A save still running in another instance keeps its file.
+        if (writer == 0 || ProcessRunning(writer)) continue;
         const std::string file = Utf8FromPath(e.path());
         std::chrono::system_clock::time_point modified;
         if (!OwnPlainFile(file, modified)) continue;

@@ -33,12 +33,14 @@ PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& 
 // programs writing at once each put a whole file in place. A symlinked path
 // is written through to the link's target; an existing file keeps its
 // permissions (a new one is the owner's only); the file and its folder are
-// flushed to the disk before it counts as written.
+// flushed to the disk before it counts as written. On false errno tells why.
 bool ReplaceFile(const std::string& path, std::string_view content);
 
 // Removes what an interrupted ReplaceFile of path left behind: our own
-// temporaries beside it ("NAME.XXXXXX") not touched for olderThan, so a
-// save running in another instance keeps its file. Returns how many went.
+// temporaries beside it ("NAME~vx64-save-PID-XXXXXX", a plain file of this
+// user) whose writing process has ended and that were not touched for
+// olderThan. Nothing else is removed, whatever its name. Returns how many
+// went.
 int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds olderThan);
 
 }  // namespace vx

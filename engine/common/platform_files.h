@@ -19,6 +19,14 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // Opens an existing file for reading its bytes as they are, never waiting
 // for a writer (a FIFO is not waited on). A descriptor, or -1 with errno set.
 int OpenForReading(const std::string& path);
+// Opens a file for writing its bytes as they are (created when missing;
+// emptied unless append), never waiting for a reader: a FIFO is refused
+// (fifo set, -1). A descriptor, or -1 with errno set.
+int OpenForWriting(const std::string& path, bool append, bool& fifo);
+// A stream on a descriptor of OpenForWriting (mode as fopen's, binary);
+// the stream's descriptor again.
+std::FILE* OpenStreamOn(int fd, const char* mode);
+int StreamDescriptor(std::FILE* stream);
 // Creates a new file of a unique name from pathTemplate (ending in XXXXXX,
 // replaced with the name made) for writing bytes as they are. A descriptor
 // or -1.
@@ -37,6 +45,10 @@ void FlushFolderOf(const std::string& path);
 // The file is a plain file (no link, no folder) of this user; modified
 // tells when it was last written.
 bool OwnPlainFile(const std::string& path, std::chrono::system_clock::time_point& modified);
+// This process's id, and whether a process of that id runs now (a
+// process we may not signal still runs).
+long CurrentProcessId();
+bool ProcessRunning(long pid);
 // Removes a file; false when it could not.
 bool RemoveFile(const std::string& path);
 // fopen with a UTF-8 path; modes as fopen's, always binary.

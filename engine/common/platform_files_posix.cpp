@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace vx {
@@ -17,6 +19,37 @@ int OpenForReading(const std::string& path) {
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
+
+int OpenForWriting(const std::string& path, bool append, bool& fifo) {
+    fifo = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        fifo = true;
+        errno = ESPIPE;
+        return -1;
+    }
+    // O_NONBLOCK: a FIFO made since the look is refused (ENXIO) or opened
+    // at once, never waited on; and O_TRUNC only after the look.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd);
+        fifo = true;
+        errno = ESPIPE;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* OpenStreamOn(int fd, const char* mode) {
+    std::FILE* f = ::fdopen(fd, mode[0] == 'a' ? "a" : "w");
+    if (!f) ::close(fd);
+    return f;
+}
+
+int StreamDescriptor(std::FILE* stream) { return ::fileno(stream); }
 
 int CreateUniqueFile(std::string& pathTemplate) { return ::mkstemp(pathTemplate.data()); }
 
@@ -44,6 +77,13 @@ bool OwnPlainFile(const std::string& path, std::chrono::system_clock::time_point
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return false;
     modified = std::chrono::system_clock::from_time_t(st.st_mtime);
     return true;
+}
+
+long CurrentProcessId() { return static_cast<long>(::getpid()); }
+
+bool ProcessRunning(long pid) {
+    if (pid <= 0 || pid != static_cast<long>(static_cast<pid_t>(pid))) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

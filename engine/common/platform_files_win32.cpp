@@ -61,6 +61,20 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
+int OpenForWriting(const std::string& path, bool append, bool& fifo) {
+    fifo = false;
+    return _wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | (append ? _O_APPEND : _O_TRUNC),
+                  _S_IREAD | _S_IWRITE);
+}
+
+std::FILE* OpenStreamOn(int fd, const char* mode) {
+    std::FILE* f = _fdopen(fd, mode[0] == 'a' ? "ab" : "wb");
+    if (!f) _close(fd);
+    return f;
+}
+
+int StreamDescriptor(std::FILE* stream) { return _fileno(stream); }
+
 int CreateUniqueFile(std::string& pathTemplate) {
     constexpr std::string_view kMarker = "XXXXXX";
     if (pathTemplate.size() < kMarker.size() ||
@@ -118,6 +132,18 @@ bool OwnPlainFile(const std::string& path, std::chrono::system_clock::time_point
     const auto seconds = static_cast<int64_t>(stamp / 10000000ull) - int64_t{11644473600};
     modified = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
     return true;
+}
+
+long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ProcessRunning(long pid) {
+    if (pid <= 0) return false;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
 }
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }

@@ -14,8 +14,21 @@ void ByteMonitor::Append(TapDirection direction, Millis localWallMs, std::span<c
         dropped_ += bytes.size() - limit_;
         bytes = bytes.last(limit_);
     }
+    if (!chunks_.empty() && !paused_ && held_ + bytes.size() <= limit_) {
+        Chunk& last = chunks_.back();
+        const Millis gap = localWallMs - last.lastWall;
+        if (last.direction == direction && gap >= 0 && gap <= kGroupGapMs) {
+            last.bytes.insert(last.bytes.end(), bytes.begin(), bytes.end());
+            last.lastWall = localWallMs;
+            held_ += bytes.size();
+            endLine_ = last.firstLine + LinesOf(last.bytes.size());
+            ++version_;
+            return;
+        }
+    }
     while (!chunks_.empty() && held_ + bytes.size() > limit_) DropOldest();
-    chunks_.push_back(Chunk{direction, localWallMs, std::vector<uint8_t>(bytes.begin(), bytes.end()), endLine_});
+    chunks_.push_back(
+        Chunk{direction, localWallMs, localWallMs, std::vector<uint8_t>(bytes.begin(), bytes.end()), endLine_});
     if (chunks_.size() == 1) firstLine_ = endLine_;
     held_ += bytes.size();
     endLine_ += LinesOf(bytes.size());

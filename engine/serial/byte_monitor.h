@@ -2,6 +2,8 @@
 // ByteMonitor: what the byte monitor window shows. Every chunk the port
 // read or wrote, in arrival order, with its direction and wall-clock time,
 // laid out as a hex dump: a heading line per chunk, then 16 bytes a line
+// (chunks in one direction that follow each other within kGroupGapMs share
+// one heading, so a board that sends a byte at a time reads as its text)
 // with their printable characters. At most a fixed number of bytes is kept;
 // the oldest chunks go first, and the count of what went is kept for the
 // notice the window shows.
@@ -21,10 +23,14 @@ class ByteMonitor {
 public:
     static constexpr size_t kDefaultLimitBytes = size_t{4} << 20;
     static constexpr int kBytesPerLine = 16;
+    // A chunk this soon after the last one in the same direction joins it.
+    static constexpr Millis kGroupGapMs = 5;
 
     explicit ByteMonitor(size_t limitBytes = kDefaultLimitBytes) : limit_(limitBytes) {}
 
-    // A chunk as it was read or written; localWallMs is its LocalWallNow time.
+    // A chunk as it was read or written; localWallMs is its LocalWallNow
+    // time. It joins the last chunk when that went the same way at most
+    // kGroupGapMs before (not while paused: the shown dump stays as it was).
     void Append(TapDirection direction, Millis localWallMs, std::span<const uint8_t> bytes);
     // Forgets every chunk and every count.
     void Clear();
@@ -60,7 +66,8 @@ public:
 private:
     struct Chunk {
         TapDirection direction;
-        Millis wall;
+        Millis wall;  // of its first bytes; the heading's time
+        Millis lastWall;
         std::vector<uint8_t> bytes;
         uint64_t firstLine;
     };

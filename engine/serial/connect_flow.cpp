@@ -142,7 +142,9 @@ std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_
     if (portText == kNoPortsEntry) return std::nullopt;
     DialogChoice choice;
     choice.DialogPort = TrimControls(portText);
-    choice.DialogBaud = DecimalNumber(TrimControls(baudText)).value_or(kDefaultBaud);
+    // No rate is zero or below: such a number is no rate, as a word is not.
+    const std::optional<int32_t> rate = DecimalNumber(TrimControls(baudText));
+    choice.DialogBaud = rate && *rate > 0 ? *rate : kDefaultBaud;
     choice.DialogFormat = std::string(format);
     return choice;
 }

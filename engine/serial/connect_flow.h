@@ -96,7 +96,8 @@ std::string ApplyFormatItem(std::string format, std::string_view item);
 std::string TrimControls(std::string_view text);
 
 // OK's reading of the two boxes: nothing when the no-ports entry is chosen
-// (OK then acts as Cancel); a rate that is not a decimal number is 38400.
+// (OK then acts as Cancel); a rate that is not a decimal number above
+// zero is 38400.
 std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_view baudText, std::string_view format);
 
 // Ctrl+OK: wait, at most 9999 ms and then 100 ms more, for the port to

@@ -43,6 +43,21 @@ std::string UnknownErrorText(int32_t code, const std::array<int32_t, 4>& data) {
            to_string(data[3]) + kIndent + "\r";
 }
 
+// The reason's line, when there is one.
+std::string ReasonLine(std::string_view reason) {
+    return reason.empty() ? std::string() : kIndent + std::string(reason) + kIndent + "\r";
+}
+
+std::string LogStoppedText(const std::array<int32_t, 4>& data, std::string_view log, std::string_view reason) {
+    std::string where = "The log stopped; nothing more was written.";
+    if (data[0] >= 0) {
+        const long long size = static_cast<long long>(data[0]) + (static_cast<long long>(data[1]) << 31);
+        where = "The log stopped at " + to_string(size) + " bytes; nothing more was written.";
+    }
+    return "\r      Failed to write to the Log File:      \r      " + std::string(log) + kIndent + "\r" +
+           ReasonLine(reason) + "\r" + kIndent + where + kIndent + "\r";
+}
+
 const char* const kMissingDigitText =
     "\r      Missing Decimal Digit(s) following  \"/\"  Character      \r\r      Enter  //  if a single  /  "
     "character is required,      \r      otherwise there must be at least ONE decimal      \r      digit "
@@ -61,7 +76,7 @@ std::string BusyFunctionName(int32_t busyFunction) {
 }
 
 std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::string_view portName,
-                      std::string_view logFileName) {
+                      std::string_view logFileName, std::string_view logReason) {
     const std::string log(logFileName);
     switch (code) {
         case kErrorOpenFailed: return CommunicationsError("Failed to open serial port:", portName);
@@ -76,8 +91,12 @@ std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::str
         case kFailWrite:
         case kFailWriteThrew: return ConnectionClosed("Error writing data to serial port:", portName);
         case kErrorLogAppend:
-            return "\r      Failed to Append to existing Log File:      \r      " + log + kIndent + "\r";
-        case kErrorLogCreate: return "\r      Could not create new Log File:      \r      " + log + kIndent + "\r";
+            return "\r      Failed to Append to existing Log File:      \r      " + log + kIndent + "\r" +
+                   ReasonLine(logReason);
+        case kErrorLogCreate:
+            return "\r      Could not create new Log File:      \r      " + log + kIndent + "\r" +
+                   ReasonLine(logReason);
+        case kErrorLogWrite: return LogStoppedText(data, log, logReason);
         case kErrorFontTooSmall: return "\r      Selected font size is too small      \r";
         case kErrorFontTooLarge: return FontTooLargeText(data);
         case kErrorIoBusy: return BusyText(data);
@@ -86,12 +105,12 @@ std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::str
     }
 }
 
-bool ShowPendingError(ErrorSlot& slot, Host& host, std::string_view logFileName) {
+bool ShowPendingError(ErrorSlot& slot, Host& host, std::string_view logFileName, std::string_view logReason) {
     const int32_t code = slot.ErrorCode.load(std::memory_order_acquire);
     if (code == 0) return false;
     std::array<int32_t, 4> data{};
     for (size_t i = 0; i < data.size(); ++i) data[i] = slot.ErrorData[i].load(std::memory_order_relaxed);
-    const std::string text = ErrorText(code, data, slot.ErrorPortName, logFileName);
+    const std::string text = ErrorText(code, data, slot.ErrorPortName, logFileName, logReason);
     // Emptied before the box is shown: a posting made while it is open is
     // shown by a later tick.
     slot.Clear();

@@ -18,13 +18,13 @@ inline constexpr std::string_view kErrorCaption = "Vexilon - Error";
 std::string BusyFunctionName(int32_t busyFunction);
 
 // The message for a posted code. data holds the four companions (data[0]
-// is the first); logFileName is the receive log's file name, used by the
-// log's two codes.
+// is the first); logFileName is the receive log's file name and logReason
+// why it failed (the system's words), used by the log's codes.
 std::string ErrorText(int32_t code, const std::array<int32_t, 4>& data, std::string_view portName,
-                      std::string_view logFileName);
+                      std::string_view logFileName, std::string_view logReason = {});
 
 // ErrorTick's work, every tick: when a code is pending, builds its text,
 // empties the slot and shows the text. False when nothing was pending.
-bool ShowPendingError(ErrorSlot& slot, Host& host, std::string_view logFileName);
+bool ShowPendingError(ErrorSlot& slot, Host& host, std::string_view logFileName, std::string_view logReason = {});
 
 }  // namespace vx

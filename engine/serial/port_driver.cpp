@@ -26,13 +26,15 @@ std::string LineFormatText(int32_t dataBits, int32_t parity, int32_t stopBits) {
 }
 
 std::string PortDriver::FailureText(const char* step, int error) const {
-    std::string text = std::string("Serial I/O error: ") + step + " failed" + "\r" + "(" + std::to_string(error) +
+    std::string text = "Serial I/O error: " + port_.CallName(step) + " failed" + "\r" + "(" + std::to_string(error) +
                        ")  \"" + port_.MessageText(error) + "\"";
     text += "\rport: " + path_;
     const std::string advice = port_.Advice(path_, error);
     if (!advice.empty()) text += "\r" + advice;
     return text;
 }
+
+std::string PortDriver::PresentPortsLine() const { return presentPorts_ ? "\r" + presentPorts_() : std::string(); }
 
 // One configuration step with the retry prompt: Retry repeats the call,
 // Ignore goes on as if it had worked, Abort closes the port.
@@ -99,12 +101,13 @@ bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits,
     try {
         path_ = port_.DevicePath(name);
         if (const std::string refusal = port_.Refusal(path_); !refusal.empty()) {
-            host_.ShowError(std::string("Serial I/O error: ") + step + " refused\r" + refusal + "\rport: " + path_);
+            host_.ShowError("Serial I/O error: " + port_.CallName(step) + " refused\r" + refusal + "\rport: " + path_ +
+                            PresentPortsLine());
             return false;
         }
         const int error = port_.Open(path_);
         if (error != 0) {
-            host_.ShowError(FailureText(step, error));
+            host_.ShowError(FailureText(step, error) + PresentPortsLine());
             return false;
         }
         const auto prompted = [this](const char* s, auto call) { return RunStep(s, call); };
@@ -113,7 +116,7 @@ bool PortDriver::OpenPort(std::string_view name, int32_t baud, int32_t dataBits,
         return true;
     } catch (...) {
         CloseQuietly(port_);
-        host_.ShowError(std::string("Serial I/O error: ") + step + " exception");
+        host_.ShowError("Serial I/O error: " + port_.CallName(step) + " exception");
         return false;
     }
 }

@@ -3,6 +3,7 @@
 // on the spot: an error box when the port cannot be opened, an
 // Abort / Retry / Ignore prompt when a configuration step fails.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ public:
     // number (the port is then closed again).
     int OpenQuietly(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
                     FlowControl flow);
+    // The ports there are, as one line ("ports here: ..."), added to the
+    // message of a port that could not be opened.
+    void SetPresentPorts(std::function<std::string()> presentPorts) { presentPorts_ = std::move(presentPorts); }
+
     // Takes the link offline, lets the I/O thread leave the port, closes it.
     // Runs whether or not a port is open.
     void ClosePort();
@@ -48,12 +53,15 @@ private:
     void GoOnline(std::string_view name, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
                   FlowControl flow);
     std::string FailureText(const char* step, int error) const;
+    // The present ports' line after an open's failure, or nothing.
+    std::string PresentPortsLine() const;
 
     Clock& clock_;
     Host& host_;
     SerialPort& port_;
     LinkStatus& link_;
     std::string path_;
+    std::function<std::string()> presentPorts_;
 };
 
 }  // namespace vx

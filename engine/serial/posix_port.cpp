@@ -308,6 +308,19 @@ std::string PosixSerialPort::MessageText(int error) const {
     return text ? std::string(text) : "Unknown error " + std::to_string(error);
 }
 
+std::string PosixSerialPort::CallName(const char* step) const {
+    static constexpr std::pair<std::string_view, const char*> kCalls[] = {
+        {"CreateFile", "open"},
+        {"SetupComm", "ioctl TCGETS2"},
+        {"BuildCommDCB", "line definition"},
+        {"SetCommState", "ioctl TCSETS2"},
+        {"SetCommTimeouts", "ioctl TCSETS2 (VMIN, VTIME)"},
+    };
+    for (const auto& [windows, here] : kCalls)
+        if (windows == step) return here;
+    return step;
+}
+
 std::string PermissionAdvice(const std::string& path, const DeviceAccess& device,
                              const std::vector<uint32_t>& userGroups) {
     const bool groupCanUse = (device.mode & 0060) == 0060;

@@ -53,6 +53,7 @@ public:
     void Close() override;
 
     std::string MessageText(int error) const override;
+    std::string CallName(const char* step) const override;
     std::string Advice(const std::string& path, int error) const override;
 
     // PortControl

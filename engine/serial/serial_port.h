@@ -79,6 +79,9 @@ public:
 
     // The platform's message for an error number.
     virtual std::string MessageText(int error) const = 0;
+    // The call a step makes here, for the messages; the steps are named by
+    // their Windows calls (CreateFile, SetupComm, BuildCommDCB ...).
+    virtual std::string CallName(const char* step) const { return step; }
     // One sentence that tells the user how to overcome the error, or empty.
     virtual std::string Advice(const std::string& /*path*/, int /*error*/) const { return {}; }
 };

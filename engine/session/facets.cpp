@@ -220,15 +220,14 @@ void FindFacet::ShowCurrent() {
 void FindFacet::ViewRow(int r, TextSurface::Row& out) const {
     const History& h = term_.history;
     h.ViewRow(term_.surface, r, out);
-    std::array<char, TextSurface::kCols> chars{};
+    FindCells cells{};
     const int back = h.ViewBack();
     if (r < back) {
-        h.RowChars(h.Size() - back + r, chars.data());
+        HistoryRowCells(h, h.Size() - back + r, cells);
     } else {
-        const std::string_view row = term_.surface.GridRow(r - back);
-        std::copy(row.begin(), row.end(), chars.begin());
+        ScreenRowCells(term_.surface, r - back, cells);
     }
-    find_.Highlight(ViewLineNumber(h, r), std::string_view(chars.data(), chars.size()), out);
+    find_.Highlight(ViewLineNumber(h, r), cells, out);
 }
 
 std::optional<FindFacet::CopyViewPlace> FindFacet::CurrentInCopyView() const {

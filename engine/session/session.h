@@ -83,6 +83,8 @@ public:
     void ConnectTo(const ConnectionRequest& request);
     void Disconnect() override;
     bool Online() const { return term_.Online(); }
+    // The link's state and memory (last port and rate), to read.
+    const LinkStatus& Link() const { return term_.link; }
 
     // A lost link (and a quick reconnect to a port not there yet) waits
     // for the port to come back and reopens it, without a dialog; off, a

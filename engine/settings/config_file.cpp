@@ -1,6 +1,8 @@
 #include "settings/config_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,7 @@ bool ParseConfig(std::string_view content, ConfigSettings& s) {
     if (!has(2)) return false;
     s.LastPort = std::string(Trim(line(2)));
     if (!has(3) || !ParseNumberLine(line(3), s.LastBaud)) return false;
+    if (s.LastBaud < 0) s.LastBaud = 0;  // no rate remembered
     if (!has(4)) return false;
     // Trimmed again after the cut, so that what is saved reads back alike.
     s.LastFormat = std::string(Trim(Trim(line(4)).substr(0, 5)));
@@ -160,13 +163,57 @@ void SetExtra(ConfigSettings& s, const std::string& key, int32_t value) { s.Extr
 void SetExtraBool(ConfigSettings& s, const std::string& key, bool value) { SetExtra(s, key, value ? 1 : 0); }
 
 bool LoadConfig(const std::string& path, ConfigSettings& settings) {
+    return LoadConfigFile(path, settings) == ConfigLoad::Loaded;
+}
+
+ConfigLoad LoadConfigFile(const std::string& path, ConfigSettings& settings, std::string* reason) {
     // A save killed half-way (power, SIGKILL) leaves its temporary file.
     RemoveStaleTemporaries(path, kStaleTemporaryAge);
     // A FIFO or device is never opened for good: it would block start-up.
     std::string content;
     const PlainFileRead r = ReadPlainFile(path, kMaxConfigBytes, content);
-    if (r != PlainFileRead::Ok && r != PlainFileRead::TooLarge) return false;
-    return ParseConfig(content, settings);
+    switch (r) {
+        case PlainFileRead::Missing: return ConfigLoad::Missing;
+        case PlainFileRead::NotPlain: return ConfigLoad::NotAFile;
+        case PlainFileRead::Failed:
+            if (reason) *reason = std::strerror(errno);
+            return ConfigLoad::Unreadable;
+        case PlainFileRead::Ok:
+        case PlainFileRead::TooLarge: break;
+    }
+    return ParseConfig(content, settings) ? ConfigLoad::Loaded : ConfigLoad::Rejected;
+}
+
+std::string KeepRejectedConfig(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path from = PathFromUtf8(path);
+    for (int n = 1; n <= 100; ++n) {
+        const fs::path to = PathFromUtf8(path + ".rejected" + (n == 1 ? "" : "-" + std::to_string(n)));
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(to, ec))) continue;
+        // copy_file refuses to replace: a copy made meanwhile is not lost.
+        if (fs::copy_file(from, to, fs::copy_options::none, ec)) return Utf8FromPath(to);
+        if (ec != std::errc::file_exists) return {};
+    }
+    return {};
+}
+
+std::string ConfigRejectedText(std::string_view path, std::string_view kept) {
+    const std::string head = "\r      The config file is not one this program can read:      \r      " +
+                             std::string(path) + "      \r\r      ";
+    if (kept.empty())
+        return head +
+               "No copy of it could be made, so it is left as it is:      \r      "
+               "the settings of this session will not be saved.      \r";
+    return head + "It was kept as:      \r      " + std::string(kept) +
+           "      \r      What could not be read from it is at the defaults,      \r"
+           "      and the settings then in use are saved at exit.      \r";
+}
+
+std::string ConfigUnreadableText(std::string_view path, std::string_view reason) {
+    return "\r      The config file could not be read:      \r      " + std::string(path) + "      \r      " +
+           std::string(reason) +
+           "      \r\r      It is left as it is: the settings of this session will not be saved.      \r";
 }
 
 std::string FormatConfig(const ConfigSettings& s) {
@@ -189,12 +236,16 @@ std::string FormatConfig(const ConfigSettings& s) {
     return out;
 }
 
-std::string ConfigDirectoryError(std::string_view directory) {
-    return "\r      Failed to create config directory:      \r      " + std::string(directory) + "      \r";
+std::string ConfigDirectoryError(std::string_view directory, std::string_view reason) {
+    std::string text = "\r      Failed to create config directory:      \r      " + std::string(directory) + "      \r";
+    if (!reason.empty()) text += "      " + std::string(reason) + "      \r";
+    return text;
 }
 
-std::string ConfigWriteError(std::string_view path) {
-    return "\r      Failed to write to config file:      \r      " + std::string(path) + "      \r";
+std::string ConfigWriteError(std::string_view path, std::string_view reason) {
+    std::string text = "\r      Failed to write to config file:      \r      " + std::string(path) + "      \r";
+    if (!reason.empty()) text += "      " + std::string(reason) + "      \r";
+    return text;
 }
 
 bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host) {
@@ -202,19 +253,18 @@ bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& h
     const fs::path file = PathFromUtf8(path);
     const fs::path dir = file.parent_path();
     if (!dir.empty()) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
+        std::error_code made, ec;
+        fs::create_directories(dir, made);
         if (!fs::is_directory(dir, ec)) {
-            host.ShowMessage(ConfigDirectoryError(Utf8FromPath(dir)));
+            host.ShowMessage(ConfigDirectoryError(Utf8FromPath(dir), made ? made.message() : "Not a directory"));
             return false;
         }
     }
     // Written beside the old file and renamed over it, so a failed write
     // leaves the previous settings in place.
+    errno = 0;
     const bool ok = ReplaceFile(path, FormatConfig(settings));
-    if (!ok) {
-        host.ShowMessage(ConfigWriteError(path));
-    }
+    if (!ok) host.ShowMessage(ConfigWriteError(path, errno != 0 ? std::strerror(errno) : "unknown reason"));
     return ok;
 }
 

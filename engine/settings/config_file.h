@@ -76,6 +76,22 @@ std::string ConfigPath();
 // kStaleTemporaryAge, are removed first.
 bool LoadConfig(const std::string& path, ConfigSettings& settings);
 inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+
+// What a load met. A regular file that does not read as ours is Rejected;
+// one that exists but cannot be read is Unreadable (reason: the system's
+// text); a FIFO, device or folder is NotAFile and never opened for good.
+enum class ConfigLoad { Loaded, Missing, NotAFile, Rejected, Unreadable };
+ConfigLoad LoadConfigFile(const std::string& path, ConfigSettings& settings, std::string* reason = nullptr);
+
+// Copies a rejected file to "PATH.rejected" beside it ("PATH.rejected-2"
+// and on when that is taken; an existing file is never replaced), so the
+// save at exit loses none of it. The copy's path, or empty when no copy
+// could be made.
+std::string KeepRejectedConfig(const std::string& path);
+// The start-up messages of a file that was not loaded: kept is the copy's
+// path (empty: none could be made, so the file is not written at exit).
+std::string ConfigRejectedText(std::string_view path, std::string_view kept);
+std::string ConfigUnreadableText(std::string_view path, std::string_view reason);
 // The same rules over a file's bytes.
 bool ParseConfig(std::string_view content, ConfigSettings& settings);
 
@@ -86,8 +102,9 @@ std::string FormatConfig(const ConfigSettings& settings);
 bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& host);
 
 // The message texts of SaveConfig.
-std::string ConfigDirectoryError(std::string_view directory);
-std::string ConfigWriteError(std::string_view path);
+// reason: the system's words for the failure, on a line of its own.
+std::string ConfigDirectoryError(std::string_view directory, std::string_view reason = {});
+std::string ConfigWriteError(std::string_view path, std::string_view reason = {});
 
 // Puts loaded settings into the terminal: connection memory, colours and
 // dimmable text (the bell volume is the window's: the session sets it). When loaded is false the palette becomes

@@ -9,6 +9,10 @@ namespace vx {
 // square.
 char32_t GlyphCodePoint(uint8_t b);
 
+// The character a cell shows as text (copy, saved history, find): the
+// glyph's, with control bytes as spaces.
+inline char32_t ShownCodePoint(uint8_t glyph) { return glyph < 32 ? U' ' : GlyphCodePoint(glyph); }
+
 // A character of the screen (all are in the BMP) appended in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

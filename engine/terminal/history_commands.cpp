@@ -19,19 +19,8 @@ void AppendRowText(std::string& out, std::string_view glyphs) {
     while (end > 0 && static_cast<uint8_t>(glyphs[end - 1]) <= 32) --end;
     for (size_t i = 0; i < end; ++i) {
         const auto g = static_cast<uint8_t>(glyphs[i]);
-        AppendUtf8(out, g < 32 ? U' ' : GlyphCodePoint(g));
+        AppendUtf8(out, ShownCodePoint(g));
     }
-}
-
-// The screen row's glyphs: the grid's characters, and where the grid holds
-// "?" for an 8-bit character, the glyph drawn in that cell.
-std::string ScreenRowGlyphs(const Terminal& term, int row) {
-    std::string s(term.text.GridRow(row));
-    for (int col = 0; col < kCols; ++col) {
-        const uint8_t glyph = term.surface.At(col, row - 1).glyph;
-        if (s[static_cast<size_t>(col)] == '?' && glyph > 0x7E) s[static_cast<size_t>(col)] = static_cast<char>(glyph);
-    }
-    return s;
 }
 
 // History rows, oldest first, then the screen's, each ended by eol.
@@ -44,7 +33,7 @@ std::string AllRowsText(const Terminal& term, std::string_view eol) {
         out += eol;
     }
     for (int row = 1; row <= kRows; ++row) {
-        AppendRowText(out, ScreenRowGlyphs(term, row));
+        AppendRowText(out, term.surface.RowGlyphs(row - 1));
         out += eol;
     }
     return out;

@@ -2,8 +2,12 @@
 // Finding text in the history and on the screen: every match, oldest
 // first, numbered by line so that a match keeps its place while the screen
 // scrolls; the current one, stepped towards older or newer lines; and the
-// highlight of the matches a view row shows. A needle without capitals
-// finds any case; one with a capital finds only its own.
+// highlight of the matches a view row shows. The text searched is the
+// characters as drawn (the 8-bit glyphs as the Unicode characters they
+// show, as copy and the saved history give them); the needle is UTF-8. A
+// needle without capitals finds any case; one with a capital finds only
+// its own.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +36,11 @@ inline constexpr Rgb kCurrentFoundBg = MakeRgb(255, 140, 0);
 // Whether a needle finds only its own case: it has a capital letter.
 bool FindMatchesCase(std::string_view needle);
 
+// A row's cells as the text searched: one character each.
+using FindCells = std::array<char32_t, TextSurface::kCols>;
+void HistoryRowCells(const History& history, int i, FindCells& out);
+void ScreenRowCells(const TextSurface& screen, int row, FindCells& out);
+
 class HistoryFind {
 public:
     // Every match of needle in history and screen, oldest first; nothing
@@ -53,19 +62,21 @@ public:
     // from, a match of an earlier search: from itself when it is still
     // found is stepped over, else the nearest one on that side is taken.
     void StepFrom(const FindMatch& from, bool older);
-    // "match 3 of 17", counted from the newest; "no match"; empty for an
-    // empty needle.
+    // "match 3 of 17", counted from the newest; "no match" (with why, for a
+    // needle longer than a line); empty for an empty needle.
     std::string StatusText() const;
 
     // Paints the matches on line over row (as that line shows), the current
-    // one in its own colour; the line's text, chars, must still hold the
-    // match, so one the line no longer shows is left alone.
-    void Highlight(uint64_t line, std::string_view chars, TextSurface::Row& row) const;
+    // one in its own colour; the line's cells must still hold the match, so
+    // one the line no longer shows is left alone.
+    void Highlight(uint64_t line, const FindCells& cells, TextSurface::Row& row) const;
 
 private:
-    bool StillThere(const FindMatch& m, std::string_view chars) const;
+    bool StillThere(const FindMatch& m, const FindCells& cells) const;
 
     std::string needle_;
+    // The needle's characters, folded when case does not count.
+    std::u32string folded_;
     bool matchCase_ = false;
     std::vector<FindMatch> matches_;
     int current_ = -1;

@@ -127,14 +127,14 @@ std::vector<ScreenReading::Change> ScreenReading::Update(const Rows& rows, const
         const int newCount = j - first;
         for (int k = 0; k < newCount; ++k) {
             const RowText& row = written[static_cast<size_t>(first + k)];
-            if (k >= oldCount) {
-                // A line comes in blank and is then written, so that it
-                // reads as what the device wrote.
-                edgeLine(at, BlankRow(), true);
-                work.insert(work.begin() + at, BlankRow());
+            if (k < oldCount) {
+                DiffRow(work[static_cast<size_t>(at)], row, at, changes);
+                work[static_cast<size_t>(at)] = row;
+            } else {
+                // A new line comes in whole: one event for readers.
+                edgeLine(at, row, true);
+                work.insert(work.begin() + at, row);
             }
-            DiffRow(work[static_cast<size_t>(at)], row, at, changes);
-            work[static_cast<size_t>(at)] = row;
             ++at;
         }
         for (; oldCount > newCount; --oldCount) {

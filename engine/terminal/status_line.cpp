@@ -169,7 +169,6 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const bool ownNote = term.note.Shown(in.now) && !lampTest;
     const bool linkNote =
         !link.LinkNote.empty() && !lampTest && (!online || in.now - link.LinkNoteStamp < kLinkNoteOnlineMs);
-    const bool noteShown = ownNote || linkNote;
     if (ownNote) {
         v.note = {term.note.Text(), kStatusAqua, true};
         v.noteDetail = term.note.Detail();
@@ -177,9 +176,6 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
         v.note = {link.LinkNote, online ? kStatusLime : kStatusYellow, linkNote};
         v.noteDetail = link.LinkNoteDetail;
     }
-    if (noteShown)
-        for (StatusField f : {StatusField::RxAge, StatusField::TxAge, StatusField::RxFill, StatusField::OnlineLamp})
-            v.Label(f).visible = false;
     return v;
 }
 

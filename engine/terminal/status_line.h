@@ -51,8 +51,8 @@ struct StatusLineView {
         StatusField::OnlineLamp, StatusField::LogLamp, StatusField::PasteSize, StatusField::ModemLines};
     std::array<StatusLabel, kLabels> labels;
     // The terminal's own short note, or else what the link went through
-    // (waiting for a port, reconnected): over the time and fill fields and
-    // the online lamp, which it hides while it shows.
+    // (waiting for a port, reconnected): on a line of its own below the
+    // fields, so that it hides none of them.
     StatusLabel note{{}, std::nullopt, false};
     std::string noteDetail;
 

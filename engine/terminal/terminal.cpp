@@ -14,6 +14,7 @@ Terminal::Terminal(Clock& c, Host& h, int cellWidth, int cellHeight)
       cellWidth_(cellWidth),
       cellHeight_(cellHeight) {
     text.SetLog(&log);
+    log.SetErrors(&errors);
     text.SetHistory(&history);
     text.SetMessageSink([this](std::string_view m) { host.ShowMessage(m); });
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "graphics/colour.h"
@@ -38,6 +39,15 @@ public:
     const Row& RowAt(int row) const { return rows_[map_[row]].cells; }
     char GridChar(int col, int row) const { return rows_[map_[row]].chars[col]; }
     std::string_view GridRow(int row) const { return {rows_[map_[row]].chars.data(), kCols}; }
+    // The row's glyphs as drawn: the grid's characters, and where the grid
+    // holds "?" for an 8-bit character, the glyph drawn in that cell.
+    std::string RowGlyphs(int row) const {
+        std::string s(GridRow(row));
+        for (int col = 0; col < kCols; ++col)
+            if (s[static_cast<size_t>(col)] == '?' && At(col, row).glyph > 0x7E)
+                s[static_cast<size_t>(col)] = static_cast<char>(At(col, row).glyph);
+        return s;
+    }
 
     // A written character: the glyph and the grid character.
     void Write(int col, int row, const SurfaceCell& c, char gridChar) {

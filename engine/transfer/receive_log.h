@@ -11,6 +11,11 @@
 
 namespace vx {
 
+struct ErrorSlot;
+
+// Why a FIFO is refused as the log.
+inline constexpr const char* kLogFifoReason = "It is a FIFO (named pipe); a log must be a file";
+
 class ReceiveLog {
 public:
     ReceiveLog() = default;
@@ -22,9 +27,15 @@ public:
     bool HasFile() const { return file_ != nullptr; }
     const std::string& Path() const { return path_; }
 
-    // Opens path for writing (truncating) or appending; false when it fails.
-    // Path() is the given name either way.
+    // Opens path for writing (truncating) or appending; false when it fails,
+    // with the reason in Reason(). Path() is the given name either way. A
+    // FIFO is refused, never waited on: a log that blocks the window
+    // whenever its reader stalls is no log.
     bool Open(const std::string& path, bool append);
+    // Why the last open or write failed, in the system's words.
+    const std::string& Reason() const { return reason_; }
+    // Where a write failure is posted (kErrorLogWrite), once per log.
+    void SetErrors(ErrorSlot* errors) { errors_ = errors; }
     // Turns logging on or off without touching the file.
     void SetActive(bool on) { active_ = on && file_ != nullptr; }
 
@@ -42,7 +53,8 @@ public:
     bool TakesRawBytes() const { return active_ && raw_; }
 
     // One shown character; flushes after CR. A failing write or flush turns
-    // logging off and closes the file.
+    // logging off, closes the file and posts kErrorLogWrite with the size
+    // the file had when it stopped (data: low and high 31 bits).
     void Write(uint8_t ch);
     // Received bytes in raw mode, flushed at once; a failure ends the log
     // as Write's does.
@@ -57,9 +69,12 @@ public:
 private:
     void CloseQuietly();
     bool WriteStamp();
+    void Failed();
 
     std::FILE* file_ = nullptr;
     std::string path_;
+    std::string reason_;
+    ErrorSlot* errors_ = nullptr;
     bool active_ = false;
     bool timestamps_ = false;
     bool raw_ = false;

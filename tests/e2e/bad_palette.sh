@@ -41,5 +41,21 @@ window_geometry
 frame=$(pixel "$WORK/after.png" "$X" $((Y + HEIGHT - 1)))
 [ "$frame" = "0,0,0" ] || fail "frame colour $frame"
 [ -z "$(find_window '^Vexilon64$')" ] || fail "a second message box"
-wait_screen_equals "$WORK/expected.png"
+# Started without a port, the start hint covers the middle of the screen:
+# the bands above and below it are the replay's.
+size=$(identify -format '%w %h' "$WORK/expected.png")
+w=${size% *}
+h=${size#* }
+band=$((h / 4))
+bands_equal() {
+  shot "$WORK/full.png"
+  crop_screen "$WORK/full.png" "$WORK/screen.png" "$w" "$h"
+  local at
+  for at in 0 $((h - band)); do
+    convert "$WORK/screen.png" -crop "${w}x${band}+0+$at" +repage "$WORK/band.png"
+    convert "$WORK/expected.png" -crop "${w}x${band}+0+$at" +repage "$WORK/band-expected.png"
+    [ "$(pixel_difference "$WORK/band.png" "$WORK/band-expected.png")" = 0 ] || return 1
+  done
+}
+wait_until 15 bands_equal || fail "the screen differs from the replay (kept $WORK/screen.png)"
 echo "bad_palette: ok"

@@ -3,7 +3,8 @@
 # "error" in one case or another, scroll off; Ctrl+Shift+F opens the find
 # bar, typing finds, Enter and Shift+Enter step to older and newer matches.
 # Each picture (below the bar) is what the replay renders for the same view
-# with the same find; the status says "match K of N"; Escape brings the
+# with the same find (an 8-bit glyph found as the character it draws);
+# the status says "match K of N"; Escape brings the
 # view back to where it was; the device gets no byte for any of it.
 source "$(dirname "$0")/lib.bash"
 
@@ -13,6 +14,7 @@ bytes=$WORK/log.bin
     case $((i % 20)) in
       3) printf '\033[31m%03d error: checksum\033[0m\r\n' "$i" ;;
       11) printf '%03d ERROR in line %d, also an error\r\n' "$i" "$i" ;;
+      7) printf '%03d caf\202 end\r\n' "$i" ;;
       *) printf '\033[3%dm%03d PRINT "LINE %d"\033[0m\r\n' $((i % 8)) "$i" "$i" ;;
     esac
   done
@@ -71,8 +73,13 @@ expect_found capitals --find ERROR
 keys Return
 expect_found capitals1 --find ERROR --find-older 1
 
+# An 8-bit glyph is found as the character it draws (0x82 is "é").
+keys BackSpace BackSpace BackSpace BackSpace BackSpace
+xdotool type --window "$WIN" --delay 60 "café"
+expect_found accented --find "café"
+
 # Pictures that must differ do: the steps moved the view or the current match.
-for pair in "typed older2" "older2 older1" "typed capitals"; do
+for pair in "typed older2" "older2 older1" "typed capitals" "capitals accented"; do
   set -- $pair
   [ "$(pixel_difference "$WORK/$1.png" "$WORK/$2.png")" != 0 ] || fail "$1 and $2 show the same screen"
 done
