@@ -130,4 +130,31 @@ for arch in $(printf '%s\n' "${ARCHS[@]}" | sort); do
   done
   echo "uninstaller, $BITS-bit: ok"
 done
+
+# On 32-bit Windows (a 32-bit prefix, no WoW64) the 32-bit installer puts
+# the program in the one Program Files, and it starts there.
+if [[ " ${ARCHS[*]} " == *" i686 "* ]]; then
+  step "32-bit installer on 32-bit Windows"
+  wineserver -k
+  wineserver -w
+  export WINEPREFIX=$PREFIX/win32 WINEARCH=win32
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  wine "$(ls "$BUILD"/dist/Vexilon64-*-win32-setup.exe)" /S
+  wineserver -w
+  dir="$WINEPREFIX/drive_c/Program Files/Vexilon64"
+  [ -f "$dir/vexilon64.exe" ] || failed "the 32-bit installer did not install into $dir"
+  wine reg query "$KEY" /v UninstallString | grep -qF 'C:\Program Files\Vexilon64\uninstall.exe' ||
+    failed "no uninstall entry on 32-bit Windows"
+  [ "$(wine 'C:\Program Files\Vexilon64\vexilon64.exe' --version | tr -d '\r')" = "vexilon64 $(sed -n 's/^#define VX_VERSION "\(.*\)"$/\1/p' "$BUILD/i686/generated/build_info.h")" ] ||
+    failed "the program installed on 32-bit Windows does not start"
+  wine 'C:\Program Files\Vexilon64\uninstall.exe' /S
+  for _ in $(seq 100); do
+    [ -e "$dir/vexilon64.exe" ] || break
+    sleep 0.2
+  done
+  [ ! -e "$dir/vexilon64.exe" ] || failed "the uninstaller left the program on 32-bit Windows"
+  wineserver -k
+  echo "32-bit Windows: ok"
+fi
 step "Windows program tests passed"
