@@ -2,7 +2,8 @@
 # Builds a static Qt 6 for Windows (MinGW-w64, 64-bit or 32-bit) from
 # Debian's own qt6-base source package, the same version as the host's Qt,
 # whose moc, rcc and uic serve as the host tools. Only what the window
-# needs: Core, Gui, Widgets, the windows platform plugin and its style.
+# needs: Core, Gui, Widgets, the windows platform plugin and its style (no
+# Direct2D plugin, no image format plugins: PNG is built into Gui).
 #
 # The result goes to a cache folder outside the tree, one per architecture
 # and Qt version, reused until that version, this recipe or the toolchain
@@ -71,7 +72,8 @@ configure_and_build() {
     -DFEATURE_tabletevent=OFF \
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
-    -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
     -DFEATURE_sql_sqlite=OFF -DFEATURE_icu=OFF -DFEATURE_harfbuzz=ON \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
