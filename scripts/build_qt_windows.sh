@@ -3,7 +3,9 @@
 # Debian's own qt6-base source package, the same version as the host's Qt,
 # whose moc, rcc and uic serve as the host tools. Only what the window
 # needs: Core, Gui, Widgets, the windows platform plugin and its style (no
-# Direct2D plugin, no image format plugins: PNG is built into Gui).
+# Direct2D plugin, no image format plugins: PNG is built into Gui). The
+# DirectWrite 3 font database goes with Direct2D (Qt builds it only with
+# that), and the window draws with FreeType anyway.
 #
 # The result goes to a cache folder outside the tree, one per architecture
 # and Qt version, reused until that version, this recipe or the toolchain
@@ -72,7 +74,7 @@ configure_and_build() {
     -DFEATURE_tabletevent=OFF \
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
-    -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
+    -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
     -DFEATURE_sql_sqlite=OFF -DFEATURE_icu=OFF -DFEATURE_harfbuzz=ON \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
