@@ -9,57 +9,6 @@ namespace vx {
 
 namespace {
 
-constexpr int32_t kMaxBaud = 4000000;
-
-std::optional<int32_t> ParseBaud(std::string_view s) {
-    int32_t v = 0;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v <= 0 || v > kMaxBaud) return std::nullopt;
-    return v;
-}
-
-// Stable names such as /dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0
-// hold colons, so rate and format are split off from the right, and only
-// when they parse; a name that exists as given is never split. A tail after
-// a part that exists as a port is a rate (and a format) or a mistake.
-std::optional<PortArgument> ParsePortArgument(std::string_view arg, const PathExists& exists, std::string& error) {
-    PortArgument out;
-    std::string_view port = arg;
-    const auto there = [&exists](std::string_view path) { return exists && exists(std::string(path)); };
-    const auto last = arg.rfind(':');
-    if (!there(arg) && last != std::string_view::npos) {
-        const std::string_view tail = arg.substr(last + 1);
-        const std::string_view head = arg.substr(0, last);
-        const auto mid = head.rfind(':');
-        const std::string_view rateText = mid == std::string_view::npos ? std::string_view{} : head.substr(mid + 1);
-        const auto format = NormaliseLineFormat(tail);
-        if (format && ParseBaud(rateText)) {
-            out.baud = *ParseBaud(rateText);
-            out.format = *format;
-            port = head.substr(0, mid);
-        } else if (const auto baud = ParseBaud(tail)) {
-            out.baud = *baud;
-            port = head;
-        } else if (there(head)) {
-            error = "bad baud rate \"" + std::string(tail) + "\" after the port " + std::string(head);
-            return std::nullopt;
-        } else if (mid != std::string_view::npos && there(head.substr(0, mid)) && ParseBaud(rateText)) {
-            error = "bad line format \"" + std::string(tail) + "\" (expected e.g. 8-N-1 or 8N1)";
-            return std::nullopt;
-        } else if (mid != std::string_view::npos && there(head.substr(0, mid))) {
-            error =
-                "bad baud rate \"" + std::string(rateText) + "\" after the port " + std::string(head.substr(0, mid));
-            return std::nullopt;
-        }
-    }
-    if (port.empty()) {
-        error = "missing port name";
-        return std::nullopt;
-    }
-    out.port = std::string(port);
-    return out;
-}
-
 struct ValueOption {
     std::string_view shortName, longName;
 };
@@ -78,6 +27,7 @@ bool* FlagOption(std::string_view a, CommandLine& cl) {
     if (a == "--monitor") return &cl.monitor;
     if (a == "--log-timestamps") return &cl.logTimestamps;
     if (a == "--log-raw") return &cl.logRaw;
+    if (a == "--no-control") return &cl.noControl;
     return nullptr;
 }
 
@@ -95,24 +45,6 @@ std::optional<std::optional<std::string_view>> MatchValueOption(std::string_view
 bool PathExistsOnDisk(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
-}
-
-std::optional<std::string> NormaliseLineFormat(std::string_view t) {
-    std::string bare;
-    if (t.size() == 5 && t[1] == '-' && t[3] == '-') {
-        bare = {t[0], t[2], t[4]};
-    } else if (t.size() == 3) {
-        bare = std::string(t);
-    } else {
-        return std::nullopt;
-    }
-    const char data = bare[0];
-    const char parity = static_cast<char>(std::toupper(static_cast<unsigned char>(bare[1])));
-    const char stop = bare[2];
-    if ((data != '7' && data != '8') || (parity != 'N' && parity != 'O' && parity != 'E') ||
-        (stop != '1' && stop != '2'))
-        return std::nullopt;
-    return std::string{data, '-', parity, '-', stop};
 }
 
 namespace {
@@ -218,7 +150,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 value = args[++i];
             }
             if (option == &kValueOptions[0]) {
-                baud = ParseBaud(*value);
+                baud = ParseBaudText(*value);
                 if (!baud) {
                     error = "bad baud rate \"" + std::string(*value) + "\"";
                     return std::nullopt;
@@ -270,7 +202,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
         return cl;
     }
-    auto port = ParsePortArgument(*portText, exists, error);
+    auto port = ParseConnection(*portText, exists, error);
     if (!port) return std::nullopt;
     if (baud) port->baud = *baud;
     if (format) port->format = *format;

@@ -9,25 +9,21 @@
 #include <vector>
 
 #include "input/key_translator.h"
+#include "serial/connection.h"
 #include "serial/serial_port.h"
 
 namespace vx {
 
-struct PortArgument {
-    std::string port;
-    int32_t baud = 38400;
-    std::string format = "8-N-1";
-    FlowControl flow = FlowControl::None;
-};
-
 struct CommandLine {
-    std::optional<PortArgument> connect;
+    std::optional<Connection> connect;
     // Logging into this file from the start, appended to its contents.
     std::optional<std::string> logFile;
     bool logTimestamps = false;
     bool logRaw = false;
     // The byte monitor's window opens with the terminal's.
     bool monitor = false;
+    // No control channel for this window (editors and scripts cannot reach it).
+    bool noControl = false;
     // What Enter sends, over the saved setting.
     std::optional<EnterSends> enter;
     bool help = false;
@@ -36,19 +32,21 @@ struct CommandLine {
 
 // Each system's own names in the examples.
 #ifdef _WIN32
-#define VX_USAGE_PORT "  PORT              COM port name, e.g. COM3 or COM12\n"
+#define VX_USAGE_PORT "  PORT              COM port name, e.g. COM3 or COM12,\n"
 #define VX_USAGE_EXAMPLES                         \
     "examples:\n"                                 \
     "  vexilon64 COM3:115200\n"                   \
     "  vexilon64 COM12:9600:7E1 --flow rts-cts\n" \
     "  vexilon64 COM3 --log \"%USERPROFILE%\\Documents\\board.log\"\n"
 #else
-#define VX_USAGE_PORT "  PORT              serial device path, any name, e.g. /dev/ttyACM0 or /dev/serial/by-path/...\n"
+#define VX_USAGE_PORT \
+    "  PORT              serial device path, any name, e.g. /dev/ttyACM0 or /dev/serial/by-path/...,\n"
 #define VX_USAGE_EXAMPLES ""
 #endif
 
 inline constexpr const char* kUsageText =
     "usage: vexilon64 [OPTION]... [PORT[:BAUD[:FORMAT]]]\n" VX_USAGE_PORT
+    "                    or a network port: tcp://HOST:PORT, telnet://HOST:PORT, rfc2217://HOST:PORT\n"
     "  BAUD              line rate after the port, default 38400\n"
     "  FORMAT            line format after the rate: 8-N-1 (default), 8N1, 7E1, 7-O-2 ...\n"
     "  -b, --baud N      line rate, overrides BAUD\n"
@@ -58,6 +56,7 @@ inline constexpr const char* kUsageText =
     "  --log-timestamps  start each logged line with [YYYY-MM-DD HH:MM:SS.mmm]\n"
     "      --log-raw     log every received byte as it arrives, not the shown text\n"
     "      --monitor     open the byte monitor beside the terminal\n"
+    "      --no-control  no control channel: editors and scripts cannot reach this window\n"
     "      --enter E     what Enter sends: cr (default), crlf or lf; Alt+Enter sends CR LF, Ctrl+Enter LF\n"
     "  -h, --help        show this text and exit\n"
     "  -V, --version     show the version and exit\n" VX_USAGE_EXAMPLES;
@@ -66,7 +65,7 @@ inline constexpr const char* kUsageText =
 
 // Whether a path names something on disk; the parser asks before it takes a
 // ":N" tail of a port name for a rate.
-using PathExists = std::function<bool(const std::string&)>;
+using PathExists = NameExists;
 bool PathExistsOnDisk(const std::string& path);
 
 // Parses the arguments after the program name (Qt's own already removed).
@@ -79,9 +78,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 // Qt starts, so a bad argument is reported without a display.
 std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args);
 
-// "8-n-1", "8N1" -> "8-N-1"; nothing when the text is not a format the port takes.
-std::optional<std::string> NormaliseLineFormat(std::string_view text);
-
+// The port, rate and format words are the connection's: ParseConnection,
+// ParseBaudText and NormaliseLineFormat in serial/connection.h.
 // The --flow words are the port layer's: ParseFlowControl in serial/serial_port.h.
 
 }  // namespace vx

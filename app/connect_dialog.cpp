@@ -92,11 +92,11 @@ void PortItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
 
 // ------------------------------------------------------------------ ConnectDialog
 
-ConnectDialog::ConnectDialog(DialogChoice& choice, ConnectDialogSeams seams)
+ConnectDialog::ConnectDialog(Connection& choice, ConnectDialogSeams seams)
     : QDialog(nullptr), choice_(choice), seams_(std::move(seams)) {
     if (!seams_.listPorts) {
         // The port chosen last stays on the list (a pty, a link elsewhere).
-        const PortEntry last{choice.DialogPort, "last used"};
+        const PortEntry last{choice.port, "last used"};
         seams_.listPorts = [last] { return ListDialogPorts(last); };
     }
     if (!seams_.portExists) seams_.portExists = [](const std::string& path) { return PortExists(path); };
@@ -212,9 +212,9 @@ void ConnectDialog::StartUp() {
     const OpeningSelection s = SelectOnOpen(EntriesOf(portBox_), choice_);
     portBox_->setCurrentIndex(s.portIndex);
     baudBox_->setCurrentIndex(s.baudIndex);
-    choice_.DialogFormat = s.format;
-    formatLabel_->setText(QString::fromStdString(choice_.DialogFormat));
-    flowBox_->setCurrentIndex(std::max(0, flowBox_->findData(static_cast<int>(choice_.DialogFlow))));
+    choice_.format = s.format;
+    formatLabel_->setText(QString::fromStdString(choice_.format));
+    flowBox_->setCurrentIndex(std::max(0, flowBox_->findData(static_cast<int>(choice_.flow))));
 }
 
 void ConnectDialog::PortListDropDown() {
@@ -233,27 +233,27 @@ bool ConnectDialog::ChoiceBoxKeyDown(QComboBox* sender, int virtualKey) {
 }
 
 void ConnectDialog::FormatChosen(QAction* sender) {
-    choice_.DialogFormat = ApplyFormatItem(choice_.DialogFormat, sender->text().toStdString());
-    formatLabel_->setText(QString::fromStdString(choice_.DialogFormat));
+    choice_.format = ApplyFormatItem(choice_.format, sender->text().toStdString());
+    formatLabel_->setText(QString::fromStdString(choice_.format));
 }
 
 void ConnectDialog::CancelPressed() { done(QDialog::Rejected); }
 
 void ConnectDialog::OkPressed() {
     if (waiting_) return;
-    const auto accepted = AcceptChoice(portBox_->currentText().toStdString(), baudBox_->currentText().toStdString(),
-                                       choice_.DialogFormat);
+    const auto accepted =
+        AcceptChoice(portBox_->currentText().toStdString(), baudBox_->currentText().toStdString(), choice_.format);
     if (!accepted) {
         done(QDialog::Rejected);
         return;
     }
     choice_ = *accepted;
-    choice_.DialogFlow = static_cast<FlowControl>(flowBox_->currentData().toInt());
+    choice_.flow = static_cast<FlowControl>(flowBox_->currentData().toInt());
     if (seams_.ctrlHeld()) {
         cancelButton_->setEnabled(false);
         okButton_->setEnabled(false);
         waiting_ = true;
-        const std::string port = choice_.DialogPort;
+        const std::string port = choice_.port;
         WaitForPortRecreated(
             *seams_.clock, [&] { return seams_.portExists(port); }, *this);
         waiting_ = false;
@@ -304,7 +304,7 @@ void ConnectDialog::showEvent(QShowEvent* e) {
 
 // ------------------------------------------------------------- connecting
 
-bool RunConnectDialog(DialogChoice& choice, bool& dialogOpen, ConnectDialogSeams seams) {
+bool RunConnectDialog(Connection& choice, bool& dialogOpen, ConnectDialogSeams seams) {
     struct DialogOpenScope {
         bool& flag;
         explicit DialogOpenScope(bool& f) : flag(f) { flag = true; }

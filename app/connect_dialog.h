@@ -1,7 +1,7 @@
 #pragma once
 // ConnectDialog, the connect dialog: the serial ports present (with their
 // stable by-id names), the offered baud rates, the line format with its menu
-// and the flow control. It edits one DialogChoice
+// and the flow control. It edits one Connection
 // and answers OK or Cancel; the main window opens the port.
 #include <QDialog>
 #include <QStyledItemDelegate>
@@ -47,7 +47,7 @@ protected:
 class ConnectDialog final : public QDialog, private PortWaitWindow {
     Q_OBJECT
 public:
-    explicit ConnectDialog(DialogChoice& choice, ConnectDialogSeams seams = {});
+    explicit ConnectDialog(Connection& choice, ConnectDialogSeams seams = {});
     ~ConnectDialog() override;
 
     QComboBox* PortBox() const { return portBox_; }
@@ -85,7 +85,7 @@ private:
     void ShowTimeLeft(std::string_view text) override;
     void ProcessEvents() override;
 
-    DialogChoice& choice_;
+    Connection& choice_;
     ConnectDialogSeams seams_;
     SystemClock systemClock_;
     bool waiting_ = false;
@@ -109,6 +109,6 @@ private:
 // The connect command's dialog step: shows ConnectDialog modally with dialogOpen
 // on, and off again however it ends. True when the user chose OK; choice
 // then holds the port, rate and format.
-bool RunConnectDialog(DialogChoice& choice, bool& dialogOpen, ConnectDialogSeams seams = {});
+bool RunConnectDialog(Connection& choice, bool& dialogOpen, ConnectDialogSeams seams = {});
 
 }  // namespace vx

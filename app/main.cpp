@@ -4,10 +4,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 
 #include "answer_output.h"
 #include "command_line.h"
+#include "control/control_client.h"
 #include "exit_signals.h"
 #include "main_window.h"
 #include "program_fonts.h"
@@ -32,7 +34,7 @@ std::optional<int> AnswerWithoutWindow(const std::optional<vx::CommandLine>& cl,
         return 2;
     }
     if (cl->help) {
-        vx::ShowAnswer(vx::kUsageText, false);
+        vx::ShowAnswer(std::string(vx::kUsageText) + "\n" + vx::kControlUsage, false);
         return 0;
     }
     if (cl->version) {
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
     // Answered before Qt looks for a display, so they work over ssh and in
     // scripts; Qt's own options (-platform ...) are left for Qt.
     const std::vector<std::string> rawArgs(argv + 1, argv + argc);
+    // A command for a running window: a client of its control channel,
+    // which needs no display and no Qt.
+    if (vx::IsControlCommand(rawArgs)) return vx::RunControlCommand(rawArgs, std::cout, std::cerr);
     std::string preError;
     const auto pre = vx::ParseCommandLine(vx::WithoutQtOptions(rawArgs), preError);
     if (const auto rc = AnswerWithoutWindow(pre, preError)) return *rc;
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
     options.logTimestamps = cl->logTimestamps;
     options.logRaw = cl->logRaw;
     options.monitor = cl->monitor;
+    options.control = !cl->noControl;
     options.enter = cl->enter;
     options.palettePath = vx::MainWindow::DefaultPalettePath();
     // The end-to-end tests lay out a sysfs and device tree of their own.

@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -21,14 +22,17 @@
 #include <QPlainTextEdit>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 
 #include "age_label.h"
 #include "bell.h"
 #include "caps_lock.h"
 #include "connect_dialog.h"
+#include "control_door.h"
 #include "graphics/palette_file.h"
 #include "key_mapping.h"
 #include "serial/connect_flow.h"
+#include "serial/network_address.h"
 #include "serial/deferred_errors.h"
 #include "screen_panel.h"
 #include "settings/config_file.h"
@@ -51,20 +55,26 @@ constexpr Millis kScreenRefreshMs = 30;
 
 }  // namespace
 
-MainWindow::MainWindow(Options options)
-    : options_(std::move(options)), host_(this), session_(clock_, host_, serialPort_) {
+MainWindow::MainWindow(Options options) : options_(std::move(options)), host_(this), session_(clock_, host_, ports_) {
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
     session_.SetPortRoots(options_.portRoots);
-    host_.SetConnectionChooser([this](DialogChoice& choice) {
+    host_.SetConnectionChooser([this](Connection& choice) {
         ConnectDialogSeams seams;
-        const PortEntry last{choice.DialogPort, "last used"};
-        seams.listPorts = [last, roots = options_.portRoots] { return ListDialogPorts(last, roots); };
+        // A network port is listed among the recent ones, never as a device
+        // that is not present.
+        std::vector<std::string> recent = session_.Link().RecentNetworkPorts;
+        const bool network = HasScheme(choice.port);
+        if (network) RememberNetworkPort(recent, choice.port);
+        const PortEntry last{network ? std::string() : choice.port, "last used"};
+        seams.listPorts = [last, recent, roots = options_.portRoots] {
+            return WithNetworkPorts(ListDialogPorts(last, roots), recent);
+        };
         return RunConnectDialog(choice, DialogOpen, std::move(seams));
     });
 
-    receiveTimer.setInterval(ReceivePump::kTickMs);
+    receiveTimer.setInterval(Session::kReceiveTickMs);
     receiveTimer.setSingleShot(true);
     // The tick is set for the moment the next age tenth or blink phase is
     // due; a coarse timer fires up to 5 % early and the early tick, finding
@@ -118,6 +128,7 @@ void MainWindow::StartUp() {
     configPath_ = ConfigPath();
     LoadConfiguration();
     ApplyStartOptions();
+    if (options_.startThreads && options_.control) OpenControlDoor();
     // A stored font too small or too large for the screen would make cells
     // no one can read or a window of gigabytes, a proportional one a text
     // spread out: the default instead.
@@ -166,6 +177,24 @@ void MainWindow::LoadConfiguration() {
     MarkColourMenus();
 }
 
+void MainWindow::OpenControlDoor() {
+    door_ = std::make_unique<ControlDoor>(session_, clock_, this);
+    const auto extra = [this](std::string_view key, std::string_view fallback) {
+        const auto it = configExtras_.find(std::string(key));
+        return it == configExtras_.end() ? std::string(fallback) : it->second;
+    };
+    door_->Server().SetPatterns(
+        {extra(kPromptPatternKey, kDefaultPromptPattern), extra(kErrorPatternKey, kDefaultErrorPattern)});
+    door_->Server().SetPicture([this] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        screen_->grab().save(&buffer, "PNG");
+        return png.toStdString();
+    });
+    if (door_->Address().empty()) std::fprintf(stderr, "vexilon64: no control channel: %s\n", door_->Problem().c_str());
+}
+
 void MainWindow::ApplyStartOptions() {
     if (options_.logTimestamps) session_.Log().SetTimestamps(true);
     if (options_.logRaw) session_.Log().SetRaw(true);
@@ -192,8 +221,7 @@ void MainWindow::OnActivated() {
         if (options_.monitor) ShowByteMonitor(true);
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
-            const PortArgument& a = *options_.connect;
-            const ConnectionRequest request{a.port, a.baud, a.format, a.flow};
+            const Connection request = *options_.connect;
             QTimer::singleShot(0, this, [this, request] { session_.ConnectTo(request); });
         }
     }
@@ -220,6 +248,11 @@ void MainWindow::ShutDown() {
         if (!saveConfigAtExit_) return;
         ConfigSettings settings = session_.CaptureSettings(screenFont_.name, screenFont_.size);
         SetExtra(settings, kLastFolderKey, host_.StartFolder().toStdString());
+        if (door_) {
+            // Written out so the user finds them to change.
+            SetExtra(settings, std::string(kPromptPatternKey), door_->Server().CurrentPatterns().prompt);
+            SetExtra(settings, std::string(kErrorPatternKey), door_->Server().CurrentPatterns().error);
+        }
         // Keys this build does not know are kept for the build that wrote them.
         settings.Extras.insert(configExtras_.begin(), configExtras_.end());
         SaveConfig(configPath_, settings, host_);
@@ -304,7 +337,7 @@ void MainWindow::UpdateStartHint() {
         return;
     }
     const LinkStatus& link = session_.Link();
-    startHint_->ShowOver(screen_->geometry(), StartHintText(link.LastPort, link.LastBaud));
+    startHint_->ShowOver(screen_->geometry(), StartHintText(link.Last.port, link.Last.baud));
 }
 
 void MainWindow::RefreshScreen() {

@@ -18,6 +18,7 @@
 #include "common/session_window.h"
 #include "qt_host.h"
 #include "screen_font.h"
+#include "serial/port_factory.h"
 #include "session/session.h"
 #ifdef _WIN32
 #include "serial/win32_port.h"
@@ -44,11 +45,13 @@ class MainWindow final : public QWidget, public SessionWindow {
 public:
     struct Options {
         // Opened at the first activation, as the quick reconnect does.
-        std::optional<PortArgument> connect;
+        std::optional<Connection> connect;
         // The palette file beside the program; empty: none is read.
         QString palettePath;
         // Tests run without the worker threads.
         bool startThreads = true;
+        // The control channel (off: --no-control).
+        bool control = true;
         // The command line's log and monitor choices for this run.
         std::optional<std::string> logFile;
         bool logTimestamps = false;
@@ -178,6 +181,7 @@ private:
     void ApplyStatusColour(StatusField f, std::optional<Rgb> colour);
     void ShowLinkNote(const StatusLabel& note, const std::string& detail);
     void LoadConfiguration();
+    void OpenControlDoor();
     void MarkColourMenus();
     void FadeOut();
     // transferTimer runs faster while a paste or a transfer is going on.
@@ -194,7 +198,11 @@ private:
 #else
     PosixSerialPort serialPort_;
 #endif
+    // Picks the serial port or a network port from the name.
+    PortFactory ports_{serialPort_};
     Session session_;
+    // The control channel, for editors and scripts (the program only).
+    std::unique_ptr<class ControlDoor> door_;
 
     ScreenFontSpec screenFont_;
     QFont labelFont_;
@@ -258,6 +266,8 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
+    QAction* xmodemSendItem_ = nullptr;
+    QAction* xmodemReceiveItem_ = nullptr;
     QAction* monitorItem_ = nullptr;
     FindBar* findBar_ = nullptr;
     class StartHint* startHint_ = nullptr;

@@ -274,7 +274,7 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
     screen_->FocusPictureLabel()->move(screen_->width() - screen_->FocusPictureLabel()->width(), 0);
     setFixedSize(need.width, need.height);
     if (timersRunning) {
-        receiveTimer.start(ReceivePump::kTickMs);
+        receiveTimer.start(Session::kReceiveTickMs);
         SyncTimers();
     }
     return true;

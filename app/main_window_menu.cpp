@@ -2,11 +2,14 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <vector>
 
 #include "main_window.h"
 #include "byte_monitor_window.h"
@@ -42,6 +45,33 @@ std::array<QAction*, N> RadioGroup(QMenu* menu, const char* const (&captions)[N]
     }
     return items;
 }
+
+// A context menu's own shortcuts never fire: while it is open, the keys
+// its items show (F11, F12) choose them here, at key-up as the keys act at
+// the terminal, so the release does not reach the terminal too.
+class MenuKeys final : public QObject {
+public:
+    MenuKeys(QMenu* menu, std::vector<QAction*> items) : QObject(menu), menu_(menu), items_(std::move(items)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return QObject::eventFilter(watched, e);
+        const auto* k = static_cast<QKeyEvent*>(e);
+        for (QAction* a : items_) {
+            if (!a->isEnabled() || a->shortcut() != QKeySequence(k->keyCombination())) continue;
+            if (e->type() == QEvent::KeyRelease && !k->isAutoRepeat()) {
+                menu_->close();
+                a->trigger();
+            }
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QMenu* menu_;
+    std::vector<QAction*> items_;
+};
 
 // The "Enter sends" choices, in the menu's order.
 constexpr std::array<EnterSends, 3> kEnterChoices = {EnterSends::Cr, EnterSends::CrLf, EnterSends::Lf};
@@ -96,6 +126,19 @@ void MainWindow::BuildPopupMenu() {
     // After the older items, so that their places in the menu stay.
     item("save history\u2026", [this] { session_.History().Save(); });
     item("clear history", [this] { session_.History().Clear(); });
+    // What F11 and F12 do, and with a plain receiver or sender on the line
+    // (no announcement) the transfer all the same. The keys are shown (a
+    // menu no window holds never fires them itself; MenuKeys does while it
+    // is open), and the closed menu leaves them to the terminal.
+    const auto xmodemItem = [&](const char* caption, bool send) {
+        QAction* a = item(caption, [this, send] { session_.Keys().XmodemCommand(send); });
+        a->setShortcut(QKeySequence(send ? Qt::Key_F11 : Qt::Key_F12));
+        a->setShortcutVisibleInContextMenu(true);
+        return a;
+    };
+    xmodemSendItem_ = xmodemItem("XMODEM send\u2026", true);
+    xmodemReceiveItem_ = xmodemItem("XMODEM receive\u2026", false);
+    popup_->installEventFilter(new MenuKeys(popup_, {xmodemSendItem_, xmodemReceiveItem_}));
     receiveCrcItem_ =
         item("XMODEM receive with CRC", [this] { session_.SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
     receiveCrcItem_->setObjectName("ReceiveCrcItem");
@@ -150,6 +193,8 @@ void MainWindow::PreparePopupMenu() {
     cancelPasteItem_->setVisible(m.cancelPasteVisible);
     pasteClipboardItem_->setEnabled(m.pasteSourcesEnabled);
     pasteFileItem_->setEnabled(m.pasteSourcesEnabled);
+    xmodemSendItem_->setEnabled(m.xmodemEnabled);
+    xmodemReceiveItem_->setEnabled(m.xmodemEnabled);
     diagnosticsItems_[1]->setEnabled(m.diagnosticsChoicesEnabled);
     diagnosticsItems_[2]->setEnabled(m.diagnosticsChoicesEnabled);
     MarkColourMenus();

@@ -14,10 +14,13 @@ struct NoteParts {
 };
 
 // The port is the first word that starts with '/' ("...: another device"
-// leaves its colon after the name).
+// leaves its colon after the name), or a network address (scheme://),
+// which has no folder to leave out.
 NoteParts SplitAtPort(const QString& note) {
     NoteParts p;
-    const qsizetype start = note.indexOf(QLatin1Char('/'));
+    const qsizetype scheme = note.indexOf(QStringLiteral("://"));
+    const qsizetype start =
+        scheme > 0 ? note.lastIndexOf(QLatin1Char(' '), scheme) + 1 : note.indexOf(QLatin1Char('/'));
     if (start < 0) {
         p.before = note;
         return p;
@@ -26,7 +29,7 @@ NoteParts SplitAtPort(const QString& note) {
     if (end < 0) end = note.size();
     if (end > start && note[end - 1] == QLatin1Char(':')) --end;
     const QString port = note.mid(start, end - start);
-    const qsizetype slash = port.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slash = scheme > 0 ? -1 : port.lastIndexOf(QLatin1Char('/'));
     p.before = note.left(start);
     p.folder = port.left(slash + 1);
     p.name = port.mid(slash + 1);

@@ -179,7 +179,9 @@ std::optional<std::string> QtHost::RunFileDialog(QFileDialog& d, const FileDialo
     d.setDirectory(startFolder_);
     if (!spec.defaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
     const auto last = lastFile_.find(spec.title);
-    if (last != lastFile_.end()) {
+    if (!spec.suggestedName.empty()) {
+        d.selectFile(QString::fromStdString(spec.suggestedName));
+    } else if (last != lastFile_.end()) {
         const QFileInfo file(last->second);
         if (QFileInfo(file.absolutePath()) == QFileInfo(startFolder_)) d.selectFile(file.fileName());
     }

@@ -24,7 +24,7 @@ public:
     void SetStartFolder(const QString& folder) { startFolder_ = folder; }
     const QString& StartFolder() const { return startFolder_; }
     // The connect dialog the window shows.
-    void SetConnectionChooser(std::function<bool(DialogChoice&)> choose) { chooseConnection_ = std::move(choose); }
+    void SetConnectionChooser(std::function<bool(Connection&)> choose) { chooseConnection_ = std::move(choose); }
 
     void ShowMessage(std::string_view text) override;
     void ShowWarning(std::string_view caption, std::string_view text) override;
@@ -34,7 +34,7 @@ public:
     std::optional<std::string> ChooseOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> ChooseSaveFile(const FileDialogSpec& spec) override;
 
-    bool ChooseConnection(DialogChoice& choice) override { return chooseConnection_ && chooseConnection_(choice); }
+    bool ChooseConnection(Connection& choice) override { return chooseConnection_ && chooseConnection_(choice); }
 
     std::string ClipboardText() override;
     void SetClipboardText(std::string_view text) override;
@@ -52,7 +52,7 @@ private:
 
     QWidget* window_;
     QString startFolder_;
-    std::function<bool(DialogChoice&)> chooseConnection_;
+    std::function<bool(Connection&)> chooseConnection_;
     // The file last chosen in each chooser, offered again in the same folder.
     std::map<std::string, QString> lastFile_;
     QString appTitle_ = QStringLiteral("Vexilon64");

@@ -21,6 +21,7 @@
 #include "common/host.h"
 #include "serial/byte_tap.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_snapshot.h"
 
 namespace {
 
@@ -120,26 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    for (int r = 1; r <= 24; ++r) Require(a.text.GridRow(r) == b.text.GridRow(r), "CellGrid");
-    for (int r = 0; r < 24; ++r)
-        for (int c = 0; c < 80; ++c) Require(a.surface.At(c, r) == b.surface.At(c, r), "surface");
-    Require(a.history.Size() == b.history.Size(), "history size");
-    for (int i = 0; i < a.history.Size(); ++i) {
-        vx::TextSurface::Row ra{}, rb{};
-        a.history.RowAt(i, ra);
-        b.history.RowAt(i, rb);
-        Require(ra == rb, "history row");
+    const vx::TerminalSnapshot snapA = vx::TakeSnapshot(a), snapB = vx::TakeSnapshot(b);
+    if (!(snapA == snapB)) {
+        for (const std::string& line : vx::SnapshotDifferences(snapA, snapB))
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        Require(false, "terminal state");
     }
-    Require(a.text.CursorCol == b.text.CursorCol && a.text.CursorRow == b.text.CursorRow, "cursor");
-    Require(a.text.ScrollTop == b.text.ScrollTop && a.text.ScrollBottom == b.text.ScrollBottom, "region");
-    Require(a.text.FgIndex == b.text.FgIndex && a.text.BgIndex == b.text.BgIndex &&
-                a.text.TextStyle == b.text.TextStyle && a.text.DimText == b.text.DimText &&
-                a.text.ReverseVideo == b.text.ReverseVideo && a.text.InsertMode == b.text.InsertMode,
-            "attributes");
-    Require(a.text.LastChar == b.text.LastChar && a.text.BellCount == b.text.BellCount, "last char, bells");
-    Require(a.vt.EscActive == b.vt.EscActive && a.vt.MouseModes == b.vt.MouseModes, "vt state");
-    Require(a.gfx.GfxActive == b.gfx.GfxActive && a.gfx.SkipLf == b.gfx.SkipLf, "graphics state");
-    Require(a.graphics.Pixels() == b.graphics.Pixels() && a.graphics.Visible == b.graphics.Visible, "pixels");
     Require(sentA == sentB, "bytes sent");
     if (logging) {
         const std::string logA = TakeLog(a, pathA);

@@ -9,12 +9,16 @@
 # device as its child on xterm's own pty. Stamps are CLOCK_MONOTONIC on both
 # sides. A benchmark, not a test: it prints medians, p90 and max.
 #   scripts/bench_latency.sh [BUILD_DIR]        (default: build)
-# Environment: SAMPLES (50), XTERM_FONT (DejaVu Sans Mono:pixelsize=14).
+# Environment: SAMPLES (50), XTERM_FONT (DejaVu Sans Mono:pixelsize=14),
+# VIA (pty): the ways the window reaches the device, measured one after the
+# other: pty, and tcp and rfc2217 through ser2net on the loopback in front
+# of the same pty (VIA="pty tcp rfc2217").
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=$(realpath -m "${1:-$ROOT/build}")
 SAMPLES=${SAMPLES:-50}
 XTERM_FONT=${XTERM_FONT:-DejaVu Sans Mono:pixelsize=14}
+VIA=${VIA:-pty}
 PROBE=$ROOT/bench/latency_probe.py
 
 "$ROOT/scripts/deps.sh" --bench
@@ -22,21 +26,30 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja >/dev/null
 cmake --build "$BUILD_DIR" -j "$("$ROOT"/scripts/jobs.sh)" --target vexilon64 >/dev/null
 
 source "$ROOT/tests/e2e/lib.bash"
+[ "$VIA" = pty ] || source "$ROOT/tests/e2e/ser2net_lib.bash"
+[ "$VIA" = pty ] || trap 'stop_ser2net; cleanup' EXIT
 start_x
 
 measure_vexilon64() {
-  local sock=$WORK/vx.sock out=$WORK/dev.path
+  local via=$1 sock=$WORK/vx-$1.sock out=$WORK/dev-$1.path port
   spawn python3 "$PROBE" device --pty --socket "$sock" >"$out"
   local dev=$LAST_PID
   wait_until 10 test -s "$out" || fail "the device did not start"
-  start_app "$(head -n 1 "$out"):115200"
+  port=$(head -n 1 "$out")
+  if [ "$via" != pty ]; then
+    RFC_PORT='' RAW_PORT=''
+    start_ser2net "$port"
+    [ "$via" = tcp ] && port=tcp://127.0.0.1:$RAW_PORT || port=rfc2217://127.0.0.1:$RFC_PORT
+  fi
+  start_app "$port:115200"
   wait_window 'Graphical VT Terminal'
   xdotool windowfocus --sync "$WIN"
   window_geometry
   # The screen area's top-left cell (8 x 16 at the default font) and a margin.
   python3 "$PROBE" measure --socket "$sock" --samples "$SAMPLES" \
-    --region "$((X + 2)),$((Y + HEIGHT - 2 - 384)),32,32" --out "$WORK/vexilon64.json"
+    --region "$((X + 2)),$((Y + HEIGHT - 2 - 384)),32,32" --out "$WORK/vexilon64-$via.json"
   stop "$APP_PID"
+  [ "$via" = pty ] || stop_ser2net
   stop "$dev"
 }
 
@@ -53,26 +66,30 @@ measure_xterm() {
   stop "$xt"
 }
 
-measure_vexilon64
+for via in $VIA; do measure_vexilon64 "$via"; done
 measure_xterm
 
-python3 - "$WORK/vexilon64.json" "$WORK/xterm.json" "$SAMPLES" <<'PY'
-import json, statistics, sys
-vx, xt = (json.load(open(p)) for p in sys.argv[1:3])
+files=()
+for via in $VIA; do files+=("$WORK/vexilon64-$via.json"); done
+python3 - "$SAMPLES" "$WORK/xterm.json" "${files[@]}" <<'PY'
+import json, os, statistics, sys
+xt = json.load(open(sys.argv[2]))
+vx = [(os.path.basename(p)[len("vexilon64-"):-len(".json")], json.load(open(p))) for p in sys.argv[3:]]
 def p90(v):
     v = sorted(v)
     return v[min(len(v) - 1, int(0.9 * len(v)))]
-print("Latency, %s samples each, ms (median / p90 / max)" % sys.argv[3])
-print("| measure | vexilon64 | xterm | median difference |")
-print("|---|---|---|---|")
+print("Latency, %s samples each, ms (median / p90 / max)" % sys.argv[1])
+heads = ["vexilon64" if via == "pty" else "vexilon64 via %s" % via for via, _ in vx]
+print("| measure | %s | xterm | median difference |" % " | ".join(heads))
+print("|---|%s---|---|" % ("---|" * len(vx)))
 for key, name in (("key_to_byte", "key -> byte at the device"),
                   ("byte_to_pixel", "byte -> pixel"),
                   ("key_echo_pixel", "key -> echo -> pixel")):
     cells = []
-    for d in (vx, xt):
+    for d in [d for _, d in vx] + [xt]:
         v = d[key]
         cells.append("%.2f / %.2f / %.2f (n=%d)" % (statistics.median(v), p90(v), max(v), len(v)))
-    diff = statistics.median(vx[key]) - statistics.median(xt[key])
-    print("| %s | %s | %s | %+.2f |" % (name, cells[0], cells[1], diff))
-print("missed samples: vexilon64 %d, xterm %d" % (vx["missed"], xt["missed"]))
+    diff = statistics.median(vx[0][1][key]) - statistics.median(xt[key])
+    print("| %s | %s | %+.2f |" % (name, " | ".join(cells), diff))
+print("missed samples: %s, xterm %d" % (", ".join("%s %d" % (h, d["missed"]) for h, (_, d) in zip(heads, vx)), xt["missed"]))
 PY

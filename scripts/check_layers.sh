@@ -2,11 +2,13 @@
 # The engine's folders in layers: a file may include its own folder and the
 # folders below it, never one above. Prints the include graph between the
 # folders (how many include lines go from each to each) and fails on an
-# include that goes up.
+# include that goes up. The front ends (app/, render/, tools/) reach the
+# terminal through the session only: none of them includes the terminal
+# itself or its inner parts, directly or through an engine header.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(common serial graphics transfer terminal input settings session)
+layers=(common serial graphics transfer terminal input settings session control)
 rank() {
   local i
   for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done
@@ -35,6 +37,36 @@ for dir in engine/*/; do
     fi
   done < <(grep -H '^#include "' "$dir"* | sed 's/^\([^:]*\):/\1:/')
 done
+
+# The front ends: not even through an engine header (the session's
+# included). Each engine header's includes are read once, then every
+# front-end file's includes are followed through them.
+inner_re='^terminal/(terminal|component_parts|receive_pump|vt_interpreter)\.h$'
+declare -A deps=()
+while IFS=: read -r file line; do
+  inc=${line#*\"}
+  inc=${inc%%\"*}
+  [ -f "engine/$inc" ] && deps["${file#engine/}"]+="$inc "
+done < <(grep -rH '^#include "' engine --include='*.h')
+while IFS= read -r front; do
+  declare -A seen=()
+  queue=()
+  while IFS= read -r inc; do
+    [ -f "engine/$inc" ] && queue+=("$inc")
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$front")
+  while [ ${#queue[@]} -gt 0 ]; do
+    h=${queue[0]}
+    queue=("${queue[@]:1}")
+    [ -n "${seen[$h]:-}" ] && continue
+    seen[$h]=1
+    if [[ $h =~ $inner_re ]]; then
+      echo "$front reaches engine/$h: front ends reach the terminal through the session" >&2
+      status=1
+    fi
+    for d in ${deps[$h]:-}; do queue+=("$d"); done
+  done
+  unset seen
+done < <(find app render tools -name '*.cpp' -o -name '*.h' | sort)
 
 if [ "${1:-}" = "--graph" ]; then
   for e in "${!edges[@]}"; do echo "$e (${edges[$e]})"; done | sort

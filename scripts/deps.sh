@@ -22,6 +22,7 @@ TEST=(
   xvfb xdotool x11-utils imagemagick lrzsz xclip
   dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin
   clang-format dpkg-dev desktop-file-utils appstream lintian file man-db
+  ser2net
 )
 BENCH=(xterm valgrind)
 ICONS=(librsvg2-bin imagemagick)

@@ -216,8 +216,9 @@ TEST(CommandLine, UsageHasOneLinePerOption) {
     // Each name sits in the first column (the 20 characters before the
     // descriptions) of exactly one line.
     const std::string usage = kUsageText;
-    for (const std::string name : {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--log",
-                                   "--log-timestamps", "--log-raw", "--monitor", "--enter", "--help", "--version"}) {
+    for (const std::string name :
+         {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--log", "--log-timestamps", "--log-raw",
+          "--monitor", "--no-control", "--enter", "--help", "--version"}) {
         int lines = 0;
         for (size_t start = 0, end; start < usage.size(); start = end + 1) {
             end = usage.find('\n', start);

@@ -61,7 +61,7 @@ protected:
     }
 
     std::vector<PortEntry> ports{{"/dev/ttyACM0", "Pico W"}, {"/dev/ttyACM1", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
-    DialogChoice choice;
+    Connection choice;
     bool portPresent = true;
     bool ctrl = false;
     ManualClock clock;
@@ -110,15 +110,15 @@ TEST_F(ConnectDialogTest, FirstRunOffersTheFirstPortAt38400And8N1) {
 
     f->OkButton()->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
-    EXPECT_EQ(choice.DialogPort, "/dev/ttyACM0");
-    EXPECT_EQ(choice.DialogBaud, 38400);
-    EXPECT_EQ(choice.DialogFormat, "8-N-1");
+    EXPECT_EQ(choice.port, "/dev/ttyACM0");
+    EXPECT_EQ(choice.baud, 38400);
+    EXPECT_EQ(choice.format, "8-N-1");
 }
 
 TEST_F(ConnectDialogTest, RememberedConnectionSelections) {
     struct Case {
         const char* name;
-        DialogChoice remembered;
+        Connection remembered;
         const char* port;
         const char* baud;
         const char* format;
@@ -139,7 +139,7 @@ TEST_F(ConnectDialogTest, RememberedConnectionSelections) {
         EXPECT_EQ(f->PortBox()->currentText(), c.port);
         EXPECT_EQ(f->BaudBox()->currentText(), c.baud);
         EXPECT_EQ(f->FormatLabel()->text(), c.format);
-        EXPECT_EQ(choice.DialogFormat, c.format);
+        EXPECT_EQ(choice.format, c.format);
     }
 }
 
@@ -171,8 +171,8 @@ TEST_F(ConnectDialogTest, KeysAreSwallowedAndEnterIsOk) {
 
     Press(f->BaudBox(), Qt::Key_Return, "\r");
     EXPECT_EQ(f->result(), QDialog::Accepted);
-    EXPECT_EQ(choice.DialogPort, "/dev/ttyACM1");
-    EXPECT_EQ(choice.DialogBaud, 57600);
+    EXPECT_EQ(choice.port, "/dev/ttyACM1");
+    EXPECT_EQ(choice.baud, 57600);
 }
 
 TEST_F(ConnectDialogTest, EditLetsThePortBeTypedAndEnterAcceptsIt) {
@@ -187,7 +187,7 @@ TEST_F(ConnectDialogTest, EditLetsThePortBeTypedAndEnterAcceptsIt) {
     EXPECT_EQ(f->BaudBox()->currentText(), "38400");
     Press(f->PortBox(), Qt::Key_Return, "\r");
     EXPECT_EQ(f->result(), QDialog::Accepted);
-    EXPECT_EQ(choice.DialogPort, "/dev/pts/7");  // trimmed
+    EXPECT_EQ(choice.port, "/dev/pts/7");  // trimmed
 
     // Unchecked again, the port box is back to the list only.
     auto g = Make();
@@ -200,7 +200,7 @@ TEST_F(ConnectDialogTest, EditLetsThePortBeTypedAndEnterAcceptsIt) {
 // The format has a button of its own, and the flow control a box; both
 // reach the choice, and the dialog starts from the remembered flow.
 TEST_F(ConnectDialogTest, FormatButtonAndFlowControl) {
-    choice = DialogChoice{"/dev/ttyACM1", 115200, "8-N-1", FlowControl::XonXoff};
+    choice = Connection{"/dev/ttyACM1", 115200, "8-N-1", FlowControl::XonXoff};
     auto f = Make();
     EXPECT_EQ(f->FormatButton()->menu(), f->FormatMenu());
     EXPECT_TRUE(f->FormatButton()->isVisible());
@@ -209,8 +209,8 @@ TEST_F(ConnectDialogTest, FormatButtonAndFlowControl) {
     f->FlowBox()->setCurrentIndex(1);
     f->OkButton()->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
-    EXPECT_EQ(choice.DialogFormat, "8-E-1");
-    EXPECT_EQ(choice.DialogFlow, FlowControl::RtsCts);
+    EXPECT_EQ(choice.format, "8-E-1");
+    EXPECT_EQ(choice.flow, FlowControl::RtsCts);
 }
 
 TEST_F(ConnectDialogTest, ResetThenOddGives8O1) {
@@ -225,8 +225,8 @@ TEST_F(ConnectDialogTest, ResetThenOddGives8O1) {
     FindAction(f->FormatMenu(), "2")->trigger();
     EXPECT_EQ(f->FormatLabel()->text(), "7-O-2");
     f->OkButton()->click();
-    EXPECT_EQ(choice.DialogFormat, "7-O-2");
-    EXPECT_EQ(choice.DialogBaud, 9600);
+    EXPECT_EQ(choice.format, "7-O-2");
+    EXPECT_EQ(choice.baud, 9600);
 }
 
 TEST_F(ConnectDialogTest, DropDownRefillsTheListAndKeepsTheChoice) {
@@ -347,9 +347,9 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     f->ConnectCommand(true);
     ASSERT_TRUE(t.Online());
     EXPECT_EQ(t.link.PortName, slave);
-    EXPECT_EQ(t.link.LastPort, slave);
-    EXPECT_EQ(t.link.LastBaud, 115200);
-    EXPECT_EQ(t.link.LastFormat, "8-N-1");
+    EXPECT_EQ(t.link.Last.port, slave);
+    EXPECT_EQ(t.link.Last.baud, 115200);
+    EXPECT_EQ(t.link.Last.format, "8-N-1");
     EXPECT_EQ(t.escapes.At(), t.link.ConnectStamp);
     EXPECT_FALSE(t.pump.Held());
 
@@ -365,7 +365,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     t.link.CycleStamp = t.clock.Now();  // no I/O thread here to keep it fresh
     f->ConnectCommand(false);           // Ctrl+Space offline with a remembered port
     EXPECT_TRUE(t.Online());
-    EXPECT_EQ(t.link.LastPort, slave);
+    EXPECT_EQ(t.link.Last.port, slave);
     f->DisconnectCommand();
     EXPECT_FALSE(t.Online());
     EXPECT_FALSE(dialogShown);

@@ -218,8 +218,8 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
         // The last port is named; coming online removes the hint.
         auto f = Make();
         Terminal& t = SessionProbe::Term(f->TerminalSession());
-        t.link.LastPort = "/dev/ttyACM0";
-        t.link.LastBaud = 115200;
+        t.link.Last.port = "/dev/ttyACM0";
+        t.link.Last.baud = 115200;
         f->OnActivated();
         QLabel* hint = hintOf(*f);
         EXPECT_TRUE(hint->text().contains("the last port: /dev/ttyACM0 at 115200")) << hint->text().toStdString();
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
     {
         // Told a port on the command line: no hint at all.
         MainWindow::Options o;
-        o.connect = PortArgument{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
+        o.connect = Connection{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
         auto f = Make(o);
         f->TerminalSession().SetAutoReconnect(true);
         f->OnActivated();
@@ -500,6 +500,14 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_FALSE(FindAction(m, "CANCEL paste")->isVisible());
     EXPECT_FALSE(FindAction(m, "Rx Data -> console")->isEnabled());
     EXPECT_FALSE(FindAction(m, "VT and GFX codes")->isEnabled());
+    // The XMODEM items show their keys and want the link.
+    QAction* xmodemSend = FindAction(m, "XMODEM send\u2026");
+    QAction* xmodemReceive = FindAction(m, "XMODEM receive\u2026");
+    EXPECT_EQ(xmodemSend->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(xmodemReceive->shortcut(), QKeySequence(Qt::Key_F12));
+    EXPECT_TRUE(xmodemSend->isShortcutVisibleInContextMenu());
+    EXPECT_FALSE(xmodemSend->isEnabled());
+    EXPECT_FALSE(xmodemReceive->isEnabled());
 
     SessionProbe::Term(f->TerminalSession()).link.LinkState = kOnline;
     SessionProbe::Term(f->TerminalSession()).paste.PastePos = 1;
@@ -510,6 +518,15 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(FindAction(m, "from clipboard")->isEnabled());
     EXPECT_FALSE(FindAction(m, "paste")->isVisible());
     EXPECT_TRUE(FindAction(m, "CANCEL paste")->isVisible());
+    EXPECT_TRUE(xmodemSend->isEnabled());
+    EXPECT_TRUE(xmodemReceive->isEnabled());
+    // "XMODEM receive…" is F12: its bytes go and the announcement is awaited.
+    SessionProbe::Term(f->TerminalSession()).paste.PastePos = 0;
+    xmodemReceive->trigger();
+    std::string sent;
+    for (uint8_t b; SessionProbe::Term(f->TerminalSession()).rings.TxGet(b);) sent.push_back(static_cast<char>(b));
+    EXPECT_EQ(sent, "\x1b[24~");
+    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).pump.AnnouncementWindowLeft(), 250);
 
     // The two link choices are checked items: on and off by default, and
     // choosing them changes the session.
@@ -826,8 +843,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         f->ChooseFontColour(3);
         f->ChooseDimmableText(1);
         // What the file keeps is the last connection that opened.
-        SessionProbe::Term(f->TerminalSession()).link.GoodPort = "/dev/ttyACM7";
-        SessionProbe::Term(f->TerminalSession()).link.GoodBaud = 115200;
+        SessionProbe::Term(f->TerminalSession()).link.Good.port = "/dev/ttyACM7";
+        SessionProbe::Term(f->TerminalSession()).link.Good.baud = 115200;
         f->TerminalSession().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
@@ -837,8 +854,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     Terminal& t = SessionProbe::Term(f->TerminalSession());
     EXPECT_EQ(t.text.DefaultFg, 3);
     EXPECT_EQ(t.text.BrightMode, 1);
-    EXPECT_EQ(t.link.LastPort, "/dev/ttyACM7");
-    EXPECT_EQ(t.link.LastBaud, 115200);
+    EXPECT_EQ(t.link.Last.port, "/dev/ttyACM7");
+    EXPECT_EQ(t.link.Last.baud, 115200);
     EXPECT_TRUE(t.text.LfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
@@ -908,8 +925,8 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     f->OnActivated();
     Terminal& t = SessionProbe::Term(f->TerminalSession());
     f->TerminalSession().SetAutoReconnect(false);
-    t.link.LastPort = "/nonexistent/ttyX";
-    t.link.LastBaud = 9600;
+    t.link.Last.port = "/nonexistent/ttyX";
+    t.link.Last.baud = 9600;
     QString text;
     int boxes = 0;
     test::AnswerNextMessageBox(text, &boxes);
@@ -920,8 +937,8 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     EXPECT_TRUE(text.contains("ports here")) << text.toStdString();
     EXPECT_FALSE(t.Online());
     // A failed quick reconnect leaves nothing remembered.
-    EXPECT_EQ(t.link.LastPort, "");
-    EXPECT_EQ(t.link.LastBaud, 0);
+    EXPECT_EQ(t.link.Last.port, "");
+    EXPECT_EQ(t.link.Last.baud, 0);
 }
 
 }  // namespace

@@ -56,6 +56,12 @@ TEST(NoteFit, WhatGoesFirstAsTheRoomShrinks) {
     EXPECT_TRUE(tiny.contains(QChar(0x2026)));
     // A note without a path is shortened at its middle only.
     EXPECT_EQ(FitStatusNote("reconnected", m, 500), "reconnected");
+    // A network address has no folder: the words after it go first, the
+    // address stays whole.
+    const QString address = "waiting for rfc2217://raspberrypi.local:2217";
+    const QString net =
+        FitStatusNote(address + " (no server answers there yet)", m, m.horizontalAdvance(address + " (no serv"));
+    EXPECT_TRUE(net.startsWith(address + " (")) << net.toStdString();
 }
 
 // The window's note for a by-id port that is not there: it grows over the

@@ -1,8 +1,12 @@
 // The message boxes of the Qt host: the deferred error box's caption and
-// icon, and the Abort / Retry / Ignore prompt's button order and answers.
+// icon, and the Abort / Retry / Ignore prompt's button order and answers;
+// the save chooser's suggested name.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -72,6 +76,37 @@ TEST(QtHostBoxes, AbortRetryIgnoreInThatOrderAndEachAnswers) {
         });
         EXPECT_EQ(host.AskAbortRetryIgnore("Serial I/O error: SetCommState failed"), c.answer);
         EXPECT_EQ(order, (QStringList{"Abort", "Retry", "Ignore"}));
+    }
+}
+
+// The save chooser opens with the suggested name in its name field, in
+// the start folder; without one the field is empty.
+TEST(QtHostFileChoosers, TheSaveChooserShowsTheSuggestedName) {
+    App();
+    QtHost host;
+    host.SetStartFolder(QDir::tempPath());
+    for (const char* name : {"program.bas", ""}) {
+        SCOPED_TRACE(name);
+        QString shown = "(no dialog)";
+        QStringList selected;
+        std::function<void()> look = [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                QTimer::singleShot(0, look);
+                return;
+            }
+            if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) shown = edit->text();
+            selected = d->selectedFiles();
+            d->reject();
+        };
+        QTimer::singleShot(0, look);
+        FileDialogSpec spec{"XModem SAVE", "", "bas", true, name};
+        EXPECT_EQ(host.ChooseSaveFile(spec), std::nullopt);
+        EXPECT_EQ(shown.toStdString(), name);
+        if (*name) {
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(selected.front(), QDir(QDir::tempPath()).filePath(name));
+        }
     }
 }
 

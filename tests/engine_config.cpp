@@ -61,9 +61,9 @@ std::string WithLine(int n, const std::string& text) {
 
 ConfigSettings Unusual() {
     ConfigSettings s;
-    s.LastPort = "/dev/ttyUSB0";
-    s.LastBaud = 115200;
-    s.LastFormat = "7-E-2";
+    s.Last.port = "/dev/ttyUSB0";
+    s.Last.baud = 115200;
+    s.Last.format = "7-E-2";
     s.FontName = "DejaVu Sans Mono";
     s.FontSize = 12;
     s.FontColourChoice = 3;
@@ -185,17 +185,17 @@ struct LineCase {
 
 TEST(ConfigRead, LineRulesAndFallbacks) {
     const std::vector<LineCase> cases = {
-        {2, "  COM3 \t", true, [](auto& s) { return s.LastPort == "COM3"; }, "port trimmed"},
-        {2, "", true, [](auto& s) { return s.LastPort.empty(); }, "no port"},
-        {3, "115200", true, [](auto& s) { return s.LastBaud == 115200; }, "baud"},
-        {3, "  9600 baud", true, [](auto& s) { return s.LastBaud == 9600; }, "rest of a number line skipped"},
-        {3, "-9600", true, [](auto& s) { return s.LastBaud == 0; }, "a negative rate is none"},
+        {2, "  COM3 \t", true, [](auto& s) { return s.Last.port == "COM3"; }, "port trimmed"},
+        {2, "", true, [](auto& s) { return s.Last.port.empty(); }, "no port"},
+        {3, "115200", true, [](auto& s) { return s.Last.baud == 115200; }, "baud"},
+        {3, "  9600 baud", true, [](auto& s) { return s.Last.baud == 9600; }, "rest of a number line skipped"},
+        {3, "-9600", true, [](auto& s) { return s.Last.baud == 0; }, "a negative rate is none"},
         {3, "fast", false, nullptr, "baud not a number"},
         {3, "9600baud", false, nullptr, "number glued to text"},
         {3, "", false, nullptr, "empty number line"},
         {3, "99999999999", false, nullptr, "beyond 32 bits"},
-        {4, " 8-N-1-extra ", true, [](auto& s) { return s.LastFormat == "8-N-1"; }, "format cut to 5"},
-        {4, "8-N \x01x", true, [](auto& s) { return s.LastFormat == "8-N"; }, "no blank left by the cut"},
+        {4, " 8-N-1-extra ", true, [](auto& s) { return s.Last.format == "8-N-1"; }, "format cut to 5"},
+        {4, "8-N \x01x", true, [](auto& s) { return s.Last.format == "8-N"; }, "no blank left by the cut"},
         {5, "  Liberation Mono ", true, [](auto& s) { return s.FontName == "Liberation Mono"; }, "font trimmed"},
         {6, "14", true, [](auto& s) { return s.FontSize == 14; }, "font size"},
         {6, "big", false, nullptr, "font size not a number"},
@@ -266,7 +266,7 @@ TEST(ConfigRead, ValuesBeforeABadLineStayApplied) {
     file.replace(at + 2, 1, "loud");
     ConfigSettings s;
     EXPECT_FALSE(ParseConfig(file, s));
-    EXPECT_EQ(s.LastPort, written.LastPort);
+    EXPECT_EQ(s.Last.port, written.Last.port);
     EXPECT_EQ(s.BrightMode, written.BrightMode);
     EXPECT_EQ(s.BellVolume, 50);
     EXPECT_EQ(s.PaletteValues, Palette::Defaults());
@@ -288,8 +288,8 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     Terminal& term = test::SessionProbe::Term(session);
     ConfigSettings s;
     s.FontColourChoice = 8;
-    s.LastPort = "/dev/ttyACM0";
-    s.LastBaud = 1152000;
+    s.Last.port = "/dev/ttyACM0";
+    s.Last.baud = 1152000;
     s.BellVolume = 80;
     s.BrightMode = 1;
     SetExtra(s, kHistoryLinesKey, 2500);
@@ -300,8 +300,8 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(term.text.FgIndex, 7);
     EXPECT_EQ(term.text.BrightMode, 1);
     EXPECT_EQ(test::SessionProbe::Window(session).BellVolume(), 80);
-    EXPECT_EQ(term.link.LastPort, "/dev/ttyACM0");
-    EXPECT_EQ(term.link.LastBaud, 1152000);
+    EXPECT_EQ(term.link.Last.port, "/dev/ttyACM0");
+    EXPECT_EQ(term.link.Last.baud, 1152000);
     EXPECT_EQ(term.palette.Get(0), 0xFFFFFFu);
     EXPECT_EQ(term.palette.Get(15), 0u);
 
@@ -349,12 +349,12 @@ TEST(ConfigApply, LinkSettingsAfterTheTwentyFiveLines) {
         test::RecordingHost host;
         Terminal term{clock, host};
         ConfigSettings s;
-        s.LastPort = "/dev/ttyACM0";
-        s.LastBaud = 115200;
+        s.Last.port = "/dev/ttyACM0";
+        s.Last.baud = 115200;
         s.Extras = c.extras;
         ApplyConfig(s, true, term);
-        EXPECT_EQ(term.link.LastFlow, c.flow);
-        EXPECT_EQ(term.link.GoodFlow, c.flow);
+        EXPECT_EQ(term.link.Last.flow, c.flow);
+        EXPECT_EQ(term.link.Good.flow, c.flow);
         EXPECT_EQ(term.link.AutoReconnect, c.autoReconnect);
         EXPECT_EQ(term.text.LfReturnsCarriage, c.lfReturnsCarriage);
         EXPECT_EQ(term.pump.Transfers.ReceiveWithCrc, c.receiveCrc);
@@ -400,27 +400,27 @@ TEST(ConfigApply, AFailedAttemptNeverReplacesTheGoodPort) {
     test::RecordingHost host;
     Terminal term{clock, host};
     ConfigSettings s;
-    s.LastPort = "/dev/ttyACM0";
-    s.LastBaud = 115200;
-    s.LastFormat = "7-E-1";
+    s.Last.port = "/dev/ttyACM0";
+    s.Last.baud = 115200;
+    s.Last.format = "7-E-1";
     ApplyConfig(s, true, term);
     // The command line names another port, and its open fails.
-    term.link.LastPort = "/dev/ttyUSB9";
-    term.link.LastBaud = 9600;
+    term.link.Last.port = "/dev/ttyUSB9";
+    term.link.Last.baud = 9600;
     ErrorSlot errors;
     term.link.CycleStamp = 5000;
     ASSERT_EQ(PlanConnect(term.link, errors, 5000, false).step, ConnectStep::OpenRemembered);
-    EXPECT_TRUE(term.link.LastPort.empty());
+    EXPECT_TRUE(term.link.Last.port.empty());
     const ConfigSettings saved = CaptureConfig(term, "Terminal", 9);
-    EXPECT_EQ(saved.LastPort, "/dev/ttyACM0");
-    EXPECT_EQ(saved.LastBaud, 115200);
-    EXPECT_EQ(saved.LastFormat, "7-E-1");
+    EXPECT_EQ(saved.Last.port, "/dev/ttyACM0");
+    EXPECT_EQ(saved.Last.baud, 115200);
+    EXPECT_EQ(saved.Last.format, "7-E-1");
     // The next Ctrl+Space opens the dialog on the good port.
     const ConnectPlan next = PlanConnect(term.link, errors, 5000, false);
     EXPECT_EQ(next.step, ConnectStep::ShowDialog);
-    EXPECT_EQ(next.choice.DialogPort, "/dev/ttyACM0");
-    EXPECT_EQ(next.choice.DialogBaud, 115200);
-    EXPECT_EQ(next.choice.DialogFormat, "7-E-1");
+    EXPECT_EQ(next.choice.port, "/dev/ttyACM0");
+    EXPECT_EQ(next.choice.baud, 115200);
+    EXPECT_EQ(next.choice.format, "7-E-1");
 }
 
 TEST(ConfigApply, HistoryLinesOutOfRangeOrMissingTakeTheDefault) {

@@ -63,17 +63,17 @@ TEST(ConnectFlow, PlanFromRememberedConnection) {
         LinkStatus link;
         ErrorSlot errors;
         link.CycleStamp = kNow - 300;  // 300 ms old is not yet stuck
-        link.LastPort = c.before.port;
-        link.LastBaud = c.before.baud;
-        link.LastFormat = c.before.format;
+        link.Last.port = c.before.port;
+        link.Last.baud = c.before.baud;
+        link.Last.format = c.before.format;
         const ConnectPlan plan = PlanConnect(link, errors, kNow, c.fromMenu);
         EXPECT_EQ(plan.step, c.step);
-        EXPECT_EQ(plan.choice.DialogPort, c.choice.port);
-        EXPECT_EQ(plan.choice.DialogBaud, c.choice.baud);
-        EXPECT_EQ(plan.choice.DialogFormat, c.choice.format);
-        EXPECT_EQ(link.LastPort, c.after.port);
-        EXPECT_EQ(link.LastBaud, c.after.baud);
-        EXPECT_EQ(link.LastFormat, c.after.format);
+        EXPECT_EQ(plan.choice.port, c.choice.port);
+        EXPECT_EQ(plan.choice.baud, c.choice.baud);
+        EXPECT_EQ(plan.choice.format, c.choice.format);
+        EXPECT_EQ(link.Last.port, c.after.port);
+        EXPECT_EQ(link.Last.baud, c.after.baud);
+        EXPECT_EQ(link.Last.format, c.after.format);
         EXPECT_EQ(errors.ErrorCode.load(), 0);
     }
 }
@@ -85,8 +85,8 @@ TEST(ConnectFlow, StuckThreadRefusesWithBusyCode) {
         link.CycleStamp = kNow - 301;
         link.BusyFunction = kBusyWrite;
         link.TxBusy = true;
-        link.LastPort = "/dev/ttyUSB0";
-        link.LastBaud = 9600;
+        link.Last.port = "/dev/ttyUSB0";
+        link.Last.baud = 9600;
         const ConnectPlan plan = PlanConnect(link, errors, kNow, fromMenu);
         EXPECT_EQ(plan.step, ConnectStep::Refused);
         EXPECT_EQ(errors.ErrorCode.load(), 10);
@@ -94,8 +94,8 @@ TEST(ConnectFlow, StuckThreadRefusesWithBusyCode) {
         EXPECT_EQ(errors.ErrorData[1].load(), 0);
         EXPECT_EQ(errors.ErrorData[2].load(), 1);
         // Nothing else happens: the remembered connection stays.
-        EXPECT_EQ(link.LastPort, "/dev/ttyUSB0");
-        EXPECT_EQ(link.LastBaud, 9600);
+        EXPECT_EQ(link.Last.port, "/dev/ttyUSB0");
+        EXPECT_EQ(link.Last.baud, 9600);
     }
 }
 
@@ -133,7 +133,7 @@ TEST(ConnectFlow, SelectionOnOpening) {
     const auto ports = Ports({"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyUSB0"});
     struct Case {
         const char* name;
-        DialogChoice choice;
+        Connection choice;
         int portIndex;
         const char* baud;
         const char* format;
@@ -238,9 +238,9 @@ TEST(ConnectFlow, AcceptChoice) {
         SCOPED_TRACE(c.port + std::string("|") + c.baud);
         const auto choice = AcceptChoice(c.port, c.baud, "7-O-2");
         ASSERT_TRUE(choice);
-        EXPECT_EQ(choice->DialogPort, c.expectPort);
-        EXPECT_EQ(choice->DialogBaud, c.expectBaud);
-        EXPECT_EQ(choice->DialogFormat, "7-O-2");
+        EXPECT_EQ(choice->port, c.expectPort);
+        EXPECT_EQ(choice->baud, c.expectBaud);
+        EXPECT_EQ(choice->format, "7-O-2");
     }
 }
 

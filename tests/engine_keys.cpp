@@ -284,6 +284,66 @@ TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
     EXPECT_EQ(term.note.Text(), "");
 }
 
+// The menu's XMODEM items do what F11 / F12 do; when no announcement
+// comes, the transfer starts with a plain receiver or sender, and a NAK
+// from a receiver that is already waiting starts the send at once and stays
+// in the buffer for it.
+TEST_F(KeyTest, TheMenusXmodemCommandsStartWithOrWithoutAnAnnouncement) {
+    struct Case {
+        bool send;
+        std::string device;  // what the device sends after the key's bytes
+        bool plain;
+        const char* note;
+        int left;  // bytes the transfer finds in RxBuffer
+    };
+    const Case cases[] = {
+        {true, "XMODEM RECEIVE\r\n", false, "F11: the device answered XMODEM RECEIVE", 0},
+        {false, "XMODEM SEND\r\n", false, "F12: the device answered XMODEM SEND", 0},
+        {true, "", true, "F11: no XMODEM RECEIVE came; sending to a plain XMODEM receiver", 0},
+        {false, "", true, "F12: no XMODEM SEND came; receiving from a plain XMODEM sender", 0},
+        {true, "\x15", true, "F11: the receiver asks for the file", 1},
+        // A receive waits for its window: a NAK is no sender's.
+        {false, "\x15", true, "F12: no XMODEM SEND came; receiving from a plain XMODEM sender", 0},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        term.pump.Transfers.CloseAll();
+        keys.XmodemCommand(c.send);
+        EXPECT_EQ(Sent(), c.send ? "\x1b[23~" : "\x1b[24~");
+        for (char b : c.device) term.rings.RxPut(static_cast<uint8_t>(b));
+        for (int t = 0; t < 300 && !term.pump.Transfers.Pending(); t += ReceivePump::kTickMs) {
+            term.pump.MarkIdle(clock.Now());
+            TerminalTick(term);
+            clock.Advance(ReceivePump::kTickMs);
+        }
+        const TransferKind kind = c.send ? TransferKind::Send : TransferKind::Receive;
+        EXPECT_TRUE(term.pump.Transfers.Pending());
+        EXPECT_TRUE(term.pump.Transfers.IsOpen(kind));
+        EXPECT_EQ(term.pump.Transfers.Plain(), c.plain);
+        EXPECT_EQ(term.note.Text(), c.note);
+        EXPECT_EQ(term.rings.RxLevel(), c.left);
+        term.rings.DiscardRx();
+    }
+    // The keys themselves never start a transfer without the announcement.
+    term.pump.Transfers.CloseAll();
+    keys.KeyUp(vk::kF11, kNone);
+    for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
+        term.pump.MarkIdle(clock.Now());
+        TerminalTick(term);
+        clock.Advance(ReceivePump::kTickMs);
+    }
+    EXPECT_FALSE(term.pump.Transfers.Open());
+    // Offline the command does nothing at all.
+    term.link.LinkState = kOffline;
+    keys.XmodemCommand(true);
+    for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
+        TerminalTick(term);
+        clock.Advance(ReceivePump::kTickMs);
+    }
+    EXPECT_FALSE(term.pump.Transfers.Open());
+}
+
 TEST_F(KeyTest, CtrlCSetsXmodemCancelEvenWhenNothingMaySend) {
     GoOnline();
     Type('C', kCtrl, 3);

@@ -155,8 +155,8 @@ TEST_F(MouseTest, WheelSendsOneCursorKeyPerEvent) {
         int delta;
         const char* sent;
     } cases[] = {
-        {kNone, 120, "\x1b[A"}, {kNone, -120, "\x1b[B"}, {kShift, 360, ""},
-        {kShift, -1, ""},       {kCtrl, 120, "\x1b[A"},  {kNone, 0, ""},
+        {kNone, 120, "\x1b[A"}, {kNone, -120, "\x1b[B"}, {kShift, 360, "\x1b[D"}, {kShift, -1, "\x1b[C"},
+        {kShift, 0, ""},        {kCtrl, 120, "\x1b[A"},  {kNone, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(mouse.MouseWheel(c.mods, c.delta));
@@ -166,24 +166,31 @@ TEST_F(MouseTest, WheelSendsOneCursorKeyPerEvent) {
     EXPECT_EQ(Sent(), "\x1b[A\x1b[A\x1b[A");
 }
 
-TEST_F(MouseTest, ShiftWheelMovesTheHistoryViewThreeLinesANotch) {
+// While the view is back (a Shift key took it there) the wheel moves it,
+// with Shift or without: three lines a notch, a fine wheel's small steps
+// adding up. At the live screen it is the cursor keys again.
+TEST_F(MouseTest, WheelMovesTheHistoryViewThreeLinesANotchWhileItIsBack) {
     for (int i = 0; i < 60; ++i) Feed("line\r\n");  // 37 rows in the history
-    const struct {
-        int delta;
-        int back;
-    } steps[] = {
-        {120, 3},   {240, 9},    {-120, 6}, {40, 7}, {15, 7}, {15, 7}, {15, 8},  // a fine wheel: 40 units a line
-        {1200, 37}, {-12000, 0},
-    };
-    for (const auto& s : steps) {
-        EXPECT_TRUE(mouse.MouseWheel(kShift, s.delta));
-        EXPECT_EQ(term.history.ViewBack(), s.back) << s.delta;
+    for (Modifiers mods : {kShift, kNone}) {
+        term.history.ScrollView(1);
+        const struct {
+            int delta;
+            int back;
+        } steps[] = {
+            {120, 4},   {240, 10},   {-120, 7}, {40, 8}, {15, 8}, {15, 8}, {15, 9},  // a fine wheel: 40 units a line
+            {1200, 37}, {-12000, 0},
+        };
+        for (const auto& s : steps) {
+            EXPECT_TRUE(mouse.MouseWheel(mods, s.delta));
+            EXPECT_EQ(term.history.ViewBack(), s.back) << s.delta;
+        }
+        EXPECT_EQ(Sent(), "");
+        mouse.MouseWheel(mods, 120);
+        EXPECT_EQ(Sent(), mods.shift ? "\x1b[D" : "\x1b[A");
+        EXPECT_FALSE(term.history.ViewScrolledBack());
     }
-    EXPECT_EQ(Sent(), "");
 }
 
-// While the view is back the plain wheel moves it too and sends nothing,
-// either way; at the live screen it is the cursor keys again.
 TEST_F(MouseTest, PlainWheelMovesTheViewWhileItIsBack) {
     for (int i = 0; i < 60; ++i) Feed("line\r\n");
     term.history.ScrollView(6);

@@ -26,6 +26,15 @@ TEST_F(PopupMenuTest, ConnectionDecidesConnectDisconnectAndPasteSources) {
     EXPECT_FALSE(m.diagnosticsChoicesEnabled);
 }
 
+// The XMODEM items: online, and not while a transfer is open.
+TEST_F(PopupMenuTest, XmodemItemsWantTheLinkAndNoTransfer) {
+    EXPECT_FALSE(PopupMenuRules(term).xmodemEnabled);
+    GoOnline();
+    EXPECT_TRUE(PopupMenuRules(term).xmodemEnabled);
+    term.pump.Transfers.StartPlain(TransferKind::Receive);
+    EXPECT_FALSE(PopupMenuRules(term).xmodemEnabled);
+}
+
 TEST_F(PopupMenuTest, PasteAndLoggingSwapTheirPairs) {
     PopupMenuState m = PopupMenuRules(term);
     EXPECT_TRUE(m.pasteVisible && m.logToFileVisible);

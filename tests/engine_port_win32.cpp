@@ -193,7 +193,7 @@ TEST_F(Win32PortDevice, SettingsAreSetOnTheLineAndReadBack) {
         EXPECT_EQ(got.stopBits, c.stopBits);
         EXPECT_EQ(got.flow, c.flow) << c.baud;
         EXPECT_EQ(DeviceStty(), c.device);
-        EXPECT_EQ(link.LastFormat, LineFormatText(c.dataBits, c.parity, c.stopBits));
+        EXPECT_EQ(link.Last.format, LineFormatText(c.dataBits, c.parity, c.stopBits));
         driver.ClosePort();
     }
     EXPECT_TRUE(host.errors.empty());

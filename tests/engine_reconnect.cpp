@@ -21,7 +21,7 @@ struct ScriptedDevice {
     std::vector<Millis> openedAt;
     std::vector<std::string> openedPaths;
 
-    int Open(const ConnectTarget& t) {
+    int Open(const Connection& t) {
         openedAt.push_back(clock.Now());
         openedPaths.push_back(t.port);
         if (results.empty()) return 0;
@@ -39,9 +39,9 @@ struct ReconnectFixture : ::testing::Test {
                       polled.push_back(p);
                       return device.present;
                   },
-                  [this](const ConnectTarget& t) { return device.Open(t); },
+                  [this](const Connection& t) { return device.Open(t); },
                   [this](const std::string&) { return device.identity; }};
-    const ConnectTarget target{"/dev/serial/by-id/usb-Board-if00", 115200, "8-N-1", FlowControl::RtsCts};
+    const Connection target{"/dev/serial/by-id/usb-Board-if00", 115200, "8-N-1", FlowControl::RtsCts};
 
     // Ticks every 15 ms, like the receive tick, for ms; true when the link
     // came back meanwhile.

@@ -45,7 +45,7 @@ TEST(SerialOpen, MissingPortShowsTheRealCallAndThePortsHere) {
     EXPECT_TRUE(f.host.prompts.empty());
     EXPECT_EQ(f.link.LinkState.load(), kOffline);
     EXPECT_EQ(f.errors.ErrorCode.load(), 0);
-    EXPECT_TRUE(f.link.LastPort.empty());
+    EXPECT_TRUE(f.link.Last.port.empty());
 }
 
 // Held by this program (a second port object) or by another program that
@@ -171,9 +171,9 @@ TEST(SerialOpen, PtyTakesEveryOfferedRateAndFormat) {
         EXPECT_EQ(f.link.LinkState.load(), kOnline);
         EXPECT_EQ(f.link.PortName, device.SlavePath());
         EXPECT_EQ(f.link.PortBaud, c.baud);
-        EXPECT_EQ(f.link.LastPort, device.SlavePath());
-        EXPECT_EQ(f.link.LastBaud, c.baud);
-        EXPECT_EQ(f.link.LastFormat, c.format);
+        EXPECT_EQ(f.link.Last.port, device.SlavePath());
+        EXPECT_EQ(f.link.Last.baud, c.baud);
+        EXPECT_EQ(f.link.Last.format, c.format);
         EXPECT_EQ(f.link.OnlinePortName(), device.SlavePath());
         EXPECT_EQ(f.link.ConnectStamp, f.clock.Now());
         EXPECT_EQ(f.link.RxStamp.load(), f.clock.Now());
@@ -201,7 +201,7 @@ TEST(SerialOpen, SettingThePtyRefusesGoesToThePrompt) {
         EXPECT_EQ(f.port.IsOpen(), c.online);
         EXPECT_EQ(f.link.LinkState.load(), c.online ? kOnline : kOffline);
         if (c.online) {
-            EXPECT_EQ(f.link.LastFormat, "7-E-1");  // what was asked for
+            EXPECT_EQ(f.link.Last.format, "7-E-1");  // what was asked for
         }
     }
 }
@@ -218,8 +218,8 @@ TEST(SerialOpen, FlowControlIsAppliedToThePort) {
         ASSERT_EQ(f.port.ReadLineSettings(got), 0);
         EXPECT_EQ(got.flow, flow);
         EXPECT_EQ(got.baud, 115200);
-        EXPECT_EQ(f.link.LastFlow, flow);
-        EXPECT_EQ(f.link.GoodFlow, flow);
+        EXPECT_EQ(f.link.Last.flow, flow);
+        EXPECT_EQ(f.link.Good.flow, flow);
         EXPECT_EQ(ParseFlowControl(FlowControlName(flow)), flow);
         f.driver.ClosePort();
     }
@@ -290,7 +290,7 @@ TEST(SerialOpen, FailingStepsPromptAbortRetryIgnore) {
         // An abort ends the open: no later step runs, nothing is remembered.
         if (!c.online) {
             EXPECT_EQ(f.port.Calls(FakePort::kTimeouts), c.call == FakePort::kTimeouts ? 1 : 0);
-            EXPECT_TRUE(f.link.LastPort.empty());
+            EXPECT_TRUE(f.link.Last.port.empty());
         }
     }
 }
@@ -311,14 +311,14 @@ TEST(SerialOpen, QuietOpenShowsNothingAndReturnsTheError) {
         EXPECT_TRUE(f.host.errors.empty());
         EXPECT_FALSE(f.port.open.load());
         EXPECT_EQ(f.link.LinkState.load(), kOffline);
-        EXPECT_TRUE(f.link.LastPort.empty());
+        EXPECT_TRUE(f.link.Last.port.empty());
     }
     OpenFixture<FakePort> f;
     EXPECT_EQ(f.driver.OpenQuietly("COM7", 9600, 7, 2, 1, FlowControl::XonXoff), 0);
     EXPECT_EQ(f.link.LinkState.load(), kOnline);
-    EXPECT_EQ(f.link.GoodPort, "COM7");
-    EXPECT_EQ(f.link.GoodFormat, "7-E-1");
-    EXPECT_EQ(f.link.GoodFlow, FlowControl::XonXoff);
+    EXPECT_EQ(f.link.Good.port, "COM7");
+    EXPECT_EQ(f.link.Good.format, "7-E-1");
+    EXPECT_EQ(f.link.Good.flow, FlowControl::XonXoff);
 }
 
 TEST(SerialOpen, ThrowingStepShowsExceptionAndCloses) {
@@ -429,7 +429,7 @@ TEST(SerialOpen, ClosePortReleasesThePortForTheNextOpener) {
     ASSERT_TRUE(f.driver.OpenPort(device.SlavePath(), 38400, 8, 0, 1));
     f.driver.ClosePort();
     EXPECT_FALSE(f.port.IsOpen());
-    EXPECT_EQ(f.link.LastPort, device.SlavePath());  // remembered for the next connect
+    EXPECT_EQ(f.link.Last.port, device.SlavePath());  // remembered for the next connect
     PosixSerialPort next;
     EXPECT_EQ(next.Open(device.SlavePath()), 0);
 }

@@ -21,14 +21,14 @@ namespace {
 
 class DialogHost : public ScriptedHost {
 public:
-    bool ChooseConnection(DialogChoice& choice) override {
+    bool ChooseConnection(Connection& choice) override {
         ++dialogs;
         if (!answer) return false;
         choice = *answer;
         return true;
     }
     std::string ClipboardText() override { return clipboard; }
-    std::optional<DialogChoice> answer;
+    std::optional<Connection> answer;
     int dialogs = 0;
     std::string clipboard;
 };
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) {
-    host.answer = DialogChoice{"/dev/ttyTEST", 115200, "7-E-2"};
+    host.answer = Connection{"/dev/ttyTEST", 115200, "7-E-2"};
     term.pump.SetHold(true);
     clock.Advance(5000);
     term.link.CycleStamp = clock.Now();
@@ -160,7 +160,7 @@ TEST_F(SessionTest, ShutDownSavesWhileOfflineAndBeforeThePortCloses) {
         EXPECT_FALSE(session.Online());
         EXPECT_FALSE(term.log.LogActive());
         EXPECT_EQ(port.closes.load(), closesOnline);
-        EXPECT_EQ(session.CaptureSettings("Terminal", 9).LastPort, "/dev/ttyQUICK");
+        EXPECT_EQ(session.CaptureSettings("Terminal", 9).Last.port, "/dev/ttyQUICK");
     });
     EXPECT_TRUE(saved);
     EXPECT_EQ(port.closes.load(), closesOnline + 1);
@@ -432,9 +432,9 @@ TEST_F(SessionTest, APtyIsNotRememberedForTheNextRun) {
     session.ConnectTo({"/dev/pts/7", 9600, "7-E-1", FlowControl::None});
     ASSERT_TRUE(session.Online());
     const ConfigSettings saved = session.CaptureSettings("Terminal", 9);
-    EXPECT_EQ(saved.LastPort, "/dev/ttyACM0");
-    EXPECT_EQ(saved.LastBaud, 115200);
-    EXPECT_EQ(saved.LastFormat, "8-N-1");
+    EXPECT_EQ(saved.Last.port, "/dev/ttyACM0");
+    EXPECT_EQ(saved.Last.baud, 115200);
+    EXPECT_EQ(saved.Last.format, "8-N-1");
 }
 
 TEST(SessionWithoutThreads, TakesWhatFitsAndAnswersTheDevice) {

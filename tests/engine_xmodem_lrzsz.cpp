@@ -141,8 +141,10 @@ protected:
     }
 
     // F11: the device announces, answers the CAN, reads the command line
-    // and runs rx; what rx stored is returned.
-    Millis SendToRx(const std::string& program, std::string& stored, std::vector<std::string> rxOptions = {}) {
+    // and runs rx; what rx stored is returned. A plain device runs rx right
+    // after the announcement: rx asks at once and takes the CAN as noise.
+    Millis SendToRx(const std::string& program, std::string& stored, std::vector<std::string> rxOptions = {},
+                    bool plain = false) {
         host.openAnswer = PathOf("send.bas");
         std::ofstream(*host.openAnswer, std::ios::binary) << program;
         std::atomic<bool> done{false};
@@ -150,25 +152,30 @@ protected:
         std::string commandLine;
         term.pump.SetAnnouncementWindow(250);
         const Millis start = clock.Now();
+        // rx takes only a plain name in its own folder.
+        std::string command = "cd '" + PathOf("") + "' && exec rx -vv -b -y";
+        for (const auto& o : rxOptions) command += " " + o;
+        const auto runRx = [&] {
+            status = RunOn(device.Master(), {"sh", "-c", command + " stored.bas"}, PathOf("rx.log"));
+        };
         std::thread deviceSide([&] {
             WriteDevice("XMODEM RECEIVE\r\n");
             std::string seen;
-            if (DeviceReadsUntil(seen, "\x18")) {
+            if (plain) {
+                runRx();
+            } else if (DeviceReadsUntil(seen, "\x18")) {
                 WriteDevice("\x06");
                 seen.clear();
                 if (DeviceReadsUntil(seen, "\r")) {
                     commandLine = seen;
-                    // rx takes only a plain name in its own folder.
-                    std::string command = "cd '" + PathOf("") + "' && exec rx -vv -b -y";
-                    for (const auto& o : rxOptions) command += " " + o;
-                    status = RunOn(device.Master(), {"sh", "-c", command + " stored.bas"}, PathOf("rx.log"));
+                    runRx();
                 }
             }
             done = true;
         });
         RunTimersUntil(done);
         deviceSide.join();
-        EXPECT_EQ(commandLine, "XMODEM RECEIVE\r");
+        EXPECT_EQ(commandLine, plain ? "" : "XMODEM RECEIVE\r");
         EXPECT_EQ(status, 0) << ReadWholeFile(PathOf("rx.log"));
         EXPECT_TRUE(host.messages.empty()) << host.messages.front();
         stored = ReadWholeFile(PathOf("stored.bas"));
@@ -223,6 +230,22 @@ TEST_F(XmodemLrzszTest, SendsToRx) {
             std::printf("  send of %zu bytes to rx (%s): %lld ms\n", program.size(), crc ? "CRC" : "checksum",
                         static_cast<long long>(took));
         }
+    }
+}
+
+// rx started right behind the announcement, with no CAN answered and no
+// command line read: it asks at once (NAK, or C with -c) and gets the file.
+TEST_F(XmodemLrzszTest, SendsToRxBehindTheAnnouncement) {
+    for (bool crc : {false, true}) {
+        SCOPED_TRACE(crc ? "CRC" : "checksum");
+        const std::string program = Program(3000);
+        std::string stored;
+        const Millis took =
+            SendToRx(program, stored, crc ? std::vector<std::string>{"-c"} : std::vector<std::string>{}, true);
+        EXPECT_EQ(stored, PrepareText(program, false, true));
+        EXPECT_NE(term.note.Text().find(crc ? "(CRC)" : "(checksum)"), std::string::npos) << term.note.Text();
+        std::printf("  send of %zu bytes to rx behind the announcement (%s): %lld ms\n", program.size(),
+                    crc ? "CRC" : "checksum", static_cast<long long>(took));
     }
 }
 

@@ -110,6 +110,12 @@ TEST_F(XmodemReceiveTest, EndOfTextRules) {
              // Only the last block is padding: a SUB that ends a full block
              // before an all-SUB block is the text's own.
              Case{fullBlock + std::string(128, '\x1a'), fullBlock + "\r\n"},
+             // NULs go wherever they end the data, whole blocks of them too.
+             Case{"AB\r" + std::string(125, '\0') + std::string(128, '\0'), "AB\r\r\n"},
+             Case{"A\r\n" + std::string(125, '\0') + std::string(100, '\0') + "\x1a\x1a" + std::string(26, '\0'),
+                  "A\r\n"},
+             Case{fullBlock + std::string(128, '\0'), fullBlock + "\r\n"},
+             Case{std::string(256, '\0'), "\r\n"},
          }) {
         EXPECT_EQ(FinishReceivedText(c.sent), c.saved) << ::testing::PrintToString(c.sent);
     }
@@ -118,6 +124,44 @@ TEST_F(XmodemReceiveTest, EndOfTextRules) {
     Request();
     Run(device);
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "\r\n");
+    // A program padded with NUL into a second block: 5 bytes saved.
+    SendingDevice padded(term.rings, Frames("AB\r" + std::string(253, '\0')));
+    Request();
+    Run(padded);
+    EXPECT_EQ(padded.framesSent, 2);
+    EXPECT_EQ(ReadFile(PathOf("got.bas")), "AB\r\r\n");
+}
+
+// A board sends its prompt right behind the EOT: the EOT is acknowledged in
+// the step that takes it, the file saved, and the prompt shown afterwards.
+// On a quiet line too the ACK waits for nothing.
+TEST_F(XmodemReceiveTest, EotIsTakenAtOnceAndThePromptBehindItIsShown) {
+    for (const std::string after : {"\r\nREADY\r\n", ""}) {
+        SCOPED_TRACE(::testing::PrintToString(after));
+        std::filesystem::remove(PathOf("got.bas"));
+        SendingDevice device(term.rings, Frames("10 END\r\n"));
+        device.afterEot = after;
+        Request();
+        for (int i = 0; i < 1000 && device.eotsSent == 0; ++i) {
+            timer.TransferTick();
+            device.Poll();
+            clock.Advance(timer.Interval());
+        }
+        ASSERT_EQ(device.eotsSent, 1);
+        timer.TransferTick();  // no time passes
+        device.Poll();
+        EXPECT_TRUE(device.eotAcked);
+        EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kAck}));
+        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(term.rings.RxLevel(), static_cast<int>(after.size()));
+        term.pump.MarkIdle(clock.Now());
+        TerminalTick(term);
+        if (!after.empty()) {
+            EXPECT_EQ(std::string(term.text.GridRow(term.text.CursorRow - 1)).substr(0, 6), "READY ");
+        }
+    }
 }
 
 TEST_F(XmodemReceiveTest, DamagedBlocksAreAskedForAgain) {
@@ -364,6 +408,35 @@ TEST_F(XmodemReceiveTest, CtrlCWhileTheDeviceIsSilentSendsCanAtTheTimeOut) {
     EXPECT_FALSE(timer.xmodem.Due());
     EXPECT_EQ(Sent(), Bytes({kCan}));
     EXPECT_TRUE(host.messages.empty());
+}
+
+// The save chooser suggests a name: a default first, then the file last
+// saved or sent.
+TEST_F(XmodemReceiveTest, TheSaveChooserSuggestsTheLastNameUsed) {
+    std::vector<std::string> suggested;
+    const auto receive = [&] {
+        SendingDevice device(term.rings, Frames("10 END\r\n"));
+        Request();
+        Run(device);
+        suggested.push_back(host.saveDialogs.back().suggestedName);
+    };
+    receive();
+    host.saveAnswer = PathOf("first.bas");
+    receive();
+    host.saveAnswer.reset();  // cancelled: no name is taken
+    receive();
+    // A send of another file.
+    host.openAnswer = WriteFile("sent.bas", "10 PRINT 1\r\n");
+    ReceivingDevice receiver(term.rings);
+    term.pump.Transfers.Announce(TransferKind::Send);
+    for (int i = 0; i < 10000 && timer.xmodem.Due(); ++i) {
+        timer.TransferTick();
+        receiver.Poll();
+        clock.Advance(timer.Interval());
+    }
+    ASSERT_EQ(receiver.end, kEot);
+    receive();
+    EXPECT_EQ(suggested, (std::vector<std::string>{"program.bas", "got.bas", "first.bas", "sent.bas"}));
 }
 
 TEST_F(XmodemReceiveTest, SaveProblems) {

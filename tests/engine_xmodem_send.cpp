@@ -182,9 +182,10 @@ TEST_F(XmodemSendTest, GivingUpSaysWhy) {
         {"no ACK to block 2", true, true, [](size_t i, int) { return i == 1 ? char(0) : kAck; }, eotAck,
          "XMODEM send stopped at block 2: no answer from the device.", 11, Bytes({kCan, kCan}), 30000},
         {"NAK to every try of block 1", true, true, [](size_t, int) { return kNak; }, eotAck,
-         "XMODEM send stopped at block 1: too many errors.", 10, Bytes({kCan, kCan}), 0},
+         "XMODEM send stopped at block 1: too many errors; it sent 10 NAK.", 10, Bytes({kCan, kCan}), 0},
         {"noise, never an ACK, for block 3", true, true, [](size_t i, int) { return i == 2 ? '?' : kAck; }, eotAck,
-         "XMODEM send stopped at block 3: too many errors.", 12, Bytes({kCan, kCan}), 30000},
+         "XMODEM send stopped at block 3: too many errors; it sent 10 other bytes: \"??????????\".", 12,
+         Bytes({kCan, kCan}), 30000},
         {"CAN CAN for block 2", true, true,
          [&](size_t i, int) {
              if (i == 1) term.rings.RxPut(kCan);
@@ -192,8 +193,12 @@ TEST_F(XmodemSendTest, GivingUpSaysWhy) {
          },
          eotAck, "XMODEM send stopped at block 2: cancelled by the device.", 2, "", 0},
         {"EOT NAKed every time", true, true, ack, [](int) { return kNak; },
-         "XMODEM send stopped at the end of the file: too many errors.", 3, std::string(10, kEot) + Bytes({kCan, kCan}),
-         0},
+         "XMODEM send stopped at the end of the file: too many errors; it sent 10 NAK.", 3,
+         std::string(10, kEot) + Bytes({kCan, kCan}), 0},
+        {"the CAN answered with text", true, true, ack, eotAck,
+         "XMODEM send stopped before block 1: the device did not ask for the file (NAK or C); it sent 15 other "
+         "bytes: \"?SYNTAX ERROR\\r\\n\".",
+         0, Bytes({kCan}), 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +206,7 @@ TEST_F(XmodemSendTest, GivingUpSaysWhy) {
         ChooseFile(ProgramOf(300));
         ReceivingDevice device(term.rings);
         device.answerCan = c.answerCan;
+        if (std::string_view(c.what) == "the CAN answered with text") device.canReply = "?SYNTAX ERROR\r\n";
         device.answerCommand = c.answerCommand;
         device.answer = c.answer;
         device.answerEot = c.answerEot;
@@ -396,6 +402,105 @@ TEST_F(XmodemSendTest, TheEchoedCommandLineIsNoRequestForCrc) {
         EXPECT_EQ(device.blocks[0].size(), ask == 'C' ? 133u : 132u);
         EXPECT_EQ(device.accepted, PrepareText(ReadFile(*host.openAnswer), false, true));
     }
+}
+
+// A plain receiver (lrzsz rx behind the announcement) asks at once and then
+// every few seconds, and knows neither the CAN nor the command line: the
+// send starts when it asks, whether or not the CAN was acknowledged, the
+// command line never goes, and the block kind follows its latest ask.
+TEST_F(XmodemSendTest, AReceiverThatAsksGetsTheFileWithoutTheCommandLine) {
+    struct Case {
+        const char* what;
+        char ask;
+        bool askBehindAnnouncement;  // already waiting when the send starts
+        bool ackCan;
+        char dialogAsk;  // asks again while the file dialog is open (0: no)
+        bool crc;
+    };
+    for (const Case& c : {
+             Case{"NAK behind the announcement", kNak, true, false, 0, false},
+             Case{"C behind the announcement", 'C', true, false, 0, true},
+             Case{"NAK after the CAN", kNak, false, false, kNak, false},
+             Case{"the CAN acknowledged, then NAK", kNak, false, true, 0, false},
+             Case{"C, then NAK while the dialog is open", 'C', true, false, kNak, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        host.messages.clear();
+        ChooseFile(ProgramOf(300));
+        ReceivingDevice device(term.rings);
+        device.askWith = c.ask;
+        device.answerCan = c.ackCan;
+        device.plain = !c.ackCan;
+        host.duringDialog = [&] {
+            if (c.dialogAsk == 0) return;
+            device.askWith = c.dialogAsk;
+            device.Ask();
+        };
+        DeviceSends("XMODEM RECEIVE\r\n");  // the end of the announcement, dropped
+        if (c.askBehindAnnouncement) device.Ask();
+        Request();
+        const Millis start = clock.Now();
+        timer.TransferTick();
+        device.Poll();
+        if (!c.askBehindAnnouncement) device.Ask();
+        Run(device);
+        EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+        EXPECT_EQ(device.commandLine, "");
+        EXPECT_EQ(device.noise, "");
+        ASSERT_EQ(device.blocks.size(), 3u);
+        EXPECT_EQ(device.blocks[0].size(), c.crc ? 133u : 132u);
+        EXPECT_EQ(device.accepted, PrepareText(ReadFile(*host.openAnswer), false, true));
+        EXPECT_EQ(device.end, kEot);
+        EXPECT_EQ(term.note.Text(),
+                  std::string("XMODEM (") + (c.crc ? "CRC" : "checksum") + "): sent 384 bytes in 3 blocks");
+        EXPECT_LT(clock.Now() - start, 500);
+        host.duringDialog = nullptr;
+    }
+}
+
+// Started from the menu with no announcement: no CAN and no command line;
+// the file is chosen first, then the blocks go when the receiver asks (at
+// once when it has asked already).
+TEST_F(XmodemSendTest, APlainSendGoesWithoutTheBoardsHandshake) {
+    for (bool askedBefore : {true, false}) {
+        SCOPED_TRACE(askedBefore ? "asked before" : "asks after the dialog");
+        ChooseFile(ProgramOf(300));
+        ReceivingDevice device(term.rings);
+        device.plain = true;
+        if (askedBefore) device.Ask();
+        term.pump.Transfers.StartPlain(TransferKind::Send);
+        const size_t dialogs = host.openDialogs.size();
+        timer.TransferTick();
+        EXPECT_EQ(host.openDialogs.size(), dialogs + 1);
+        device.Poll();
+        if (!askedBefore) {
+            EXPECT_EQ(device.fromTerminal, "");
+            clock.Advance(2000);
+            timer.TransferTick();
+            device.Ask();
+        }
+        Run(device);
+        EXPECT_EQ(device.fromTerminal.find(kCan), std::string::npos);
+        EXPECT_EQ(device.noise, "");
+        EXPECT_EQ(device.accepted, PrepareText(ReadFile(*host.openAnswer), false, true));
+        EXPECT_EQ(device.end, kEot);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_FALSE(term.pump.Transfers.Open());
+    }
+}
+
+// A receiver that asked but whose user cancels the file dialog is told to
+// stop; a board that only acknowledged the CAN is not (it never started).
+TEST_F(XmodemSendTest, CancellingTheDialogStopsAReceiverThatAsked) {
+    host.openAnswer.reset();
+    ReceivingDevice device(term.rings);
+    device.plain = true;
+    device.Ask();
+    Request();
+    Run(device);
+    EXPECT_EQ(device.fromTerminal, Bytes({kCan, kCan, kCan}));
+    EXPECT_EQ(device.end, kCan);
+    EXPECT_TRUE(host.messages.empty());
 }
 
 // A board that answers the EOT with its prompt (or says nothing after its

@@ -8,7 +8,7 @@
 
 namespace vx {
 
-struct DialogChoice;
+struct Connection;
 
 enum class PromptAnswer { Abort, Retry, Ignore };
 
@@ -17,6 +17,7 @@ struct FileDialogSpec {
     std::string filter;      // e.g. "BASIC files (*.bas)|*.bas|all files|*.*"
     std::string defaultExt;  // e.g. "bas"
     bool confirmOverwrite = false;
+    std::string suggestedName = {};  // a save chooser's name field, in the start folder
 };
 
 class Host {
@@ -38,7 +39,7 @@ public:
 
     // The connect dialog, modal, preset with choice. True when the user
     // chose OK; choice then holds the port, rate and format.
-    virtual bool ChooseConnection(DialogChoice& /*choice*/) { return false; }
+    virtual bool ChooseConnection(Connection& /*choice*/) { return false; }
 
     virtual std::string ClipboardText() { return {}; }
     virtual void SetClipboardText(std::string_view /*text*/) {}

@@ -119,7 +119,10 @@ bool KeyTranslator::KeyDown(int vk, Modifiers mods) {
 void KeyTranslator::KeyPress(uint8_t ch) {
     if (actions_.SelectViewShown()) return;
     term_.text.SetLastKey(ch);
-    if (ch == kCtrlC) term_.pump.Transfers.Cancel();
+    if (ch == kCtrlC) {
+        term_.pump.Transfers.Cancel();
+        ++CtrlCTyped;
+    }
     if (term_.Pasting()) return;
     term_.history.ViewLive();
 
@@ -157,6 +160,11 @@ void KeyTranslator::KeyUp(int vk, Modifiers mods) {
     if (mods.AltAlone()) s = AltHotKey(vk);
     if (mods.CtrlAlone()) CtrlHotKey(vk);
     KeyOutput(s, false);
+}
+
+void KeyTranslator::XmodemCommand(bool send) {
+    KeyUp(send ? vk::kF11 : vk::kF12, Modifiers{});
+    term_.pump.PlainTransferIfUnannounced();
 }
 
 std::string KeyTranslator::AltHotKey(int vk) {

@@ -35,6 +35,10 @@ public:
     bool KeyDown(int vk, Modifiers mods);
     void KeyPress(uint8_t ch);
     void KeyUp(int vk, Modifiers mods);
+    // The menu's "XMODEM send…" and "XMODEM receive…": what F11 / F12 do,
+    // and when no announcement comes the transfer starts all the same, with
+    // a plain XMODEM receiver or sender on the line.
+    void XmodemCommand(bool send);
 
     // Sends s online (at most 255 bytes), echoes it offline. markNul shows a
     // leading NUL as "<00>".
@@ -44,6 +48,8 @@ public:
     bool DoubleBuffered = true;
     // The "Enter sends" setting.
     EnterSends Enter = EnterSends::Cr;
+    // Ctrl+C presses so far: what a remote send watches to stop.
+    uint32_t CtrlCTyped = 0;
 
 private:
     // The part of the key-up stage that belongs to the hot keys; returns

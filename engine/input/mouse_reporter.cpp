@@ -87,10 +87,11 @@ void MouseReporter::MouseMove(MouseSource source, Modifiers /*mods*/, int x, int
 
 bool MouseReporter::MouseWheel(Modifiers mods, int wheelDelta) {
     if (actions_.SelectViewShown()) return false;
-    // With Shift, or while the view is back in the history, the wheel moves
-    // the view: three lines a notch, a fine wheel's small steps adding up
-    // to lines. At the live screen the plain wheel is the cursor keys.
-    if (mods.shift || term_.history.ViewScrolledBack()) {
+    // While the view is back in the history the wheel moves the view, with
+    // Shift or without: three lines a notch, a fine wheel's small steps
+    // adding up to lines. At the live screen it is the cursor keys: Up and
+    // Down, Left and Right with Shift.
+    if (term_.history.ViewScrolledBack()) {
         wheelRest_ += wheelDelta;
         const int lines = wheelRest_ / kWheelUnitsPerLine;
         wheelRest_ -= lines * kWheelUnitsPerLine;
@@ -99,8 +100,8 @@ bool MouseReporter::MouseWheel(Modifiers mods, int wheelDelta) {
     }
     wheelRest_ = 0;
     std::string_view key;
-    if (wheelDelta > 0) key = "\x1b[A";
-    if (wheelDelta < 0) key = "\x1b[B";
+    if (wheelDelta > 0) key = mods.shift ? "\x1b[D" : "\x1b[A";
+    if (wheelDelta < 0) key = mods.shift ? "\x1b[C" : "\x1b[B";
     if (!key.empty() && !term_.Pasting() && term_.Online() && !TransferRequested()) {
         term_.history.ViewLive();
         term_.rings.SendText(key);

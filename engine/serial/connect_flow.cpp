@@ -1,5 +1,7 @@
 #include "serial/connect_flow.h"
 
+#include "serial/network_address.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -8,12 +10,7 @@ namespace vx {
 
 namespace {
 
-void ForgetRemembered(LinkStatus& link) {
-    link.LastPort.clear();
-    link.LastBaud = 0;
-    link.LastFormat = std::string(kDefaultFormat);
-    link.LastFlow = FlowControl::None;
-}
+void ForgetRemembered(LinkStatus& link) { link.Last = Connection{}; }
 
 // Data bits, parity letter and stop bits sit at these places of "8-N-1".
 constexpr size_t kDataBitsAt = 0, kParityAt = 2, kStopBitsAt = 4;
@@ -51,13 +48,12 @@ ConnectPlan PlanConnect(LinkStatus& link, ErrorSlot& errors, Millis now, bool fr
         errors.Post(kErrorIoBusy, busyFunction, rxBusy, txBusy);
         return plan;
     }
-    const bool remembered = !link.LastPort.empty() && link.LastBaud != 0;
+    const bool remembered = !link.Last.port.empty() && link.Last.baud != 0;
     if (remembered) {
-        plan.choice = DialogChoice{link.LastPort, link.LastBaud, link.LastFormat, link.LastFlow};
+        plan.choice = link.Last;
     } else {
         ForgetRemembered(link);
-        if (!link.GoodPort.empty() && link.GoodBaud != 0)
-            plan.choice = DialogChoice{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
+        if (!link.Good.port.empty() && link.Good.baud != 0) plan.choice = link.Good;
     }
     if (!fromMenu && remembered) {
         ForgetRemembered(link);
@@ -90,15 +86,15 @@ std::optional<int> LastEntryEqual(const std::vector<PortEntry>& entries, std::st
     return std::nullopt;
 }
 
-OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const DialogChoice& choice) {
+OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const Connection& choice) {
     OpeningSelection s;
-    s.format = choice.DialogFormat;
-    if (const auto port = LastEntryEqual(entries, choice.DialogPort)) {
+    s.format = choice.format;
+    if (const auto port = LastEntryEqual(entries, choice.port)) {
         s.portIndex = *port;
     } else {
         s.format = std::string(kDefaultFormat);
     }
-    s.baudIndex = LastRateEqual(std::to_string(choice.DialogBaud)).value_or(*LastRateEqual(kDefaultBaudText));
+    s.baudIndex = LastRateEqual(std::to_string(choice.baud)).value_or(*LastRateEqual(kDefaultBaudText));
     return s;
 }
 
@@ -137,16 +133,30 @@ std::string TrimControls(std::string_view text) {
     return std::string(text);
 }
 
-std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_view baudText,
-                                         std::string_view format) {
+std::optional<Connection> AcceptChoice(std::string_view portText, std::string_view baudText, std::string_view format) {
     if (portText == kNoPortsEntry) return std::nullopt;
-    DialogChoice choice;
-    choice.DialogPort = TrimControls(portText);
+    Connection choice;
+    choice.port = TrimControls(portText);
     // No rate is zero or below: such a number is no rate, as a word is not.
     const std::optional<int32_t> rate = DecimalNumber(TrimControls(baudText));
-    choice.DialogBaud = rate && *rate > 0 ? *rate : kDefaultBaud;
-    choice.DialogFormat = std::string(format);
+    choice.baud = rate && *rate > 0 ? *rate : kDefaultBaud;
+    choice.format = std::string(format);
+    // A network name typed with its rate and format after it.
+    std::string error;
+    if (const auto typed = ParseConnection(choice.port, {}, error);
+        typed && HasScheme(choice.port) && typed->port != choice.port) {
+        choice.port = typed->port;
+        choice.baud = typed->baud;
+        choice.format = typed->format;
+    }
     return choice;
+}
+
+std::vector<PortEntry> WithNetworkPorts(std::vector<PortEntry> ports, const std::vector<std::string>& recent) {
+    for (const std::string& name : recent)
+        if (std::none_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.path == name; }))
+            ports.push_back({name, "network port"});
+    return ports;
 }
 
 std::string TimeLeftText(Millis left) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "serial/connection.h"
 #include "serial/link_state.h"
 #include "serial/port_list.h"
 
@@ -21,19 +22,8 @@ inline constexpr std::array<std::string_view, 16> kBaudRates = {
     "300",   "600",   "1200",   "1800",   "2400",   "4800",   "9600",   "19200",
     "38400", "57600", "115200", "230400", "460800", "576000", "921600", "1152000"};
 inline constexpr std::string_view kDefaultBaudText = "38400";
-inline constexpr int32_t kDefaultBaud = 38400;
-inline constexpr std::string_view kDefaultFormat = "8-N-1";
 // The port list's only entry when the system has no serial ports.
 inline constexpr std::string_view kNoPortsEntry = "  - no ports found -  ";
-
-// DialogPort, DialogBaud, DialogFormat: all that passes between the main
-// window and the connect dialog.
-struct DialogChoice {
-    std::string DialogPort;
-    int32_t DialogBaud = 0;
-    std::string DialogFormat{kDefaultFormat};
-    FlowControl DialogFlow = FlowControl::None;
-};
 
 // What the connect command does after its first checks.
 enum class ConnectStep {
@@ -44,7 +34,7 @@ enum class ConnectStep {
 
 struct ConnectPlan {
     ConnectStep step = ConnectStep::Refused;
-    DialogChoice choice;
+    Connection choice;
 };
 
 // ConnectCommand up to the dialog. fromMenu is false for the hot key.
@@ -66,6 +56,9 @@ LineFormat ParseLineFormat(std::string_view format);
 // "no ports" entry.
 std::vector<PortEntry> PortListEntries(std::vector<PortEntry> ports);
 
+// The recent network ports after the serial ones, each listed once.
+std::vector<PortEntry> WithNetworkPorts(std::vector<PortEntry> ports, const std::vector<std::string>& recent);
+
 // The last entry whose path equals text exactly, if any.
 std::optional<int> LastEntryEqual(const std::vector<PortEntry>& entries, std::string_view text);
 
@@ -76,7 +69,7 @@ struct OpeningSelection {
     int baudIndex = 0;
     std::string format;
 };
-OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const DialogChoice& choice);
+OpeningSelection SelectOnOpen(const std::vector<PortEntry>& entries, const Connection& choice);
 
 // After the list is refilled as it drops down: the entry to select.
 int ReselectAfterRefill(const std::vector<PortEntry>& entries, std::string_view rememberedText);
@@ -98,7 +91,7 @@ std::string TrimControls(std::string_view text);
 // OK's reading of the two boxes: nothing when the no-ports entry is chosen
 // (OK then acts as Cancel); a rate that is not a decimal number above
 // zero is 38400.
-std::optional<DialogChoice> AcceptChoice(std::string_view portText, std::string_view baudText, std::string_view format);
+std::optional<Connection> AcceptChoice(std::string_view portText, std::string_view baudText, std::string_view format);
 
 // Ctrl+OK: wait, at most 9999 ms and then 100 ms more, for the port to
 // disappear and appear again. The window shows each phase's colour and the

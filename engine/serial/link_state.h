@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/codes.h"
+#include "serial/connection.h"
 #include "serial/io_wakeup.h"
 
 namespace vx {
@@ -17,27 +19,19 @@ namespace vx {
 // without allocating: the longest path the system opens, and its NUL.
 inline constexpr size_t kPortNameStorage = 4096;
 
-// How the line holds a sender back: not at all, by the RTS/CTS lines, or by
-// XON/XOFF bytes.
-enum class FlowControl { None, RtsCts, XonXoff };
-
 struct LinkStatus {
     std::atomic<int32_t> LinkState{kOffline};
 
     // GUI thread only.
     std::string PortName;
     int32_t PortBaud = 0;
-    std::string LastPort;
-    int32_t LastBaud = 0;
-    std::string LastFormat = "8-N-1";
-    FlowControl LastFlow = FlowControl::None;
+    Connection Last;
     Millis ConnectStamp = 0;
     // The last connection that opened. A failed quick reconnect forgets
-    // Last*, but the dialog still offers this one and the file keeps it.
-    std::string GoodPort;
-    int32_t GoodBaud = 0;
-    std::string GoodFormat = "8-N-1";
-    FlowControl GoodFlow = FlowControl::None;
+    // Last, but the dialog still offers this one and the file keeps it.
+    Connection Good;
+    // The network ports that opened, newest first.
+    std::vector<std::string> RecentNetworkPorts;
     // A lost link is reopened by itself (the popup menu turns it off).
     bool AutoReconnect = true;
     // The port the terminal waits for to come back; empty when it waits

@@ -6,6 +6,7 @@
 namespace vx {
 
 OpenRefusal ClassifyOpenError(int error) {
+    if (NetworkPortGone(error)) return OpenRefusal::Gone;
     switch (error) {
         case ENOENT:
         case ENODEV:

@@ -8,6 +8,7 @@
 namespace vx {
 
 OpenRefusal ClassifyOpenError(int error) {
+    if (NetworkPortGone(error)) return OpenRefusal::Gone;
     switch (static_cast<DWORD>(error)) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:

@@ -79,14 +79,9 @@ void PortDriver::GoOnline(std::string_view name, int32_t baud, int32_t dataBits,
     link_.ModemLinesUntold = true;
     link_.PortName = std::string(name);
     link_.PortBaud = baud;
-    link_.LastPort = std::string(name);
-    link_.LastBaud = baud;
-    link_.LastFormat = LineFormatText(dataBits, parity, stopBits);
-    link_.LastFlow = flow;
-    link_.GoodPort = link_.LastPort;
-    link_.GoodBaud = baud;
-    link_.GoodFormat = link_.LastFormat;
-    link_.GoodFlow = flow;
+    link_.Last = {std::string(name), baud, LineFormatText(dataBits, parity, stopBits), flow};
+    link_.Good = link_.Last;
+    RememberNetworkPort(link_.RecentNetworkPorts, link_.Last.port);
     link_.SetOnlinePortName(name);
     link_.LinkState.store(kOnline, std::memory_order_release);
     // The thread waits without the port while offline.

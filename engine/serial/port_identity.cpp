@@ -5,7 +5,8 @@ namespace vx {
 PortMatch MatchPort(const PortIdentity& opened, const PortIdentity& now) {
     using Kind = PortIdentity::Kind;
     switch (opened.kind) {
-        case Kind::ChosenName: return PortMatch::Same;
+        case Kind::ChosenName:
+        case Kind::Network: return PortMatch::Same;
         case Kind::Usb:
             return now.kind == Kind::Usb && now.vendorId == opened.vendorId && now.productId == opened.productId &&
                            now.serial == opened.serial && now.interface == opened.interface
@@ -23,6 +24,7 @@ std::string DescribePort(const PortIdentity& id) {
     using Kind = PortIdentity::Kind;
     switch (id.kind) {
         case Kind::ChosenName: return "a name chosen for the device, whatever it leads to";
+        case Kind::Network: return "a network address, whatever server answers there";
         case Kind::PseudoTerminal: return "a pseudo-terminal, which never comes back once closed";
         case Kind::Fixed: return "a port of this machine (" + id.location + ")";
         case Kind::Unknown: return "a device the system tells nothing about";

@@ -15,6 +15,7 @@ struct PortIdentity {
         PseudoTerminal,  // gone for good once closed
         Usb,             // vendor, product, serial number and interface
         Fixed,           // a port of the machine itself, at its place in the system
+        Network,         // a host and port: whoever answers there is the device
     };
     Kind kind = Kind::Unknown;
     std::string vendorId, productId, serial, interface;

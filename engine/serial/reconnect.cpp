@@ -1,12 +1,26 @@
 #include "serial/reconnect.h"
 
+#include "serial/net_socket.h"
+
 namespace vx {
+
+bool NetworkPortGone(int error) {
+    switch (error) {
+        // A server that is down, or a host that does not answer: the
+        // probe says when it is back.
+        case kNetRefused:
+        case kNetNoAnswer:
+        case kNetHostUnknown:
+        case kNetClosedByServer: return true;
+        default: return false;
+    }
+}
 
 std::string WaitingText(const std::string& port) { return "waiting for " + port; }
 
 std::string StrangerText(const std::string& port) { return WaitingText(port) + ": another device is there now"; }
 
-void Reconnector::Start(const ConnectTarget& target, Millis now, std::optional<PortIdentity> device) {
+void Reconnector::Start(const Connection& target, Millis now, std::optional<PortIdentity> device) {
     target_ = target;
     device_ = std::move(device);
     state_ = State::WaitingForPath;

@@ -11,19 +11,11 @@
 #include <optional>
 
 #include "common/clock.h"
+#include "serial/connection.h"
 #include "serial/link_state.h"
 #include "serial/port_identity.h"
 
 namespace vx {
-
-// A connection to open: the name the user chose (a by-id link stays that
-// link, whatever tty it points at today) and its line settings.
-struct ConnectTarget {
-    std::string port;
-    int32_t baud = 0;
-    std::string format = "8-N-1";
-    FlowControl flow = FlowControl::None;
-};
 
 // What a failed open means for waiting: the device is not there (wait for
 // its path again), or it is there but refused (udev still setting group and
@@ -32,6 +24,8 @@ struct ConnectTarget {
 // program holds, is EIO's number), so each platform classifies its own.
 enum class OpenRefusal { Gone, Refused };
 OpenRefusal ClassifyOpenError(int error);
+// The network port's own errors that mean "gone" (the same on every system).
+bool NetworkPortGone(int error);
 
 class Reconnector {
 public:
@@ -53,7 +47,7 @@ public:
 
     using PathExists = std::function<bool(const std::string& path)>;
     // 0 when the link went online, else the error number.
-    using TryOpen = std::function<int(const ConnectTarget& target)>;
+    using TryOpen = std::function<int(const Connection& target)>;
     using Identify = std::function<PortIdentity(const std::string& path)>;
 
     Reconnector(PathExists exists, TryOpen open, Identify identify)
@@ -62,7 +56,7 @@ public:
     // Begins waiting for target's path. A path already there is opened
     // after the settle time, if the device there is `device` (nothing:
     // whatever device comes, as for a port the user named but never opened).
-    void Start(const ConnectTarget& target, Millis now, std::optional<PortIdentity> device = std::nullopt);
+    void Start(const Connection& target, Millis now, std::optional<PortIdentity> device = std::nullopt);
     // Stops waiting: a disconnect on purpose, Ctrl+Space while waiting,
     // auto reconnect turned off, exit.
     void Stop();
@@ -71,7 +65,7 @@ public:
 
     bool Waiting() const { return state_ != State::Idle; }
     State CurrentState() const { return state_; }
-    const ConnectTarget& Target() const { return target_; }
+    const Connection& Target() const { return target_; }
     // The error of the last failed open, 0 when none failed since Start.
     int LastError() const { return lastError_; }
     int OpensTried() const { return opensTried_; }
@@ -87,7 +81,7 @@ private:
     Identify identify_;
     std::optional<PortIdentity> device_;
     State state_ = State::Idle;
-    ConnectTarget target_;
+    Connection target_;
     Millis nextPoll_ = 0;
     Millis openDue_ = 0;
     int refused_ = 0;

@@ -43,6 +43,11 @@ public:
     // The path the platform opens for a port name ("COM3" -> "\\.\COM3").
     virtual std::string DevicePath(std::string_view name) const { return std::string(name); }
 
+    // Whether this kind of port knows its own names (a network address):
+    // then it, not the file system, tells whether the port is there now.
+    virtual bool OwnsName(std::string_view /*name*/) const { return false; }
+    virtual bool Present(const std::string& /*name*/) { return false; }
+
     // Why this path is not opened at all (empty: it may be): a name longer
     // than the system takes, or a device that is no port.
     virtual std::string Refusal(const std::string& /*path*/) const { return {}; }
@@ -84,6 +89,9 @@ public:
     virtual std::string CallName(const char* step) const { return step; }
     // One sentence that tells the user how to overcome the error, or empty.
     virtual std::string Advice(const std::string& /*path*/, int /*error*/) const { return {}; }
+    // What the user should know about the connection that just opened
+    // (a server that fell back to plain telnet), or empty.
+    virtual std::string OpenNote() const { return {}; }
 };
 
 }  // namespace vx

@@ -332,7 +332,9 @@ void Win32SerialPort::Close() {
     CloseHandle(h);  // also ends any overlapped call still pending on it
 }
 
-std::string Win32SerialPort::MessageText(int error) const {
+std::string Win32SerialPort::MessageText(int error) const { return Win32MessageText(error); }
+
+std::string Win32MessageText(int error) {
     wchar_t* text = nullptr;
     const DWORD n =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -14,6 +14,9 @@
 
 namespace vx {
 
+// The system's text for a Windows error number (a Winsock one too), in UTF-8.
+std::string Win32MessageText(int error);
+
 class Win32SerialPort final : public SerialPort {
 public:
     Win32SerialPort();

@@ -21,7 +21,7 @@ const History& ScreenFacet::HistoryView() const { return term_.history; }
 const GraphicsLayer& ScreenFacet::Graphics() const { return term_.graphics; }
 const Palette& ScreenFacet::Colours() const { return term_.palette; }
 
-InterpreterModes ScreenFacet::Modes() const { return {term_.vt.MouseModes, term_.vt.EscActive, term_.gfx.GfxActive}; }
+TerminalSnapshot ScreenFacet::Snapshot() const { return TakeSnapshot(term_); }
 
 int ScreenFacet::CellWidth() const { return term_.CellWidth(); }
 int ScreenFacet::CellHeight() const { return term_.CellHeight(); }

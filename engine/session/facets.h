@@ -17,6 +17,7 @@
 #include "terminal/history_find.h"
 #include "terminal/popup_menu_model.h"
 #include "terminal/status_line.h"
+#include "terminal/terminal_snapshot.h"
 #include "terminal/text_layer.h"
 #include "terminal/text_surface.h"
 
@@ -25,13 +26,6 @@ namespace vx {
 class Host;
 class LogCommands;
 class Terminal;
-
-// The interpreters' modes a state dump shows.
-struct InterpreterModes {
-    int32_t mouseModes = 0;
-    bool escActive = false;
-    bool gfxActive = false;
-};
 
 // What is drawn: text, graphics, colours, the cursor block; the cell size;
 // the damage the renderer takes; the verbs that change how text looks.
@@ -46,7 +40,8 @@ public:
     const GraphicsLayer& Graphics() const;
     const Palette& Colours() const;
     const CursorBlock& Cursor() const { return window_.Cursor(); }
-    InterpreterModes Modes() const;
+    // Everything of the terminal a user or the device could tell apart.
+    TerminalSnapshot Snapshot() const;
     int CellWidth() const;
     int CellHeight() const;
     int ScreenWidth() const;

@@ -4,6 +4,7 @@
 #include "terminal/component_parts.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_list.h"
+#include "terminal/terminal.h"
 
 namespace vx {
 
@@ -11,16 +12,21 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
     : clock_(clock),
       host_(host),
       port_(port),
-      term_(clock, host),
+      ownTerm_(std::make_unique<Terminal>(clock, host)),
+      term_(*ownTerm_),
       portDriver_(clock, host, port, term_.link),
       keys_(term_, *this),
       mouse_(term_, *this),
       transfer_(PasteParts(term_), XmodemParts(term_)),
       logCommands_(LogParts(term_)),
-      pathExists_(PortExists),
-      identify_([this](const std::string& path) { return IdentifyPort(path, roots_); }),
+      tapFeed_(clock_, term_.log),
+      pathExists_(
+          [this](const std::string& path) { return port_.OwnsName(path) ? port_.Present(path) : PortExists(path); }),
+      identify_([this](const std::string& path) {
+          return port_.OwnsName(path) ? PortIdentity::OfKind(PortIdentity::Kind::Network) : IdentifyPort(path, roots_);
+      }),
       reconnect_([this](const std::string& path) { return pathExists_(path); },
-                 [this](const ConnectTarget& t) {
+                 [this](const Connection& t) {
                      const LineFormat f = ParseLineFormat(t.format);
                      return portDriver_.OpenQuietly(t.port, t.baud, f.dataBits, f.parity, f.stopBits, t.flow);
                  },
@@ -36,6 +42,20 @@ Session::~Session() {
     if (bellThread_) bellThread_->StopForTest();
     if (ioThread_) ioThread_->StopForTest();
 }
+
+static_assert(Session::kReceiveTickMs == ReceivePump::kTickMs);
+
+bool Session::Online() const { return term_.Online(); }
+const LinkStatus& Session::Link() const { return term_.link; }
+bool Session::AutoReconnect() const { return term_.link.AutoReconnect; }
+bool Session::LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
+void Session::SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
+bool Session::ReceiveWithCrc() const { return term_.pump.Transfers.ReceiveWithCrc; }
+void Session::SetReceiveWithCrc(bool on) { term_.pump.Transfers.ReceiveWithCrc = on; }
+bool Session::ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
+void Session::Reset() { term_.ResetTerminal(false); }
+int32_t Session::ReceivedWaiting() const { return term_.rings.RxLevel(); }
+void Session::SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
 
 void Session::StartThreads(std::function<void()> ring, std::function<void()> postArrival) {
     bellThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, std::move(ring), true);
@@ -105,11 +125,9 @@ void Session::Connect(bool fromMenu) {
         case ConnectStep::OpenRemembered:
             // A board not plugged in yet is waited for, not reported; a name
             // that can never open is refused at once.
-            if (term_.link.AutoReconnect && !pathExists_(plan.choice.DialogPort) &&
-                port_.Refusal(port_.DevicePath(plan.choice.DialogPort)).empty()) {
-                const DialogChoice& c = plan.choice;
-                StartWaiting({c.DialogPort, c.DialogBaud, c.DialogFormat, c.DialogFlow},
-                             c.DialogPort + " is not there yet; it opens when it comes");
+            if (term_.link.AutoReconnect && !pathExists_(plan.choice.port) &&
+                port_.Refusal(port_.DevicePath(plan.choice.port)).empty()) {
+                StartWaiting(plan.choice, plan.choice.port + " is not there yet; it opens when it comes");
                 return;
             }
             break;
@@ -117,24 +135,20 @@ void Session::Connect(bool fromMenu) {
     Open(plan.choice);
 }
 
-void Session::ConnectTo(const ConnectionRequest& request) {
-    term_.link.LastPort = request.port;
-    term_.link.LastBaud = request.baud;
-    term_.link.LastFormat = request.format;
-    term_.link.LastFlow = request.flow;
+void Session::ConnectTo(const Connection& request) {
+    term_.link.Last = request;
     Connect(false);
 }
 
-bool Session::Open(const DialogChoice& choice) {
-    const LineFormat f = ParseLineFormat(choice.DialogFormat);
+bool Session::Open(const Connection& choice) {
+    const LineFormat f = ParseLineFormat(choice.format);
     SetLinkNote({});
     LinkStatus& link = term_.link;
-    const DialogChoice good{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
-    if (!portDriver_.OpenPort(choice.DialogPort, choice.DialogBaud, f.dataBits, f.parity, f.stopBits,
-                              choice.DialogFlow))
-        return false;
-    NoteOpenedDevice(choice.DialogPort, good);
+    const Connection good = link.Good;
+    if (!portDriver_.OpenPort(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits, choice.flow)) return false;
+    NoteOpenedDevice(choice.port, good);
     LinkCameUp();
+    if (const std::string note = port_.OpenNote(); !note.empty()) Note(note);
     return true;
 }
 
@@ -143,16 +157,13 @@ void Session::LinkCameUp() {
     term_.pump.SetHold(false);
 }
 
-void Session::NoteOpenedDevice(const std::string& port, const DialogChoice& good) {
+void Session::NoteOpenedDevice(const std::string& port, const Connection& good) {
     openedDevice_ = identify_(port);
     if (WorthRemembering(*openedDevice_)) return;
     // Its number goes to another program's pty once it is closed: the file
     // keeps the last port that can be found again.
     LinkStatus& link = term_.link;
-    link.GoodPort = good.DialogPort;
-    link.GoodBaud = good.DialogBaud;
-    link.GoodFormat = good.DialogFormat;
-    link.GoodFlow = good.DialogFlow;
+    link.Good = good;
 }
 
 // A device in the middle of a transfer is told to stop (CAN CAN) before
@@ -188,7 +199,7 @@ void Session::Note(std::string_view text, std::string_view detail) {
     term_.note.Post(std::string(text), std::string(detail), clock_.Now());
 }
 
-void Session::StartWaiting(const ConnectTarget& target, std::string detail, std::optional<PortIdentity> device) {
+void Session::StartWaiting(const Connection& target, std::string detail, std::optional<PortIdentity> device) {
     reconnect_.Start(target, clock_.Now(), std::move(device));
     term_.link.WaitingFor = target.port;
     shownRefusal_ = 0;
@@ -218,7 +229,9 @@ void Session::ShowWaitingNote() {
         const Millis now = clock_.Now();
         if (shownWaitState_ == State::WaitingForPath && now - presentPortsStamp_ < 1000) return;
         presentPortsStamp_ = now;
-        const std::string note = WaitingText(port) + " (not present; " + PresentPortsText() + ")";
+        const std::string note =
+            WaitingText(port) +
+            (port_.OwnsName(port) ? " (no server answers there yet)" : " (not present; " + PresentPortsText() + ")");
         if (note != link.LinkNote) SetLinkNote(note, link.LinkNoteDetail);
     } else if (state == State::WaitingForPath && shownWaitState_ == State::StrangerThere) {
         SetLinkNote(WaitingText(port), "the other device went away");
@@ -243,19 +256,20 @@ void Session::ReconnectStep() {
         const int error = errors.ErrorData[0].load(std::memory_order_relaxed);
         errors.Clear();
         if (!link.Online() && !reconnect_.Waiting() && !link.PortName.empty()) {
-            const ConnectTarget target{link.PortName, link.PortBaud, link.LastFormat, link.LastFlow};
+            const Connection target{link.PortName, link.PortBaud, link.Last.format, link.Last.flow};
             std::string detail = "link lost: " + port_.MessageText(error);
             if (openedDevice_) detail += "\nwaiting for the same device: " + DescribePort(*openedDevice_);
             StartWaiting(target, std::move(detail), openedDevice_);
         }
     }
     if (!reconnect_.Waiting()) return;
-    const DialogChoice good{link.GoodPort, link.GoodBaud, link.GoodFormat, link.GoodFlow};
+    const Connection good = link.Good;
     if (reconnect_.Tick(clock_.Now())) {
         if (!reconnect_.Device()) NoteOpenedDevice(reconnect_.Target().port, good);
         LinkCameUp();
         link.WaitingFor.clear();
         SetLinkNote("reconnected " + reconnect_.Target().port, link.LinkNoteDetail);
+        if (const std::string note = port_.OpenNote(); !note.empty()) Note(note);
         return;
     }
     ShowWaitingNote();

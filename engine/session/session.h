@@ -25,9 +25,9 @@
 #include "serial/serial_port.h"
 #include "serial/serial_thread.h"
 #include "session/facets.h"
+#include "session/remote_facet.h"
 #include "session/window_tick.h"
 #include "settings/config_file.h"
-#include "terminal/terminal.h"
 #include "transfer/log_commands.h"
 #include "transfer/transfer_timer.h"
 
@@ -37,13 +37,7 @@ namespace test {
 class SessionProbe;
 }
 
-// A connection to open: what the command line and the quick reconnect give.
-struct ConnectionRequest {
-    std::string port;
-    int32_t baud = 38400;
-    std::string format = "8-N-1";
-    FlowControl flow = FlowControl::None;
-};
+class Terminal;
 
 class Session final : private HotKeyActions {
 public:
@@ -80,16 +74,17 @@ public:
     // command line, which open a remembered port without the dialog.
     void Connect(bool fromMenu);
     // Opens this connection at once, as the quick reconnect would.
-    void ConnectTo(const ConnectionRequest& request);
+    void ConnectTo(const Connection& request);
     void Disconnect() override;
-    bool Online() const { return term_.Online(); }
-    // The link's state and memory (last port and rate), to read.
-    const LinkStatus& Link() const { return term_.link; }
+    bool Online() const;
+    // The link's state and memory (last port and rate, the recent network
+    // ports), to read.
+    const LinkStatus& Link() const;
 
     // A lost link (and a quick reconnect to a port not there yet) waits
     // for the port to come back and reopens it, without a dialog; off, a
     // lost link shows its message box and stays offline.
-    bool AutoReconnect() const { return term_.link.AutoReconnect; }
+    bool AutoReconnect() const;
     void SetAutoReconnect(bool on);
     bool WaitingForPort() const { return reconnect_.Waiting(); }
     const Reconnector& Reconnecting() const { return reconnect_; }
@@ -104,13 +99,15 @@ public:
     EnterSends EnterKey() const { return keys_.Enter; }
     void SetEnterKey(EnterSends e) { keys_.Enter = e; }
     // Bare LFs from the device also return the carriage.
-    bool LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
-    void SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
+    bool LfReturnsCarriage() const;
+    void SetLfReturnsCarriage(bool on);
     // An XMODEM receive asks for CRC blocks first (checksum after a second).
-    bool ReceiveWithCrc() const { return term_.pump.Transfers.ReceiveWithCrc; }
-    void SetReceiveWithCrc(bool on) { term_.pump.Transfers.ReceiveWithCrc = on; }
+    bool ReceiveWithCrc() const;
+    void SetReceiveWithCrc(bool on);
 
     // --- the ticks: receive (15 ms), transfer (its own interval), errors ---
+    // The receive tick's interval while something counts down.
+    static constexpr int kReceiveTickMs = 15;
     void ReceiveTick();
     void TransferTick();
     // The interval the transfer tick should run at now.
@@ -125,7 +122,7 @@ public:
     int ReceiveTickDelay();
     // Whether the transfer tick has anything to do, and the error tick.
     bool TransferTickWanted() const { return transfer_.Wanted(); }
-    bool ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
+    bool ErrorPending() const;
 
     // --- the facets: what front ends read and change, by concern ---
     // What is drawn (text, graphics, colours, cursor block, cell size,
@@ -149,6 +146,8 @@ public:
     // The byte monitor's dump and verbs.
     MonitorFacet& Monitor() { return monitor_; }
     const MonitorFacet& Monitor() const { return monitor_; }
+    // What the control channel reads and does beside the window.
+    RemoteFacet& Remote() { return remote_; }
     // Keys and the mouse (the window maps its events onto these).
     KeyTranslator& Keys() { return keys_; }
     MouseReporter& Mouse() { return mouse_; }
@@ -160,7 +159,7 @@ public:
     void ClearGraphics();
     void ClearText();
     void DiscardReceived() override;
-    void Reset() { term_.ResetTerminal(false); }
+    void Reset();
 
     // --- the terminal's own messages ---
     // A short note on the status line, where the link note is, for a few
@@ -177,10 +176,10 @@ public:
     // Everything queued for the device since the last call.
     std::string TakeSent();
     // Received bytes not drained yet.
-    int32_t ReceivedWaiting() const { return term_.rings.RxLevel(); }
+    int32_t ReceivedWaiting() const;
     // Called when a reply finds the transmit queue full (empty: none), so a
     // session without the I/O thread can empty it.
-    void SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
+    void SetSendOverflow(std::function<void()> overflow);
 
     Clock& SessionClock() { return clock_; }
     Host& SessionHost() { return host_; }
@@ -200,15 +199,14 @@ private:
     int32_t StepBellVolume(int32_t delta) override;
 
     // Opens the chosen connection; true when the link went online.
-    bool Open(const DialogChoice& choice);
+    bool Open(const Connection& choice);
     // What device opened at port; a port that cannot be found again gives
     // the remembered connection back to good, the one before it.
-    void NoteOpenedDevice(const std::string& port, const DialogChoice& good);
+    void NoteOpenedDevice(const std::string& port, const Connection& good);
     // The waiting for a lost port, in the receive tick: takes a link
     // failure the I/O thread posted, and reopens the port when it is back.
     void ReconnectStep();
-    void StartWaiting(const ConnectTarget& target, std::string detail,
-                      std::optional<PortIdentity> device = std::nullopt);
+    void StartWaiting(const Connection& target, std::string detail, std::optional<PortIdentity> device = std::nullopt);
     // The note while waiting: what is at the path, refreshed as it changes.
     void ShowWaitingNote();
     // "ports here: /dev/ttyACM0, /dev/ttyS0", or "no ports here".
@@ -231,7 +229,9 @@ private:
     Host& host_;
     SerialPort& port_;
     SessionWindow* window_ = nullptr;
-    Terminal term_;
+    // The terminal stays behind the session: front ends never see its type.
+    std::unique_ptr<Terminal> ownTerm_;
+    Terminal& term_;
     WindowTick windowTick_{term_};
     ScreenFacet screen_{term_, windowTick_};
     HistoryFacet history_{term_};
@@ -243,9 +243,10 @@ private:
     TransferTimer transfer_;
     LogCommands logCommands_;
     FindFacet find_{term_};
-    TapFeed tapFeed_{clock_, term_.log};
+    TapFeed tapFeed_;
     LogFacet log_{term_, logCommands_, tapFeed_};
     MonitorFacet monitor_{tapFeed_, host_};
+    RemoteFacet remote_{term_, transfer_, tapFeed_, keys_};
     ArrivalSignal arrivals_;
     std::unique_ptr<BellThread> bellThread_;
     std::unique_ptr<SerialIoThread> ioThread_;

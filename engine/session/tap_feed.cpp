@@ -11,7 +11,7 @@ void TapFeed::SetMonitorOpen(bool open) {
 }
 
 void TapFeed::Sync() {
-    const bool wanted = monitorOpen_ || log_.TakesRawBytes();
+    const bool wanted = monitorOpen_ || listening_ || log_.TakesRawBytes();
     // A fresh recording starts with nothing lost.
     if (wanted && !tap_.On()) monitor_.SetLost(0);
     tap_.SetOn(wanted);
@@ -23,7 +23,9 @@ void TapFeed::Take() {
     const Millis wallOffset = clock_.LocalWallNow() - clock_.Now();
     tap_.Take([&](TapDirection direction, Millis stamp, std::span<const uint8_t> bytes) {
         if (monitorOpen_) monitor_.Append(direction, stamp + wallOffset, bytes);
-        if (direction == TapDirection::Received) log_.WriteRaw(bytes);
+        if (direction != TapDirection::Received) return;
+        log_.WriteRaw(bytes);
+        if (listening_) listener_(bytes);
     });
     monitor_.SetLost(tap_.Lost());
     // The log may have ended (a reset, a write error) since it was looked at.

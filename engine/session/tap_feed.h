@@ -2,6 +2,9 @@
 // TapFeed: the tap's chunks to their readers, the byte monitor and the raw
 // receive log. The tap records only while one of them wants bytes, so a
 // session with neither costs the I/O thread nothing.
+#include <functional>
+#include <span>
+
 #include "common/clock.h"
 #include "serial/byte_monitor.h"
 #include "serial/byte_tap.h"
@@ -20,7 +23,17 @@ public:
     void SetMonitorOpen(bool open);
     bool MonitorOpen() const { return monitorOpen_; }
 
-    // GUI thread: hands what the tap holds to the monitor and the raw log.
+    // A third reader of the received bytes (the control channel), called
+    // on the GUI thread while listening is on.
+    using Listener = std::function<void(std::span<const uint8_t>)>;
+    void SetListener(Listener listener) { listener_ = std::move(listener); }
+    void SetListening(bool on) {
+        listening_ = on && listener_;
+        Sync();
+    }
+
+    // GUI thread: hands what the tap holds to the monitor, the raw log and
+    // the listener.
     void Take();
     // Starts or stops the tap after the log or the monitor changed.
     void Sync();
@@ -31,6 +44,8 @@ private:
     ByteTap tap_;
     ByteMonitor monitor_;
     bool monitorOpen_ = false;
+    Listener listener_;
+    bool listening_ = false;
 };
 
 }  // namespace vx

@@ -114,12 +114,12 @@ bool ParseConfig(std::string_view content, ConfigSettings& s) {
     if (!has(1) || line(1) != kConfigVersionTag) return false;
 
     if (!has(2)) return false;
-    s.LastPort = std::string(Trim(line(2)));
-    if (!has(3) || !ParseNumberLine(line(3), s.LastBaud)) return false;
-    if (s.LastBaud < 0) s.LastBaud = 0;  // no rate remembered
+    s.Last.port = std::string(Trim(line(2)));
+    if (!has(3) || !ParseNumberLine(line(3), s.Last.baud)) return false;
+    if (s.Last.baud < 0) s.Last.baud = 0;  // no rate remembered
     if (!has(4)) return false;
     // Trimmed again after the cut, so that what is saved reads back alike.
-    s.LastFormat = std::string(Trim(Trim(line(4)).substr(0, 5)));
+    s.Last.format = std::string(Trim(Trim(line(4)).substr(0, 5)));
     if (!has(5)) return false;
     s.FontName = std::string(Trim(line(5)));
     if (!has(6) || !ParseNumberLine(line(6), s.FontSize)) return false;
@@ -223,9 +223,9 @@ std::string FormatConfig(const ConfigSettings& s) {
         out += "\r\n";
     };
     put(kConfigVersionTag);
-    put(OneLine(s.LastPort));
-    put(std::to_string(s.LastBaud));
-    put(OneLine(s.LastFormat));
+    put(OneLine(s.Last.port));
+    put(std::to_string(s.Last.baud));
+    put(OneLine(s.Last.format));
     put(OneLine(s.FontName));
     put(std::to_string(s.FontSize));
     put(std::to_string(s.FontColourChoice));
@@ -269,14 +269,10 @@ bool SaveConfig(const std::string& path, const ConfigSettings& settings, Host& h
 }
 
 void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
-    term.link.LastPort = s.LastPort;
-    term.link.LastBaud = s.LastBaud;
-    term.link.LastFormat = s.LastFormat;
-    term.link.LastFlow = ParseFlowControl(ExtraText(s, kFlowControlKey, "none")).value_or(FlowControl::None);
-    term.link.GoodPort = term.link.LastPort;
-    term.link.GoodBaud = term.link.LastBaud;
-    term.link.GoodFormat = term.link.LastFormat;
-    term.link.GoodFlow = term.link.LastFlow;
+    term.link.Last = s.Last;
+    term.link.Last.flow = ParseFlowControl(ExtraText(s, kFlowControlKey, "none")).value_or(FlowControl::None);
+    term.link.Good = term.link.Last;
+    term.link.RecentNetworkPorts = ParseRecentPorts(ExtraText(s, kNetworkPortsKey, ""));
     term.link.AutoReconnect = ExtraBool(s, kAutoReconnectKey, true);
     term.text.LfReturnsCarriage = ExtraBool(s, kLfReturnsCarriageKey, false);
     term.log.SetTimestamps(ExtraBool(s, kLogTimestampsKey, false), &term.clock);
@@ -299,10 +295,10 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
 ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, int32_t fontSize) {
     ConfigSettings s;
     // The last connection that opened: a failed attempt never replaces it.
-    s.LastPort = term.link.GoodPort;
-    s.LastBaud = term.link.GoodBaud;
-    s.LastFormat = term.link.GoodFormat;
-    SetExtra(s, kFlowControlKey, FlowControlName(term.link.GoodFlow));
+    s.Last = term.link.Good;
+    SetExtra(s, kFlowControlKey, FlowControlName(term.link.Good.flow));
+    if (!term.link.RecentNetworkPorts.empty())
+        SetExtra(s, kNetworkPortsKey, RecentPortsLine(term.link.RecentNetworkPorts));
     SetExtraBool(s, kAutoReconnectKey, term.link.AutoReconnect);
     SetExtraBool(s, kLfReturnsCarriageKey, term.text.LfReturnsCarriage);
     SetExtraBool(s, kLogTimestampsKey, term.log.Timestamps());

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "graphics/palette.h"
+#include "serial/connection.h"
 
 namespace vx {
 
@@ -21,9 +22,8 @@ inline constexpr int kConfigLineCount = 25;
 // Everything the file holds, as plain values. The palette is kept without
 // the black/white swap; FontColourChoice 8 means the swap is on.
 struct ConfigSettings {
-    std::string LastPort;
-    int32_t LastBaud = 0;
-    std::string LastFormat = "8-N-1";
+    // The flow control is kept among the extra lines (kFlowControlKey).
+    Connection Last;
     std::string FontName = "Terminal";
     int32_t FontSize = 9;
     int32_t FontColourChoice = 7;  // 1 "Red" .. 7 "WHITE", 8 "swap B/W"
@@ -52,6 +52,7 @@ inline const std::string kLfReturnsCarriageKey = "lf-returns-carriage";  // 1 on
 inline const std::string kEnterSendsKey = "enter-sends";                 // cr (the default), crlf, lf
 inline const std::string kLogTimestampsKey = "log-timestamps";           // 1 on, 0 off (the default)
 inline const std::string kLogRawKey = "log-raw";                         // 1 raw bytes, 0 shown text (the default)
+inline const std::string kNetworkPortsKey = "network-ports";             // the recent network ports, newest first
 inline const std::string kReceiveCrcKey = "xmodem-receive-crc";          // 1 ask for CRC blocks, 0 not (the default)
 
 // Typed reads of an extra setting; the fallback when it is missing or does

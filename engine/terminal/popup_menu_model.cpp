@@ -16,6 +16,7 @@ PopupMenuState PopupMenuRules(const Terminal& term) {
     m.pasteVisible = !pasting;
     m.cancelPasteVisible = pasting;
     m.pasteSourcesEnabled = !offline;
+    m.xmodemEnabled = !offline && !term.pump.Transfers.Open();
     m.diagnosticsChoicesEnabled = false;
 
     const int fg = term.text.DefaultFg;

@@ -16,7 +16,7 @@ inline constexpr std::string_view kPopupMenuOutline =
     "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
     "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
     "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history… | "
-    "clear history | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
+    "clear history | XMODEM send\u2026 | XMODEM receive\u2026 | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
     "Enter sends [CR | CR LF | LF] | find\u2026 | - | "
     "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
     "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit";
@@ -33,6 +33,7 @@ struct PopupMenuState {
     bool pasteVisible = true;                // "paste": no paste running
     bool cancelPasteVisible = false;         // "CANCEL paste": a paste running
     bool pasteSourcesEnabled = false;        // "from clipboard", "from text file": online only
+    bool xmodemEnabled = false;              // "XMODEM send…", "XMODEM receive…": online, no transfer open
     bool diagnosticsChoicesEnabled = false;  // the two diagnostics outputs: never
 
     // The marked radio items: font colour 1..8 ("swap B/W" is 8; 0 marks

@@ -56,6 +56,7 @@ void ReceivePump::BacklogStep() {
 
 void ReceivePump::AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs) {
     xmodemWindow_ = windowMs;
+    plainFallback_ = false;
     if (!term_.Online()) return;
     asked_ = true;
     askedKind_ = kind;
@@ -77,11 +78,20 @@ void ReceivePump::AnnouncementWindowStep() {
     if (asked_ && !Transfers.Open()) {
         const std::string key(TransferKey(askedKind_));
         const std::string line(AnnouncementLine(askedKind_));
-        Note(key + ": the device did not answer " + askedWith_,
-             "The terminal sent " + askedWith_ + "; a board whose BASIC has XMODEM answers it at once with the line " +
-                 line + ", and none came within " + std::to_string(askedWindowMs_) + " ms.");
+        if (plainFallback_) {
+            Transfers.StartPlain(askedKind_);
+            Note(key + ": no " + line + " came; " +
+                 (askedKind_ == TransferKind::Send ? "sending to a plain XMODEM receiver"
+                                                   : "receiving from a plain XMODEM sender"));
+        } else {
+            Note(key + ": the device did not answer " + askedWith_,
+                 "The terminal sent " + askedWith_ +
+                     "; a board whose BASIC has XMODEM answers it at once with the line " + line +
+                     ", and none came within " + std::to_string(askedWindowMs_) + " ms.");
+        }
     }
     asked_ = false;
+    plainFallback_ = false;
 }
 
 size_t ReceivePump::DrainArrived() {
@@ -253,6 +263,10 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
                 }
             }
         }
+        if (watching && ReceiverAsks(p[i])) {
+            stop = true;
+            break;
+        }
         const uint8_t b = p[i++];
         Receive(b);
         if (watching && WatchAnnouncements(b)) {
@@ -289,6 +303,17 @@ void ReceivePump::RouteByte(uint8_t b) {
     }
 }
 
+// A plain receiver asks with NAK while the menu's send waits for the
+// announcement: the send starts now, and the NAK stays for it.
+bool ReceivePump::ReceiverAsks(uint8_t b) {
+    if (!plainFallback_ || askedKind_ != TransferKind::Send || b != kNak) return false;
+    Transfers.StartPlain(TransferKind::Send);
+    Note("F11: the receiver asks for the file");
+    asked_ = false;
+    plainFallback_ = false;
+    return true;
+}
+
 bool ReceivePump::WatchAnnouncements(uint8_t b) {
     if (b == '\n' || b == '\r' || (b >= 0x20 && b <= 0x7E)) {
         if (announceBuffer_.size() >= kAnnounceMax) announceBuffer_.erase(0, 1);
@@ -302,6 +327,7 @@ bool ReceivePump::WatchAnnouncements(uint8_t b) {
         Note(std::string(TransferKey(askedKind_)) + ": the device answered " +
              std::string(AnnouncementLine(askedKind_)));
     asked_ = false;
+    plainFallback_ = false;
     return true;
 }
 

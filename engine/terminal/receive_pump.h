@@ -91,6 +91,9 @@ public:
     // announcement is watched for windowMs, and the note says the terminal
     // waits for it, and later whether it came.
     void AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs);
+    // The transfer just asked for starts when its window closes with no
+    // announcement, as one with a plain receiver or sender (the menu's).
+    void PlainTransferIfUnannounced() { plainFallback_ = asked_; }
     // How long the announcements are still watched (0: not at all), and
     // what of them has come so far.
     int32_t AnnouncementWindowLeft() const { return xmodemWindow_; }
@@ -125,6 +128,7 @@ private:
     void ScrollUpStep(Millis now);
     // True when the drain must stop for a transfer request.
     bool WatchAnnouncements(uint8_t b);
+    bool ReceiverAsks(uint8_t b);
     // Sends the reply held from the last drain; false when it is held still.
     bool SendHeldReply();
     // A reply was refused and the device has taken nothing since.
@@ -156,6 +160,7 @@ private:
     TransferKind askedKind_ = TransferKind::Send;
     std::string askedWith_;
     int32_t askedWindowMs_ = 0;
+    bool plainFallback_ = false;
     bool linkStalled_ = false;
     int fillPercent_ = 0;
     // The running drain's end (kNoDrain outside a budgeted one), whether a

@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/sequence_stamp.h"
 #include "common/reply_channel.h"
+#include "terminal/saved_cursor.h"
 #include "terminal/text_layer.h"
 
 namespace vx {
@@ -46,16 +47,6 @@ private:
     int fields_ = 0;
     size_t length_ = 0;
     std::array<int32_t, kKeptFields> values_{};
-};
-
-struct SavedCursorSlot {
-    int32_t col = -1;
-    int32_t row = -1;
-    int32_t fg = -1;
-    int32_t bg = -1;
-    uint8_t style = 0;
-    bool dim = false;
-    bool reverse = false;
 };
 
 class VtInterpreter {

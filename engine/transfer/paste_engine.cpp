@@ -27,6 +27,14 @@ void PasteEngine::PasteFromFile() {
     Begin(text);
 }
 
+bool PasteEngine::PasteFile(const std::string& path) {
+    if (paste_.Active()) return false;
+    std::string text;
+    if (!ReadTextFileLines(path, text)) return false;
+    Begin(text);
+    return paste_.Active();
+}
+
 void PasteEngine::Begin(std::string_view raw) {
     std::string text = PrepareText(raw, true, false);
     if (text.empty()) return;

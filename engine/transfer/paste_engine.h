@@ -4,6 +4,7 @@
 // sequences, and in line-sized chunks that wait for the device's LFs
 // otherwise.
 #include <cstdint>
+#include <string>
 
 #include "common/clock.h"
 #include "common/host.h"
@@ -52,6 +53,9 @@ public:
     // "from clipboard" (Alt+P) and "from text file".
     void PasteFromClipboard();
     void PasteFromFile();
+    // The same paste of a file given by name (a remote command); false with
+    // nothing started when it cannot be read, is empty, or a paste runs.
+    bool PasteFile(const std::string& path);
     // "CANCEL paste" (Alt+Z).
     void CancelPaste();
 

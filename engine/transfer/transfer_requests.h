@@ -15,7 +15,16 @@ public:
     void Announce(TransferKind kind) {
         (kind == TransferKind::Send ? send_ : receive_) = true;
         pending_ = true;
+        plain_ = false;
     }
+    // The user starts a transfer with a plain XMODEM receiver or sender on
+    // the line, which announced nothing: a send then goes without the
+    // board's CAN handshake and command line.
+    void StartPlain(TransferKind kind) {
+        Announce(kind);
+        plain_ = true;
+    }
+    bool Plain() const { return plain_; }
     bool Open() const { return send_ || receive_; }
     bool IsOpen(TransferKind kind) const { return kind == TransferKind::Send ? send_ : receive_; }
     // Announced and not yet taken up by the transfer engine.
@@ -41,7 +50,7 @@ public:
         finishing_ = false;
     }
     // Every request ends, taken up or not (the link went away).
-    void CloseAll() { send_ = receive_ = pending_ = cancel_ = finishing_ = false; }
+    void CloseAll() { send_ = receive_ = pending_ = cancel_ = finishing_ = plain_ = false; }
 
     void Cancel() { cancel_ = true; }
     bool CancelAsked() const { return cancel_; }
@@ -55,6 +64,7 @@ private:
     bool pending_ = false;
     bool cancel_ = false;
     bool finishing_ = false;
+    bool plain_ = false;
 };
 
 }  // namespace vx

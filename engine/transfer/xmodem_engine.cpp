@@ -1,7 +1,9 @@
 #include "transfer/xmodem_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "transfer/prepare_text.h"
 #include "common/platform_files.h"
@@ -36,6 +38,12 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
     return ok;
 }
 
+// The last part of a path, either separator.
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 const char* KindName(BlockCheckKind kind) { return kind == BlockCheckKind::Crc ? "CRC" : "checksum"; }
 }  // namespace
 
@@ -43,14 +51,16 @@ FileDialogSpec XmodemLoadDialog() {
     return {"XModem LOAD", "Basic Files (*.BAS)|*.bas|Text Files (*.TXT)|*.txt|All Files (*.*)|*.*", "bas", false};
 }
 
-FileDialogSpec XmodemSaveDialog() { return {"XModem SAVE", "", "bas", true}; }
+FileDialogSpec XmodemSaveDialog(std::string name) { return {"XModem SAVE", "", "bas", true, std::move(name)}; }
 
-// Senders fill the last block with SUB (lrzsz, most boards) or NUL; only
-// that block's tail is padding, so at most 127 bytes go.
+// Senders fill the last block with SUB (lrzsz, most boards) or NUL. No
+// BASIC text ends in NUL, so every trailing NUL goes, whole blocks of them
+// too; a SUB is padding only in the last block.
 std::string FinishReceivedText(std::string data) {
     const size_t lastBlock = data.empty() ? 0 : (data.size() - 1) / kDataSize * kDataSize;
     size_t end = data.size();
-    while (end > lastBlock && (data[end - 1] == '\0' || static_cast<uint8_t>(data[end - 1]) == kSub)) --end;
+    while (end > 0 && (data[end - 1] == '\0' || (end > lastBlock && static_cast<uint8_t>(data[end - 1]) == kSub)))
+        --end;
     data.resize(end);
     if (!data.ends_with("\r\n")) data += "\r\n";
     return data;
@@ -68,6 +78,41 @@ std::string XmodemEngine::FailureText(Failure why) const {
         case Failure::LinkLost: return "the link was lost";
     }
     return {};
+}
+
+void XmodemEngine::Heard::Add(uint8_t b) {
+    constexpr size_t kSampleMax = 24;
+    if (b == kNak) ++naks;
+    else if (b == kAck) ++acks;
+    else if (b == kCan) ++cans;
+    else if (++others <= kSampleMax) sample.push_back(static_cast<char>(b));
+}
+
+// "10 NAK", "15 other bytes: "?SYNTAX ERROR\r\n"" and the like.
+std::string XmodemEngine::Heard::Text() const {
+    std::vector<std::string> parts;
+    if (naks > 0) parts.push_back(std::to_string(naks) + " NAK");
+    if (acks > 0) parts.push_back(std::to_string(acks) + " ACK");
+    if (cans > 0) parts.push_back(std::to_string(cans) + " CAN");
+    if (others > 0) {
+        std::string shown;
+        for (char c : sample) {
+            const auto u = static_cast<uint8_t>(c);
+            if (c == '\r') shown += "\\r";
+            else if (c == '\n') shown += "\\n";
+            else if (u >= 0x20 && u < 0x7F && c != '"' && c != '\\') shown += c;
+            else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", u);
+                shown += hex;
+            }
+        }
+        parts.push_back(std::to_string(others) + (others == 1 ? " other byte: \"" : " other bytes: \"") + shown +
+                        (others > sample.size() ? "\"…" : "\""));
+    }
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
 }
 
 bool XmodemEngine::Due() const { return Busy() || requests_.Pending(); }
@@ -92,6 +137,7 @@ bool XmodemEngine::Abandon() {
     received_.clear();
     requests.CloseAll();
     phase_ = Phase::Idle;
+    Record(false, "XMODEM transfer abandoned: the port closed");
     return true;
 }
 
@@ -132,14 +178,14 @@ void XmodemEngine::EndOnLostLink() {
         const std::string where = SendPlace();
         requests_.CloseAll();
         FinishSend();
-        host_.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(Failure::LinkLost) + ".");
+        Failed("XMODEM send stopped " + where + ": " + FailureText(Failure::LinkLost) + ".");
         return;
     }
     const size_t block = received_.size() / kDataSize + 1;
     requests_.CloseAll();
     FinishReceive();
-    host_.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " +
-                      FailureText(Failure::LinkLost) + ". Nothing was saved.");
+    Failed("XMODEM receive stopped at block " + std::to_string(block) + ": " + FailureText(Failure::LinkLost) +
+           ". Nothing was saved.");
 }
 
 // Bytes already waiting are taken before a time-out is declared, so a late
@@ -168,7 +214,6 @@ bool XmodemEngine::RunPhase() {
 Millis XmodemEngine::PhaseTimeout() const {
     switch (phase_) {
         case Phase::ReceiveInBlock:
-        case Phase::ReceiveAfterEot:
         case Phase::ReceivePurge: return kInBlockTimeoutMs;
         case Phase::ReceiveAskCrc: return kCrcAskMs;
         case Phase::SendCrcQuiet: return kCrcQuietMs;
@@ -179,12 +224,17 @@ Millis XmodemEngine::PhaseTimeout() const {
 
 void XmodemEngine::OnByte(uint8_t b) {
     const bool cancelled = DeviceCancelled(b);
+    if (Sending()) heard_.Add(b);
     switch (phase_) {
         case Phase::Idle:
         case Phase::SendChoosing:
         case Phase::ReceiveSaving: break;
         case Phase::SendAwaitCanAck:
-            if (b == kAck) ChooseAndAnnounce();
+            // A board acknowledges the CAN; a plain receiver asks at once.
+            if (cancelled) SendFailed(Failure::CancelledByDevice);
+            else if (b == kAck) CanAcknowledged();
+            else if (b == kNak) ReceiverAsked(BlockCheckKind::Checksum);
+            else if (b == kCrcAsk) Enter(Phase::SendCrcQuiet);
             break;
         case Phase::SendAwaitNak:
             if (cancelled) {
@@ -198,8 +248,13 @@ void XmodemEngine::OnByte(uint8_t b) {
             break;
         case Phase::SendCrcQuiet:
             // Text after the C: it was the echo's. Back to the wait, whose
-            // time-out starts again.
-            if (b == kNak) {
+            // time-out starts again. Before the file is chosen the wait is
+            // the CAN's.
+            if (sendData_.empty()) {
+                if (b == kNak) ReceiverAsked(BlockCheckKind::Checksum);
+                else if (b == kAck) CanAcknowledged();
+                else Enter(b == kCrcAsk ? Phase::SendCrcQuiet : Phase::SendAwaitCanAck);
+            } else if (b == kNak) {
                 sendKind_ = BlockCheckKind::Checksum;
                 SendNextBlockOrEnd();
             } else {
@@ -230,10 +285,6 @@ void XmodemEngine::OnByte(uint8_t b) {
             else if (b != kCan) ReceiveBlockStart(b);
             break;
         case Phase::ReceiveInBlock: ReceiveBlockByte(b); break;
-        case Phase::ReceiveAfterEot:
-            // Bytes right after it: the EOT was a damaged block's byte.
-            ReceiveError(true);
-            break;
         case Phase::ReceivePurge:
             if (!heardFrame_) ++noiseBytes_;
             if (clock_.Now() - purgeSince_ > kPurgeLimitMs) AskForBlock();
@@ -255,6 +306,10 @@ void XmodemEngine::OnTimeout() {
             else Enter(Phase::SendAwaitNak);
             break;
         case Phase::SendCrcQuiet:
+            if (sendData_.empty()) {
+                ReceiverAsked(BlockCheckKind::Crc);
+                break;
+            }
             sendKind_ = BlockCheckKind::Crc;
             SendNextBlockOrEnd();
             break;
@@ -287,7 +342,6 @@ void XmodemEngine::OnTimeout() {
             // A short block: the line is quiet already, ask again at once.
             ReceiveError(false);
             break;
-        case Phase::ReceiveAfterEot: SaveReceived(); break;
         case Phase::ReceivePurge: AskForBlock(); break;
     }
 }
@@ -299,6 +353,26 @@ void XmodemEngine::Enter(Phase phase) {
 
 void XmodemEngine::Show(std::string_view text) { text_.PutText(text); }
 void XmodemEngine::Note(std::string text) { note_.Post(std::move(text), {}, clock_.Now()); }
+
+void XmodemEngine::Record(bool ok, const std::string& words) {
+    ++ending_.serial;
+    ending_.ok = ok;
+    ending_.words = words;
+    given_.reset();
+}
+
+void XmodemEngine::Ended(bool ok, std::string words) {
+    Record(ok, words);
+    Note(std::move(words));
+}
+
+// A transfer started for a remote command tells its client, not a box.
+void XmodemEngine::Failed(std::string words) {
+    const bool given = given_.has_value();
+    Record(false, words);
+    if (given) Note(std::move(words));
+    else host_.ShowMessage(words);
+}
 void XmodemEngine::Send(std::string_view bytes) { rings_.SendText(bytes); }
 void XmodemEngine::SendByte(uint8_t b) {
     const char c = static_cast<char>(b);
@@ -318,44 +392,88 @@ void XmodemEngine::StartSend() {
     sendPos_ = 0;
     sendNumber_ = 0;
     sendKind_ = BlockCheckKind::Checksum;
+    sendAsked_ = false;
+    heard_ = {};
     lastWasCan_ = false;
-    rings_.DiscardRx();
+    // A plain receiver started right after the announcement has asked
+    // already: its last ask stays, the rest goes.
+    while (rings_.RxLevel() > 1) rings_.RxConsume(std::min<size_t>(rings_.RxPeek().size(), rings_.RxLevel() - 1));
+    const std::span<const uint8_t> last = rings_.RxPeek();
+    if (!last.empty() && last[0] != kNak && last[0] != kCrcAsk) rings_.DiscardRx();
+    // Nothing announced: no board to hand the CAN and the command line to.
+    if (requests_.Plain()) {
+        ChooseAndAnnounce();
+        return;
+    }
     SendByte(kCan);
     Enter(Phase::SendAwaitCanAck);
 }
 
+void XmodemEngine::CanAcknowledged() { ChooseAndAnnounce(); }
+
+void XmodemEngine::ReceiverAsked(BlockCheckKind kind) {
+    sendKind_ = kind;
+    sendAsked_ = true;
+    ChooseAndAnnounce();
+}
+
+std::optional<BlockCheckKind> XmodemEngine::TakeWaitingAsks() {
+    std::optional<BlockCheckKind> ask;
+    bool onlyAsks = true;
+    for (std::span<const uint8_t> w = rings_.RxPeek(); !w.empty(); w = rings_.RxPeek()) {
+        for (uint8_t b : w) {
+            if (b == kNak) ask = BlockCheckKind::Checksum;
+            else if (b == kCrcAsk) ask = BlockCheckKind::Crc;
+            else onlyAsks = false;
+        }
+        rings_.RxConsume(w.size());
+    }
+    return onlyAsks ? ask : std::nullopt;
+}
+
 void XmodemEngine::ChooseAndAnnounce() {
     Enter(Phase::SendChoosing);
-    const auto path = host_.ChooseOpenFile(XmodemLoadDialog());
+    const auto path = given_ ? given_ : host_.ChooseOpenFile(XmodemLoadDialog());
     // Ended while the dialog was open (the program closing).
     if (phase_ != Phase::SendChoosing) return;
     if (LinkGone()) {
         EndOnLostLink();
         return;
     }
-    if (!path) {
-        FinishSend();
-        return;
-    }
     std::string text;
-    if (!ReadTextFileLines(*path, text)) {
-        text.clear();
-        host_.ShowMessage(ReadErrorText(*path));
-    }
-    sendData_ = PrepareText(text, false, true);
-    if (sendData_.empty()) {
+    if (path) lastFileName_ = FileNameOf(*path);
+    if (path && !ReadTextFileLines(*path, text)) {
+        // A receiver that asked would wait for a file that never comes.
+        if (sendAsked_ || TakeWaitingAsks()) Send(kCanCan);
         FinishSend();
+        Failed(ReadErrorText(*path));
         return;
     }
-    rings_.DiscardRx();
-    Send(kReceiveCommand);
+    sendData_ = path ? PrepareText(text, false, true) : std::string();
+    // Asks that came while the dialog was open: the receiver waits now.
+    const std::optional<BlockCheckKind> ask = TakeWaitingAsks();
+    if (sendData_.empty()) {
+        // A receiver that asked would wait for a file that never comes.
+        if (sendAsked_ || ask) Send(kCanCan);
+        FinishSend();
+        if (given_) Ended(false, "XMODEM send: " + *path + " has nothing to send");
+        return;
+    }
     sendTries_ = 0;
+    heard_ = {};
+    if (ask || sendAsked_) {
+        if (ask) sendKind_ = *ask;
+        SendNextBlockOrEnd();
+        return;
+    }
+    if (!requests_.Plain()) Send(kReceiveCommand);
     Enter(Phase::SendAwaitNak);
 }
 
 void XmodemEngine::SendNextBlockOrEnd() {
     sendTries_ = 0;
     sendHeard_ = false;
+    heard_ = {};
     if (requests_.CancelAsked()) {
         CancelSend();
         return;
@@ -403,7 +521,7 @@ void XmodemEngine::CancelSend() {
     SendByte(kCan);
     Show(kEraseCount);
     FinishSend();
-    Note("XMODEM send cancelled " + where + " (Ctrl+C)");
+    Ended(false, "XMODEM send cancelled " + where + " (Ctrl+C)");
 }
 
 std::string XmodemEngine::SendPlace() const {
@@ -414,20 +532,32 @@ std::string XmodemEngine::SendPlace() const {
     }
 }
 
+// The reason, and what did come back when it was not what the send needed.
+std::string XmodemEngine::SendFailureText(Failure why) const {
+    if ((why != Failure::NoAnswer && why != Failure::TooManyErrors) || heard_.Empty()) return FailureText(why);
+    std::string text = FailureText(why);
+    if (why == Failure::NoAnswer)
+        text = phase_ == Phase::SendAwaitBlockAck || phase_ == Phase::SendAwaitEotAck
+                   ? "no ACK from the device"
+                   : "the device did not ask for the file (NAK or C)";
+    return text + "; it sent " + heard_.Text();
+}
+
 void XmodemEngine::SendFailed(Failure why) {
     const std::string where = SendPlace();
+    const std::string text = SendFailureText(why);
     // Once the device has the command line, tell it to stop waiting too.
     if (phase_ != Phase::SendAwaitCanAck && why != Failure::CancelledByDevice) Send(kCanCan);
     Show(kEraseCount);
     FinishSend();
-    host_.ShowMessage("XMODEM send stopped " + where + ": " + FailureText(why) + ".");
+    Failed("XMODEM send stopped " + where + ": " + text + ".");
 }
 
 void XmodemEngine::SendDone(std::string_view shown) {
     Show(shown);
     const size_t blocks = sendData_.size() / kDataSize;
-    Note(std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) + " bytes in " +
-         std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
+    Ended(true, std::string("XMODEM (") + KindName(sendKind_) + "): sent " + std::to_string(sendData_.size()) +
+                    " bytes in " + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks"));
     FinishSend();
 }
 
@@ -466,14 +596,24 @@ void XmodemEngine::ReceiveBlockStart(uint8_t b) {
         block_[0] = b;
         blockFill_ = 1;
         Enter(Phase::ReceiveInBlock);
-    } else if (b == kEot) {
-        // An EOT is one only when the line stays quiet after it.
-        Enter(Phase::ReceiveAfterEot);
+    } else if (b == kEot && !DamagedBlockStart()) {
+        // Taken at once: a board may send its prompt right behind the EOT,
+        // and that is the screen's.
+        SaveReceived();
     } else {
         // A block whose SOH was lost or damaged: let the rest pass, then NAK.
         ++noiseBytes_;
         ReceiveError(true);
     }
+}
+
+// An EOT followed by the expected block number and its complement is a
+// block whose SOH the line damaged. Only bytes already here count: the EOT
+// is never held back waiting for more.
+bool XmodemEngine::DamagedBlockStart() const {
+    const std::span<const uint8_t> next = rings_.RxPeek();
+    if (next.empty() || next[0] != expected_) return false;
+    return next.size() < 2 || next[1] == static_cast<uint8_t>(255 - expected_);
 }
 
 void XmodemEngine::ReceiveBlockByte(uint8_t b) {
@@ -548,7 +688,7 @@ void XmodemEngine::CancelReceive() {
     SendByte(kCan);
     Show(kEraseCount);
     FinishReceive();
-    Note("XMODEM receive cancelled at block " + std::to_string(block) + " (Ctrl+C); nothing was saved");
+    Ended(false, "XMODEM receive cancelled at block " + std::to_string(block) + " (Ctrl+C); nothing was saved");
 }
 
 void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
@@ -558,8 +698,7 @@ void XmodemEngine::ReceiveFailed(Failure why, std::string detail) {
     std::string text = FailureText(why);
     if (why == Failure::OutOfStep) text = "the device sent block " + detail + " out of turn";
     FinishReceive();
-    host_.ShowMessage("XMODEM receive stopped at block " + std::to_string(block) + ": " + text +
-                      ". Nothing was saved.");
+    Failed("XMODEM receive stopped at block " + std::to_string(block) + ": " + text + ". Nothing was saved.");
 }
 
 void XmodemEngine::SaveReceived() {
@@ -567,16 +706,17 @@ void XmodemEngine::SaveReceived() {
     Show(kEraseCount);
     const std::string data = FinishReceivedText(std::move(received_));
     Enter(Phase::ReceiveSaving);
-    const auto path = host_.ChooseSaveFile(XmodemSaveDialog());
+    const auto path = given_ ? given_ : host_.ChooseSaveFile(XmodemSaveDialog(lastFileName_));
     // Ended while the dialog was open (the program closing).
     if (phase_ != Phase::ReceiveSaving) return;
     if (!path) {
-        Note("XMODEM: " + std::to_string(data.size()) + " bytes received, not saved");
+        Ended(false, "XMODEM: " + std::to_string(data.size()) + " bytes received, not saved");
     } else if (!WriteWholeFile(*path, data)) {
-        host_.ShowMessage(WriteErrorText(*path));
+        Failed(WriteErrorText(*path));
     } else {
-        Note(std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
-             " bytes to " + *path);
+        lastFileName_ = FileNameOf(*path);
+        Ended(true, std::string("XMODEM (") + KindName(receiveKind_) + "): saved " + std::to_string(data.size()) +
+                        " bytes to " + *path);
     }
     FinishReceive();
 }

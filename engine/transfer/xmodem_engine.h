@@ -20,6 +20,7 @@
 // here when their transfer ends; while one is open, this engine alone reads
 // RxBuffer.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/clock.h"
@@ -35,7 +36,8 @@ namespace vx {
 
 // The file choosers of the XMODEM send and receive.
 FileDialogSpec XmodemLoadDialog();
-FileDialogSpec XmodemSaveDialog();
+// The save chooser, its name field holding name.
+FileDialogSpec XmodemSaveDialog(std::string name);
 
 // What a receive saves: the data without the NUL and SUB padding that ends
 // its last block, ending in CR LF.
@@ -44,7 +46,7 @@ std::string FinishReceivedText(std::string data);
 class XmodemEngine {
 public:
     static constexpr Millis kReplyTimeoutMs = 3000;  // ACK, NAK, the next block
-    static constexpr Millis kInBlockTimeoutMs = 50;  // between the bytes of a block; the quiet after EOT
+    static constexpr Millis kInBlockTimeoutMs = 50;  // between the bytes of a block
     static constexpr Millis kPurgeLimitMs = 3000;    // a bad block's tail is dropped for at most this
     // How long a receive waits for a first block after asking with 'C'
     // before it asks a checksum-only sender with NAK.
@@ -59,6 +61,8 @@ public:
     static constexpr int kMaxTries = 10;                          // per block, both ways
     static constexpr size_t kMaxReceiveBytes = size_t{16} << 20;  // far beyond any BASIC program
     static constexpr int kStepIntervalMs = 5;                     // transferTimer while a transfer runs
+    // What the save chooser suggests before any file was sent or saved.
+    static constexpr const char* kDefaultSaveName = "program.bas";
     static constexpr Millis kStepBudgetMs = 20;
 
     // What a transfer works with: the rings it alone reads and writes while
@@ -95,6 +99,20 @@ public:
     // does not wait. True when there was one (the CANs are queued).
     bool Abandon();
 
+    // The next transfer uses this file instead of asking for one (a remote
+    // command: no dialog, and a failure is a note rather than a box).
+    // ForgetFile drops it when no transfer took it up.
+    void UseFile(std::string path) { given_ = std::move(path); }
+    void ForgetFile() { given_.reset(); }
+    // How the last transfer ended: serial counts the ends, words are what
+    // the note or box said.
+    struct Ending {
+        uint32_t serial = 0;
+        bool ok = false;
+        std::string words;
+    };
+    const Ending& LastEnding() const { return ending_; }
+
 private:
     enum class Phase {
         Idle,
@@ -107,13 +125,23 @@ private:
         ReceiveAskCrc,
         ReceiveAwaitBlock,
         ReceiveInBlock,
-        ReceiveAfterEot,
         ReceivePurge,
         ReceiveSaving,
     };
     // Why a transfer gave up; the end of its message.
     enum class Failure { NoAnswer, TooManyErrors, CancelledByDevice, OutOfStep, TooLarge, LinkLost };
     std::string FailureText(Failure why) const;
+
+    // What the device sent while a send waited for an answer, for the
+    // message when the send gives up.
+    struct Heard {
+        int naks = 0, acks = 0, cans = 0;
+        size_t others = 0;
+        std::string sample;  // the first of the other bytes
+        void Add(uint8_t b);
+        bool Empty() const { return naks + acks + cans == 0 && others == 0; }
+        std::string Text() const;
+    };
 
     void TakeUpRequest();
     // Runs the current phase once; false when it can only wait.
@@ -124,6 +152,11 @@ private:
     void Enter(Phase phase);
     void Show(std::string_view text);
     void Note(std::string text);
+    // Every end of a transfer goes through these: Ended notes, Failed
+    // shows a box (a note for a given file); both keep the Ending.
+    void Record(bool ok, const std::string& words);
+    void Ended(bool ok, std::string words);
+    void Failed(std::string words);
     void Send(std::string_view bytes);
     void SendByte(uint8_t b);
     // A second CAN in a row from the device ends the transfer.
@@ -135,7 +168,16 @@ private:
 
     // The terminal sends, the device receives.
     void StartSend();
+    // The device answered the CAN with ACK (a board that wants the command
+    // line), or a receiver asked for the first block of this kind.
+    void CanAcknowledged();
+    void ReceiverAsked(xmodem::BlockCheckKind kind);
+    // The file chooser and the start of the blocks, or of the command line.
     void ChooseAndAnnounce();
+    // Takes what waits in RxBuffer: the kind of the last ask when nothing
+    // but asks (NAK, C) waited.
+    std::optional<xmodem::BlockCheckKind> TakeWaitingAsks();
+    std::string SendFailureText(Failure why) const;
     void SendNextBlockOrEnd();
     void SendCurrentBlock();
     void SendAgainOrGiveUp();
@@ -152,6 +194,7 @@ private:
     // The device sends, the terminal receives.
     void StartReceive();
     void ReceiveBlockStart(uint8_t b);
+    bool DamagedBlockStart() const;
     void ReceiveBlockByte(uint8_t b);
     void BlockComplete();
     void ReceiveError(bool purge);
@@ -173,6 +216,8 @@ private:
     Millis waitSince_ = 0;
     Millis linkSince_ = 0;  // the ConnectStamp of the link the transfer runs on
     bool lastWasCan_ = false;
+    std::optional<std::string> given_;
+    Ending ending_;
 
     // send
     std::string sendData_;
@@ -180,6 +225,8 @@ private:
     uint8_t sendNumber_ = 0;
     int sendTries_ = 0;       // transmissions of the current block or EOT
     bool sendHeard_ = false;  // the device answered any of them with something
+    bool sendAsked_ = false;  // a receiver asked for the first block before the file was chosen
+    Heard heard_;             // since the current block (or the start) went
     xmodem::BlockCheckKind sendKind_ = xmodem::BlockCheckKind::Checksum;
     xmodem::Block sendBlock_{};
 
@@ -194,6 +241,8 @@ private:
     xmodem::Block block_{};
     size_t blockFill_ = 0;
     Millis purgeSince_ = 0;
+    // The name of the file last sent or saved, the save chooser's suggestion.
+    std::string lastFileName_ = kDefaultSaveName;
 };
 
 }  // namespace vx

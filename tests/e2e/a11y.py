@@ -8,6 +8,7 @@ accessibility tree on the AT-SPI bus (on Linux, python3-pyatspi).
     a11y.py note          the status note while it shows (else nothing)
     a11y.py extents NAME  where the status field is on the X screen: "X Y W H"
     a11y.py alert         the text of an alert (message box) that is open
+    a11y.py labels        the names of the labels that show, one a line
     a11y.py tree          the whole tree, for a look by hand
     a11y.py listen FILE   records what readers are told (text inserted into
                           the screen or a status field, alerts that open, the
@@ -120,6 +121,15 @@ def cmd_alert(_):
     print(alert_text(a))
 
 
+def cmd_labels(_):
+    for acc in walk(app() or die("the window")):
+        try:
+            if role(acc) == "label" and acc.name and showing(acc):
+                print(acc.name)
+        except Exception:
+            continue
+
+
 def cmd_tree(_):
     def show(acc, depth):
         extra = ""
@@ -167,7 +177,7 @@ def cmd_listen(args):
 
 COMMANDS = {
     "screen": cmd_screen, "caret": cmd_caret, "field": cmd_field, "note": cmd_note,
-    "extents": cmd_extents, "alert": cmd_alert, "tree": cmd_tree,
+    "extents": cmd_extents, "alert": cmd_alert, "labels": cmd_labels, "tree": cmd_tree,
     "listen": cmd_listen,
 }
 

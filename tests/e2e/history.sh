@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A 60-line LIST from a pty device scrolls off the screen; the Shift keys and
-# the Shift wheel bring its lines back, each picture exactly what the replay
-# tool renders that many lines back; the device gets no byte for them, nor
-# for the plain wheel while the view is back, and a typed key goes to the
-# device with the live screen back. A font change puts the screen's lines
+# A 60-line LIST from a pty device scrolls off the screen; the Shift keys
+# and then the wheel bring its lines back, each picture exactly what the
+# replay tool renders that many lines back; the device gets no byte for
+# them, nor for the wheel while the view is back, and a typed key goes to
+# the device with the live screen back; at the live screen the wheel sends
+# Up/Down, with Shift Left/Right. A font change puts the screen's lines
 # into the history.
 source "$(dirname "$0")/lib.bash"
 
@@ -41,37 +42,45 @@ expect_back 38
 keys shift+End
 wait_screen_equals "$WORK/live.png"
 
-# The wheel with Shift: three lines a notch, up and down.
+# The wheel with Shift while the view is back: three lines a notch, up and
+# down.
 window_geometry
 xdotool mousemove $((X + 320)) $((Y + 200))
+keys shift+Prior
+expect_back 24
 xdotool keydown shift click 4 click 4 keyup shift
-expect_back 6
+expect_back 30
 xdotool keydown shift click 5 keyup shift
-expect_back 3
+expect_back 27
+keys shift+End
+wait_screen_equals "$WORK/live.png"
 sleep 0.5
 [ ! -s "$record" ] || fail "the device got bytes for the Shift keys: $(od -c "$record" | head -n 3)"
 
 # A typed key goes to the device and brings the live screen back.
 keys shift+Prior
-expect_back 27
+expect_back 24
 keys a
 wait_screen_equals "$WORK/live.png"
 wait_until 5 sh -c "[ \"\$(cat '$record')\" = a ]" || fail "the device got: $(od -c "$record" | head -n 3)"
 # The plain wheel while the view is back moves the view too, either way,
-# and sends nothing; at the live screen it is the cursor keys again.
+# and sends nothing; at the live screen it is the cursor keys again, Left
+# and Right with Shift.
 xdotool mousemove $((X + 320)) $((Y + 200))
-keys shift+Prior shift+Next
-xdotool keydown shift click 4 keyup shift
-expect_back 3
+keys shift+Prior
+expect_back 24
 xdotool click 4
-expect_back 6
-xdotool click 5 click 5
+expect_back 27
+for _ in $(seq 9); do xdotool click 5; done
 wait_screen_equals "$WORK/live.png"
 sleep 0.5
 [ "$(cat "$record")" = a ] || fail "the plain wheel in the history sent: $(od -c "$record" | head -n 3)"
 xdotool click 4
 wait_until 5 sh -c "[ \"\$(od -An -c '$record' | tr -d ' \n')\" = 'a033[A' ]" ||
   fail "the wheel at the live screen sent: $(od -c "$record" | head -n 3)"
+xdotool keydown shift click 4 click 5 keyup shift
+wait_until 5 sh -c "[ \"\$(od -An -c '$record' | tr -d ' \n')\" = 'a033[A033[D033[C' ]" ||
+  fail "the Shift wheel at the live screen sent: $(od -c "$record" | head -n 3)"
 
 # A font change clears the screen, and its lines go into the history first:
 # 24 lines back shows them in the new font, as the same bytes scrolled off

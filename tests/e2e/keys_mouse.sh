@@ -251,8 +251,8 @@ xdotool mousemove "$(cell_x 40)" "$(cell_y 12)"
 expect_table <<'EOF'
 wheel up, three notches | 1b5b411b5b411b5b41 | click --repeat 3 --delay 30 4
 wheel down              | 1b5b42             | click 5
-Shift+wheel up (history) |                  | keydown shift click 4 keyup shift
-Shift+wheel down          |                  | keydown shift click 5 keyup shift
+Shift+wheel up          | 1b5b44             | keydown shift click 4 keyup shift
+Shift+wheel down        | 1b5b43             | keydown shift click 5 keyup shift
 EOF
 
 # ------------------------------------------- XMODEM keys and announcements

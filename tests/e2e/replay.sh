@@ -26,8 +26,11 @@ s = json.load(open(sys.argv[1]))
 want = {"cursorCol": 1, "cursorRow": 4, "scrollTop": 1, "scrollBottom": 24, "fgIndex": 7,
         "inkColour": 65280, "inkWidth": 1, "penX": 110, "penY": 200, "graphicsVisible": True,
         "cellWidth": 8, "cellHeight": 16, "screenWidth": 640, "screenHeight": 384,
-        "escActive": False, "gfxActive": False, "textStyle": [], "mouseModes": 0}
+        "escActive": False, "gfxActive": False, "textStyle": [], "mouseModes": 0,
+        "pendingWrap": False, "historyRows": 0, "pixelsLit": 100}
 bad = {k: (s.get(k), v) for k, v in want.items() if s.get(k) != v}
+if s["grid"][2].rstrip() != "    Hello red[?7h" or s["savedCursor"]["col"] != -1:
+    bad["grid, savedCursor"] = (s["grid"][2], s["savedCursor"])
 if bad:
     print(bad)
     sys.exit(1)

@@ -3,8 +3,8 @@
 # D-Bus session: the screen's text is the replay's reading of the same
 # bytes and the caret is the cursor; each line the device sends is told
 # once, also after it scrolled up; a status note is told and shown; a
-# message box is told with its words; the menu is opened, read and used
-# with keys alone.
+# message box is told with its words; a line is found and the menu is
+# opened, read and used with keys alone.
 source "$(dirname "$0")/lib.bash"
 
 RECORD=$WORK/record
@@ -63,6 +63,18 @@ for want in 'READY' '10 PRINT "café ▪"' 'line 01' 'line 17' 'line 30'; do
   n=$(told_count terminal "$want")
   [ "$n" = 1 ] || fail "'$want' was told $n times"
 done
+
+# Finding a line with keys alone: Ctrl+Shift+F, the words typed, and the
+# screen reads the part of the history that holds them, the bar its count.
+xdotool windowfocus --sync "$WIN"
+xdotool keydown ctrl keydown shift key f keyup shift keyup ctrl
+sleep 0.3
+xdotool type --delay 40 "line 03"
+wait_screen_text '^line 03'
+wait_until 5 sh -c "/usr/bin/python3 '$E2E_DIR/a11y.py' labels | grep -qx 'match 1 of 1'" ||
+  fail "the find bar's count reads: $(a11y labels | grep match)"
+xdotool key Escape
+wait_screen_text '^line 30'
 
 # The menu from the keyboard: opened, walked down by the names a reader
 # hears as each item takes the focus, to "byte monitor", and chosen.

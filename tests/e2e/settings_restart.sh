@@ -24,8 +24,8 @@ cfg=$XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg
 mapfile -t lines < <(tr -d '\r' <"$cfg")
 # The 25 lines older builds read, then this build's key=value lines, in
 # key order: the file choosers' folder (home when none was used) among them.
-[ "${#lines[@]}" -eq 34 ] || fail "configuration has ${#lines[@]} lines"
-[ "${lines[*]:25}" = "auto-reconnect=1 enter-sends=cr flow-control=none history-lines=10000 last-folder=$HOME lf-returns-carriage=0 log-raw=0 log-timestamps=0 xmodem-receive-crc=0" ] ||
+[ "${#lines[@]}" -eq 36 ] || fail "configuration has ${#lines[@]} lines"
+[ "${lines[*]:25}" = "auto-reconnect=1 enter-sends=cr flow-control=none history-lines=10000 last-folder=$HOME lf-returns-carriage=0 log-raw=0 log-timestamps=0 send-wait-error=\berror\b send-wait-prompt=^\s*(>|Ok|OK|READY\.)\s*\$ xmodem-receive-crc=0" ] ||
   fail "extra lines: ${lines[*]:25}"
 [ "${lines[0]}" = v5 ] || fail "tag ${lines[0]}"
 [ "${lines[1]}" = "$DEVICE" ] || fail "port ${lines[1]}"

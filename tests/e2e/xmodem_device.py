@@ -5,6 +5,15 @@ editor that answers the terminal's XMODEM keys with lrzsz.
   xmodem_device.py sx FILE      F12 ("\\e[24~") -> "XMODEM SEND\\r\\n", then sx sends FILE
   xmodem_device.py rx OUTFILE   F11 ("\\e[23~") -> "XMODEM RECEIVE\\r\\n", ACK to the CAN,
                                 the command line is read, then rx stores OUTFILE
+  xmodem_device.py rx-plain OUTFILE
+                                F11 -> "XMODEM RECEIVE\\r\\n", then rx at once (it asks
+                                right away and takes the CAN as noise)
+  xmodem_device.py prompt FILE  F12 -> "XMODEM SEND\\r\\n", then FILE in checksum blocks of its
+                                own, and EOT with the board's prompt "\\r\\nREADY\\r\\n" right
+                                behind it, not waiting for the ACK (status: eot_acked)
+  xmodem_device.py sx-now FILE  sx sends FILE at once: no key awaited, nothing announced
+  xmodem_device.py rx-now OUTFILE
+                                rx stores OUTFILE at once: no key, no announcement
   xmodem_device.py echo LOG     echoes what it gets (CR as CR LF) and logs each
                                 byte as "<ms since the first byte> <read number> <byte>"
 
@@ -19,6 +28,7 @@ damage done in each direction ("to_tool", "to_window")."""
 import argparse
 import json
 import os
+import select
 import subprocess
 import sys
 import time
@@ -26,7 +36,7 @@ import time
 import noisy_relay
 from pty_line import open_device_line
 
-CAN, ACK = b"\x18", b"\x06"
+CAN, ACK, NAK = b"\x18", b"\x06", b"\x15"
 F11, F12 = b"\x1b[23~", b"\x1b[24~"
 
 
@@ -95,12 +105,61 @@ def device_sends(master, args):
     write_status(args.status, rc=rc, ms=ms, command="")
 
 
+def read_byte(master, seconds):
+    """One byte from the line, or None after seconds of silence."""
+    global early
+    if early:
+        b, early = early[:1], early[1:]
+        return b
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        r, _, _ = select.select([master], [], [], max(end - time.monotonic(), 0))
+        if r:
+            try:
+                return os.read(master, 1)
+            except OSError:
+                time.sleep(0.05)
+    return None
+
+
+def device_prompt_after_eot(master, args):
+    """A board whose XMODEM SEND prints its prompt right behind the EOT."""
+    read_until(master, F12)
+    os.write(master, b"XMODEM SEND\r\n")
+    data = open(args.file, "rb").read()
+    read_until(master, NAK)
+    start = time.monotonic()
+    blocks = [data[i:i + 128].ljust(128, b"\x1a") for i in range(0, len(data), 128)]
+    for n, block in enumerate(blocks, 1):
+        for _ in range(10):
+            os.write(master, bytes([1, n & 255, 255 - (n & 255)]) + block + bytes([sum(block) & 255]))
+            if read_byte(master, 3) == ACK:
+                break
+    os.write(master, b"\x04\r\nREADY\r\n")
+    answer = read_byte(master, 2)
+    write_status(args.status, rc=0, ms=int((time.monotonic() - start) * 1000), command="",
+                 eot_acked=answer == ACK)
+
+
+def device_now(master, args):
+    """A plain sender or receiver on the line, as a user starts one."""
+    out = os.path.abspath(args.file)
+    if args.mode == "sx-now":
+        argv, cwd = ["sx", "-q", out], None
+    else:
+        argv, cwd = ["rx", "-q", "-b", "-y", os.path.basename(out)], os.path.dirname(out)
+    rc, ms = run_on_line(master, argv, cwd=cwd, log=args.log)
+    write_status(args.status, rc=rc, ms=ms, command="")
+
+
 def device_receives(master, args):
     read_until(master, F11)
     os.write(master, b"XMODEM RECEIVE\r\n")
-    read_until(master, CAN)
-    os.write(master, ACK)
-    command = read_until(master, b"\r").decode("latin-1")
+    command = ""
+    if args.mode == "rx":
+        read_until(master, CAN)
+        os.write(master, ACK)
+        command = read_until(master, b"\r").decode("latin-1")
     out = os.path.abspath(args.file)
     # rx takes a plain name in its own folder only.
     rc, ms = run_on_line(master, ["rx", "-q", "-b", "-y", os.path.basename(out)], cwd=os.path.dirname(out),
@@ -129,7 +188,7 @@ def device_echoes(master, args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["sx", "rx", "echo"])
+    ap.add_argument("mode", choices=["sx", "rx", "rx-plain", "prompt", "sx-now", "rx-now", "echo"])
     ap.add_argument("file")
     ap.add_argument("--status", help="JSON line written when the transfer is over")
     ap.add_argument("--log", help="sx's or rx's messages")
@@ -149,6 +208,12 @@ def main():
     master = open_line()
     if args.mode == "echo":
         device_echoes(master, args)
+    elif args.mode.endswith("-now"):
+        device_now(master, args)
+        hold_line(master)
+    elif args.mode == "prompt":
+        device_prompt_after_eot(master, args)
+        hold_line(master)
     else:
         (device_sends if args.mode == "sx" else device_receives)(master, args)
         hold_line(master)

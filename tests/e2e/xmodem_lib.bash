@@ -38,9 +38,11 @@ choose_in_dialog() {
     fail "no '$title' dialog"
   dlg=$(xdotool search --onlyvisible --name "$title" | head -n 1)
   xdotool windowfocus --sync "$dlg"
+  # The name field may hold a suggested name already: typed over, whole.
+  xdotool key End shift+Home
   xdotool type --delay 5 "$path"
   xdotool key Return
 }
 
-status_field() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])" "$1" "$2"; }
+json_field() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])" "$1" "$2"; }
 

@@ -42,10 +42,10 @@ noisy_receive() {
   # The dialog comes when the last block is in.
   wait_until 90 test -s "$status" || fail "$name: sx did not end"
   choose_in_dialog "XModem SAVE" "$saved"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "$name: sx failed: $(cat "$WORK/sx_$name.log")"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "$name: sx failed: $(cat "$WORK/sx_$name.log")"
   wait_until 10 test -s "$saved" || fail "$name: nothing saved"
   cmp "$saved" "$WORK/expected_saved_$name.bas" || fail "$name: saved file differs"
-  echo "$name: receive of $(stat -c %s "$src") bytes from sx: $(status_field "$status" ms) ms"
+  echo "$name: receive of $(stat -c %s "$src") bytes from sx: $(json_field "$status" ms) ms"
   check_damage "$status" to_window "$what"
   stop_device_and_app
 }
@@ -61,9 +61,9 @@ noisy_send() {
   press key F11
   choose_in_dialog "XModem LOAD" "$src"
   wait_until 90 test -s "$status" || fail "$name: rx did not end"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "$name: rx failed: $(cat "$WORK/rx_$name.log")"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "$name: rx failed: $(cat "$WORK/rx_$name.log")"
   cmp "$stored" "$WORK/expected_stored_$name.bas" || fail "$name: stored file differs"
-  echo "$name: send of $(stat -c %s "$WORK/expected_stored_$name.bas") prepared bytes to rx: $(status_field "$status" ms) ms"
+  echo "$name: send of $(stat -c %s "$WORK/expected_stored_$name.bas") prepared bytes to rx: $(json_field "$status" ms) ms"
   check_damage "$status" to_tool "$what"
   stop_device_and_app
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # XMODEM both ways and a paced paste, with lrzsz on a pty as the device:
 # F12, "XMODEM SEND", sx -> the saved file; F11, "XMODEM RECEIVE", the CAN
-# answered, rx -> the stored file; Alt+P with a 200-line program in the
+# answered, rx -> the stored file; F11 with rx right behind the
+# announcement -> the stored file; F12 with a board whose prompt follows
+# its EOT at once -> the saved file and the prompt on the screen; Alt+P with a 200-line program in the
 # clipboard -> the echoing device gets it whole, paced by its echo.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/xmodem_lib.bash"
@@ -20,25 +22,45 @@ receive_case() {
   choose_in_dialog "XModem SAVE" "$saved"
   wait_until 60 test -s "$saved" || fail "nothing saved from sx ($size bytes)"
   wait_until 10 test -s "$status" || fail "sx did not end"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx_$1.log")"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx_$1.log")"
   cmp "$saved" "$WORK/expected_saved_$1.bas" || fail "saved file differs ($size bytes)"
-  echo "receive of $(stat -c %s "$src") bytes from sx: $(status_field "$status" ms) ms"
+  echo "receive of $(stat -c %s "$src") bytes from sx: $(json_field "$status" ms) ms"
   stop_device_and_app
 }
 
-# F11: the terminal sends, the device stores with rx.
+# F11: the terminal sends, the device stores with rx: after the CAN
+# handshake and the command line, or (rx-plain) with rx started right
+# behind the announcement, which answers the CAN with nothing but its NAK.
 send_case() {
-  local size=$1 src=$WORK/send_$1.bas stored=$WORK/stored_$1.bas status=$WORK/rx_$1.json
+  local size=$1 mode=${2:-rx}
+  local src=$WORK/send_$1.bas stored=$WORK/stored_${mode}_$1.bas status=$WORK/${mode}_$1.json command=$'XMODEM RECEIVE\r'
+  [ "$mode" = rx ] || command=""
   $EXPECT program "$size" "$src"
   $EXPECT sent "$src" "$WORK/expected_stored_$1.bas"
-  start_device_and_app rx "$stored" --status "$status" --log "$WORK/rx_$1.log"
+  start_device_and_app "$mode" "$stored" --status "$status" --log "$WORK/${mode}_$1.log"
   press key F11
   choose_in_dialog "XModem LOAD" "$src"
-  wait_until 60 test -s "$status" || fail "rx did not end ($size bytes)"
-  [ "$(status_field "$status" rc)" = 0 ] || fail "rx failed: $(cat "$WORK/rx_$1.log")"
-  [ "$(status_field "$status" command)" = $'XMODEM RECEIVE\r' ] || fail "command line was not 'XMODEM RECEIVE\\r'"
-  cmp "$stored" "$WORK/expected_stored_$1.bas" || fail "stored file differs ($size bytes)"
-  echo "send of $(stat -c %s "$WORK/expected_stored_$1.bas") prepared bytes to rx: $(status_field "$status" ms) ms"
+  wait_until 60 test -s "$status" || fail "$mode did not end ($size bytes)"
+  [ "$(json_field "$status" rc)" = 0 ] || fail "$mode failed: $(cat "$WORK/${mode}_$1.log")"
+  [ "$(json_field "$status" command)" = "$command" ] || fail "$mode: the command line was '$(json_field "$status" command)'"
+  cmp "$stored" "$WORK/expected_stored_$1.bas" || fail "stored file differs ($size bytes, $mode)"
+  echo "send of $(stat -c %s "$WORK/expected_stored_$1.bas") prepared bytes to $mode: $(json_field "$status" ms) ms"
+  stop_device_and_app
+}
+
+# F12 with a board that prints its prompt right behind the EOT: the EOT is
+# acknowledged, the file saved, and the prompt shown on the screen.
+prompt_case() {
+  local src=$WORK/board.bas saved=$WORK/saved_board.bas status=$WORK/prompt.json
+  printf '10 PRINT "HELLO"\r\n20 GOTO 10\r\n' >"$src"
+  start_device_and_app prompt "$src" --status "$status"
+  press key F12
+  choose_in_dialog "XModem SAVE" "$saved"
+  wait_until 10 test -s "$status" || fail "the board did not end"
+  [ "$(json_field "$status" eot_acked)" = True ] || fail "the EOT with the prompt behind it was not acknowledged"
+  wait_until 10 test -s "$saved" || fail "nothing saved from the board"
+  cmp "$saved" "$src" || fail "the board's file differs"
+  wait_screen_text '^READY'
   stop_device_and_app
 }
 
@@ -59,9 +81,12 @@ paste_case() {
 }
 
 start_x
+start_a11y
 receive_case 300
 receive_case 40960
 send_case 300
 send_case 40960
+send_case 3000 rx-plain
+prompt_case
 paste_case
 echo "xmodem_transfers: ok"

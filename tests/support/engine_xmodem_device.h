@@ -50,7 +50,15 @@ public:
     explicit ReceivingDevice(ByteRings& rings) : rings_(rings) {}
 
     bool answerCan = true;
+    // What it answers the CAN with when it does (a board that does not
+    // know XMODEM answers with text).
+    std::string canReply = std::string(1, kAck);
     bool answerCommand = true;
+    // A plain receiver (lrzsz rx): no CAN handshake and no command line; it
+    // asks when the test calls Ask(), takes a lone CAN as noise and counts
+    // whatever starts no block as noise.
+    bool plain = false;
+    std::string noise;
     // How it asks for the blocks: NAK (checksum) or 'C' (CRC).
     char askWith = kNak;
     // The answer to a block (index from 0, attempt from 1); 0 = silence.
@@ -73,6 +81,12 @@ public:
         uint8_t b;
         while (rings_.TxGet(b)) Take(static_cast<char>(b));
     }
+    // A plain receiver asks for the first block (again).
+    void Ask() {
+        plain = true;
+        if (state_ == State::WaitCan || state_ == State::Command) state_ = State::Blocks;
+        rings_.RxPut(static_cast<uint8_t>(askWith));
+    }
 
 private:
     void Reply(char c) {
@@ -80,10 +94,12 @@ private:
     }
     void Take(char c) {
         fromTerminal.push_back(c);
+        if (plain && state_ != State::Done) state_ = State::Blocks;
         switch (state_) {
             case State::WaitCan:
                 if (c == kCan) {
-                    if (answerCan) Reply(kAck);
+                    if (answerCan)
+                        for (char r : canReply) Reply(r);
                     state_ = State::Command;
                 }
                 break;
@@ -103,8 +119,17 @@ private:
                     break;
                 }
                 if (current_.empty() && c == kCan) {
+                    if (plain && !lastWasCan_) {
+                        lastWasCan_ = true;
+                        break;
+                    }
                     end = c;
                     state_ = State::Done;
+                    break;
+                }
+                lastWasCan_ = false;
+                if (plain && current_.empty() && c != kSoh) {
+                    noise.push_back(c);
                     break;
                 }
                 current_.push_back(c);
@@ -145,6 +170,7 @@ private:
     int attempt_ = 0;
     char lastNumber_ = 0;
     size_t replies_ = 0;
+    bool lastWasCan_ = false;
 };
 
 // The device sends a program: it waits for the NAK (or 'C' when it knows
@@ -163,9 +189,13 @@ public:
 
     // Takes 'C' as the first request (a checksum-only sender ignores it).
     bool knowsCrc = false;
+    // What the device sends right behind its EOT without waiting for the
+    // ACK (a board's prompt).
+    std::string afterEot;
 
     std::string fromTerminal;
     int framesSent = 0;
+    int eotsSent = 0;
     bool gotCan = false;
     bool eotAcked = false;
 
@@ -198,6 +228,8 @@ private:
             ++framesSent;
         } else {
             rings_.RxPut(kEot);
+            ++eotsSent;
+            for (char x : afterEot) rings_.RxPut(static_cast<uint8_t>(x));
         }
         ++next_;
     }

@@ -18,6 +18,7 @@
 #include "serial/offline_port.h"
 #include "session/session.h"
 #include "terminal/screen_reading.h"
+#include "terminal/terminal_snapshot.h"
 
 namespace vx {
 
@@ -166,47 +167,6 @@ std::string HistoryText(const History& h) {
     return s;
 }
 
-std::string StateJson(const ScreenFacet& t) {
-    const TextLayer& x = t.Text();
-    const GraphicsLayer& g = t.Graphics();
-    const InterpreterModes modes = t.Modes();
-    std::ostringstream j;
-    auto b = [](bool v) { return v ? "true" : "false"; };
-    std::string style = "[";
-    if (x.TextStyle & kStyleBold) style += "\"bold\"";
-    if (x.TextStyle & kStyleUnderline) style += std::string(style.size() > 1 ? "," : "") + "\"underline\"";
-    style += "]";
-    j << "{\n"
-      << "  \"cursorCol\": " << x.CursorCol << ",\n"
-      << "  \"cursorRow\": " << x.CursorRow << ",\n"
-      << "  \"scrollTop\": " << x.ScrollTop << ",\n"
-      << "  \"scrollBottom\": " << x.ScrollBottom << ",\n"
-      << "  \"fgIndex\": " << x.FgIndex << ",\n"
-      << "  \"bgIndex\": " << x.BgIndex << ",\n"
-      << "  \"defaultFg\": " << x.DefaultFg << ",\n"
-      << "  \"textStyle\": " << style << ",\n"
-      << "  \"dimText\": " << b(x.DimText) << ",\n"
-      << "  \"reverseVideo\": " << b(x.ReverseVideo) << ",\n"
-      << "  \"insertMode\": " << b(x.InsertMode) << ",\n"
-      << "  \"cursorEnabled\": " << b(x.CursorEnabled) << ",\n"
-      << "  \"mouseModes\": " << modes.mouseModes << ",\n"
-      << "  \"bellCount\": " << static_cast<int>(x.BellCount.load()) << ",\n"
-      << "  \"lastChar\": " << static_cast<int>(x.LastChar) << ",\n"
-      << "  \"inkColour\": " << ToColourNumber(g.InkColour) << ",\n"
-      << "  \"inkWidth\": " << g.InkWidth << ",\n"
-      << "  \"penX\": " << g.PenX << ",\n"
-      << "  \"penY\": " << g.PenY << ",\n"
-      << "  \"graphicsVisible\": " << b(g.Visible) << ",\n"
-      << "  \"cellWidth\": " << t.CellWidth() << ",\n"
-      << "  \"cellHeight\": " << t.CellHeight() << ",\n"
-      << "  \"screenWidth\": " << t.ScreenWidth() << ",\n"
-      << "  \"screenHeight\": " << t.ScreenHeight() << ",\n"
-      << "  \"escActive\": " << b(modes.escActive) << ",\n"
-      << "  \"gfxActive\": " << b(modes.gfxActive) << "\n"
-      << "}\n";
-    return j.str();
-}
-
 }  // namespace
 
 int RunReplay(const std::vector<std::string>& args) {
@@ -269,7 +229,7 @@ int RunReplay(const std::vector<std::string>& args) {
     if (!o.textOut.empty() && !WriteFile(o.textOut, ScreenText(screen))) fail(o.textOut);
     if (!o.readingOut.empty() && !WriteFile(o.readingOut, ReadingText(screen))) fail(o.readingOut);
     if (!o.txOut.empty() && !WriteFile(o.txOut, sent)) fail(o.txOut);
-    if (!o.stateOut.empty() && !WriteFile(o.stateOut, StateJson(screen))) fail(o.stateOut);
+    if (!o.stateOut.empty() && !WriteFile(o.stateOut, SnapshotJson(screen.Snapshot()))) fail(o.stateOut);
     if (!o.historyOut.empty() && !WriteFile(o.historyOut, HistoryText(screen.HistoryView()))) fail(o.historyOut);
     if (!o.pngOut.empty()) {
         ScreenRenderer renderer(font, cell.width(), cell.height());

@@ -1,0 +1,423 @@
+// The network port against scripted servers on the loopback: raw bytes both
+// ways, the RFC 2217 settings read back (taken, refused, never answered),
+// telnet bytes kept out of the data when a server splits them, a server that
+// closes, one that refuses, and one that floods negotiation.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/network_port.h"
+#include "serial/offline_port.h"
+#include "serial/port_driver.h"
+#include "serial/port_factory.h"
+#include "serial/rings.h"
+#include "serial/serial_thread.h"
+#include "serial/telnet_codec.h"
+#include "support/engine_serial_fixtures.h"
+
+namespace vx {
+namespace {
+
+using namespace telnet;
+using Bytes = std::vector<uint8_t>;
+
+// One connection accepted on 127.0.0.1 and handed to the script on its own
+// thread.
+class ScriptedServer {
+public:
+    using Script = std::function<void(ScriptedServer&)>;
+    explicit ScriptedServer(Script script, int receiveBuffer = 0) : script_(std::move(script)) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return;
+            fd_ = ::accept(listen_, nullptr, nullptr);
+            if (fd_ >= 0) script_(*this);
+            if (fd_ >= 0) ::close(fd_);
+        });
+    }
+    ~ScriptedServer() {
+        Wait();
+        ::close(listen_);
+    }
+    // The script has ended: got is the server's whole record.
+    void Wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string Name(const char* scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_); }
+
+    void Send(const Bytes& b) {
+        size_t done = 0;
+        while (done < b.size()) {
+            const ssize_t w = ::send(fd_, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+            if (w <= 0) return;
+            done += static_cast<size_t>(w);
+        }
+    }
+    // Everything received until the stream holds `until` (or time runs out).
+    Bytes ReadUntil(const std::function<bool(const Bytes&)>& until, int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!until(got) && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            uint8_t buf[4096];
+            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+            if (r <= 0) break;
+            got.insert(got.end(), buf, buf + r);
+        }
+        return got;
+    }
+    void Close() {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Ends the stream and reads on until the client has closed too, so the
+    // close is an end of stream, never a reset for bytes left unread.
+    void Finish() {
+        ::shutdown(fd_, SHUT_WR);
+        ReadUntil([](const Bytes&) { return false; }, 5000);
+        Close();
+    }
+
+    Bytes got;
+
+private:
+    Script script_;
+    int listen_ = -1;
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+bool Contains(const Bytes& hay, const Bytes& needle) {
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+// Reads as the I/O thread does until want bytes came or the port failed.
+int ReadFromPort(NetworkPort& port, Bytes& out, size_t want, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (out.size() < want && std::chrono::steady_clock::now() < end) {
+        port.WaitEvents(20, true, true);
+        int32_t queued = 0;
+        if (const int e = port.QueuedCount(queued)) return e;
+        uint8_t buf[250];
+        int32_t got = 0;
+        port.Read(buf, std::min<int32_t>(queued, 250), got);
+        out.insert(out.end(), buf, buf + got);
+    }
+    return 0;
+}
+
+LineSettings Settings(int32_t baud) {
+    LineSettings s;
+    s.baud = baud;
+    s.dataBits = 8;
+    s.parity = kParityEven;
+    s.stopBits = 1;
+    return s;
+}
+
+// An RFC 2217 server's answer: the client's code plus 100 and a value.
+Bytes Answer(uint8_t code, Bytes value) {
+    Bytes out{kIac, kSb, kOptComPort, static_cast<uint8_t>(code + kServerOffset)};
+    for (uint8_t b : value) {
+        out.push_back(b);
+        if (b == kIac) out.push_back(kIac);
+    }
+    out.push_back(kIac);
+    out.push_back(kSe);
+    return out;
+}
+
+// Takes COM-PORT-OPTION and answers each setting with `baud` for the rate
+// and the asked value for the rest.
+void AnswerSettings(ScriptedServer& s, uint32_t baud) {
+    s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kWill, kOptComPort}); });
+    s.Send({kIac, kDo, kOptComPort, kIac, kWill, kOptBinary, kIac, kDo, kOptBinary});
+    s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kSb, kOptComPort, kSetControl}); });
+    s.Send(Answer(kSetBaudRate, {static_cast<uint8_t>(baud >> 24), static_cast<uint8_t>(baud >> 16),
+                                 static_cast<uint8_t>(baud >> 8), static_cast<uint8_t>(baud)}));
+    s.Send(Answer(kSetDataSize, {8}));
+    s.Send(Answer(kSetParity, {3}));
+    s.Send(Answer(kSetStopSize, {1}));
+    s.Send(Answer(kSetControl, {1}));
+}
+
+TEST(NetworkPortTest, RawTcpCarriesEveryByteBothWaysAndTellsAClose) {
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    ScriptedServer server([&](ScriptedServer& s) {
+        s.Send(all);
+        s.ReadUntil([](const Bytes& b) { return b.size() >= 256; });
+        s.Close();
+    });
+    NetworkPort port;
+    ASSERT_EQ(port.Open(server.Name("tcp")), 0);
+    EXPECT_EQ(port.ApplyLineSettings(Settings(115200)), 0);
+    ASSERT_EQ(port.Write(all.data(), 256), 0);
+    Bytes got;
+    ASSERT_EQ(ReadFromPort(port, got, 256), 0);
+    EXPECT_EQ(got, all);
+    Bytes more;
+    EXPECT_EQ(ReadFromPort(port, more, 1), kNetClosedByServer);
+    EXPECT_EQ(port.MessageText(kNetClosedByServer), "closed by the server");
+    port.Close();
+    server.Wait();
+    EXPECT_EQ(server.got, all);  // 0xFF and CR go out as they are
+}
+
+TEST(NetworkPortTest, Rfc2217SettingsAreSentAndReadBack) {
+    ScriptedServer server([](ScriptedServer& s) {
+        AnswerSettings(s, 115200);
+        // Data with 0xFF, its IAC cut between two sends, and a modem report.
+        s.Send({'o', 'k', kIac});
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        s.Send({kIac, '!'});
+        s.Send(Answer(kNotifyModemState, {kModemCts | kModemDsr}));
+        s.ReadUntil([](const Bytes& b) {
+            return Contains(b, {kIac, kSb, kOptComPort, kSetControl, kControlBreakOff});
+        });
+    });
+    NetworkPort port;
+    ASSERT_EQ(port.Open(server.Name("rfc2217")), 0);
+    ASSERT_EQ(port.ApplyLineSettings(Settings(115200)), 0);
+    EXPECT_TRUE(port.ComPortOn());
+    EXPECT_TRUE(port.OpenNote().empty()) << port.OpenNote();
+    Bytes got;
+    ASSERT_EQ(ReadFromPort(port, got, 4), 0);
+    EXPECT_EQ(got, (Bytes{'o', 'k', 0xFF, '!'}));
+    ModemLines lines;
+    ASSERT_EQ(ReadFromPort(port, got, 5, 300), 0);  // lets the report in
+    ASSERT_TRUE(port.ReadModemLines(lines));
+    EXPECT_TRUE(lines.cts && lines.dsr);
+    // Break on and off are queued and sent by the socket's owner.
+    EXPECT_TRUE(port.SetBreak(true));
+    EXPECT_TRUE(port.SetBreak(false));
+    const uint8_t iac = 0xFF;
+    ASSERT_EQ(port.Write(&iac, 1), 0);
+    server.Wait();
+    port.Close();
+    const Bytes& sent = server.got;
+    EXPECT_TRUE(Contains(sent, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x01, 0xC2, 0x00, kIac, kSe}));
+    EXPECT_TRUE(Contains(sent, {kIac, kSb, kOptComPort, kSetParity, 3, kIac, kSe}));
+    EXPECT_TRUE(Contains(sent, {kIac, kSb, kOptComPort, kPurgeData, 3, kIac, kSe}));
+    EXPECT_TRUE(Contains(sent, {kIac, kSb, kOptComPort, kSetControl, kControlBreakOn, kIac, kSe}));
+}
+
+TEST(NetworkPortTest, ARefusedRateIsARefusalWithTheServersAnswer) {
+    ScriptedServer server([](ScriptedServer& s) {
+        AnswerSettings(s, 9600);
+        s.ReadUntil([](const Bytes&) { return false; }, 300);
+    });
+    NetworkPort port;
+    ASSERT_EQ(port.Open(server.Name("rfc2217")), 0);
+    const int e = port.ApplyLineSettings(Settings(250000));
+    EXPECT_EQ(e, kNetSettingRefused);
+    EXPECT_EQ(port.MessageText(e), "the server did not take the rate 250000 (it answered 9600)");
+    port.Close();
+}
+
+TEST(NetworkPortTest, NoAnswerToComPortFallsBackToPlainTelnet) {
+    ScriptedServer server([](ScriptedServer& s) {
+        // Speaks only once spoken to, and then not of COM-PORT-OPTION.
+        s.ReadUntil([](const Bytes& b) { return !b.empty(); });
+        s.Send({'h', 'i'});
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {'x'}); });
+    });
+    NetworkPort port;
+    port.SetAnswerTimes(300, 300);
+    ASSERT_EQ(port.Open(server.Name("rfc2217")), 0);
+    ASSERT_EQ(port.ApplyLineSettings(Settings(115200)), 0);
+    EXPECT_FALSE(port.ComPortOn());
+    EXPECT_NE(port.OpenNote().find("plain telnet"), std::string::npos);
+    Bytes got;
+    ASSERT_EQ(ReadFromPort(port, got, 2), 0);
+    EXPECT_EQ(got, (Bytes{'h', 'i'}));  // what came while waiting is kept
+    const uint8_t x = 'x';
+    EXPECT_EQ(port.Write(&x, 1), 0);
+    ModemLines lines;
+    EXPECT_FALSE(port.ReadModemLines(lines));
+    port.Close();
+}
+
+TEST(NetworkPortTest, AServerThatTakesComPortLateStillGetsTheSettings) {
+    ScriptedServer server([](ScriptedServer& s) {
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kWill, kOptComPort}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the client's wait
+        s.Send({kIac, kDo, kOptComPort});
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kSb, kOptComPort, kPurgeData}); });
+    });
+    NetworkPort port;
+    port.SetAnswerTimes(200, 200);
+    ASSERT_EQ(port.Open(server.Name("rfc2217")), 0);
+    ASSERT_EQ(port.ApplyLineSettings(Settings(57600)), 0);
+    EXPECT_FALSE(port.ComPortOn());
+    Bytes got;
+    ReadFromPort(port, got, 1, 1000);  // the I/O thread's reads take the late DO
+    EXPECT_TRUE(port.ComPortOn());
+    server.Wait();
+    port.Close();
+    EXPECT_TRUE(Contains(server.got, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x00, 0xE1, 0x00, kIac, kSe}));
+}
+
+TEST(NetworkPortTest, AFloodOfNegotiationIsAnsweredWithinBoundsAndTheDataGetsThrough) {
+    ScriptedServer server(
+        [](ScriptedServer& s) {
+            Bytes flood;
+            for (int i = 0; i < 100000; ++i) flood.insert(flood.end(), {kIac, kDo, 77});
+            flood.insert(flood.end(), {'e', 'n', 'd'});
+            s.Send(flood);
+            // Reads nothing for a while, through a small window, so the
+            // answers pile up in the client; then takes what came.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            s.ReadUntil([](const Bytes&) { return false; }, 1000);
+        },
+        4096);
+    NetworkPort port;
+    ASSERT_EQ(port.Open(server.Name("telnet")), 0);
+    Bytes got;
+    ASSERT_EQ(ReadFromPort(port, got, 3), 0);
+    EXPECT_EQ(got, (Bytes{'e', 'n', 'd'}));
+    EXPECT_GE(port.TelnetCommandsSeen(), 100000u);
+    // Keeps answering while the server reads again.
+    for (int i = 0; i < 50; ++i) ReadFromPort(port, got, 4, 20);
+    server.Wait();
+    port.Close();
+    // Past the queue's bound answers were dropped: far fewer than one per request.
+    EXPECT_LT(server.got.size(), 300000u);
+    EXPECT_GT(server.got.size(), 0u);
+}
+
+TEST(NetworkPortTest, RefusedAndUnknownAddressesSayWhy) {
+    // A port that was just free: nothing listens there.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string name = "tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ::close(probe);
+    NetworkPort port;
+    const int e = port.Open(name);
+    EXPECT_EQ(e, kNetRefused);
+    EXPECT_NE(port.MessageText(e).find("refused"), std::string::npos);
+    EXPECT_NE(port.Advice(name, e).find("port"), std::string::npos);
+    EXPECT_FALSE(port.Present(name));
+    EXPECT_EQ(port.Open("tcp://no-such-host.invalid:23"), kNetHostUnknown);
+}
+
+TEST(NetworkPortTest, PresentFindsTheServerAndOpenUsesThatConnection) {
+    // The server takes one connection only: the open must be the probe's.
+    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes& b) { return !b.empty(); }); });
+    NetworkPort port;
+    bool present = false;
+    for (int i = 0; i < 20 && !present; ++i) present = port.Present(server.Name("tcp"));
+    ASSERT_TRUE(present);
+    EXPECT_TRUE(port.Present(server.Name("tcp")));
+    ASSERT_EQ(port.Open(server.Name("tcp")), 0);
+    const uint8_t x = 'x';
+    ASSERT_EQ(port.Write(&x, 1), 0);
+    server.Wait();
+    EXPECT_EQ(server.got, Bytes{'x'});
+}
+
+// What a server reads as the device's bytes in what the client sent.
+Bytes Payload(const Bytes& sent) {
+    Bytes payload, answers;
+    TelnetCodec reader(false);
+    reader.Decode(Bytes{kIac, kWill, kOptBinary}, payload, answers);
+    reader.Decode(sent, payload, answers);
+    return payload;
+}
+
+// The whole path as the program has it: the factory, the driver's open and
+// the I/O thread, with every byte value both ways through RFC 2217, a break
+// queued from this thread meanwhile, and the server's close a lost link.
+TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
+    const auto fromServer = test::PatternBytes(65536, 3);
+    const auto toServer = test::PatternBytes(65536, 4);
+    Bytes escaped;
+    for (uint8_t b : fromServer) {
+        escaped.push_back(b);
+        if (b == kIac) escaped.push_back(kIac);
+    }
+    ScriptedServer server([&](ScriptedServer& s) {
+        AnswerSettings(s, 115200);
+        s.Send(escaped);
+        // Until the client's whole payload and the break's end came (the
+        // break may overtake bytes still queued, as on a serial port).
+        s.ReadUntil(
+            [&](const Bytes& b) {
+                return Payload(b).size() >= toServer.size() && Contains(b, {kSetControl, kControlBreakOff});
+            },
+            10000);
+        s.Finish();
+    });
+    SystemClock clock;
+    YieldingClock guiClock;
+    test::ScriptedHost host;
+    OfflinePort device;
+    PortFactory ports(device);
+    auto rings = std::make_unique<ByteRings>(guiClock);
+    LinkStatus link;
+    ErrorSlot errors;
+    PortDriver driver{clock, host, ports, link};
+    SerialIoThread io{clock, ports, *rings, link, errors};
+    ASSERT_TRUE(driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1)) << host.errors.size();
+    ASSERT_TRUE(io.Start());
+
+    Bytes received;
+    size_t sent = 0;
+    bool breakSent = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!IsLinkFailureCode(errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
+        uint8_t b;
+        while (rings->RxGet(b)) received.push_back(b);
+        if (sent < toServer.size()) {
+            const size_t n = std::min<size_t>(255, toServer.size() - sent);
+            if (rings->SendText(std::span<const uint8_t>(toServer.data() + sent, n))) sent += n;
+        } else if (!breakSent) {
+            ports.SetBreak(true);
+            ports.SetBreak(false);
+            breakSent = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    uint8_t b;
+    while (rings->RxGet(b)) received.push_back(b);
+    EXPECT_EQ(errors.ErrorCode.load(), kFailQueueCount);
+    EXPECT_EQ(errors.ErrorData[0].load(), kNetClosedByServer);
+    EXPECT_EQ(ports.MessageText(kNetClosedByServer), "closed by the server");
+    driver.ClosePort();
+    EXPECT_TRUE(io.StopForTest());
+    server.Wait();
+    EXPECT_TRUE(received == fromServer) << received.size() << " of " << fromServer.size();
+    // The payload as it went out, IAC doubled, between the telnet commands.
+    const Bytes payload = Payload(server.got);
+    EXPECT_TRUE(payload == toServer) << payload.size() << " of " << toServer.size();
+}
+
+}  // namespace
+}  // namespace vx
