@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "answer_output.h"
 #include "command_line.h"
 #include "control/control_client.h"
 #include "exit_signals.h"
@@ -29,15 +30,15 @@ public:
 // Answers --help, --version and bad arguments; nothing when the window is to start.
 std::optional<int> AnswerWithoutWindow(const std::optional<vx::CommandLine>& cl, const std::string& error) {
     if (!cl) {
-        std::cerr << "vexilon64: " << error << "\n" << vx::kUsageText;
+        vx::ShowAnswer("vexilon64: " + error + "\n" + vx::kUsageText, true);
         return 2;
     }
     if (cl->help) {
-        std::cout << vx::kUsageText << "\n" << vx::kControlUsage;
+        vx::ShowAnswer(std::string(vx::kUsageText) + "\n" + vx::kControlUsage, false);
         return 0;
     }
     if (cl->version) {
-        std::cout << "vexilon64 " << vx::kProgramVersion << "\n";
+        vx::ShowAnswer(std::string("vexilon64 ") + vx::kProgramVersion + "\n", false);
         return 0;
     }
     return std::nullopt;

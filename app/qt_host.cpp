@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -201,7 +202,9 @@ std::optional<std::string> QtHost::RunFileDialog(QFileDialog& d, const FileDialo
     const QString chosen = d.selectedFiles().front();
     startFolder_ = QFileInfo(chosen).absolutePath();
     lastFile_[spec.title] = chosen;
-    return chosen.toStdString();
+    // Qt's dialogs answer with forward slashes everywhere; the path goes
+    // into notes and messages as Windows writes it (C:\Users\...).
+    return QDir::toNativeSeparators(chosen).toStdString();
 }
 
 std::optional<std::string> QtHost::ChooseOpenFile(const FileDialogSpec& spec) {

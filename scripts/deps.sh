@@ -4,8 +4,10 @@
 #   scripts/deps.sh --test   and everything the tests need (scripts/test.sh)
 #   scripts/deps.sh --bench  and the benchmarks' xterm and valgrind (scripts/bench_*.sh)
 #   scripts/deps.sh --icons  the SVG renderer and ImageMagick for data/make_icons.sh
-#   scripts/deps.sh --windows  the Windows cross-build, its installer and its tests
-#                            under Wine (scripts/build-windows.sh, scripts/test_windows_app.sh)
+#   scripts/deps.sh --windows  the 64-bit and 32-bit Windows cross-builds, their
+#                            installers and their tests under Wine (scripts/build-windows.sh,
+#                            scripts/test_windows_app.sh); wine32 comes from Debian's i386
+#                            architecture, which is added to dpkg when it is not there yet
 # Quick when everything is already there: only missing packages are fetched.
 set -euo pipefail
 
@@ -27,7 +29,8 @@ ICONS=(librsvg2-bin imagemagick)
 # dpkg-dev unpacks Debian's Qt source for the Windows Qt build.
 WINDOWS=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 nsis dpkg-dev xz-utils
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  wine wine64 wine32:i386 nsis dpkg-dev xz-utils
 )
 
 PACKAGES=("${RUN[@]}")
@@ -59,5 +62,8 @@ else
   SUDO=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${SUDO[@]}" dpkg --add-architecture i386
+fi
 "${SUDO[@]}" apt-get update -qq
 "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

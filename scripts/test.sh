@@ -32,8 +32,9 @@ ctest --test-dir build --output-on-failure -j "$JOBS"
 step "install, desktop entry, manual pages, Debian package"
 scripts/check_package.sh build
 
-step "simulated device tests"
+step "simulated device tests; the Windows Qt build's apt source entries"
 python3 -m unittest discover -s tools/simdevice
+python3 scripts/test_apt_deb_src.py
 
 step "unit tests under ASan+UBSan (debug build, invariant checks on)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_CHECK_INVARIANTS=ON \

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/clock.h"
+#include "common/local_zone.h"
 
 namespace vx {
 namespace {
@@ -22,6 +23,17 @@ TEST(SystemClockTest, LocalWallTimeIsTheMomentPlusAZoneOffset) {
     EXPECT_LE(offset < 0 ? -offset : offset, 14 * 60 * 60 * 1000);
     EXPECT_GE(local - offset, before - 1000);
     EXPECT_LE(local - offset, after + 1000);
+}
+
+// Moments past January 2038, the end of a 32-bit time_t, on every build:
+// the 32-bit Windows one (whose time_t is 32-bit) as well.
+TEST(SystemClockTest, LocalTimeReadsMomentsPast2038) {
+    std::tm local{};
+    // 2100-07-01 12:00 UTC: the same day in every zone.
+    ASSERT_TRUE(LocalTimeOf(int64_t{4118126400}, local));
+    EXPECT_EQ(local.tm_year, 200);
+    EXPECT_EQ(local.tm_mon, 6);
+    EXPECT_EQ(local.tm_mday, 1);
 }
 
 }  // namespace

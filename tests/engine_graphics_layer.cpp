@@ -206,6 +206,42 @@ TEST(GraphicsLayerLine, FarEndPointsAreClippedExactly) {
     EXPECT_EQ(PaintedPixels(diagonal), expected);
 }
 
+// Slopes of nearly 1 between the farthest 32-bit ends: the step index times
+// the minor distance is about 2^63 where the line crosses the bitmap, so
+// twice it passes the signed 64-bit range (no 128-bit type on 32-bit
+// targets to fall back on). Exact answers, worked out by hand: on
+// (kMin, kMin + 2) → (kMax, kMax), round(i·(n − 2) / n) is i − 1 near the
+// bitmap, so y = x + 1; either way along, and transposed.
+TEST(GraphicsLayerLine, SteepestFarLinesRoundExactly) {
+    struct Case {
+        int32_t x0, y0, x1, y1;
+        int offset;  // painted: (x, x + offset)
+    };
+    const Case cases[] = {{kMin, kMin, kMax, kMax, 0},
+                          {kMax, kMax, kMin, kMin, 0},
+                          {kMin, kMin + 2, kMax, kMax, 1},
+                          {kMax, kMax, kMin, kMin + 2, 1},
+                          {kMin, kMin + 1, kMax, kMax, 0}};
+    constexpr int kW = 64, kH = 48;
+    for (const Case& c : cases) {
+        for (const bool transposed : {false, true}) {
+            GraphicsLayer g(transposed ? kH : kW, transposed ? kW : kH);
+            std::set<Point> expected;
+            for (int x = 0; x < kW; ++x) {
+                const int y = x + c.offset;
+                if (y < kH) expected.insert(transposed ? Point{y, x} : Point{x, y});
+            }
+            if (transposed) {
+                g.DrawLine(c.y0, c.x0, c.y1, c.x1);
+            } else {
+                g.DrawLine(c.x0, c.y0, c.x1, c.y1);
+            }
+            EXPECT_EQ(PaintedPixels(g), expected)
+                << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << (transposed ? " transposed" : "");
+        }
+    }
+}
+
 // What falls inside the bitmap does not depend on what was clipped away:
 // the same shape drawn on a larger bitmap, shifted, shows the same pixels.
 void ExpectClipInvariant(const char* what, auto draw) {

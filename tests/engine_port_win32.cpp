@@ -80,9 +80,9 @@ TEST(Win32Port, MissingPortFailsAtCreateFileWithTheSystemsCode) {
 
 // ---- against the COM ports the test script mapped to ptys ----
 
-std::vector<std::string> TestPorts() {
+std::vector<std::string> TestPorts(const char* variable = "VX_TEST_COM_PORTS") {
     std::vector<std::string> names;
-    const char* env = std::getenv("VX_TEST_COM_PORTS");
+    const char* env = std::getenv(variable);
     std::stringstream list(env ? env : "");
     for (std::string name; std::getline(list, name, ',');)
         if (!name.empty()) names.push_back(name);
@@ -271,6 +271,27 @@ TEST_F(Win32PortDevice, ListedInOrderAndPresentWhileMapped) {
     EXPECT_FALSE(PortExists("COM199"));
 }
 
+// A COM name that no driver announced and the device manager does not
+// list (both of Wine's mappings: the registry's and a dosdevices link) is
+// all Windows tells: it exists while it leads somewhere, and is known by
+// that name, so whatever comes behind it again is taken up.
+TEST_F(Win32PortDevice, ComNamesWithoutADeviceAreKnownByTheirName) {
+    std::vector<std::string> names = ports;
+    for (const std::string& linked : TestPorts("VX_TEST_LINKED_COM_PORTS")) names.push_back(linked);
+    ASSERT_GT(names.size(), ports.size()) << "no dosdevices link mapped";
+    for (const std::string& name : names) {
+        EXPECT_TRUE(PortExists(name)) << name;
+        const PortIdentity opened = IdentifyPort(name);
+        EXPECT_EQ(opened.kind, PortIdentity::Kind::ChosenName) << name;
+        EXPECT_EQ(MatchPort(opened, IdentifyPort(name)), PortMatch::Same) << name;
+    }
+    EXPECT_EQ(IdentifyPort("COM199").kind, PortIdentity::Kind::Unknown);
+    ASSERT_TRUE(driver.OpenPort(names.back(), 38400, 8, kParityNone, 1, FlowControl::None))
+        << (host.errors.empty() ? "" : host.errors[0]);
+    // Held by this program, the name is still there.
+    EXPECT_TRUE(PortExists(names.back()));
+}
+
 // The whole link: the I/O thread carries bytes both ways, and an idle link
 // costs little whether the thread waits on the port or polls it.
 TEST_F(Win32PortDevice, IoThreadCarriesBytesAndRestsWhenIdle) {
@@ -311,7 +332,9 @@ TEST_F(Win32PortDevice, LinkFailsWhenThePortGoes) {
     ASSERT_TRUE(driver.OpenPort(ports[1], 38400, 8, kParityNone, 1));
     RunningLink l(*this);
     ASSERT_TRUE(l.Send("\x02HANGUP\x03"));
-    EXPECT_TRUE(WaitUntil([&] { return link.LinkState.load() == kOffline; }, std::chrono::seconds(5)));
+    // The thread marks the link offline, posts the failure, then closes.
+    EXPECT_TRUE(
+        WaitUntil([&] { return link.LinkState.load() == kOffline && !port.IsOpen(); }, std::chrono::seconds(5)));
     const int32_t code = l.errors.ErrorCode.load();
     EXPECT_TRUE(code == kFailQueueCount || code == kFailRead) << code;
     EXPECT_STREQ(l.errors.ErrorPortName, ports[1].c_str());

@@ -266,9 +266,11 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
 
     // Ctrl+Space while waiting stops it, and the port coming back then opens nothing.
     ConnectThenUnplug(500);
+    ASSERT_EQ(term.link.LinkNote.rfind("waiting for /dev/ttyACM0", 0), 0u) << term.link.LinkNote;
     Key(vk::kSpace, {.ctrl = true}, ' ');
     EXPECT_FALSE(session.WaitingForPort());
     EXPECT_TRUE(term.link.WaitingFor.empty());
+    EXPECT_EQ(term.link.LinkNote, "");
     devicePresent = true;
     Ticks(3000);
     EXPECT_FALSE(session.Online());
@@ -279,6 +281,7 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     session.Connect(true);
     EXPECT_EQ(host.dialogs, 1);
     EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_EQ(term.link.LinkNote, "");
     devicePresent = true;
     Ticks(2000);
     EXPECT_FALSE(session.Online());
@@ -287,6 +290,7 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     ConnectThenUnplug(300);
     session.SetAutoReconnect(false);
     EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_EQ(term.link.LinkNote, "");
     devicePresent = true;
     Ticks(3000);
     EXPECT_FALSE(session.Online());

@@ -1,8 +1,11 @@
 ; The Windows installer: the programs and their fonts under Program Files,
 ; a Start-menu entry, an uninstaller and its entry in "Apps & features".
-;   makensis -DVERSION=0.1.0 -DSTAGE=<folder with the zip's files> -DICON=<.ico> -DOUTFILE=<setup.exe> installer.nsi
-; A 64-bit installer: it runs where the program does, Wine without wine32 too.
-Target amd64-unicode
+;   makensis -DVERSION=0.1.0 -DSTAGE=<folder with the zip's files> -DICON=<.ico> -DOUTFILE=<setup.exe>
+;            -DBITS=64|32 -DTARGET=amd64-unicode|x86-unicode installer.nsi
+; The installer has the program's own width: the 64-bit one runs where the
+; program does (Wine without wine32 too), the 32-bit one installs into the
+; 32-bit Program Files and registry view on 64-bit Windows.
+Target ${TARGET}
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
@@ -10,12 +13,43 @@ ManifestDPIAware true
 !define APPNAME "Vexilon64"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APPNAME}"
 
+!if ${BITS} == 64
+  !define PROGRAMS "$PROGRAMFILES64"
+  !define DISPLAYNAME "${APPNAME}"
+!else
+  !define PROGRAMS "$PROGRAMFILES32"
+  !define DISPLAYNAME "${APPNAME} (32-bit)"
+!endif
+
 Name "${APPNAME} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${APPNAME}"
+InstallDir "${PROGRAMS}\${APPNAME}"
 InstallDirRegKey HKLM "Software\${APPNAME}" "InstallDir"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
+
+; A running program's file cannot be replaced or removed: it is opened for
+; writing (which changes nothing) until that works or the user gives up.
+!macro CLOSE_PROGRAM_FIRST
+  IfFileExists "$INSTDIR\vexilon64.exe" 0 closed
+  check:
+    ClearErrors
+    FileOpen $0 "$INSTDIR\vexilon64.exe" a
+    IfErrors 0 open
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${APPNAME} is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY check
+    Abort
+  open:
+    FileClose $0
+  closed:
+!macroend
+
+Function .onInit
+  !insertmacro CLOSE_PROGRAM_FIRST
+FunctionEnd
+
+Function un.onInit
+  !insertmacro CLOSE_PROGRAM_FIRST
+FunctionEnd
 
 Page directory
 Page instfiles
@@ -23,7 +57,7 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Section "Install"
-  SetRegView 64
+  SetRegView ${BITS}
   SetOutPath "$INSTDIR"
   File "${STAGE}/vexilon64.exe"
   File "${STAGE}/vexilon64-replay.exe"
@@ -39,11 +73,11 @@ Section "Install"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\${APPNAME}"
-  CreateShortcut "$SMPROGRAMS\${APPNAME}\${APPNAME}.lnk" "$INSTDIR\vexilon64.exe"
-  CreateShortcut "$SMPROGRAMS\${APPNAME}\Uninstall ${APPNAME}.lnk" "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\${APPNAME}\${DISPLAYNAME}.lnk" "$INSTDIR\vexilon64.exe"
+  CreateShortcut "$SMPROGRAMS\${APPNAME}\Uninstall ${DISPLAYNAME}.lnk" "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKLM "Software\${APPNAME}" "InstallDir" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTKEY}" "DisplayName" "${APPNAME}"
+  WriteRegStr HKLM "${UNINSTKEY}" "DisplayName" "${DISPLAYNAME}"
   WriteRegStr HKLM "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTKEY}" "Publisher" "The Vexilon64 developers"
   WriteRegStr HKLM "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\vexilon64.exe"
@@ -56,10 +90,10 @@ SectionEnd
 
 ; The settings in %APPDATA%\Vexilon64 are the user's and stay.
 Section "Uninstall"
-  SetRegView 64
+  SetRegView ${BITS}
   SetShellVarContext all
-  Delete "$SMPROGRAMS\${APPNAME}\${APPNAME}.lnk"
-  Delete "$SMPROGRAMS\${APPNAME}\Uninstall ${APPNAME}.lnk"
+  Delete "$SMPROGRAMS\${APPNAME}\${DISPLAYNAME}.lnk"
+  Delete "$SMPROGRAMS\${APPNAME}\Uninstall ${DISPLAYNAME}.lnk"
   RMDir "$SMPROGRAMS\${APPNAME}"
   Delete "$INSTDIR\fonts\*.ttf"
   RMDir "$INSTDIR\fonts"

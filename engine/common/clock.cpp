@@ -22,7 +22,7 @@ void SystemClock::Sleep(Millis ms) {
 Millis SystemClock::LocalWallNow() {
     using namespace std::chrono;
     const Millis utc = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    const std::time_t moment = static_cast<std::time_t>(utc / 1000);
+    const int64_t moment = utc / 1000;
     std::tm local{};
     if (!LocalTimeOf(moment, local)) return utc;
     const sys_days day = year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /

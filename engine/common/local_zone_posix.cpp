@@ -4,6 +4,10 @@
 
 namespace vx {
 
-bool LocalTimeOf(std::time_t seconds, std::tm& out) { return localtime_r(&seconds, &out) != nullptr; }
+bool LocalTimeOf(int64_t seconds, std::tm& out) {
+    static_assert(sizeof(std::time_t) >= sizeof(int64_t), "a 32-bit time_t ends in January 2038");
+    const std::time_t t = seconds;
+    return localtime_r(&t, &out) != nullptr;
+}
 
 }  // namespace vx

@@ -4,6 +4,10 @@
 
 namespace vx {
 
-bool LocalTimeOf(std::time_t seconds, std::tm& out) { return localtime_s(&out, &seconds) == 0; }
+// The 64-bit form, whatever width time_t has in this build.
+bool LocalTimeOf(int64_t seconds, std::tm& out) {
+    const __time64_t t = seconds;
+    return _localtime64_s(&out, &t) == 0;
+}
 
 }  // namespace vx

@@ -128,7 +128,9 @@ bool OwnPlainFile(const std::string& path, std::chrono::system_clock::time_point
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     // 100 ns steps since 1601 to seconds since 1970.
     const uint64_t stamp = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    modified = std::chrono::system_clock::from_time_t(static_cast<time_t>(stamp / 10000000ull - 11644473600ull));
+    // No time_t on the way: it is 32-bit in the 32-bit build.
+    const auto seconds = static_cast<int64_t>(stamp / 10000000ull) - int64_t{11644473600};
+    modified = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
     return true;
 }
 

@@ -207,11 +207,17 @@ void GraphicsRaster::ThinLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rg
     if (first > last) return;
 
     // Minor offset at step i is round(i·m / n) = floor((2·i·m + n) / 2n),
-    // kept as quotient and remainder; 2·i·m needs more than 64 bits.
+    // kept as quotient and remainder. The ends are 32-bit, so first < n <
+    // 2^32 and m < 2^32: first·m fits 64 unsigned bits, 2·first·m + n
+    // passes 2^63 on the longest lines. With first·m = Q·n + R (R < n),
+    // floor((2·first·m + n) / 2n) is Q + floor((2R + n) / 2n), and 2R + n
+    // < 3n fits.
     const int64_t twoN = 2 * n;
-    const __int128 start = static_cast<__int128>(2) * first * m + n;
-    int64_t q = static_cast<int64_t>(start / twoN);
-    int64_t r = static_cast<int64_t>(start % twoN);
+    const uint64_t product = static_cast<uint64_t>(first) * static_cast<uint64_t>(m);
+    const auto un = static_cast<uint64_t>(n);
+    const int64_t rest = static_cast<int64_t>(2 * (product % un) + un);
+    int64_t q = static_cast<int64_t>(product / un) + rest / twoN;
+    int64_t r = rest % twoN;
     for (int64_t i = first; i <= last; ++i) {
         const int64_t a = major0 + majorStep * i;
         const int64_t b = minor0 + minorStep * q;

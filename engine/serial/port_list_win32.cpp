@@ -152,11 +152,13 @@ std::vector<PortEntry> ListPorts(const PortRoots&) { return ListPorts(); }
 std::vector<PortEntry> ListDialogPorts(const PortEntry& current, const PortRoots&) { return ListDialogPorts(current); }
 
 PortIdentity IdentifyPort(const std::string& path, const PortRoots&) {
-    // A port the device manager does not list (Wine's mapped ptys, some
-    // virtual ports) tells nothing, and is never taken up by itself.
+    // A COM name the device manager does not list (Wine's mapped ptys,
+    // port redirectors) has no identity but its name, which is all Windows
+    // tells about it: it is taken at its word, as a link the user chose.
     const std::map<std::string, DeviceInfo> devices = PortDevices();
     const auto it = devices.find(BareName(path));
-    if (it == devices.end() || it->second.instanceId.empty()) return {};
+    if (it == devices.end() || it->second.instanceId.empty())
+        return PortExists(path) ? PortIdentity::OfKind(PortIdentity::Kind::ChosenName) : PortIdentity{};
     PortIdentity id = IdentityFromInstanceIds(it->second.instanceId, it->second.parentId);
     id.product = it->second.friendly;
     return id;
@@ -170,7 +172,19 @@ bool PortExists(const std::string& path) {
     char target[1024];
     if (QueryDosDeviceA(name.c_str(), target, sizeof target) != 0) return true;
     const std::vector<std::string> ports = RegistryPorts();
-    return std::find(ports.begin(), ports.end(), name) != ports.end();
+    if (std::find(ports.begin(), ports.end(), name) != ports.end()) return true;
+    // A name no device driver announced (Wine's dosdevices links): asked
+    // for no access, the open reaches only what the name leads to, and a
+    // port another program holds answers that it is busy.
+    const std::wstring device = L"\\\\.\\" + std::wstring(name.begin(), name.end());
+    const HANDLE h =
+        CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return true;
+    }
+    const DWORD e = GetLastError();
+    return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace vx

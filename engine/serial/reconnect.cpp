@@ -1,25 +1,18 @@
 #include "serial/reconnect.h"
 
-#include <cerrno>
-
 #include "serial/net_socket.h"
 
 namespace vx {
 
-OpenRefusal ClassifyOpenError(int error) {
+bool NetworkPortGone(int error) {
     switch (error) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-        case ENOTDIR:
-        case EIO:
         // A server that is down, or a host that does not answer: the
         // probe says when it is back.
         case kNetRefused:
         case kNetNoAnswer:
         case kNetHostUnknown:
-        case kNetClosedByServer: return OpenRefusal::Gone;
-        default: return OpenRefusal::Refused;
+        case kNetClosedByServer: return true;
+        default: return false;
     }
 }
 

@@ -19,9 +19,13 @@ namespace vx {
 
 // What a failed open means for waiting: the device is not there (wait for
 // its path again), or it is there but refused (udev still setting group and
-// mode, or busy: try again shortly).
+// mode, or busy: try again shortly). The error is the platform's own:
+// errno on POSIX, GetLastError() on Windows (where 5, a port another
+// program holds, is EIO's number), so each platform classifies its own.
 enum class OpenRefusal { Gone, Refused };
 OpenRefusal ClassifyOpenError(int error);
+// The network port's own errors that mean "gone" (the same on every system).
+bool NetworkPortGone(int error);
 
 class Reconnector {
 public:

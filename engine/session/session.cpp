@@ -186,10 +186,7 @@ void Session::Disconnect() {
 
 void Session::SetAutoReconnect(bool on) {
     term_.link.AutoReconnect = on;
-    if (!on && reconnect_.Waiting()) {
-        StopWaiting();
-        SetLinkNote({});
-    }
+    if (!on) StopWaiting();
 }
 
 void Session::SetLinkNote(std::string note, std::string detail) {
@@ -242,7 +239,9 @@ void Session::ShowWaitingNote() {
     shownWaitState_ = state;
 }
 
+// The "waiting for PORT" note goes with the waiting.
 void Session::StopWaiting() {
+    if (reconnect_.Waiting()) SetLinkNote({});
     reconnect_.Stop();
     term_.link.WaitingFor.clear();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "common/control_bytes.h"
 
@@ -71,6 +72,9 @@ bool ReadTextFileLines(const std::string& path, std::string& out) {
         ok = std::ferror(f) == 0;
         if (ok) out = JoinLinesCrLf(bytes);
     } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        // Past what a string holds: near 2 GiB in a 32-bit build.
         ok = false;
     }
     std::fclose(f);

@@ -64,3 +64,13 @@ ctrl_key() {
 wait_gone() {
   wait_until "${2:-20}" sh -c "! kill -0 $1 2>/dev/null" || fail "the program did not exit"
 }
+
+# The XMODEM tests stop the program by killing it; the next one is started
+# by a server of its own: under the server that saw the kill, the next
+# window got no keys (seen with wine32 beside wine64).
+stop_device_and_app() {
+  kill "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
+  wait "$APP_PID" "$DEVICE_PID" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+}

@@ -5,7 +5,9 @@ Each --com NAME gets a pty; the device side takes the pty as its own
 controlling terminal (setsid + TIOCSCTTY), or wineserver would adopt it and
 hang up with it. The names are mapped under HKLM\\Software\\Wine\\Ports and
 wineserver is restarted so Wine picks them up; the command sees them in
-VX_TEST_COM_PORTS (comma-separated, in the order given).
+VX_TEST_COM_PORTS (comma-separated, in the order given). Each --link NAME
+gets one too, mapped the other way Wine knows, a link in the prefix's
+dosdevices folder, and is named in VX_TEST_LINKED_COM_PORTS.
 
 The device echoes what it receives, except commands framed STX ... ETX:
   STTY      answers STX speed=.. data=.. parity=n|o|e stop=.. rtscts=0|1 xonxoff=0|1 ETX
@@ -93,6 +95,7 @@ def make_device():
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--com", action="append", required=True)
+    ap.add_argument("--link", action="append", default=[])
     ap.add_argument("command", nargs=argparse.REMAINDER)
     args = ap.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
@@ -100,7 +103,7 @@ def main():
         sys.exit("run_with_com_port.py: set WINEPREFIX; the mapping must not touch ~/.wine")
 
     children, names = [], []
-    for _ in args.com:
+    for _ in args.com + args.link:
         master, slave = make_device()
         read_end, write_end = os.pipe()
         child = os.fork()
@@ -122,12 +125,19 @@ def main():
         os.close(master)
         children.append(child)
 
+    links = []
+    for com, path in zip(args.link, names[len(args.com):]):
+        link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", com.lower())
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(path, link)
+        links.append(link)
     for com, path in zip(args.com, names):
         subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v", com, "/t", "REG_SZ", "/d", path,
                         "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
-    env = dict(os.environ, VX_TEST_COM_PORTS=",".join(args.com))
+    env = dict(os.environ, VX_TEST_COM_PORTS=",".join(args.com), VX_TEST_LINKED_COM_PORTS=",".join(args.link))
     try:
         code = subprocess.run(command, env=env).returncode
     finally:
@@ -137,6 +147,8 @@ def main():
             except ProcessLookupError:
                 pass
             os.waitpid(child, 0)
+        for link in links:
+            os.remove(link)
         for com in args.com:
             subprocess.run(["wine", "reg", "delete", r"HKLM\Software\Wine\Ports", "/v", com, "/f"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -1,0 +1,9 @@
+#include <iostream>
+
+#include "answer_output.h"
+
+namespace vx {
+
+void ShowAnswer(const std::string& text, bool isError) { (isError ? std::cerr : std::cout) << text << std::flush; }
+
+}  // namespace vx
