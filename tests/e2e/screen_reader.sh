@@ -6,15 +6,9 @@
 # message box is told with its words; a line is found and the menu is
 # opened, read and used with keys alone.
 source "$(dirname "$0")/lib.bash"
+source "$E2E_DIR/key_device_lib.bash"
 
-RECORD=$WORK/record
-CONTROL=$WORK/control
-python3 "$E2E_DIR/key_device.py" --record "$RECORD" --control "$CONTROL" >"$WORK/device.out" &
-PIDS+=($!)
-wait_until 10 test -s "$WORK/device.out" || fail "the device did not start"
-DEVICE=$(head -n 1 "$WORK/device.out")
-device() { echo "$*" >"$CONTROL"; }
-hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+start_key_device
 
 TOLD=$WORK/told.jsonl
 start_x

@@ -6,14 +6,9 @@
 # discarded with their count, Alt+L without a log says so, and offline the
 # line keys say they did nothing. A note goes after its few seconds.
 source "$(dirname "$0")/lib.bash"
+source "$E2E_DIR/key_device_lib.bash"
 
-RECORD=$WORK/record
-CONTROL=$WORK/control
-python3 "$E2E_DIR/key_device.py" --record "$RECORD" --control "$CONTROL" >"$WORK/device.out" &
-PIDS+=($!)
-wait_until 10 test -s "$WORK/device.out" || fail "the device did not start"
-DEVICE=$(head -n 1 "$WORK/device.out")
-device() { echo "$*" >"$CONTROL"; }
+start_key_device
 alt_key() { xdotool keydown alt key "$1" keyup alt; }
 
 start_x
