@@ -80,9 +80,11 @@ wait_until() {
 # XVFB_SCREEN: the X screen's size (1280x1024 unless a test needs more).
 start_x() {
   # The server picks a free display itself, so tests running side by side
-  # never race for one.
+  # never race for one. It never resets: once, on a loaded machine, the
+  # program could not open the display just after the check below, its
+  # last client, had left and the server reset.
   local fdfile=$WORK/display
-  spawn sh -c "exec Xvfb -displayfd 3 -screen 0 ${XVFB_SCREEN:-1280x1024}x24 -nolisten tcp 3>'$fdfile'"
+  spawn sh -c "exec Xvfb -displayfd 3 -noreset -screen 0 ${XVFB_SCREEN:-1280x1024}x24 -nolisten tcp 3>'$fdfile'"
   wait_until 10 sh -c "[ -s '$fdfile' ]" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$fdfile")"
   X_STARTED=1
