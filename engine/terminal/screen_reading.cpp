@@ -28,9 +28,11 @@ std::vector<int> MatchRows(const Rows& from, const std::vector<RowText>& to) {
     const int n = static_cast<int>(to.size());
     std::vector<int> best(static_cast<size_t>((kRows + 1) * (n + 1)), 0);
     auto at = [&](int i, int j) -> int& { return best[static_cast<size_t>(i * (n + 1) + j)]; };
+    std::array<int, kRows> weight;
+    for (int i = 0; i < kRows; ++i)
+        weight[static_cast<size_t>(i)] = IsBlank(from[static_cast<size_t>(i)]) ? 1 : kTextWeight;
     auto gain = [&](int i, int j) {
-        const RowText& a = from[static_cast<size_t>(i)];
-        return a == to[static_cast<size_t>(j)] ? (IsBlank(a) ? 1 : kTextWeight) : 0;
+        return from[static_cast<size_t>(i)] == to[static_cast<size_t>(j)] ? weight[static_cast<size_t>(i)] : 0;
     };
     for (int i = kRows - 1; i >= 0; --i) {
         for (int j = n - 1; j >= 0; --j) {
