@@ -156,7 +156,9 @@ TEST(SerialLink, DeviceGoingAwayClosesTheLink) {
     }));
     l.device.CloseMaster();
 
-    ASSERT_TRUE(WaitUntil([&] { return l.link.LinkState.load() == kOffline; }));
+    // The link goes offline before the error is posted; the error's code is
+    // what publishes its port name.
+    ASSERT_TRUE(WaitUntil([&] { return l.link.LinkState.load() == kOffline && l.errors.ErrorCode.load() != 0; }));
     EXPECT_EQ(l.errors.ErrorCode.load(), kFailQueueCount);
     EXPECT_EQ(l.errors.ErrorData[0].load(), EIO);
     EXPECT_EQ(std::string(l.errors.ErrorPortName), l.device.SlavePath());
