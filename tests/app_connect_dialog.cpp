@@ -305,21 +305,20 @@ TEST_F(ConnectCommandTest, DialogOpenWhileShownAndCancelOpensNothing) {
         EXPECT_TRUE(openFlag);
         EXPECT_TRUE(pictureShown);
         EXPECT_FALSE(f->DialogOpen);
-        EXPECT_FALSE(SessionProbe::Term(f->TerminalSession()).Online());
+        EXPECT_FALSE(f->TerminalSession().Online());
     }
 }
 
 TEST_F(ConnectCommandTest, StuckThreadPostsTheBusyCodeInsteadOfTheDialog) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
-    t.link.CycleStamp = t.clock.Now() - 5000;
-    t.link.BusyFunction = kBusyRead;
-    t.link.RxBusy = true;
+    Session& s = f->TerminalSession();
+    SessionProbe::StallIo(s, s.SessionClock().Now() - 5000, kBusyRead);
     f->ConnectCommand(true);  // a dialog would block here
-    EXPECT_EQ(t.errors.ErrorCode.load(), 10);
-    EXPECT_EQ(t.errors.ErrorData[0].load(), kBusyRead);
-    EXPECT_EQ(t.errors.ErrorData[1].load(), 1);
-    EXPECT_EQ(t.errors.ErrorData[2].load(), 0);
+    const SessionProbe::PendingError e = SessionProbe::Pending(s);
+    EXPECT_EQ(e.code, 10);
+    EXPECT_EQ(e.data[0], kBusyRead);
+    EXPECT_EQ(e.data[1], 1);
+    EXPECT_EQ(e.data[2], 0);
 }
 
 // A pty as the device: typed in with "edit", connected, remembered, then
@@ -332,8 +331,8 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     const std::string slave = ptsname(master);
 
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
-    t.pump.SetHold(true);
+    Session& s = f->TerminalSession();
+    SessionProbe::Hold(s, true);
     WhenDialogUp([&](ConnectDialog& d) {
         d.EditCheck()->click();
         d.PortBox()->setEditText(QString::fromStdString(slave));
@@ -341,29 +340,29 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.OkButton()->click();
     });
     f->ConnectCommand(true);
-    ASSERT_TRUE(t.Online());
-    EXPECT_EQ(t.link.PortName, slave);
-    EXPECT_EQ(t.link.Last.port, slave);
-    EXPECT_EQ(t.link.Last.baud, 115200);
-    EXPECT_EQ(t.link.Last.format, "8-N-1");
-    EXPECT_EQ(t.escapes.At(), t.link.ConnectStamp);
-    EXPECT_FALSE(t.pump.Held());
+    ASSERT_TRUE(s.Online());
+    EXPECT_EQ(s.Link().PortName, slave);
+    EXPECT_EQ(s.Link().Last.port, slave);
+    EXPECT_EQ(s.Link().Last.baud, 115200);
+    EXPECT_EQ(s.Link().Last.format, "8-N-1");
+    EXPECT_EQ(SessionProbe::EscapeStamp(s), s.Link().ConnectStamp);
+    EXPECT_FALSE(SessionProbe::Snapshot(s).held);
 
     f->DisconnectCommand();
-    EXPECT_FALSE(t.Online());
-    EXPECT_EQ(t.link.PortName, "");
+    EXPECT_FALSE(s.Online());
+    EXPECT_EQ(s.Link().PortName, "");
 
     bool dialogShown = false;
     WhenDialogUp([&](ConnectDialog& d) {
         dialogShown = true;
         d.CancelButton()->click();
     });
-    t.link.CycleStamp = t.clock.Now();  // no I/O thread here to keep it fresh
-    f->ConnectCommand(false);           // Ctrl+Space offline with a remembered port
-    EXPECT_TRUE(t.Online());
-    EXPECT_EQ(t.link.Last.port, slave);
+    SessionProbe::StampIoCycle(s, s.SessionClock().Now());  // no I/O thread here to keep it fresh
+    f->ConnectCommand(false);                               // Ctrl+Space offline with a remembered port
+    EXPECT_TRUE(s.Online());
+    EXPECT_EQ(s.Link().Last.port, slave);
     f->DisconnectCommand();
-    EXPECT_FALSE(t.Online());
+    EXPECT_FALSE(s.Online());
     EXPECT_FALSE(dialogShown);
     close(master);
 }

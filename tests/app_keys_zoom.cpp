@@ -177,9 +177,8 @@ TEST_F(KeysZoomTest, TheChoosersQtBuildsAreNamed) {
 // zoomed block points at its 1x pixel.
 TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
-    for (char c : std::string("\x1b[1;31mred\x1b[0m\r\n\x10INK 255 255 0 1\r\n\x10LINE 0 0 639 383\r\n\x1b[7;12H"))
-        t.pump.Receive(static_cast<uint8_t>(c));
+    SessionProbe::Feed(f->TerminalSession(),
+                       "\x1b[1;31mred\x1b[0m\r\n\x10INK 255 255 0 1\r\n\x10LINE 0 0 639 383\r\n\x1b[7;12H");
     f->TerminalSession().ReceiveTick();
     ScreenPanel* s = f->Screen();
     s->UpdateChanged();
@@ -195,8 +194,8 @@ TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
         EXPECT_EQ(s->size(), QSize(640 * k, 384 * k));
         EXPECT_EQ(s->CursorBlockLabel()->size(), QSize(8 * k, 16 * k));
         f->PlaceCursorBlock();
-        EXPECT_EQ(s->CursorBlockLabel()->pos(),
-                  QPoint((t.text.CursorCol - 1) * 8 * k, (t.text.CursorRow - 1) * 16 * k));
+        EXPECT_EQ(s->CursorBlockLabel()->pos(), QPoint((f->TerminalSession().Screen().Text().CursorCol - 1) * 8 * k,
+                                                       (f->TerminalSession().Screen().Text().CursorRow - 1) * 16 * k));
         EXPECT_EQ(s->FocusPictureLabel()->width(), 150 * k);
         EXPECT_EQ(s->ScreenImage(), at1x) << "the 1x picture is kept";
         const QImage painted = s->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -46,20 +46,24 @@ protected:
         o.startThreads = false;
         return std::make_unique<MainWindow>(std::move(o));
     }
-    static void Feed(MainWindow& f, std::string_view bytes) {
-        for (char c : bytes) SessionProbe::Term(f.TerminalSession()).pump.Receive(static_cast<uint8_t>(c));
+    static void Feed(MainWindow& f, std::string_view bytes) { SessionProbe::Feed(f.TerminalSession(), bytes); }
+    static TerminalSnapshot Snap(MainWindow& f) { return SessionProbe::Snapshot(f.TerminalSession()); }
+    // The renderer the replay tool uses, at the session's cell size.
+    static ScreenRenderer Renderer(MainWindow& f) {
+        const ScreenFacet& s = f.TerminalSession().Screen();
+        return ScreenRenderer(f.Screen()->ScreenFont(), s.CellWidth(), s.CellHeight());
     }
     // What the replay tool renders for the terminal's present state.
     static QImage Reference(MainWindow& f) {
-        Terminal& t = SessionProbe::Term(f.TerminalSession());
-        ScreenRenderer r(f.Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
-        return r.Compose(t.surface, t.graphics);
+        const ScreenFacet& s = f.TerminalSession().Screen();
+        return Renderer(f).Compose(s.Surface(), s.Graphics());
     }
-    static std::string Sent(Terminal& t) {
-        std::string s;
-        uint8_t b;
-        while (t.rings.TxGet(b)) s.push_back(static_cast<char>(b));
-        return s;
+    static QImage ReferenceView(MainWindow& f) {
+        const ScreenFacet& s = f.TerminalSession().Screen();
+        return Renderer(f).ComposeView(s.Surface(), s.HistoryView(), s.Graphics());
+    }
+    static QSize Cell(MainWindow& f) {
+        return {f.TerminalSession().Screen().CellWidth(), f.TerminalSession().Screen().CellHeight()};
     }
     static void Key(MainWindow& f, QEvent::Type type, int key, const QString& text = {}) {
         QKeyEvent e(type, key, Qt::NoModifier, text);
@@ -89,11 +93,9 @@ using test::FindAction;
 
 TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(f->ScreenFont().size, 9);
-    ASSERT_EQ(t.CellWidth(), 8);
-    ASSERT_EQ(t.CellHeight(), 16);
+    ASSERT_EQ(Cell(*f), QSize(8, 16));
     const int labelHeight = f->StatusWidget(StatusField::CharKey)->height();
     // The status line, the note's line under it, then the framed screen.
     EXPECT_EQ(f->LinkNoteWidget()->geometry().top(), labelHeight + 4);
@@ -126,30 +128,28 @@ TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     // The other two rest until they have work: a paste, an error to show.
     EXPECT_FALSE(f->transferTimer.isActive());
     EXPECT_FALSE(f->errorTimer.isActive());
-    SessionProbe::Term(f->TerminalSession()).paste.PasteText = "x\r";
-    SessionProbe::Term(f->TerminalSession()).paste.PasteSize = 2;
-    SessionProbe::Term(f->TerminalSession()).paste.PastePos = 1;
-    SessionProbe::Term(f->TerminalSession()).errors.Post(kErrorMissingDigit);
+    SessionProbe::SetPaste(f->TerminalSession(), "x\r", 2, 1);
+    SessionProbe::PostError(f->TerminalSession(), kErrorMissingDigit);
     f->ReceiveTick();
     EXPECT_TRUE(f->transferTimer.isActive());
     EXPECT_EQ(f->transferTimer.interval(), 300);
     EXPECT_TRUE(f->errorTimer.isActive());
     // (Its tick would show the message; with the slot emptied it stops.)
-    SessionProbe::Term(f->TerminalSession()).errors.Clear();
+    SessionProbe::ClearError(f->TerminalSession());
     f->ErrorTick();
     EXPECT_FALSE(f->errorTimer.isActive());
-    SessionProbe::Term(f->TerminalSession()).paste.Cancel();
+    SessionProbe::DropPaste(f->TerminalSession());
     f->TransferTick();
     EXPECT_FALSE(f->transferTimer.isActive());
     EXPECT_TRUE(f->AppActive());
     EXPECT_TRUE(f->VolumePanel()->isHidden());
 
     // Coming back later restamps nothing.
-    SessionProbe::Term(f->TerminalSession()).link.RxStamp = 5;
+    SessionProbe::SetReceivedAt(f->TerminalSession(), 5);
     f->OnDeactivated();
     EXPECT_FALSE(f->AppActive());
     f->OnActivated();
-    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).link.RxStamp.load(), 5);
+    EXPECT_EQ(f->TerminalSession().Link().RxStamp.load(), 5);
 }
 
 TEST_F(MainWindowTest, FirstTickSetsTheOfflineCaption) {
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     }
     f->ClearCommand(1);
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
-    EXPECT_FALSE(SessionProbe::Term(f->TerminalSession()).graphics.Visible);
+    EXPECT_FALSE(Snap(*f).graphicsVisible);
 }
 
 // Started without a port, the empty screen says what to do until the first
@@ -218,17 +218,15 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
     {
         // The last port is named; coming online removes the hint.
         auto f = Make();
-        Terminal& t = SessionProbe::Term(f->TerminalSession());
-        t.link.Last.port = "/dev/ttyACM0";
-        t.link.Last.baud = 115200;
+        SessionProbe::RememberLast(f->TerminalSession(), "/dev/ttyACM0", 115200);
         f->OnActivated();
         QLabel* hint = hintOf(*f);
         EXPECT_TRUE(hint->text().contains("the last port: /dev/ttyACM0 at 115200")) << hint->text().toStdString();
         EXPECT_TRUE(hint->isVisibleTo(f.get()));
-        t.link.LinkState.store(kOnline);
+        SessionProbe::GoOnline(f->TerminalSession());
         f->SyncTimers();
         EXPECT_FALSE(hint->isVisibleTo(f.get()));
-        t.link.LinkState.store(kOffline);
+        SessionProbe::GoOffline(f->TerminalSession());
         f->SyncTimers();
         EXPECT_FALSE(hint->isVisibleTo(f.get()));
     }
@@ -246,34 +244,32 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
 TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
     auto f = Make();
     ScreenPanel* p = f->Screen();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
-    History& h = t.history;
+    Session& s = f->TerminalSession();
     std::string lines;
     for (int i = 1; i <= 60; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
     Feed(*f, lines + "\x10LINE 0 0 639 383\r\n");
     (void)p->ScreenImage();
-    ScreenRenderer r(p->ScreenFont(), t.CellWidth(), t.CellHeight());
     const struct {
         const char* name;
         std::function<void()> step;
     } steps[] = {
-        {"a page back", [&] { h.ScrollView(24); }},
-        {"three lines forward", [&] { h.ScrollView(-3); }},
+        {"a page back", [&] { s.History().ScrollView(24); }},
+        {"three lines forward", [&] { s.History().ScrollView(-3); }},
         {"lines arrive under the view", [&] { Feed(*f, "more\r\nand more\r\n"); }},
         {"the live rows below the history change",
          [&] {
-             h.ScrollView(-15);
+             s.History().ScrollView(-15);
              Feed(*f, "\033[1;1Hchanged");
          }},
-        {"the oldest row", [&] { h.ViewOldest(); }},
-        {"the live screen, graphics over it again", [&] { h.ViewLive(); }},
+        {"the oldest row", [&] { SessionProbe::ViewOldest(s); }},
+        {"the live screen, graphics over it again", [&] { SessionProbe::ViewLive(s); }},
     };
-    for (const auto& s : steps) {
-        s.step();
-        EXPECT_TRUE(p->NeedsRepaint()) << s.name;
+    for (const auto& step : steps) {
+        step.step();
+        EXPECT_TRUE(p->NeedsRepaint()) << step.name;
         const QImage shown = p->ScreenImage();
-        EXPECT_FALSE(p->NeedsRepaint()) << s.name;
-        EXPECT_TRUE(shown == r.ComposeView(t.surface, h, t.graphics)) << s.name;
+        EXPECT_FALSE(p->NeedsRepaint()) << step.name;
+        EXPECT_TRUE(shown == ReferenceView(*f)) << step.name;
     }
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
 }
@@ -289,13 +285,13 @@ TEST_F(MainWindowTest, TextWrittenUnderABacklogIsOnTheScreenOnceItIsWorkedOff) {
     for (int i = 0; bytes.size() < 261000; ++i) bytes += "line " + std::to_string(i) + " of the backlog\r\n";
     bytes += "\033[2J\033[H\033[1;33mthe last screen\033[0m\r\n\033[10;5H\263\304 written under the backlog";
     ASSERT_LT(bytes.size(), static_cast<size_t>(ByteRings::kRxSize));
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
-    for (char c : bytes) t.rings.RxPut(static_cast<uint8_t>(c));
+    SessionProbe::Arrive(f->TerminalSession(), bytes);
 
     f->ReceiveTick();
     ASSERT_TRUE(f->TerminalSession().Screen().DrawSuspended());
     EXPECT_TRUE(f->Screen()->NeedsRepaint()) << "the screen is not redrawn while the drawing is suspended";
-    for (int i = 0; i < 20 && (f->TerminalSession().Screen().DrawSuspended() || t.rings.RxLevel() > 0); ++i) {
+    for (int i = 0;
+         i < 20 && (f->TerminalSession().Screen().DrawSuspended() || f->TerminalSession().ReceivedWaiting() > 0); ++i) {
         QThread::msleep(16);
         f->ReceiveTick();
     }
@@ -305,8 +301,7 @@ TEST_F(MainWindowTest, TextWrittenUnderABacklogIsOnTheScreenOnceItIsWorkedOff) {
     Host quiet;
     Terminal steady(clock, quiet);
     for (char c : bytes) steady.pump.Receive(static_cast<uint8_t>(c));
-    ScreenRenderer r(f->Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
-    EXPECT_TRUE(f->Screen()->ScreenImage() == r.Compose(steady.surface, steady.graphics));
+    EXPECT_TRUE(f->Screen()->ScreenImage() == Renderer(*f).Compose(steady.surface, steady.graphics));
 }
 
 // The history keys move the view at once: the screen is brought up to date
@@ -319,8 +314,6 @@ TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
     for (int i = 1; i <= 80; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
     Feed(*f, lines);
     f->ReceiveTick();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
-    ScreenRenderer r(f->Screen()->ScreenFont(), t.CellWidth(), t.CellHeight());
     const struct {
         const char* name;
         int key;
@@ -329,7 +322,7 @@ TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
         {"Shift+Page Up", Qt::Key_PageUp, 24},
         {"Shift+Page Up again", Qt::Key_PageUp, 48},
         {"Shift+Page Down", Qt::Key_PageDown, 24},
-        {"Shift+Home", Qt::Key_Home, t.history.Size()},
+        {"Shift+Home", Qt::Key_Home, f->TerminalSession().History().Size()},
         {"Shift+End", Qt::Key_End, 0},
     };
     for (const auto& s : steps) {
@@ -337,10 +330,10 @@ TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
         QThread::msleep(31);
         QKeyEvent down(QEvent::KeyPress, s.key, Qt::ShiftModifier);
         QApplication::sendEvent(f.get(), &down);
-        EXPECT_EQ(t.history.ViewBack(), s.back) << s.name;
+        EXPECT_EQ(f->TerminalSession().Screen().HistoryView().ViewBack(), s.back) << s.name;
         EXPECT_FALSE(f->Screen()->NeedsRepaint()) << s.name << ": the view waits for a tick";
         EXPECT_EQ(f->Screen()->CursorBlockShown(), s.back == 0) << s.name;
-        EXPECT_TRUE(f->Screen()->ScreenImage() == r.ComposeView(t.surface, t.history, t.graphics)) << s.name;
+        EXPECT_TRUE(f->Screen()->ScreenImage() == ReferenceView(*f)) << s.name;
         QKeyEvent up(QEvent::KeyRelease, s.key, Qt::ShiftModifier);
         QApplication::sendEvent(f.get(), &up);
     }
@@ -454,7 +447,7 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->StatusWidget(StatusField(n))->isHidden()) << n;
 
     // Online with a port whose modem lines cannot be read.
-    SessionProbe::Term(f->TerminalSession()).link.LinkState = kOnline;
+    SessionProbe::GoOnline(f->TerminalSession());
     f->ReceiveTick();
     for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->StatusWidget(StatusField(n))->isHidden()) << n;
     EXPECT_TRUE(f->StatusWidget(StatusField::LogLamp)->isHidden());
@@ -474,14 +467,14 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "10000")->isChecked());
     FindAction(m, "1000")->trigger();
-    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).history.Limit(), 1000);
-    SessionProbe::Term(f->TerminalSession()).history.SetLimit(2500);
+    EXPECT_EQ(f->TerminalSession().History().Limit(), 1000);
+    f->TerminalSession().History().SetLimit(2500);
     f->PreparePopupMenu();
     for (const char* c : {"none", "1000", "10000", "100000"}) EXPECT_FALSE(FindAction(m, c)->isChecked()) << c;
-    for (int i = 0; i < 40; ++i) SessionProbe::Term(f->TerminalSession()).text.PutText("x\r\n");
-    ASSERT_GT(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
+    for (int i = 0; i < 40; ++i) SessionProbe::PutText(f->TerminalSession(), "x\r\n");
+    ASSERT_GT(f->TerminalSession().History().Size(), 0);
     FindAction(m, "clear history")->trigger();
-    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).history.Size(), 0);
+    EXPECT_EQ(f->TerminalSession().History().Size(), 0);
 
     // What Enter sends: the menu sets it and marks what the session has.
     EXPECT_TRUE(FindAction(m, "CR")->isChecked());
@@ -510,9 +503,9 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_FALSE(xmodemSend->isEnabled());
     EXPECT_FALSE(xmodemReceive->isEnabled());
 
-    SessionProbe::Term(f->TerminalSession()).link.LinkState = kOnline;
-    SessionProbe::Term(f->TerminalSession()).paste.PastePos = 1;
-    SessionProbe::Term(f->TerminalSession()).paste.PasteSize = 10;
+    SessionProbe::GoOnline(f->TerminalSession());
+    SessionProbe::SetPastePos(f->TerminalSession(), 1);
+    SessionProbe::SetPasteSize(f->TerminalSession(), 10);
     f->PreparePopupMenu();
     EXPECT_FALSE(FindAction(m, "CONNECT")->isVisible());
     EXPECT_TRUE(FindAction(m, "DISCONNECT")->isVisible());
@@ -522,12 +515,10 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(xmodemSend->isEnabled());
     EXPECT_TRUE(xmodemReceive->isEnabled());
     // "XMODEM receive…" is F12: its bytes go and the announcement is awaited.
-    SessionProbe::Term(f->TerminalSession()).paste.PastePos = 0;
+    SessionProbe::SetPastePos(f->TerminalSession(), 0);
     xmodemReceive->trigger();
-    std::string sent;
-    for (uint8_t b; SessionProbe::Term(f->TerminalSession()).rings.TxGet(b);) sent.push_back(static_cast<char>(b));
-    EXPECT_EQ(sent, "\x1b[24~");
-    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).pump.AnnouncementWindowLeft(), 250);
+    EXPECT_EQ(f->TerminalSession().TakeSent(), "\x1b[24~");
+    EXPECT_EQ(SessionProbe::AnnouncementWindowLeft(f->TerminalSession()), 250);
 
     // The two link choices are checked items: on and off by default, and
     // choosing them changes the session.
@@ -538,7 +529,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     reconnect->trigger();
     lf->trigger();
     EXPECT_FALSE(f->TerminalSession().AutoReconnect());
-    EXPECT_TRUE(SessionProbe::Term(f->TerminalSession()).text.LfReturnsCarriage);
+    EXPECT_TRUE(f->TerminalSession().LfReturnsCarriage());
     f->PreparePopupMenu();
     EXPECT_FALSE(reconnect->isChecked());
     EXPECT_TRUE(lf->isChecked());
@@ -547,7 +538,6 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
 TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     auto f = Make();
     f->OnActivated();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     Feed(*f, "abc   \r\n\r\n  x\ty\r\n");
     f->ShowSelectView();
     QPlainTextEdit* memo = f->SelectView();
@@ -561,7 +551,7 @@ TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     EXPECT_TRUE(f->SelectViewShown());
 
     // Online, keys typed into the view reach nothing; Enter closes it.
-    t.link.LinkState = kOnline;
+    SessionProbe::GoOnline(f->TerminalSession());
     Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
     Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
     Key(*f, QEvent::KeyPress, Qt::Key_Return, "\r");
@@ -569,88 +559,90 @@ TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     EXPECT_FALSE(f->SelectViewShown());
     EXPECT_EQ(memo->size(), QSize(94, 90));
     EXPECT_TRUE(memo->toPlainText().isEmpty());
-    EXPECT_EQ(Sent(t), "");
+    EXPECT_EQ(f->TerminalSession().TakeSent(), "");
 
     // The next Enter is the terminal's again.
     Key(*f, QEvent::KeyPress, Qt::Key_Return, "\r");
     Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
-    EXPECT_EQ(Sent(t), "\r");
+    EXPECT_EQ(f->TerminalSession().TakeSent(), "\r");
 }
 
 TEST_F(MainWindowTest, ClearAndResetCommands) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     Feed(*f, "text\r\nmore\x10LINE 0 0 10 10\r\n");
-    ASSERT_TRUE(t.graphics.Visible);
+    ASSERT_TRUE(Snap(*f).graphicsVisible);
     f->ClearCommand(2);  // "text layer": the cursor stays, graphics too
-    EXPECT_EQ(t.text.GridRow(1).substr(0, 4), "    ");
-    EXPECT_EQ(t.text.CursorCol, 5);
-    EXPECT_EQ(t.text.CursorRow, 2);
-    EXPECT_TRUE(t.graphics.Visible);
+    TerminalSnapshot now = Snap(*f);
+    EXPECT_EQ(now.grid[0].substr(0, 4), "    ");
+    EXPECT_EQ(now.cursorCol, 5);
+    EXPECT_EQ(now.cursorRow, 2);
+    EXPECT_TRUE(now.graphicsVisible);
     f->ClearCommand(1);  // "graphics layer"
-    EXPECT_FALSE(t.graphics.Visible);
-    for (char c : std::string("pending")) t.rings.RxPut(static_cast<uint8_t>(c));
+    EXPECT_FALSE(Snap(*f).graphicsVisible);
+    SessionProbe::Arrive(f->TerminalSession(), "pending");
     f->ClearCommand(3);  // "ring buffer"
-    EXPECT_EQ(t.rings.RxLevel(), 0);
+    EXPECT_EQ(f->TerminalSession().ReceivedWaiting(), 0);
     Feed(*f, "\033[1;31m");
     f->ClearCommand(4);  // "RESET terminal"
-    EXPECT_EQ(t.text.FgIndex, t.text.DefaultFg);
-    EXPECT_EQ(t.text.CursorCol, 1);
-    EXPECT_EQ(t.text.CursorRow, 1);
+    now = Snap(*f);
+    EXPECT_EQ(now.fgIndex, now.defaultFg);
+    EXPECT_EQ(now.cursorCol, 1);
+    EXPECT_EQ(now.cursorRow, 1);
 }
 
 TEST_F(MainWindowTest, FontColourAndSwap) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     f->ChooseFontColour(2);
-    EXPECT_EQ(t.text.DefaultFg, 2);
+    EXPECT_EQ(Snap(*f).defaultFg, 2);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Green")->isChecked());
     f->ChooseFontColour(8);
     f->ChooseFontColour(8);
-    EXPECT_TRUE(t.SwapBW);
-    EXPECT_EQ(t.palette.Get(0), 0xFFFFFFu);
-    EXPECT_EQ(t.palette.Get(15), 0u);
+    EXPECT_TRUE(Snap(*f).swapBW);
+    EXPECT_EQ(Snap(*f).palette[0], 0xFFFFFFu);
+    EXPECT_EQ(Snap(*f).palette[15], 0u);
     f->ChooseFontColour(1);
-    EXPECT_FALSE(t.SwapBW);
-    EXPECT_EQ(t.palette.All(), Palette::Defaults());
+    EXPECT_FALSE(Snap(*f).swapBW);
+    EXPECT_EQ(Snap(*f).palette, Palette::Defaults());
     f->ChooseDimmableText(2);
-    EXPECT_EQ(t.text.BrightMode, 2);
+    EXPECT_EQ(Snap(*f).brightMode, 2);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #2")->isChecked());
 }
 
 TEST_F(MainWindowTest, FontLimitsAndAChange) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    Session& s = f->TerminalSession();
     Feed(*f, "some text\x10LINE 0 0 10 10\r\n");
     const QSize before = f->size();
 
     EXPECT_FALSE(f->ApplyScreenFont({"DejaVu Sans Mono", 4}));
-    EXPECT_EQ(t.errors.Take(), 8);
+    EXPECT_EQ(SessionProbe::TakeError(s), 8);
     EXPECT_FALSE(f->ApplyScreenFont({"DejaVu Sans Mono", 60}));
-    EXPECT_EQ(t.errors.ErrorCode.load(), 9);
+    const SessionProbe::PendingError refused = SessionProbe::Pending(s);
+    EXPECT_EQ(refused.code, 9);
     const QSize cell = vx::MeasureCell(ResolveScreenFont({"DejaVu Sans Mono", 60}));
-    EXPECT_EQ(t.errors.ErrorData[0].load(), before.width() - 640 + 80 * cell.width());
-    EXPECT_EQ(t.errors.ErrorData[1].load(), before.height() - 384 + 24 * cell.height());
-    EXPECT_GT(t.errors.ErrorData[2].load(), 0);
-    EXPECT_GT(t.errors.ErrorData[3].load(), 0);
-    t.errors.Take();
+    EXPECT_EQ(refused.data[0], before.width() - 640 + 80 * cell.width());
+    EXPECT_EQ(refused.data[1], before.height() - 384 + 24 * cell.height());
+    EXPECT_GT(refused.data[2], 0);
+    EXPECT_GT(refused.data[3], 0);
+    SessionProbe::TakeError(s);
     // Refused: nothing changed.
     EXPECT_EQ(f->size(), before);
-    EXPECT_EQ(t.CellWidth(), 8);
-    EXPECT_EQ(t.text.GridRow(1).substr(0, 9), "some text");
-    EXPECT_TRUE(t.graphics.Visible);
+    EXPECT_EQ(s.Screen().CellWidth(), 8);
+    EXPECT_EQ(Snap(*f).grid[0].substr(0, 9), "some text");
+    EXPECT_TRUE(Snap(*f).graphicsVisible);
 
     const ScreenFontSpec bigger{"DejaVu Sans", 7};
     const QSize c = vx::MeasureCell(ResolveScreenFont(bigger));
     ASSERT_GE(c.width(), 8);
     ASSERT_TRUE(f->ApplyScreenFont(bigger));
-    EXPECT_EQ(t.CellWidth(), c.width());
+    EXPECT_EQ(s.Screen().CellWidth(), c.width());
     EXPECT_EQ(f->size(), QSize(4 + 80 * c.width(), before.height() - 384 + 24 * c.height()));
     EXPECT_EQ(f->Screen()->size(), QSize(80 * c.width(), 24 * c.height()));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
-    EXPECT_EQ(t.text.GridRow(1).substr(0, 9), "         ");
-    EXPECT_FALSE(t.graphics.Visible);
-    EXPECT_EQ(t.graphics.Width(), 80 * c.width());
+    const TerminalSnapshot changed = Snap(*f);
+    EXPECT_EQ(changed.grid[0].substr(0, 9), "         ");
+    EXPECT_FALSE(changed.graphicsVisible);
+    EXPECT_EQ(changed.graphicsWidth, 80 * c.width());
     EXPECT_TRUE(f->Screen()->ScreenImage() == Reference(*f));
 }
 
@@ -673,7 +665,6 @@ void ThroughFontDialog(MainWindow& f, QFont& shown, const std::function<void(QFo
 
 TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     const QSize window = f->size();
 
     // OK without changes: the face and regular style as drawn, 8 × 16 kept.
@@ -682,19 +673,19 @@ TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain)
     EXPECT_EQ(shown.family(), "DejaVu Sans Mono");
     EXPECT_EQ(shown.styleName().toStdString(), "Book");
     EXPECT_EQ(shown.pointSize(), 9);
-    EXPECT_EQ(t.errors.Take(), 0);
+    EXPECT_EQ(SessionProbe::TakeError(f->TerminalSession()), 0);
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(f->ScreenFont().size, 9);
-    EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
+    EXPECT_EQ(Cell(*f), QSize(8, 16));
     EXPECT_EQ(f->size(), window);
 
     // The only other face here that fits the offscreen screen was the
     // proportional DejaVu Sans, which is refused now
     // (FontDialogRefusesAProportionalFace); the default again by name.
     ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans Mono", 9)); });
-    EXPECT_EQ(t.errors.Take(), 0);
+    EXPECT_EQ(SessionProbe::TakeError(f->TerminalSession()), 0);
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
-    EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
+    EXPECT_EQ(Cell(*f), QSize(8, 16));
     EXPECT_EQ(f->size(), window);
 }
 
@@ -702,7 +693,6 @@ TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain)
 // anyway is refused with a message: the screen and window stay as they were.
 TEST_F(MainWindowTest, FontDialogRefusesAProportionalFace) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     const QSize window = f->size();
     bool monospacedOnly = false;
     QFont shown;
@@ -720,7 +710,7 @@ TEST_F(MainWindowTest, FontDialogRefusesAProportionalFace) {
         EXPECT_EQ(boxes, 1);
         EXPECT_TRUE(text.contains(QString(face) + " is a proportional font")) << text.toStdString();
         EXPECT_EQ(f->ScreenFont().name, "Terminal");
-        EXPECT_EQ(QSize(t.CellWidth(), t.CellHeight()), QSize(8, 16));
+        EXPECT_EQ(Cell(*f), QSize(8, 16));
         EXPECT_EQ(f->size(), window);
     }
     EXPECT_TRUE(f->UseDialogFont(QFont("DejaVu Sans Mono", 9)));
@@ -743,8 +733,7 @@ TEST_F(MainWindowTest, StoredFontOutsideTheMenuLimitsStartsWithTheDefault) {
         std::filesystem::create_directories(home.Dir() + "/Vexilon64");
         std::ofstream(home.ConfigFile(), std::ios::binary) << FormatConfig(stored);
         auto f = Make();
-        const QSize cell(SessionProbe::Term(f->TerminalSession()).CellWidth(),
-                         SessionProbe::Term(f->TerminalSession()).CellHeight());
+        const QSize cell = Cell(*f);
         if (c.kept) {
             EXPECT_EQ(f->ScreenFont().name, c.name);
             EXPECT_EQ(cell, vx::MeasureCell(ResolveScreenFont({c.name, c.size})));
@@ -768,7 +757,7 @@ TEST_F(MainWindowTest, BadPaletteFileShowsItsMessageOnce) {
     auto f = Make(o);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(text.toStdString(), kPaletteFileError);
-    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).palette.All(), Palette::Defaults());
+    EXPECT_EQ(Snap(*f).palette, Palette::Defaults());
 }
 
 TEST_F(MainWindowTest, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
@@ -781,12 +770,12 @@ TEST_F(MainWindowTest, GoodPaletteFileIsUsedAndNoPaletteFileIsSilent) {
     MainWindow::Options o;
     o.palettePath = QString::fromStdString(path);
     auto f = Make(o);
-    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).palette.Get(0), 0xFFu);
-    EXPECT_EQ(SessionProbe::Term(f->TerminalSession()).palette.Get(15), 15u);
+    EXPECT_EQ(Snap(*f).palette[0], 0xFFu);
+    EXPECT_EQ(Snap(*f).palette[15], 15u);
 
     o.palettePath = QString::fromStdString(home.Dir() + "/missing.pal");
     auto g = Make(o);
-    EXPECT_EQ(SessionProbe::Term(g->TerminalSession()).palette.All(), Palette::Defaults());
+    EXPECT_EQ(Snap(*g).palette, Palette::Defaults());
 }
 
 // A configuration the program rejects is not lost at exit: the user is told
@@ -844,20 +833,19 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         f->ChooseFontColour(3);
         f->ChooseDimmableText(1);
         // What the file keeps is the last connection that opened.
-        SessionProbe::Term(f->TerminalSession()).link.Good.port = "/dev/ttyACM7";
-        SessionProbe::Term(f->TerminalSession()).link.Good.baud = 115200;
+        SessionProbe::RememberGood(f->TerminalSession(), "/dev/ttyACM7", 115200);
         f->TerminalSession().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
     ASSERT_TRUE(in) << home.ConfigFile();
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
-    EXPECT_EQ(t.text.DefaultFg, 3);
-    EXPECT_EQ(t.text.BrightMode, 1);
-    EXPECT_EQ(t.link.Last.port, "/dev/ttyACM7");
-    EXPECT_EQ(t.link.Last.baud, 115200);
-    EXPECT_TRUE(t.text.LfReturnsCarriage);
+    const TerminalSnapshot read = Snap(*f);
+    EXPECT_EQ(read.defaultFg, 3);
+    EXPECT_EQ(read.brightMode, 1);
+    EXPECT_EQ(f->TerminalSession().Link().Last.port, "/dev/ttyACM7");
+    EXPECT_EQ(f->TerminalSession().Link().Last.baud, 115200);
+    EXPECT_TRUE(read.lfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
 }
@@ -924,10 +912,8 @@ TEST_F(MainWindowTest, FileChoosersStartAtHomeThenWhereTheLastOneWasUsed) {
 TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
     f->OnActivated();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     f->TerminalSession().SetAutoReconnect(false);
-    t.link.Last.port = "/nonexistent/ttyX";
-    t.link.Last.baud = 9600;
+    SessionProbe::RememberLast(f->TerminalSession(), "/nonexistent/ttyX", 9600);
     QString text;
     int boxes = 0;
     test::AnswerNextMessageBox(text, &boxes);
@@ -936,10 +922,10 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     // The call Linux makes, and what ports there are instead.
     EXPECT_TRUE(text.startsWith("Serial I/O error: open failed")) << text.toStdString();
     EXPECT_TRUE(text.contains("ports here")) << text.toStdString();
-    EXPECT_FALSE(t.Online());
+    EXPECT_FALSE(f->TerminalSession().Online());
     // A failed quick reconnect leaves nothing remembered.
-    EXPECT_EQ(t.link.Last.port, "");
-    EXPECT_EQ(t.link.Last.baud, 0);
+    EXPECT_EQ(f->TerminalSession().Link().Last.port, "");
+    EXPECT_EQ(f->TerminalSession().Link().Last.baud, 0);
 }
 
 }  // namespace
@@ -966,11 +952,10 @@ TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
     auto f = Make();
     f->show();
     f->OnActivated();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
     std::string lines;
     for (int i = 0; i < 60; ++i) lines += (i % 10 == 4 ? "abc marker " : "abc ") + std::to_string(i) + "\r\n";
     Feed(*f, lines);
-    t.link.LinkState = kOnline;
+    SessionProbe::GoOnline(f->TerminalSession());
     KeyTo(f.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(6)));
     ASSERT_TRUE(f->FindBarWidget()->isVisible());
     EXPECT_TRUE(f->TerminalSession().Find().IsOpen());
@@ -993,11 +978,11 @@ TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
     EXPECT_FALSE(f->FindBarWidget()->isVisible());
     EXPECT_FALSE(f->TerminalSession().Find().IsOpen());
     EXPECT_FALSE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
-    EXPECT_EQ(Sent(t), "");
+    EXPECT_EQ(f->TerminalSession().TakeSent(), "");
     // Keys are the terminal's again.
     Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
     Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
-    EXPECT_EQ(Sent(t), "a");
+    EXPECT_EQ(f->TerminalSession().TakeSent(), "a");
 }
 
 TEST_F(FindBarTest, TheMenuItemOpensItAndTheSelectViewIsSearched) {

@@ -286,8 +286,8 @@ class SessionMonitorTest : public TransferTest {
 protected:
     SessionMonitorTest() {
         clock.SetWall(1797861787123);
-        SessionProbe::Term(session).link.LinkState = kOnline;  // as if a port were open
-        SessionProbe::Term(session).link.CycleStamp = clock.Now();
+        SessionProbe::GoOnline(session);  // as if a port were open
+        SessionProbe::StampIoCycle(session, clock.Now());
     }
     void Receive(std::string_view s) { session.Receive(Bytes(s)); }
 

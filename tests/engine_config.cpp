@@ -250,7 +250,7 @@ TEST(ConfigApply, PaletteValuesBeyondTwentyFourBitsAreKeptWhole) {
     ConfigSettings read;
     ASSERT_TRUE(ParseConfig(file, read));
     session.ApplySettings(read, true);
-    const Palette& live = test::SessionProbe::Term(session).palette;
+    const Palette& live = session.Screen().Colours();
     EXPECT_EQ(live.RgbAt(0), 0x000000u);  // white, swapped
     EXPECT_EQ(live.RgbAt(15), 0x000000u);
     EXPECT_EQ(live.RgbAt(9), ToRgb(0x345678u));
@@ -285,7 +285,6 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     // Through the session, which also keeps the window's bell volume.
     OfflinePort port;
     Session session{clock, host, port};
-    Terminal& term = test::SessionProbe::Term(session);
     ConfigSettings s;
     s.FontColourChoice = 8;
     s.Last.port = "/dev/ttyACM0";
@@ -294,16 +293,17 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     s.BrightMode = 1;
     SetExtra(s, kHistoryLinesKey, 2500);
     session.ApplySettings(s, true);
-    EXPECT_EQ(term.history.Limit(), 2500);
-    EXPECT_TRUE(term.SwapBW);
-    EXPECT_EQ(term.text.DefaultFg, 7);
-    EXPECT_EQ(term.text.FgIndex, 7);
-    EXPECT_EQ(term.text.BrightMode, 1);
+    const TerminalSnapshot got = test::SessionProbe::Snapshot(session);
+    EXPECT_EQ(session.History().Limit(), 2500);
+    EXPECT_TRUE(got.swapBW);
+    EXPECT_EQ(got.defaultFg, 7);
+    EXPECT_EQ(got.fgIndex, 7);
+    EXPECT_EQ(got.brightMode, 1);
     EXPECT_EQ(test::SessionProbe::Window(session).BellVolume(), 80);
-    EXPECT_EQ(term.link.Last.port, "/dev/ttyACM0");
-    EXPECT_EQ(term.link.Last.baud, 1152000);
-    EXPECT_EQ(term.palette.Get(0), 0xFFFFFFu);
-    EXPECT_EQ(term.palette.Get(15), 0u);
+    EXPECT_EQ(session.Link().Last.port, "/dev/ttyACM0");
+    EXPECT_EQ(session.Link().Last.baud, 1152000);
+    EXPECT_EQ(got.palette[0], 0xFFFFFFu);
+    EXPECT_EQ(got.palette[15], 0u);
 
     const ConfigSettings captured = session.CaptureSettings("Terminal", 9);
     s.Extras = {{"auto-reconnect", "1"},   {"enter-sends", "cr"},        {"flow-control", "none"},

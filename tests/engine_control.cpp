@@ -15,7 +15,7 @@
 namespace vx::test {
 namespace {
 
-class ControlTest : public TerminalTest {
+class ControlTest : public OfflineSessionTest {
 protected:
     ControlTest() { client = server.Open(); }
     ~ControlTest() override {

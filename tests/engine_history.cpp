@@ -43,6 +43,10 @@ protected:
         s.erase(s.find_last_not_of(' ') + 1);
         return s;
     }
+
+    // The screen facet a session gives its window, here on the terminal.
+    WindowTick window{term};
+    ScreenFacet screen{term, window};
 };
 
 struct EntryCase {
@@ -164,7 +168,7 @@ TEST_F(HistoryTest, AFontChangeKeepsTheScreensTextInTheHistory) {
         const TextSurface::Row firstRow = term.surface.RowAt(0);
         const int fg = term.text.FgIndex;
 
-        session.Screen().ChangeFont(10, 20);
+        screen.ChangeFont(10, 20);
         if (before == 0) {
             ASSERT_EQ(term.history.Size(), static_cast<int>(c.kept.size()));
             if (!c.kept.empty()) {
@@ -180,7 +184,7 @@ TEST_F(HistoryTest, AFontChangeKeepsTheScreensTextInTheHistory) {
         for (int r = 1; r <= kRows; ++r) EXPECT_EQ(RowText(r), "");
         EXPECT_FALSE(term.graphics.Visible);
         EXPECT_EQ(term.ScreenWidth(), 800);
-        session.Screen().ChangeFont(8, 16);
+        screen.ChangeFont(8, 16);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace vx::test {
 namespace {
 
-class FindTest : public TerminalTest {
+class FindTest : public OfflineSessionTest {
 protected:
     // Lines "line 00" .. each a row that scrolls off once the screen is full.
     void Lines(int from, int to, std::string_view extra = {}) {

@@ -18,6 +18,10 @@ protected:
         actions.calls.clear();
         return c;
     }
+
+    // The session's own keys, beside the terminal of the fixture's keys.
+    OfflinePort offline;
+    Session session{clock, host, offline};
 };
 
 TEST_F(HotKeyTest, ReceiveHoldTogglesWithScrollLockAndAlt8) {
@@ -108,7 +112,7 @@ TEST_F(HotKeyTest, BreakStartsSaysSoAndTheTickEndsIt) {
         EXPECT_EQ(term.pump.BreakElapsed(), 0);
         for (int i = 0; i < 20; ++i) {
             term.pump.MarkIdle(clock.Now());
-            session.ReceiveTick();
+            TerminalTick(term);
             clock.Advance(ReceivePump::kTickMs);
         }
         EXPECT_EQ(term.pump.BreakElapsed(), -1);
@@ -123,8 +127,8 @@ TEST_F(HotKeyTest, DiscardSaysHowManyBytesWentUnread) {
                                       std::pair{"", "discarded 0 Rx bytes"}}) {
         session.Receive(std::span(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes)));
         session.Keys().KeyUp('A', kAlt);
-        EXPECT_EQ(term.rings.RxLevel(), 0);
-        EXPECT_EQ(term.note.Text(), note);
+        EXPECT_EQ(session.ReceivedWaiting(), 0);
+        EXPECT_EQ(SessionProbe::NoteText(session), note);
     }
 }
 
@@ -213,13 +217,13 @@ TEST_F(HotKeyTest, BellVolumeStepsWithinItsRange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         window.SetBellVolume(c.before);
-        term.text.BellCount = 0;
+        SessionProbe::ResetBellCount(session);
         actions.gauges.clear();
         session.Keys().KeyUp(c.vk, kAlt);
         EXPECT_EQ(window.BellVolume(), c.after);
         EXPECT_EQ(actions.gauges, std::vector<std::string>{c.gauge});
         EXPECT_EQ(window.BellPanelLeftMs(), 3000);
-        EXPECT_EQ(term.text.BellCount.load(), 1);
+        EXPECT_EQ(SessionProbe::Snapshot(session).bellCount, 1);
     }
 }
 

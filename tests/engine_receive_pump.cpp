@@ -39,15 +39,13 @@ public:
     bool lampYellow = false;
 };
 
-class PumpTest : public TerminalTest {
+class PumpTest : public OfflineSessionTest {
 protected:
-    void Receive(std::string_view bytes) {
-        for (char c : bytes) term.rings.RxPut(static_cast<uint8_t>(c));
-    }
+    void Receive(std::string_view bytes) { SessionProbe::Arrive(session, bytes); }
     // One tick of a GUI thread that is not under load.
     void Tick(SessionWindow* w = nullptr) {
-        term.link.CycleStamp = clock.Now();
-        term.pump.MarkIdle(clock.Now());
+        SessionProbe::StampIoCycle(session, clock.Now());
+        session.MarkIdle();
         session.SetWindow(w);
         session.ReceiveTick();
         clock.Advance(ReceivePump::kTickMs);
@@ -66,13 +64,13 @@ TEST_F(PumpTest, DrainShowsTextAndAnswersEnqOnlyOnline) {
 }
 
 TEST_F(PumpTest, HoldKeepsBytesUntilReleasedInOrder) {
-    term.pump.SetHold(true);
+    SessionProbe::Hold(session, true);
     Receive("first ");
     Tick();
-    EXPECT_EQ(term.rings.RxLevel(), 6);
+    EXPECT_EQ(session.ReceivedWaiting(), 6);
     EXPECT_EQ(RowText(1), "");
     Receive("second");
-    term.pump.SetHold(false);
+    SessionProbe::Hold(session, false);
     Tick();
     EXPECT_EQ(RowText(1), "first second");
 }
@@ -97,67 +95,67 @@ TEST_F(PumpTest, BudgetSpreadsBurstOverTicksWithSameResult) {
     EXPECT_GT(ticks, 1);
     Feed(burst);
     for (int r = 1; r <= 24; ++r) EXPECT_EQ(std::string(t.text.GridRow(r)), Row(r));
-    EXPECT_EQ(t.text.CursorRow, term.text.CursorRow);
-    EXPECT_EQ(t.text.FgIndex, term.text.FgIndex);
+    EXPECT_EQ(t.text.CursorRow, Cursor().second);
+    EXPECT_EQ(t.text.FgIndex, Snapshot().fgIndex);
 }
 
 TEST_F(PumpTest, AnnouncementInsideWindowStopsDrainInThatTick) {
-    term.pump.SetAnnouncementWindow(250);
+    SessionProbe::SetAnnouncementWindow(session, 250);
     Receive("XMODEM SEND\r\n\x15rest");
     Tick();
-    EXPECT_TRUE(term.pump.Transfers.IsOpen(TransferKind::Receive));
-    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Send));
-    EXPECT_TRUE(term.pump.Transfers.Pending());
-    EXPECT_EQ(term.rings.RxLevel(), 5);
+    EXPECT_TRUE(SessionProbe::Transfers(session).IsOpen(TransferKind::Receive));
+    EXPECT_FALSE(SessionProbe::Transfers(session).IsOpen(TransferKind::Send));
+    EXPECT_TRUE(SessionProbe::Transfers(session).Pending());
+    EXPECT_EQ(session.ReceivedWaiting(), 5);
     EXPECT_EQ(RowText(1), "XMODEM SEND");  // the announcement is shown
-    EXPECT_TRUE(term.pump.AnnouncedSoFar().empty());
+    EXPECT_TRUE(SessionProbe::AnnouncedSoFar(session).empty());
     Tick();
-    EXPECT_EQ(term.rings.RxLevel(), 5);  // the drain stays off
+    EXPECT_EQ(session.ReceivedWaiting(), 5);  // the drain stays off
 }
 
 TEST_F(PumpTest, AnnouncementSplitAcrossTicksIsFound) {
-    term.pump.SetAnnouncementWindow(250);
+    SessionProbe::SetAnnouncementWindow(session, 250);
     Receive("ok\r\nXMODEM REC");
     Tick();
     Receive("EIVE\r\n");
     Tick();
-    EXPECT_TRUE(term.pump.Transfers.IsOpen(TransferKind::Send));
+    EXPECT_TRUE(SessionProbe::Transfers(session).IsOpen(TransferKind::Send));
 }
 
 TEST_F(PumpTest, AnnouncementWithoutWindowIsJustText) {
     Receive("XMODEM SEND\r\nmore");
     Tick();
-    EXPECT_FALSE(term.pump.Transfers.Pending());
+    EXPECT_FALSE(SessionProbe::Transfers(session).Pending());
     EXPECT_EQ(RowText(2), "more");
 }
 
 TEST_F(PumpTest, AnnouncementWindowClosesAfter250ms) {
-    term.pump.SetAnnouncementWindow(250);
+    SessionProbe::SetAnnouncementWindow(session, 250);
     Receive("XMODEM ");
     for (int i = 0; i < 17; ++i) Tick();
-    EXPECT_EQ(term.pump.AnnouncementWindowLeft(), 0);
-    EXPECT_TRUE(term.pump.AnnouncedSoFar().empty());
+    EXPECT_EQ(SessionProbe::AnnouncementWindowLeft(session), 0);
+    EXPECT_TRUE(SessionProbe::AnnouncedSoFar(session).empty());
     Receive("SEND\r\n");
     Tick();
-    EXPECT_FALSE(term.pump.Transfers.IsOpen(TransferKind::Receive));
+    EXPECT_FALSE(SessionProbe::Transfers(session).IsOpen(TransferKind::Receive));
 }
 
 TEST_F(PumpTest, DrawSuspendedHysteresis) {
     const int32_t perCent = ByteRings::kRxSize / 100;
     auto fillTo = [&](int32_t level) {
-        term.rings.DiscardRx();
-        for (int32_t i = 0; i < level; ++i) term.rings.RxPut('x');
+        SessionProbe::DiscardArrived(session);
+        Receive(std::string(static_cast<size_t>(level), 'x'));
     };
-    term.pump.SetHold(true);
+    SessionProbe::Hold(session, true);
     fillTo(perCent * 99 + 100);
     Tick();
-    EXPECT_TRUE(term.text.DrawSuspended);
+    EXPECT_TRUE(session.Screen().DrawSuspended());
     fillTo(perCent * 96);
     Tick();
-    EXPECT_TRUE(term.text.DrawSuspended);
+    EXPECT_TRUE(session.Screen().DrawSuspended());
     fillTo(perCent * 94);
     Tick();
-    EXPECT_FALSE(term.text.DrawSuspended);
+    EXPECT_FALSE(session.Screen().DrawSuspended());
 }
 
 class FakePort : public PortControl {
@@ -174,11 +172,11 @@ public:
 
 TEST_F(PumpTest, BreakHeldForThirteenTicks) {
     FakePort port;
-    term.port = &port;
+    SessionProbe::UsePortControl(session, &port);
     GoOnline();
-    term.pump.StartBreak();
+    SessionProbe::StartBreak(session);
     int ticks = 0;
-    while (term.pump.BreakElapsed() != -1 && ticks < 100) {
+    while (SessionProbe::BreakElapsed(session) != -1 && ticks < 100) {
         Tick();
         ++ticks;
         if (ticks == 1) {
@@ -188,32 +186,32 @@ TEST_F(PumpTest, BreakHeldForThirteenTicks) {
     EXPECT_EQ(ticks, 14);  // set on the first tick, cleared on the 13th after it
     EXPECT_EQ(port.events, (std::vector<std::string>{"break on", "break off"}));
     // Offline it only counts down.
-    term.link.LinkState = kOffline;
-    term.pump.StartBreak();
+    SessionProbe::GoOffline(session);
+    SessionProbe::StartBreak(session);
     for (int i = 0; i < 20; ++i) Tick();
     EXPECT_EQ(port.events.size(), 2u);
-    EXPECT_EQ(term.pump.BreakElapsed(), -1);
+    EXPECT_EQ(SessionProbe::BreakElapsed(session), -1);
 }
 
 TEST_F(PumpTest, ScrollUpUntilCursorOnTopOrKeyReleasedLong) {
     Feed("a\r\nb\r\nc\r\nd");
-    term.pump.KeyTyped(clock.Now());
-    term.pump.RequestScrollUp();
+    SessionProbe::KeyTyped(session, clock.Now());
+    SessionProbe::RequestScrollUp(session);
     Tick();
     EXPECT_EQ(RowText(1), "b");
-    EXPECT_EQ(term.text.CursorRow, 3);
+    EXPECT_EQ(Cursor().second, 3);
     Tick();
     Tick();
     EXPECT_EQ(RowText(1), "d");
-    EXPECT_EQ(term.text.CursorRow, 1);
-    EXPECT_FALSE(term.pump.ScrollUpRequested());
+    EXPECT_EQ(Cursor().second, 1);
+    EXPECT_FALSE(SessionProbe::ScrollUpRequested(session));
 
     Feed("\r\n\r\n\r\n\r\n\r\n");
-    term.pump.KeyTyped(clock.Now() - 2000);
-    term.pump.RequestScrollUp();
+    SessionProbe::KeyTyped(session, clock.Now() - 2000);
+    SessionProbe::RequestScrollUp(session);
     Tick();
-    EXPECT_FALSE(term.pump.ScrollUpRequested());
-    EXPECT_EQ(term.text.CursorRow, 5);
+    EXPECT_FALSE(SessionProbe::ScrollUpRequested(session));
+    EXPECT_EQ(Cursor().second, 5);
 }
 
 TEST_F(PumpTest, CaptionFollowsLinkState) {
@@ -231,8 +229,7 @@ TEST_F(PumpTest, CaptionFollowsLinkState) {
     EXPECT_EQ(m[1], "linux");
 #endif
     EXPECT_EQ(w.title, "offline");
-    term.link.PortName = "COM3";
-    term.link.PortBaud = 38400;
+    SessionProbe::SetOpenPort(session, "COM3", 38400);
     GoOnline();
     Tick(&w);
     ASSERT_EQ(w.captions.size(), 2u);
@@ -252,18 +249,18 @@ TEST_F(PumpTest, FadeInAfterSixTicksInFifteenSteps) {
 }
 
 TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
-    term.link.CycleStamp = clock.Now();
-    term.pump.MarkIdle(clock.Now() - 500);  // no idle moment for half a second
-    SessionProbe::SetLastTickCall(term.pump, clock.Now() - ReceivePump::kTickMs);
+    SessionProbe::StampIoCycle(session, clock.Now());
+    SessionProbe::IdleSince(session, clock.Now() - 500);  // no idle moment for half a second
+    SessionProbe::SetLastTickCall(session, clock.Now() - ReceivePump::kTickMs);
     Receive("x");
     session.ReceiveTick();
-    EXPECT_EQ(term.rings.RxLevel(), 1);
+    EXPECT_EQ(session.ReceivedWaiting(), 1);
     session.ReceiveTick();
-    EXPECT_EQ(term.rings.RxLevel(), 0);
+    EXPECT_EQ(session.ReceivedWaiting(), 0);
     Receive("y");
     session.ReceiveTick();
-    EXPECT_EQ(term.rings.RxLevel(), 1);
-    term.pump.MarkIdle(clock.Now());  // idle again: every tick works
+    EXPECT_EQ(session.ReceivedWaiting(), 1);
+    SessionProbe::IdleSince(session, clock.Now());  // idle again: every tick works
     session.ReceiveTick();
     Receive("z");
     session.ReceiveTick();
@@ -275,10 +272,10 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
 // each of them blinks.
 TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
     clock.Set(1000000);  // blink phase 0
-    term.pump.MarkIdle(clock.Now() - 1000);
+    SessionProbe::IdleSince(session, clock.Now() - 1000);
     std::vector<bool> visible;
     for (int i = 0; i < 6; ++i) {
-        term.link.CycleStamp = clock.Now();
+        SessionProbe::StampIoCycle(session, clock.Now());
         session.ReceiveTick();
         visible.push_back(session.Screen().Cursor().visible);
         clock.Advance(500);
@@ -297,7 +294,7 @@ TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
     Tick();
     EXPECT_TRUE(session.Screen().Cursor().visible);
     EXPECT_EQ(session.Screen().Cursor().col, 2);
-    term.paste.PastePos = 1;
+    SessionProbe::SetPastePos(session, 1);
     Feed("y");
     Tick();
     EXPECT_FALSE(session.Screen().Cursor().visible);
@@ -305,7 +302,7 @@ TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
 
 TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
     RecordingWindow w;
-    term.pump.SetHold(true);
+    SessionProbe::Hold(session, true);
     clock.Set(1000000);  // phase 0: even → yellow
     Tick(&w);
     EXPECT_TRUE(w.lampYellow);
@@ -332,27 +329,27 @@ TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     Receive(queries);
 
     Millis start = clock.Now();
-    term.pump.Drain(start, ReceivePump::kDrainBudgetMs);
+    SessionProbe::Drain(session, start, ReceivePump::kDrainBudgetMs);
     EXPECT_LE(clock.Now() - start, ReceivePump::kDrainBudgetMs + 1);
-    const int32_t waitingAfterFirst = term.rings.RxLevel();
+    const int32_t waitingAfterFirst = session.ReceivedWaiting();
     EXPECT_GT(waitingAfterFirst, 0);  // the drain ended at the refusal
-    EXPECT_TRUE(term.pump.ReplyHeld());
+    EXPECT_TRUE(Snapshot().replyHeld);
 
     // Still within the wait: the held reply keeps everything behind it.
-    term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
-    EXPECT_EQ(term.rings.RxLevel(), waitingAfterFirst);
+    SessionProbe::Drain(session, clock.Now(), ReceivePump::kDrainBudgetMs);
+    EXPECT_EQ(session.ReceivedWaiting(), waitingAfterFirst);
 
     clock.Advance(ByteRings::kSendWaitMs);
     start = clock.Now();
-    term.pump.Drain(start, ReceivePump::kDrainBudgetMs);
+    SessionProbe::Drain(session, start, ReceivePump::kDrainBudgetMs);
     EXPECT_EQ(clock.Now(), start);
-    EXPECT_FALSE(term.pump.ReplyHeld());
-    EXPECT_EQ(term.rings.RxLevel(), waitingAfterFirst - 4);  // one query per drain
+    EXPECT_FALSE(Snapshot().replyHeld);
+    EXPECT_EQ(session.ReceivedWaiting(), waitingAfterFirst - 4);  // one query per drain
 
     // The device reads again: replies are queued, the rest drains.
     const std::string answers = Sent();
     EXPECT_EQ(answers.substr(0, 6), "\x1b[1;1R");
-    term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
+    SessionProbe::Drain(session, clock.Now(), ReceivePump::kDrainBudgetMs);
     EXPECT_NE(Sent(), "");
 }
 
@@ -367,17 +364,17 @@ TEST_F(PumpTest, ReplyRefusedAtTheDeadlineGoesOutInTheNextDrain) {
     for (const Case& c : {Case{"\x05", "\x06"}, Case{"\x1b[6n", "\x1b[1;1R"}}) {
         SCOPED_TRACE(c.query);
         GoOnline();
-        ASSERT_TRUE(term.rings.SendText(std::string(30, 'k')));  // the line is busy
+        ASSERT_TRUE(SessionProbe::QueueToSend(session, std::string(30, 'k')));  // the line is busy
         Receive(std::string(c.query) + "after");
-        term.pump.Drain(clock.Now() - ReceivePump::kDrainBudgetMs + 1, ReceivePump::kDrainBudgetMs);
-        EXPECT_EQ(term.rings.RxLevel(), 5);  // stopped right after the query
+        SessionProbe::Drain(session, clock.Now() - ReceivePump::kDrainBudgetMs + 1, ReceivePump::kDrainBudgetMs);
+        EXPECT_EQ(session.ReceivedWaiting(), 5);  // stopped right after the query
 
         EXPECT_EQ(Sent(), std::string(30, 'k'));  // the device reads
-        term.pump.Drain(clock.Now(), ReceivePump::kDrainBudgetMs);
+        SessionProbe::Drain(session, clock.Now(), ReceivePump::kDrainBudgetMs);
         EXPECT_EQ(Sent(), c.answer);
         EXPECT_EQ(RowText(1), "after");
-        term.text.ClearRect(1, 1, kCols, kRows);
-        term.text.SetCursor(1, 1);
+        session.ClearText();
+        SessionProbe::HomeCursor(session);
     }
 }
 
@@ -394,44 +391,44 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"offline, nothing counts: the blink", [] {}, 370},
         {"fading in", [&] { SessionProbe::Window(session).RestartFade(); }, 15},
         {"bytes to drain", [&] { Receive("x"); }, 15},
-        {"break", [&] { term.pump.StartBreak(); }, 15},
-        {"cursor moved", [&] { term.text.CursorMoved = true; }, 15},
-        {"held display: the lamp every phase", [&] { term.pump.SetHold(true); }, 120},
+        {"break", [&] { SessionProbe::StartBreak(session); }, 15},
+        {"cursor moved", [&] { SessionProbe::SetCursorMoved(session, true); }, 15},
+        {"held display: the lamp every phase", [&] { SessionProbe::Hold(session, true); }, 120},
         {"held display with bytes waiting",
          [&] {
-             term.pump.SetHold(true);
+             SessionProbe::Hold(session, true);
              Receive("x");
          },
          120},
-        {"a status note not shown yet", [&] { term.note.Post("break sent", {}, now); }, 15},
+        {"a status note not shown yet", [&] { SessionProbe::PostNote(session, "break sent", now); }, 15},
         {"a shown status note going before the blink",
          [&] {
-             term.note.Post("break sent", {}, now - kStatusNoteMs + 100);
-             term.note.MarkOnStatusLine();
+             SessionProbe::PostNote(session, "break sent", now - kStatusNoteMs + 100);
+             SessionProbe::MarkNoteShown(session);
          },
          100},
         {"online, just heard: tenths",
          [&] {
              GoOnline();
-             term.link.RxStamp = term.link.TxStamp = now - 500;
+             SessionProbe::SetTraffic(session, now - 500, now - 500);
          },
          70},
         {"online, quiet for minutes: seconds",
          [&] {
              GoOnline();
-             term.link.RxStamp = term.link.TxStamp = now - 120000;
+             SessionProbe::SetTraffic(session, now - 120000, now - 120000);
          },
          370},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SessionProbe::Window(session).EndFade();
-        term.pump.SetHold(false);
-        term.pump.StopBreak();
-        term.text.CursorMoved = false;
-        term.rings.DiscardRx();
-        term.link.LinkState = kOffline;
-        term.note.Post({}, {}, 0);
+        SessionProbe::Hold(session, false);
+        SessionProbe::StopBreak(session);
+        SessionProbe::SetCursorMoved(session, false);
+        SessionProbe::DiscardArrived(session);
+        SessionProbe::GoOffline(session);
+        SessionProbe::PostNote(session, {}, 0);
         c.set();
         clock.Set(now);
         EXPECT_EQ(session.ReceiveTickDelay(), c.delay);

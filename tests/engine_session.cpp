@@ -36,7 +36,7 @@ public:
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() {
-        SessionProbe::Term(session).link.CycleStamp = clock.Now();
+        SessionProbe::StampIoCycle(session, clock.Now());
         session.SetPathTest([this](const std::string& path) {
             lookedFor = path;
             return devicePresent;
@@ -49,7 +49,7 @@ protected:
     void Ticks(Millis ms) {
         for (Millis t = 0; t < ms; t += ReceivePump::kTickMs) {
             clock.Advance(ReceivePump::kTickMs);
-            term.link.CycleStamp = clock.Now();  // no I/O thread here to keep it fresh
+            SessionProbe::StampIoCycle(session, clock.Now());  // no I/O thread here to keep it fresh
             session.ReceiveTick();
             session.ErrorTick();
         }
@@ -57,8 +57,8 @@ protected:
     // What the I/O thread does when a read fails: offline, code posted,
     // the port closed.
     void LoseTheLink() {
-        term.link.LinkState = kOffline;
-        term.errors.Post(103, 5, 0, 0, 0, term.link.OnlinePortName());
+        SessionProbe::GoOffline(session);
+        SessionProbe::PostError(session, 103, 5, 0, 0, 0, session.Link().OnlinePortName());
         port.Close();
     }
     // Ctrl+Space brings the link up, then the board goes away for a while.
@@ -83,7 +83,6 @@ protected:
     DialogHost host;
     FakePort port;
     Session session{clock, host, port};
-    Terminal& term = SessionProbe::Term(session);
     bool devicePresent = true;
     std::string lookedFor;
     // What the identity test finds at the path: a board with a serial number.
@@ -103,17 +102,17 @@ protected:
 
 TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) {
     host.answer = Connection{"/dev/ttyTEST", 115200, "7-E-2"};
-    term.pump.SetHold(true);
+    SessionProbe::Hold(session, true);
     clock.Advance(5000);
-    term.link.CycleStamp = clock.Now();
+    SessionProbe::StampIoCycle(session, clock.Now());
     session.Connect(true);
     EXPECT_EQ(host.dialogs, 1);
     ASSERT_TRUE(session.Online());
     EXPECT_EQ(port.openedPath, "/dev/ttyTEST");
     EXPECT_EQ(port.lastDefinition.find("baud=115200"), 0u) << port.lastDefinition;
     EXPECT_NE(port.lastDefinition.find("data=7"), std::string::npos) << port.lastDefinition;
-    EXPECT_EQ(term.escapes.At(), term.link.ConnectStamp);
-    EXPECT_FALSE(term.pump.Held());
+    EXPECT_EQ(SessionProbe::EscapeStamp(session), session.Link().ConnectStamp);
+    EXPECT_FALSE(SessionProbe::Snapshot(session).held);
 
     const int closesOnline = port.closes.load();
     session.Disconnect();
@@ -122,7 +121,7 @@ TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) 
 
     // Cancelled: nothing is opened.
     host.answer.reset();
-    term.link.CycleStamp = clock.Now();  // no I/O thread here to keep it fresh
+    SessionProbe::StampIoCycle(session, clock.Now());  // no I/O thread here to keep it fresh
     session.Connect(true);
     EXPECT_EQ(host.dialogs, 2);
     EXPECT_FALSE(session.Online());
@@ -137,7 +136,7 @@ TEST_F(SessionTest, HotKeysReachTheSessionsCommands) {
     (void)session.TakeSent();
     Key(vk::kSpace, {.ctrl = true}, ' ');
     EXPECT_FALSE(session.Online());
-    term.link.CycleStamp = clock.Now();
+    SessionProbe::StampIoCycle(session, clock.Now());
     Key(vk::kSpace, {.ctrl = true}, ' ');
     EXPECT_TRUE(session.Online());
     EXPECT_EQ(port.openedPath, "/dev/ttyQUICK");
@@ -145,9 +144,9 @@ TEST_F(SessionTest, HotKeysReachTheSessionsCommands) {
     // Alt+P pastes the clipboard through the session's paste.
     host.clipboard = "10 PRINT 1\n";
     Key('P', {.alt = true});
-    EXPECT_TRUE(term.Pasting());
+    EXPECT_TRUE(SessionProbe::Pasting(session));
     Key('Z', {.alt = true});
-    EXPECT_FALSE(term.Pasting());
+    EXPECT_FALSE(SessionProbe::Pasting(session));
 }
 
 TEST_F(SessionTest, ShutDownSavesWhileOfflineAndBeforeThePortCloses) {
@@ -158,7 +157,7 @@ TEST_F(SessionTest, ShutDownSavesWhileOfflineAndBeforeThePortCloses) {
     session.ShutDown([&] {
         saved = true;
         EXPECT_FALSE(session.Online());
-        EXPECT_FALSE(term.log.LogActive());
+        EXPECT_FALSE(session.Log().Active());
         EXPECT_EQ(port.closes.load(), closesOnline);
         EXPECT_EQ(session.CaptureSettings("Terminal", 9).Last.port, "/dev/ttyQUICK");
     });
@@ -178,11 +177,11 @@ TEST_F(SessionTest, EndingDuringATransferSendsCanCanFirst) {
     for (const Case& c : {Case{"closing, receive running", true, true}, Case{"closing, announced only", false, true},
                           Case{"disconnect, receive running", true, false}}) {
         SCOPED_TRACE(c.what);
-        term.link.CycleStamp = clock.Now();
+        SessionProbe::StampIoCycle(session, clock.Now());
         session.ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
         ASSERT_TRUE(session.Online());
         (void)session.TakeSent();
-        term.pump.Transfers.Announce(TransferKind::Receive);
+        SessionProbe::Transfers(session).Announce(TransferKind::Receive);
         if (c.started) session.TransferTick();
         std::string sentWhileOpen;
         const auto end = [&] {
@@ -196,7 +195,7 @@ TEST_F(SessionTest, EndingDuringATransferSendsCanCanFirst) {
         end();
         // Queued before the port closed; the NAK still queued is dropped.
         EXPECT_EQ(sentWhileOpen, "\x18\x18");
-        EXPECT_FALSE(term.pump.Transfers.Open());
+        EXPECT_FALSE(SessionProbe::Transfers(session).Open());
         EXPECT_FALSE(session.TransferTickWanted());
         EXPECT_TRUE(host.messages.empty());
     }
@@ -208,7 +207,7 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
     const std::string byId = "/dev/serial/by-id/usb-Board-if00";
     session.ConnectTo({byId, 115200, "7-E-1", FlowControl::RtsCts});
     ASSERT_TRUE(session.Online());
-    term.text.PutChar('Q');
+    SessionProbe::PutText(session, "Q");
     const int opens = port.Calls(FakePort::kOpen);
 
     LoseTheLink();
@@ -217,9 +216,9 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
     EXPECT_FALSE(session.Online());
     EXPECT_TRUE(session.WaitingForPort());
     EXPECT_EQ(lookedFor, byId);  // the name chosen, whatever it points at
-    EXPECT_EQ(term.link.WaitingFor, byId);
-    EXPECT_EQ(term.link.LinkNote, "waiting for " + byId);
-    EXPECT_EQ(term.link.LinkNoteDetail,
+    EXPECT_EQ(session.Link().WaitingFor, byId);
+    EXPECT_EQ(session.Link().LinkNote, "waiting for " + byId);
+    EXPECT_EQ(session.Link().LinkNoteDetail,
               "link lost: message 5\nwaiting for the same device: USB 2e8a:000a, serial E6605838, interface 00 (Pico)");
     EXPECT_TRUE(host.messages.empty()) << "no modal box while reconnecting";
     EXPECT_EQ(port.Calls(FakePort::kOpen), opens);
@@ -235,8 +234,8 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
     EXPECT_EQ(port.applied.parity, kParityEven);
     EXPECT_EQ(port.applied.flow, FlowControl::RtsCts);
     EXPECT_FALSE(session.WaitingForPort());
-    EXPECT_EQ(term.link.LinkNote, "reconnected " + byId);
-    EXPECT_EQ(term.text.GridRow(1).substr(0, 1), "Q");
+    EXPECT_EQ(session.Link().LinkNote, "reconnected " + byId);
+    EXPECT_EQ(session.Screen().Text().GridRow(1).substr(0, 1), "Q");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.errors.empty());
 }
@@ -248,7 +247,7 @@ TEST_F(SessionTest, RefusedReopensAreRetriedSilentlyAndShownInTheStatusLine) {
     port.script[FakePort::kOpen] = {2, 13, false};  // udev has not set the mode yet
     Ticks(1000);
     EXPECT_FALSE(session.Online());
-    EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0 (message 13)");
+    EXPECT_EQ(session.Link().LinkNote, "waiting for /dev/ttyACM0 (message 13)");
     Ticks(2500);
     EXPECT_TRUE(session.Online());
     EXPECT_TRUE(host.errors.empty());
@@ -266,11 +265,11 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
 
     // Ctrl+Space while waiting stops it, and the port coming back then opens nothing.
     ConnectThenUnplug(500);
-    ASSERT_EQ(term.link.LinkNote.rfind("waiting for /dev/ttyACM0", 0), 0u) << term.link.LinkNote;
+    ASSERT_EQ(session.Link().LinkNote.rfind("waiting for /dev/ttyACM0", 0), 0u) << session.Link().LinkNote;
     Key(vk::kSpace, {.ctrl = true}, ' ');
     EXPECT_FALSE(session.WaitingForPort());
-    EXPECT_TRUE(term.link.WaitingFor.empty());
-    EXPECT_EQ(term.link.LinkNote, "");
+    EXPECT_TRUE(session.Link().WaitingFor.empty());
+    EXPECT_EQ(session.Link().LinkNote, "");
     devicePresent = true;
     Ticks(3000);
     EXPECT_FALSE(session.Online());
@@ -281,7 +280,7 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     session.Connect(true);
     EXPECT_EQ(host.dialogs, 1);
     EXPECT_FALSE(session.WaitingForPort());
-    EXPECT_EQ(term.link.LinkNote, "");
+    EXPECT_EQ(session.Link().LinkNote, "");
     devicePresent = true;
     Ticks(2000);
     EXPECT_FALSE(session.Online());
@@ -290,7 +289,7 @@ TEST_F(SessionTest, WhatStopsTheWaiting) {
     ConnectThenUnplug(300);
     session.SetAutoReconnect(false);
     EXPECT_FALSE(session.WaitingForPort());
-    EXPECT_EQ(term.link.LinkNote, "");
+    EXPECT_EQ(session.Link().LinkNote, "");
     devicePresent = true;
     Ticks(3000);
     EXPECT_FALSE(session.Online());
@@ -331,7 +330,7 @@ TEST_F(SessionTest, AQuickReconnectToAMissingPortWaitsForIt) {
     session.SetAutoReconnect(false);
     devicePresent = false;
     port.script[FakePort::kOpen] = {1, 2, false};
-    term.link.CycleStamp = clock.Now();
+    SessionProbe::StampIoCycle(session, clock.Now());
     session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
     EXPECT_FALSE(session.WaitingForPort());
     EXPECT_EQ(host.errors.size(), 1u);
@@ -355,7 +354,7 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
         session.Disconnect();
         deviceThere = c.opened;
         devicePresent = true;
-        term.link.CycleStamp = clock.Now();
+        SessionProbe::StampIoCycle(session, clock.Now());
         session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
         ASSERT_TRUE(session.Online());
         const int opens = port.Calls(FakePort::kOpen);
@@ -369,19 +368,20 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
         EXPECT_FALSE(session.Online());
         EXPECT_EQ(port.Calls(FakePort::kOpen), opens) << "nothing of the stranger's is opened";
         EXPECT_TRUE(session.WaitingForPort());
-        EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0: another device is there now");
-        EXPECT_NE(term.link.LinkNoteDetail.find("CONNECT or Ctrl+Space opens whatever is there."), std::string::npos)
-            << term.link.LinkNoteDetail;
+        EXPECT_EQ(session.Link().LinkNote, "waiting for /dev/ttyACM0: another device is there now");
+        EXPECT_NE(session.Link().LinkNoteDetail.find("CONNECT or Ctrl+Space opens whatever is there."),
+                  std::string::npos)
+            << session.Link().LinkNoteDetail;
 
         devicePresent = false;
         Ticks(300);
-        EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0");
+        EXPECT_EQ(session.Link().LinkNote, "waiting for /dev/ttyACM0");
         devicePresent = true;
         deviceThere = c.opened;
         Ticks(1000);
         EXPECT_EQ(session.Online(), c.comesBack);
         if (c.comesBack) {
-            EXPECT_EQ(term.link.LinkNote, "reconnected /dev/ttyACM0");
+            EXPECT_EQ(session.Link().LinkNote, "reconnected /dev/ttyACM0");
         }
     }
     EXPECT_TRUE(host.errors.empty());
@@ -410,14 +410,14 @@ TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
     session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
     ASSERT_TRUE(session.WaitingForPort());
     const std::string dev = (root / "dev").string();
-    EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyS0)");
+    EXPECT_EQ(session.Link().LinkNote, "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyS0)");
     addTty("ttyACM0");
     Ticks(1100);
-    EXPECT_EQ(term.link.LinkNote,
+    EXPECT_EQ(session.Link().LinkNote,
               "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyACM0, " + dev + "/ttyS0)");
     fs::remove_all(root);
     Ticks(1100);
-    EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyUSB9 (not present; no ports here)");
+    EXPECT_EQ(session.Link().LinkNote, "waiting for /dev/ttyUSB9 (not present; no ports here)");
 }
 #endif
 
@@ -428,7 +428,7 @@ TEST_F(SessionTest, APtyIsNotRememberedForTheNextRun) {
     ASSERT_TRUE(session.Online());
     session.Disconnect();
     deviceThere = PortIdentity::OfKind(PortIdentity::Kind::PseudoTerminal);
-    term.link.CycleStamp = clock.Now();
+    SessionProbe::StampIoCycle(session, clock.Now());
     session.ConnectTo({"/dev/pts/7", 9600, "7-E-1", FlowControl::None});
     ASSERT_TRUE(session.Online());
     const ConfigSettings saved = session.CaptureSettings("Terminal", 9);
@@ -442,12 +442,12 @@ TEST(SessionWithoutThreads, TakesWhatFitsAndAnswersTheDevice) {
     Host host;
     OfflinePort port;
     Session session(clock, host, port);
-    SessionProbe::Term(session).link.LinkState = kOnline;
+    SessionProbe::GoOnline(session);
 
     const std::string ask = "AB\x1b[6n";
     EXPECT_EQ(session.Receive({reinterpret_cast<const uint8_t*>(ask.data()), ask.size()}), ask.size());
     session.DrainAll();
-    EXPECT_EQ(SessionProbe::Term(session).text.GridRow(1).substr(0, 2), "AB");
+    EXPECT_EQ(session.Screen().Text().GridRow(1).substr(0, 2), "AB");
     EXPECT_EQ(session.TakeSent(), "\x1b[1;3R");
     EXPECT_EQ(session.TakeSent(), "");
 

@@ -154,7 +154,12 @@ public:
     bool blink = false;
 };
 
-TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
+class StatusTickTest : public test::OfflineSessionTest {
+protected:
+    StatusLineView shown = DesignStatusLine();
+};
+
+TEST_F(StatusTickTest, FillBandsAsThePumpSeesTheBacklog) {
     GoOnline();
     StatusWindow window(session, shown);
     session.SetWindow(&window);
@@ -171,15 +176,15 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
              Case{183501, "70%", kStatusRed},
              Case{262143, "99%", kStatusRed},
          }) {
-        term.rings.DiscardRx();
-        for (int32_t i = 0; i < c.bytes; ++i) term.rings.RxPut('x');
-        term.pump.SetHold(true);  // keep the backlog where it is
-        term.pump.MarkIdle(clock.Now());
+        test::SessionProbe::DiscardArrived(session);
+        test::SessionProbe::Arrive(session, std::string(static_cast<size_t>(c.bytes), 'x'));
+        test::SessionProbe::Hold(session, true);  // keep the backlog where it is
+        session.MarkIdle();
         session.ReceiveTick();
         EXPECT_EQ(shown.Label(StatusField::RxFill).caption, c.text);
         EXPECT_EQ(shown.Label(StatusField::RxFill).colour, c.colour) << c.text;
     }
-    EXPECT_TRUE(term.text.DrawSuspended);
+    EXPECT_TRUE(session.Screen().DrawSuspended());
 }
 
 TEST_F(StatusLineTest, FillAndPasteColoursChangeOnlyWithTheirCaption) {
@@ -287,7 +292,7 @@ TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
 TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
     term.link.LinkNote = "waiting for /dev/ttyACM0";
     term.link.LinkNoteStamp = clock.Now();
-    session.Note("break sent", "the line was held at space for 200 ms");
+    term.note.Post("break sent", "the line was held at space for 200 ms", clock.Now());
     Tick();
     EXPECT_TRUE(shown.note.visible);
     EXPECT_EQ(shown.note.caption, "break sent");
@@ -295,7 +300,7 @@ TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
     EXPECT_EQ(shown.note.colour, kStatusAqua);
 
     clock.Advance(kStatusNoteMs / 2);
-    session.Note("DTR on");
+    term.note.Post("DTR on", {}, clock.Now());
     Tick();
     EXPECT_EQ(shown.note.caption, "DTR on");
     EXPECT_EQ(shown.noteDetail, "");
@@ -310,7 +315,7 @@ TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
 
     term.link.LinkNote.clear();
     GoOnline();
-    session.Note("log started: /tmp/x.log");
+    term.note.Post("log started: /tmp/x.log", {}, clock.Now());
     Tick();
     EXPECT_TRUE(shown.note.visible);
     EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}))

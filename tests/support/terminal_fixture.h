@@ -1,6 +1,8 @@
 #pragma once
-// A fresh session on a manual clock, with no device behind its port and a
-// host that records what it was asked to show; tests reach its terminal.
+// Two fixtures on a manual clock with a host that records what it was asked
+// to show: a terminal of its own, for tests of the terminal's parts, and a
+// session with no device behind its port, for tests of the session, which
+// reach its terminal only through the probe's named calls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,9 +53,33 @@ protected:
 
     ManualClock clock;
     RecordingHost host;
+    Terminal term{clock, host};
+};
+
+class OfflineSessionTest : public ::testing::Test {
+protected:
+    OfflineSessionTest() { SessionProbe::StampIoCycle(session, clock.Now()); }
+
+    void Feed(std::string_view bytes) { SessionProbe::Feed(session, bytes); }
+    void GoOnline() { SessionProbe::GoOnline(session); }
+    // Everything queued for the device so far.
+    std::string Sent() { return session.TakeSent(); }
+    std::string Row(int row) const { return std::string(session.Screen().Text().GridRow(row)); }
+    // A row without its trailing blanks.
+    std::string RowText(int row) const {
+        std::string s = Row(row);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    std::pair<int, int> Cursor() const {
+        return {session.Screen().Text().CursorCol, session.Screen().Text().CursorRow};
+    }
+    TerminalSnapshot Snapshot() const { return SessionProbe::Snapshot(session); }
+
+    ManualClock clock;
+    RecordingHost host;
     OfflinePort port;
     Session session{clock, host, port};
-    Terminal& term = SessionProbe::Term(session);
 };
 
 }  // namespace vx::test
