@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bell_system.h"
 #include "bell_tone.h"
-
-#ifdef _WIN32
-#include "bell_win32.h"
-#endif
 #ifdef VX_HAVE_MULTIMEDIA
 #include <QAudio>
 #include <QAudioDevice>
@@ -96,9 +93,8 @@ void Bell::PostRing() {
 void Bell::Ring() {
     const int32_t volume = std::clamp(volume_, 0, 100);
     if (volume == 0) return;
-#if defined(_WIN32) && !defined(VX_HAVE_MULTIMEDIA)
-    PlayWindowsBell(BellToneWave({kToneHz, kToneMs}, 44100, volume));
-    return;
+#ifndef VX_HAVE_MULTIMEDIA
+    if (SystemBellPlays()) return PlaySystemBell(BellToneWave({kToneHz, kToneMs}, 44100, volume));
 #endif
     if (!EnsureSink()) return;
 #ifdef VX_HAVE_MULTIMEDIA

@@ -7,6 +7,25 @@
 
 namespace vx {
 
+std::string UsageText() {
+    return std::string("usage: vexilon64 [OPTION]... [PORT[:BAUD[:FORMAT]]]\n") + std::string(UsagePortText()) +
+           "                    or a network port: tcp://HOST:PORT, telnet://HOST:PORT, rfc2217://HOST:PORT\n"
+           "  BAUD              line rate after the port, default 38400\n"
+           "  FORMAT            line format after the rate: 8-N-1 (default), 8N1, 7E1, 7-O-2 ...\n"
+           "  -b, --baud N      line rate, overrides BAUD\n"
+           "  -f, --format F    line format (data bits 7 or 8, parity N, O or E, stop bits 1 or 2)\n"
+           "      --flow MODE   flow control: none (default), rts-cts or xon-xoff\n"
+           "      --log FILE    log the received text into FILE from the start (appended)\n"
+           "  --log-timestamps  start each logged line with [YYYY-MM-DD HH:MM:SS.mmm]\n"
+           "      --log-raw     log every received byte as it arrives, not the shown text\n"
+           "      --monitor     open the byte monitor beside the terminal\n"
+           "      --no-control  no control channel: editors and scripts cannot reach this window\n"
+           "      --enter E     what Enter sends: cr (default), crlf or lf; Alt+Enter sends CR LF, Ctrl+Enter LF\n"
+           "  -h, --help        show this text and exit\n"
+           "  -V, --version     show the version and exit\n" +
+           std::string(UsageExamplesText());
+}
+
 namespace {
 
 struct ValueOption {

@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace vx {
 
 class ExitSignals final : public QObject {
@@ -24,15 +22,11 @@ public:
     bool Installed() const { return installed_; }
 
 private:
+    // The system's side (exit_signals_posix.cpp, exit_signals_win32.cpp).
+    class Platform;
     std::function<void()> onSignal_;
     bool installed_ = false;
-#ifdef _WIN32
-    class EndSessionFilter;
-    std::unique_ptr<EndSessionFilter> filter_;
-#else
-    void Read();
-    QSocketNotifier* notifier_ = nullptr;
-#endif
+    std::unique_ptr<Platform> platform_;
 };
 
 }  // namespace vx

@@ -32,12 +32,20 @@ void SetHandler(void (*handler)(int)) {
 
 }  // namespace
 
+// The read end of the pipe, watched on the GUI thread.
+class ExitSignals::Platform {
+public:
+    Platform() : notifier(g_pipe[0], QSocketNotifier::Read) {}
+    void Read(const std::function<void()>& onSignal);
+    QSocketNotifier notifier;
+};
+
 ExitSignals::ExitSignals(std::function<void()> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
     if (g_pipe[0] >= 0) return;  // one per process
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+    platform_ = std::make_unique<Platform>();
+    connect(&platform_->notifier, &QSocketNotifier::activated, this, [this] { platform_->Read(onSignal_); });
     SetHandler(OnSignal);
     installed_ = true;
 }
@@ -50,7 +58,7 @@ ExitSignals::~ExitSignals() {
     g_pipe[0] = g_pipe[1] = -1;
 }
 
-void ExitSignals::Read() {
+void ExitSignals::Platform::Read(const std::function<void()>& onSignal) {
     unsigned char b = 0;
     bool got = false;
     while (::read(g_pipe[0], &b, 1) == 1) got = true;
@@ -59,8 +67,8 @@ void ExitSignals::Read() {
     SetHandler(SIG_DFL);
     const char* name = b == SIGTERM ? "SIGTERM" : b == SIGINT ? "SIGINT" : b == SIGHUP ? "SIGHUP" : "a signal";
     std::fprintf(stderr, "vexilon64: %s received: saving the settings and closing\n", name);
-    notifier_->setEnabled(false);
-    if (onSignal_) onSignal_();
+    notifier.setEnabled(false);
+    if (onSignal) onSignal();
 }
 
 }  // namespace vx

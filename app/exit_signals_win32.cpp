@@ -65,7 +65,7 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
 
 }  // namespace
 
-class ExitSignals::EndSessionFilter final : public QAbstractNativeEventFilter {
+class ExitSignals::Platform final : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "windows_generic_MSG") return false;
@@ -87,8 +87,8 @@ ExitSignals::ExitSignals(std::function<void()> onSignal, QObject* parent)
         if (onSignal_) onSignal_();
     };
     g_events.store(0);
-    filter_ = std::make_unique<EndSessionFilter>();
-    QCoreApplication::instance()->installNativeEventFilter(filter_.get());
+    platform_ = std::make_unique<Platform>();
+    QCoreApplication::instance()->installNativeEventFilter(platform_.get());
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     installed_ = true;
 }
@@ -96,7 +96,7 @@ ExitSignals::ExitSignals(std::function<void()> onSignal, QObject* parent)
 ExitSignals::~ExitSignals() {
     if (!installed_) return;
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-    QCoreApplication::instance()->removeNativeEventFilter(filter_.get());
+    QCoreApplication::instance()->removeNativeEventFilter(platform_.get());
     g_onFirst = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "input/key_translator.h"
+#include "key_native.h"
 #include "terminal/cp437.h"
 
 namespace vx {
@@ -65,13 +66,6 @@ constexpr PositionKey kPositionKeys[] = {
     {61, vk::kOemSlash},
     {94, vk::kOem102},
 };
-
-// Windows reports the virtual-key code itself; macOS has keycodes of its own.
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr bool kXkbKeycodes = false;
-#else
-constexpr bool kXkbKeycodes = true;
-#endif
 
 int ByPosition(quint32 scanCode) {
     for (const PositionKey& k : kPositionKeys)
@@ -227,13 +221,11 @@ Modifiers ModifiersOf(Qt::KeyboardModifiers mods) {
 }
 
 int VirtualKeyOf(const QKeyEvent& e) {
-#ifdef Q_OS_WIN
-    if (e.nativeVirtualKey() != 0) return static_cast<int>(e.nativeVirtualKey());
-#endif
+    if (const int native = NativeVirtualKey(e)) return native;
     const int key = e.key();
     if (e.modifiers().testFlag(Qt::KeypadModifier)) return KeypadKey(key);
     if (const int fixed = FixedKey(key)) return fixed;
-    const int byPosition = kXkbKeycodes ? ByPosition(e.nativeScanCode()) : 0;
+    const int byPosition = ScanCodesAreXkb() ? ByPosition(e.nativeScanCode()) : 0;
     // The digit row is '0'..'9' on every layout, shifted or not.
     if (IsMainDigit(byPosition)) return byPosition;
     if (const int layout = LayoutKey(key)) return layout;

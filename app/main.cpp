@@ -13,6 +13,7 @@
 #include "exit_signals.h"
 #include "main_window.h"
 #include "program_fonts.h"
+#include "qt_platform.h"
 #include "version.h"
 
 namespace {
@@ -30,11 +31,11 @@ public:
 // Answers --help, --version and bad arguments; nothing when the window is to start.
 std::optional<int> AnswerWithoutWindow(const std::optional<vx::CommandLine>& cl, const std::string& error) {
     if (!cl) {
-        vx::ShowAnswer("vexilon64: " + error + "\n" + vx::kUsageText, true);
+        vx::ShowAnswer("vexilon64: " + error + "\n" + vx::UsageText(), true);
         return 2;
     }
     if (cl->help) {
-        vx::ShowAnswer(std::string(vx::kUsageText) + "\n" + vx::kControlUsage, false);
+        vx::ShowAnswer(vx::UsageText() + "\n" + vx::kControlUsage, false);
         return 0;
     }
     if (cl->version) {
@@ -83,11 +84,7 @@ int main(int argc, char** argv) {
     // server before every paint, waking two threads for each tick of the
     // age labels; the socket needs none. A value the user set is kept.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-#ifdef _WIN32
-    // FreeType draws the glyphs as on Linux (and as the replay tool does),
-    // so the screen has the same pixels on both systems.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
-#endif
+    vx::PrepareQtPlatform();
     g_qtHandler = qInstallMessageHandler(HoldWhileOpeningDisplay);
     QApplication app(argc, argv);
     qInstallMessageHandler(g_qtHandler);

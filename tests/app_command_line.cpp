@@ -215,7 +215,7 @@ TEST(CommandLine, QtOptionsAreLeftForQt) {
 TEST(CommandLine, UsageHasOneLinePerOption) {
     // Each name sits in the first column (the 20 characters before the
     // descriptions) of exactly one line.
-    const std::string usage = kUsageText;
+    const std::string usage = UsageText();
     for (const std::string name :
          {"PORT", "BAUD", "FORMAT", "--baud", "--format", "--flow", "--log", "--log-timestamps", "--log-raw",
           "--monitor", "--no-control", "--enter", "--help", "--version"}) {

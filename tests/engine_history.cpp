@@ -10,6 +10,7 @@
 
 #include "support/terminal_fixture.h"
 #include "common/plain_file.h"
+#include "common/platform_files.h"
 #include "terminal/history_commands.h"
 
 namespace vx::test {

@@ -8,14 +8,6 @@
 
 namespace vx {
 
-// How the text files the terminal writes for people (saved history) end
-// their lines: as the platform's editors expect.
-#ifdef _WIN32
-inline constexpr std::string_view kTextLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kTextLineEnd = "\n";
-#endif
-
 enum class PlainFileRead {
     Ok,        // the file's bytes, at most the limit of them
     Missing,   // no such file

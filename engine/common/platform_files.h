@@ -11,6 +11,10 @@
 
 namespace vx {
 
+// How the text files the terminal writes for people (saved history) end
+// their lines: as the platform's editors expect.
+extern const std::string_view kTextLineEnd;
+
 // A path for the standard library's file calls, read as UTF-8 on every system.
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 // The path as UTF-8 text again.

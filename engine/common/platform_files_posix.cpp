@@ -11,6 +11,8 @@
 
 namespace vx {
 
+const std::string_view kTextLineEnd = "\n";
+
 std::filesystem::path PathFromUtf8(std::string_view utf8) { return std::filesystem::path(utf8); }
 
 std::string Utf8FromPath(const std::filesystem::path& path) { return path.string(); }

@@ -12,6 +12,8 @@
 
 namespace vx {
 
+const std::string_view kTextLineEnd = "\r\n";
+
 namespace {
 
 // UTF-8 to the wide form the system's file calls take. Text that is not

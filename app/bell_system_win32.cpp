@@ -1,4 +1,4 @@
-#include "bell_win32.h"
+#include "bell_system.h"
 
 #include <windows.h>
 // windows.h first: mmsystem.h needs its types.
@@ -6,7 +6,9 @@
 
 namespace vx {
 
-void PlayWindowsBell(std::vector<uint8_t> wave) {
+bool SystemBellPlays() { return true; }
+
+void PlaySystemBell(std::vector<uint8_t> wave) {
     // PlaySound reads the buffer while it plays asynchronously, so it lives
     // here; the playing sound is stopped before the buffer is replaced.
     static std::vector<uint8_t> playing;

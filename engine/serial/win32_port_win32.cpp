@@ -1,7 +1,7 @@
 #include "serial/win32_port.h"
 
 #ifndef _WIN32
-#error "win32_port.cpp drives COM ports through the Windows communications API"
+#error "win32_port_win32.cpp drives COM ports through the Windows communications API"
 #endif
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "serial/posix_port.h"
 
 #ifndef __linux__
-#error "posix_port.cpp drives ttys through Linux termios2; another system needs its own mapping"
+#error "posix_port_linux.cpp drives ttys through Linux termios2; another system needs its own mapping"
 #endif
 
 // termios2 lives in the kernel's headers, which clash with <termios.h>; this
