@@ -28,14 +28,16 @@ std::string UsageText() {
 
 namespace {
 
+enum class ValueKind { Baud, Format, Flow, Log, Enter };
 struct ValueOption {
     std::string_view shortName, longName;
+    ValueKind kind;
 };
-constexpr ValueOption kBaudOption{"-b", "--baud"};
-constexpr ValueOption kFormatOption{"-f", "--format"};
-constexpr ValueOption kFlowOption{"", "--flow"};
-constexpr ValueOption kLogOption{"", "--log"};
-constexpr ValueOption kEnterOption{"", "--enter"};
+constexpr ValueOption kBaudOption{"-b", "--baud", ValueKind::Baud};
+constexpr ValueOption kFormatOption{"-f", "--format", ValueKind::Format};
+constexpr ValueOption kFlowOption{"", "--flow", ValueKind::Flow};
+constexpr ValueOption kLogOption{"", "--log", ValueKind::Log};
+constexpr ValueOption kEnterOption{"", "--enter", ValueKind::Enter};
 constexpr std::array<ValueOption, 5> kValueOptions{kBaudOption, kFormatOption, kFlowOption, kLogOption, kEnterOption};
 
 bool IsHelp(std::string_view a) { return a == "-h" || a == "--help"; }
@@ -74,7 +76,7 @@ struct QtOption {
     std::string_view name;
     bool takesValue;
 };
-constexpr std::array<QtOption, 24> kQtOptions{{
+constexpr auto kQtOptions = std::to_array<QtOption>({
     {"platform", true},      {"platformpluginpath", true},
     {"platformtheme", true}, {"plugin", true},
     {"qmljsdebugger", true}, {"qwindowgeometry", true},
@@ -87,7 +89,7 @@ constexpr std::array<QtOption, 24> kQtOptions{{
     {"visual", true},        {"reverse", false},
     {"nograb", false},       {"dograb", false},
     {"sync", false},         {"widgetcount", false},
-}};
+});
 
 // The Qt option a is ("-platform", "--platform", "-style=fusion"), if any.
 const QtOption* MatchQtOption(std::string_view a, bool& valueAttached) {
@@ -168,25 +170,25 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 }
                 value = args[++i];
             }
-            if (option == &kValueOptions[0]) {
+            if (option->kind == ValueKind::Baud) {
                 baud = ParseBaudText(*value);
                 if (!baud) {
                     error = "bad baud rate \"" + std::string(*value) + "\"";
                     return std::nullopt;
                 }
-            } else if (option == &kValueOptions[1]) {
+            } else if (option->kind == ValueKind::Format) {
                 format = NormaliseLineFormat(*value);
                 if (!format) {
                     error = "bad line format \"" + std::string(*value) + "\" (expected e.g. 8-N-1 or 8N1)";
                     return std::nullopt;
                 }
-            } else if (option == &kValueOptions[3]) {
+            } else if (option->kind == ValueKind::Log) {
                 if (value->empty()) {
                     error = "--log needs a file name";
                     return std::nullopt;
                 }
                 cl.logFile = std::string(*value);
-            } else if (option == &kValueOptions[4]) {
+            } else if (option->kind == ValueKind::Enter) {
                 cl.enter = ParseEnterSends(*value);
                 if (!cl.enter) {
                     error = "bad --enter \"" + std::string(*value) + "\" (expected cr, crlf or lf)";

@@ -1,5 +1,6 @@
 #include "qt_platform.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace vx {

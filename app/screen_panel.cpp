@@ -12,6 +12,7 @@
 #include "accessible_text.h"
 #include "focus_picture.h"
 #include "session/facets.h"
+#include "terminal/screen_size.h"
 #include "terminal/screen_zoom.h"
 
 namespace vx {
@@ -81,7 +82,7 @@ bool ScreenPanel::CursorBlockShown() const { return static_cast<const SolidBlock
 void ScreenPanel::SetScreenFont(const QFont& font, int cellWidth, int cellHeight) {
     font_ = font;
     renderer_ = std::make_unique<ScreenRenderer>(font, cellWidth, cellHeight);
-    text_ = QImage(80 * cellWidth, 24 * cellHeight, QImage::Format_RGB32);
+    text_ = QImage(kCols * cellWidth, kRows * cellHeight, QImage::Format_RGB32);
     text_.fill(Qt::black);
     composed_ = text_;
     renderedValid_ = 0;

@@ -1,14 +1,16 @@
 #include "window_geometry.h"
 
+#include "terminal/screen_size.h"
+
 namespace vx {
 
 ClientSize WindowClientSize(int labelHeight, int cellWidth, int cellHeight) {
-    return {80 * cellWidth + 2 * kFrameMargin, FrameTop(labelHeight) + 24 * cellHeight + 2 * kFrameMargin};
+    return {kCols * cellWidth + 2 * kFrameMargin, FrameTop(labelHeight) + kRows * cellHeight + 2 * kFrameMargin};
 }
 
 ClientSize NeededClientSize(const FontChangeInput& in) {
-    return {in.client.width - in.screen.width + 80 * in.cellWidth,
-            in.client.height - in.screen.height + 24 * in.cellHeight};
+    return {in.client.width - in.screen.width + kCols * in.cellWidth,
+            in.client.height - in.screen.height + kRows * in.cellHeight};
 }
 
 std::optional<FontRefusal> CheckFontChange(const FontChangeInput& in) {

@@ -7,6 +7,7 @@
 
 #include "line_glyphs.h"
 #include "terminal/cp437.h"
+#include "terminal/screen_size.h"
 
 namespace vx {
 
@@ -169,7 +170,7 @@ void ScreenRenderer::OverlayGraphics(const GraphicsLayer& layer, QImage& image, 
 }
 
 QImage ScreenRenderer::Compose(const TextSurface& surface, const GraphicsLayer& layer) {
-    QImage image(80 * cellWidth_, 24 * cellHeight_, QImage::Format_RGB32);
+    QImage image(kCols * cellWidth_, kRows * cellHeight_, QImage::Format_RGB32);
     RenderRows(surface, (1u << TextSurface::kRows) - 1, image);
     OverlayGraphics(layer, image, image.rect());
     return image;
@@ -177,7 +178,7 @@ QImage ScreenRenderer::Compose(const TextSurface& surface, const GraphicsLayer& 
 
 QImage ScreenRenderer::ComposeView(const TextSurface& surface, const History& history, const GraphicsLayer& layer) {
     if (!history.ViewScrolledBack()) return Compose(surface, layer);
-    QImage image(80 * cellWidth_, 24 * cellHeight_, QImage::Format_RGB32);
+    QImage image(kCols * cellWidth_, kRows * cellHeight_, QImage::Format_RGB32);
     TextSurface::Row row{};
     for (int r = 0; r < TextSurface::kRows; ++r) {
         history.ViewRow(surface, r, row);
@@ -187,7 +188,7 @@ QImage ScreenRenderer::ComposeView(const TextSurface& surface, const History& hi
 }
 
 QImage ScreenRenderer::ComposeRows(const std::function<void(int, TextSurface::Row&)>& viewRow) {
-    QImage image(80 * cellWidth_, 24 * cellHeight_, QImage::Format_RGB32);
+    QImage image(kCols * cellWidth_, kRows * cellHeight_, QImage::Format_RGB32);
     TextSurface::Row row{};
     for (int r = 0; r < TextSurface::kRows; ++r) {
         viewRow(r, row);

@@ -47,11 +47,11 @@ int ApplyFontColourChoice(int choice, Palette& palette, bool& swapBW) {
         palette.InvertBlackWhite();
         swapBW = false;
     }
-    if (choice == 8) {
+    if (choice == kFontColourSwapBW) {
         palette.InvertBlackWhite();
         swapBW = true;
     }
-    return choice == 8 ? 7 : choice;
+    return choice == kFontColourSwapBW ? kFontColourWhite : choice;
 }
 
 }  // namespace vx

@@ -22,6 +22,12 @@ bool LoadPaletteFile(const std::string& path, Palette& palette, bool swapBW);
 // "0x", "x" or "$", binary after "%", octal after "&".
 bool ParsePaletteNumber(std::string_view s, int64_t& out);
 
+// The "font colour" menu's items: 1 "Red" .. 7 "WHITE" pick the default
+// text colour, 8 "swap B/W" swaps black and white (with white text).
+inline constexpr int kFontColourFirst = 1;
+inline constexpr int kFontColourWhite = 7;
+inline constexpr int kFontColourSwapBW = 8;
+
 // "font colour": choice 1..7 picks the default text colour, 8 swaps black
 // and white (with white text). Returns the palette index of the default
 // text colour, which the caller gives the text layer.

@@ -14,6 +14,7 @@
 #include "common/integer_text.h"
 #include "common/plain_file.h"
 #include "common/platform_files.h"
+#include "graphics/palette_file.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -126,9 +127,9 @@ bool ParseConfig(std::string_view content, ConfigSettings& s) {
 
     int32_t v = 0;
     if (!has(7) || !ParseNumberLine(line(7), v)) return false;
-    s.FontColourChoice = (v >= 1 && v <= 8) ? v : 7;
+    s.FontColourChoice = (v >= kFontColourFirst && v <= kFontColourSwapBW) ? v : kFontColourWhite;
     if (!has(8) || !ParseNumberLine(line(8), v)) return false;
-    s.BrightMode = (v >= 0 && v <= 2) ? v : 0;
+    s.BrightMode = (v >= kDimmableEnabled && v <= kBrightTwo) ? v : kDimmableEnabled;
     if (!has(9) || !ParseNumberLine(line(9), v)) return false;
     s.BellVolume = v < 0 ? 0 : (v > 100 ? 100 : v);
 
@@ -279,10 +280,13 @@ void ApplyConfig(const ConfigSettings& s, bool loaded, Terminal& term) {
     term.log.SetRaw(ExtraBool(s, kLogRawKey, false));
     term.pump.Transfers.ReceiveWithCrc = ExtraBool(s, kReceiveCrcKey, false);
 
-    const int choice = (s.FontColourChoice >= 1 && s.FontColourChoice <= 8) ? s.FontColourChoice : 7;
-    term.SwapBW = choice == 8;
-    term.text.SetDefaultFg(choice == 8 ? 7 : choice);
-    term.text.BrightMode = (s.BrightMode >= 0 && s.BrightMode <= 2) ? s.BrightMode : 0;
+    const int choice = (s.FontColourChoice >= kFontColourFirst && s.FontColourChoice <= kFontColourSwapBW)
+                           ? s.FontColourChoice
+                           : kFontColourWhite;
+    term.SwapBW = choice == kFontColourSwapBW;
+    term.text.SetDefaultFg(choice == kFontColourSwapBW ? kFontColourWhite : choice);
+    term.text.BrightMode =
+        (s.BrightMode >= kDimmableEnabled && s.BrightMode <= kBrightTwo) ? s.BrightMode : kDimmableEnabled;
 
     // A failed load keeps no palette values, but a swap it did read stays
     // in force, so the default palette takes it too: the live palette and
@@ -306,7 +310,7 @@ ConfigSettings CaptureConfig(const Terminal& term, std::string_view fontName, in
     SetExtraBool(s, kReceiveCrcKey, term.pump.Transfers.ReceiveWithCrc);
     s.FontName = std::string(fontName);
     s.FontSize = fontSize;
-    s.FontColourChoice = term.SwapBW ? 8 : term.text.DefaultFg;
+    s.FontColourChoice = term.SwapBW ? kFontColourSwapBW : term.text.DefaultFg;
     s.BrightMode = term.text.BrightMode;
     s.PaletteValues = WithoutSwap(term.palette, term.SwapBW);
     SetExtra(s, kHistoryLinesKey, term.history.Limit());

@@ -1,5 +1,6 @@
 #include "terminal/popup_menu_model.h"
 
+#include "graphics/palette_file.h"
 #include "terminal/terminal.h"
 
 namespace vx {
@@ -20,9 +21,9 @@ PopupMenuState PopupMenuRules(const Terminal& term) {
     m.diagnosticsChoicesEnabled = false;
 
     const int fg = term.text.DefaultFg;
-    m.fontColourChecked = term.SwapBW ? 8 : (fg >= 1 && fg <= 7 ? fg : 0);
+    m.fontColourChecked = term.SwapBW ? kFontColourSwapBW : (fg >= kFontColourFirst && fg <= kFontColourWhite ? fg : 0);
     const int mode = term.text.BrightMode;
-    m.brightModeChecked = mode >= 0 && mode <= 2 ? mode : 0;
+    m.brightModeChecked = mode >= kDimmableEnabled && mode <= kBrightTwo ? mode : kDimmableEnabled;
     m.diagnosticsChecked = 1;
     return m;
 }

@@ -19,6 +19,13 @@ namespace vx {
 class History;
 class ReceiveLog;
 
+// The "dimmable text" menu's items, the text layer's BrightMode: 0
+// "enabled" (SGR 2 dims), 1 "bright #1" (never dim), 2 "bright #2" (the
+// background bright too).
+inline constexpr int32_t kDimmableEnabled = 0;
+inline constexpr int32_t kBrightOne = 1;
+inline constexpr int32_t kBrightTwo = 2;
+
 class TextLayer final : public TextOutput {
 public:
     static constexpr int kCols = vx::kCols;
@@ -90,7 +97,7 @@ public:
     uint8_t TextStyle = 0;  // GlyphStyle bits
     bool DimText = false;
     bool ReverseVideo = false;
-    int32_t BrightMode = 0;
+    int32_t BrightMode = kDimmableEnabled;
     // Set by the receive pump while the receive buffer is nearly full: the
     // window leaves the screen as it is until the backlog is worked off.
     // The cells are always written, so the screen it then draws is whole.
@@ -114,9 +121,9 @@ private:
     SurfaceCell CurrentCell(uint8_t ch) const {
         int fgBright = 8;
         int bgBright = 0;
-        if (BrightMode == 0) {
+        if (BrightMode == kDimmableEnabled) {
             fgBright = DimText ? 0 : 8;
-        } else if (BrightMode != 1) {
+        } else if (BrightMode != kBrightOne) {
             bgBright = BgIndex != 0 ? 8 : 0;
         }
         Rgb font = palette_.RgbAt(FgIndex + fgBright);

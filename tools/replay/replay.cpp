@@ -18,6 +18,7 @@
 #include "serial/offline_port.h"
 #include "session/session.h"
 #include "terminal/screen_reading.h"
+#include "terminal/screen_size.h"
 #include "terminal/terminal_snapshot.h"
 
 namespace vx {
@@ -141,7 +142,7 @@ bool WriteFile(const std::string& path, const std::string& data) {
 
 std::string ScreenText(const ScreenFacet& t) {
     std::string s;
-    for (int r = 1; r <= 24; ++r) {
+    for (int r = 1; r <= kRows; ++r) {
         s.append(t.Text().GridRow(r));
         s.push_back('\n');
     }
