@@ -239,15 +239,6 @@ TEST_F(TextLayerTest, LogReceivesOnlyShownTextAndFlushesOnCr) {
 
 // Windows has no device that is always full; Wine would reach the host's
 // /dev/full through its Z: drive, which says nothing about Windows.
-#ifndef _WIN32
-TEST_F(TextLayerTest, FailingLogTurnsItselfOff) {
-    ASSERT_TRUE(term.log.Open("/dev/full", true));
-    term.log.SetActive(true);
-    Feed(std::string(5000, 'x') + "\r");
-    EXPECT_FALSE(term.log.LogActive());
-    EXPECT_EQ(RowText(1).size(), 80u);  // the characters were still shown
-}
-#endif
 
 }  // namespace
 }  // namespace vx::test

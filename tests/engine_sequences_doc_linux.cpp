@@ -10,9 +10,8 @@
 
 #include "support/terminal_fixture.h"
 
-// The document is checked once, where the source tree is at hand: not in
-// the Windows build, whose tests run under an emulator.
-#ifndef _WIN32
+// The document is checked once, where the source tree is at hand: on
+// Linux, not in the Windows build, whose tests run under an emulator.
 
 namespace vx::test {
 namespace {
@@ -116,5 +115,3 @@ TEST_F(SequencesDocTest, EveryGraphicsCommandTakenIsListed) {
 
 }  // namespace
 }  // namespace vx::test
-
-#endif  // _WIN32
