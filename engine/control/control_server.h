@@ -84,7 +84,6 @@ public:
     // output when it was refused.
     bool Dropped(int id) const;
     bool CloseAfterOutput(int id) const;
-    size_t ClientCount() const { return clients_.size(); }
 
     // Takes the board's text, answers what waited for it, runs out the
     // time limits and the send-and-wait's next line.

@@ -22,13 +22,6 @@ JsonValue JsonValue::Number(double d) {
     return v;
 }
 
-JsonValue JsonValue::String(std::string s) {
-    JsonValue v;
-    v.kind_ = Kind::String;
-    v.string_ = std::move(s);
-    return v;
-}
-
 const JsonValue* JsonValue::Find(std::string_view key) const {
     if (kind_ != Kind::Object) return nullptr;
     const auto it = members_.find(key);
@@ -327,12 +320,6 @@ JsonObject& JsonObject::Add(std::string_view key, double d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f", d);
     body_ += buf;
-    return *this;
-}
-
-JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {
-    Key(key);
-    body_ += json;
     return *this;
 }
 

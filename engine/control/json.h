@@ -21,7 +21,6 @@ public:
     JsonValue() = default;
     static JsonValue Bool(bool b);
     static JsonValue Number(double d);
-    static JsonValue String(std::string s);
 
     Kind Type() const { return kind_; }
     bool IsString() const { return kind_ == Kind::String; }
@@ -61,8 +60,6 @@ public:
     JsonObject& Add(std::string_view key, int64_t n);
     JsonObject& Add(std::string_view key, int n) { return Add(key, int64_t{n}); }
     JsonObject& Add(std::string_view key, double d);
-    // A value already written as JSON (an array, a nested object).
-    JsonObject& AddRaw(std::string_view key, std::string_view json);
     std::string Text() const { return body_ + "}"; }
 
 private:

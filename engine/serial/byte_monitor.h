@@ -42,7 +42,6 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return paused_; }
 
-    size_t LimitBytes() const { return limit_; }
     size_t HeldBytes() const { return held_; }
     size_t ChunkCount() const { return chunks_.size(); }
     uint64_t DroppedBytes() const { return dropped_; }

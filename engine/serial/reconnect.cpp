@@ -27,7 +27,6 @@ void Reconnector::Start(const Connection& target, Millis now, std::optional<Port
     nextPoll_ = now;
     refused_ = 0;
     lastError_ = 0;
-    opensTried_ = 0;
 }
 
 void Reconnector::Stop() { state_ = State::Idle; }
@@ -77,7 +76,6 @@ bool Reconnector::Tick(Millis now) {
                 nextPoll_ = now + kPollMs;
                 return false;
             }
-            ++opensTried_;
             const int error = open_(target_);
             if (error == 0) {
                 state_ = State::Idle;

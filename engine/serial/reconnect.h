@@ -68,7 +68,6 @@ public:
     const Connection& Target() const { return target_; }
     // The error of the last failed open, 0 when none failed since Start.
     int LastError() const { return lastError_; }
-    int OpensTried() const { return opensTried_; }
     // The device the waiting is for; nothing when any will do.
     const std::optional<PortIdentity>& Device() const { return device_; }
 
@@ -86,7 +85,6 @@ private:
     Millis openDue_ = 0;
     int refused_ = 0;
     int lastError_ = 0;
-    int opensTried_ = 0;
 };
 
 // "waiting for /dev/ttyACM0"

@@ -122,11 +122,6 @@ std::string History::RowText(int i) const {
     return s;
 }
 
-void History::RowChars(int i, char* out) const {
-    const Stored& row = StoredAt(i);
-    for (int c = 0; c < kCols; ++c) out[c] = TextOf(row[c].glyph);
-}
-
 std::string History::RowGlyphs(int i) const {
     std::string s(kCols, ' ');
     const Stored& row = StoredAt(i);

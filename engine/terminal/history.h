@@ -57,8 +57,6 @@ public:
     void RowAt(int i, TextSurface::Row& out) const;
     // Row i as text: 80 characters, 0x20..0x7E as themselves, others "?".
     std::string RowText(int i) const;
-    // The same 80 characters into out, without making a string.
-    void RowChars(int i, char* out) const;
     // Row i's glyph bytes as drawn: 80 of them.
     std::string RowGlyphs(int i) const;
 

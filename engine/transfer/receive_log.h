@@ -24,7 +24,6 @@ public:
     ~ReceiveLog() { CloseQuietly(); }
 
     bool LogActive() const { return active_; }
-    bool HasFile() const { return file_ != nullptr; }
     const std::string& Path() const { return path_; }
 
     // Opens path for writing (truncating) or appending; false when it fails,
