@@ -97,6 +97,14 @@ long TemporaryWriter(std::string_view rest) {
 
 }  // namespace
 
+bool WriteWholeFile(const std::string& path, std::string_view content) {
+    std::FILE* f = OpenStream(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
 bool ReplaceFile(const std::string& path, std::string_view content) {
     const std::string target = WriteTarget(path);
     std::string temp = TemporaryPrefix(target) + std::to_string(CurrentProcessId()) + "-XXXXXX";

@@ -20,6 +20,12 @@ enum class PlainFileRead {
 // without waiting for a writer, so a FIFO is refused, not waited on.
 PlainFileRead ReadPlainFile(const std::string& path, size_t limit, std::string& out);
 
+// Writes content as the whole of the file at path (UTF-8), created or
+// emptied first, in place: for files the user named (a saved history, a
+// received file, a picture), which may be a device or a link. False when it
+// could not be opened or written.
+bool WriteWholeFile(const std::string& path, std::string_view content);
+
 // Writes content to a fresh temporary file of a unique name beside path and
 // renames it over path: a failed write leaves the old file, and two
 // programs writing at once each put a whole file in place. A symlinked path

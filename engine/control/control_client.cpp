@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 
+#include "common/plain_file.h"
 #include "control/json.h"
 #include "control/local_channel.h"
 
@@ -287,8 +287,7 @@ bool PrintReply(const JsonValue& reply, const std::string& line, const Options& 
     if (o.png) {
         const JsonValue* png = reply.Find("png");
         const auto bytes = png && png->IsString() ? FromBase64(png->Str()) : std::nullopt;
-        std::ofstream file(*o.png, std::ios::binary);
-        if (!bytes || !(file << *bytes) || !file.flush()) return false;
+        if (!bytes || !WriteWholeFile(*o.png, *bytes)) return false;
     }
     if (o.json) {
         out << line << "\n";

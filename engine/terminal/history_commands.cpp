@@ -1,7 +1,5 @@
 #include "terminal/history_commands.h"
 
-#include <fstream>
-
 #include "common/plain_file.h"
 #include "terminal/cp437.h"
 #include "terminal/terminal.h"
@@ -69,10 +67,8 @@ void SaveHistoryCommand(Terminal& term) {
         term.host.ChooseSaveFile({"Save history as", "text files (*.txt)|*.txt|all files|*.*", "txt", true});
     if (!path) return;
     const std::string text = HistoryFileText(term);
-    std::ofstream out(PathFromUtf8(*path), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) term.host.ShowMessage("\r      cannot write the history to " + *path + "      \r");
+    if (!WriteWholeFile(*path, text))
+        term.host.ShowMessage("\r      cannot write the history to " + *path + "      \r");
 }
 
 std::string ScrollBackMarker(int lines) { return "\u2212" + std::to_string(lines) + (lines == 1 ? " line" : " lines"); }

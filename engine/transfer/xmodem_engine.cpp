@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "transfer/prepare_text.h"
+#include "common/plain_file.h"
 #include "common/platform_files.h"
 
 namespace vx {
@@ -28,14 +29,6 @@ std::string ReadErrorText(const std::string& path) {
 }
 std::string WriteErrorText(const std::string& path) {
     return "\r      Exception writing to file " + path + std::string(kIndent) + "\r";
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& data) {
-    std::FILE* f = OpenStream(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
 }
 
 // The last part of a path, either separator.

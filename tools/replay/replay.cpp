@@ -12,6 +12,7 @@
 
 #include "common/clock.h"
 #include "common/host.h"
+#include "common/plain_file.h"
 #include "graphics/palette_file.h"
 #include "screen_font.h"
 #include "screen_renderer.h"
@@ -133,13 +134,6 @@ bool ReadInput(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-bool WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
-
 std::string ScreenText(const ScreenFacet& t) {
     std::string s;
     for (int r = 1; r <= kRows; ++r) {
@@ -227,11 +221,11 @@ int RunReplay(const std::vector<std::string>& args) {
         std::cerr << "vexilon64-replay: cannot write " << what << "\n";
         ok = false;
     };
-    if (!o.textOut.empty() && !WriteFile(o.textOut, ScreenText(screen))) fail(o.textOut);
-    if (!o.readingOut.empty() && !WriteFile(o.readingOut, ReadingText(screen))) fail(o.readingOut);
-    if (!o.txOut.empty() && !WriteFile(o.txOut, sent)) fail(o.txOut);
-    if (!o.stateOut.empty() && !WriteFile(o.stateOut, SnapshotJson(screen.Snapshot()))) fail(o.stateOut);
-    if (!o.historyOut.empty() && !WriteFile(o.historyOut, HistoryText(screen.HistoryView()))) fail(o.historyOut);
+    if (!o.textOut.empty() && !WriteWholeFile(o.textOut, ScreenText(screen))) fail(o.textOut);
+    if (!o.readingOut.empty() && !WriteWholeFile(o.readingOut, ReadingText(screen))) fail(o.readingOut);
+    if (!o.txOut.empty() && !WriteWholeFile(o.txOut, sent)) fail(o.txOut);
+    if (!o.stateOut.empty() && !WriteWholeFile(o.stateOut, SnapshotJson(screen.Snapshot()))) fail(o.stateOut);
+    if (!o.historyOut.empty() && !WriteWholeFile(o.historyOut, HistoryText(screen.HistoryView()))) fail(o.historyOut);
     if (!o.pngOut.empty()) {
         ScreenRenderer renderer(font, cell.width(), cell.height());
         // As the window shows it that many lines back (no further than the
