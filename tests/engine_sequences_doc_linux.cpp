@@ -3,10 +3,12 @@
 // take (rather than show as text) must have its row there.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/terminal_fixture.h"
 
@@ -28,6 +30,43 @@ std::set<std::string> ListedCodes() {
     }
     return codes;
 }
+
+// The bytes of one instance of a listed code: "ESC [ Pn A" is ESC [ 1 A,
+// "DLE LINE x1 y1 x2 y2 CR" is DLE LINE 1 2 3 4 CR. A parameter name stands
+// for a small number (the Ps of set and reset mode for insert mode, 4, a row
+// of the Modes table); SP is an intermediate space; any other word is itself.
+std::string InstanceOf(const std::string& code) {
+    std::istringstream words(code);
+    std::vector<std::string> w;
+    for (std::string t; words >> t;) w.push_back(t);
+    const bool modeRow = w.size() == 4 && w[1] == "[" && w[2] == "Ps" && (w[3] == "h" || w[3] == "l");
+    if (w.size() >= 2 && w[0] == "DLE") {
+        std::string bytes = "\x10" + w[1];
+        for (size_t i = 2; i + 1 < w.size(); ++i) bytes += " " + std::to_string(i - 1);
+        return bytes + "\r";
+    }
+    std::string bytes = "\x1b";
+    for (size_t i = 1; i < w.size(); ++i) {
+        const std::string& t = w[i];
+        if (t == "Pn") {
+            bytes += "1";
+        } else if (t == "Ps" || t == "Ps;...") {
+            bytes += modeRow ? "4" : "0";
+        } else if (t == "Pr;Pc") {
+            bytes += "1;1";
+        } else if (t == "Pt;Pb") {
+            bytes += "1;24";
+        } else if (t == "SP") {
+            bytes += " ";
+        } else {
+            bytes += t;
+        }
+    }
+    return bytes;
+}
+
+// How an intermediate byte is written in the document's codes.
+std::string IntermediateWord(char b) { return b == ' ' ? "SP" : std::string(1, b); }
 
 class SequencesDocTest : public TerminalTest {
 protected:
@@ -72,6 +111,43 @@ TEST_F(SequencesDocTest, EveryControlSequenceTakenIsListed) {
         EXPECT_TRUE(listedFinals.count(fin)) << "ESC [ ... " << fin;
     }
     EXPECT_GT(taken, 10);
+}
+
+// With intermediate bytes (0x20..0x2F) after ESC, or after the parameters
+// of ESC [, before the final byte.
+TEST_F(SequencesDocTest, EverySequenceWithIntermediatesTakenIsListed) {
+    for (int i = 0x20; i <= 0x2F; ++i) {
+        const char mid = static_cast<char>(i);
+        for (int f = 0x30; f <= 0x7E; ++f) {
+            const char fin = static_cast<char>(f);
+            const std::string code = "ESC " + IntermediateWord(mid) + " " + fin;
+            if (Taken(std::string("\x1b") + mid + fin)) {
+                EXPECT_TRUE(listed.count(code)) << code;
+            }
+        }
+        for (int f = 0x40; f <= 0x7E; ++f) {
+            const char fin = static_cast<char>(f);
+            bool any = false;
+            for (const char* p : {"", "0", "1", "1;1"}) any = any || Taken("\x1b[" + std::string(p) + mid + fin);
+            if (!any) continue;
+            const std::string tail = " " + IntermediateWord(mid) + " " + fin;
+            bool found = false;
+            for (const std::string& code : listed)
+                found = found || (code.rfind("ESC [ ", 0) == 0 && code.size() > tail.size() &&
+                                  code.compare(code.size() - tail.size(), tail.size(), tail) == 0);
+            EXPECT_TRUE(found) << "ESC [ ..." << tail;
+        }
+    }
+}
+
+// The other way round: each listed sequence and command, given small
+// parameters, is taken and not shown.
+TEST_F(SequencesDocTest, EveryListedRowIsTaken) {
+    ASSERT_FALSE(listed.empty()) << "docs/SEQUENCES.md not found or has no table";
+    for (const std::string& code : listed) {
+        const std::string bytes = InstanceOf(code);
+        EXPECT_TRUE(Taken(bytes)) << code << " is listed, but its bytes were shown";
+    }
 }
 
 TEST_F(SequencesDocTest, EveryModeTakenIsListed) {
