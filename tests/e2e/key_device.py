@@ -27,7 +27,8 @@ import select
 import signal
 import sys
 import time
-import tty
+
+from pty_line import open_pty
 
 F11, F12 = b"\x1b[23~", b"\x1b[24~"
 NAK, CAN, EOT, ACK = 0x15, 0x18, 0x04, 0x06
@@ -105,10 +106,7 @@ def main():
     args = ap.parse_args()
 
     start = time.monotonic()
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    path = os.ttyname(slave)
-    os.close(slave)  # the terminal opens it; a hang-up shows nobody has
+    master, path = open_pty()  # a hang-up shows the terminal has not opened it
     os.set_blocking(master, False)
     os.mkfifo(args.control)
     # Read and write: the FIFO never reports end of file between writers.

@@ -7,18 +7,27 @@ import time
 import tty
 
 
+def open_pty(own=False):
+    """Opens a raw pty pair for a device: (master, path of the far end). Our
+    copy of the far end is closed, so the master reports a hang-up until the
+    terminal opens it. own: the far end becomes this process's controlling
+    terminal first (for Wine, below)."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    if own:
+        take_as_controlling_terminal(slave)
+    path = os.ttyname(slave)
+    os.close(slave)
+    return master, path
+
+
 def open_device_line(early=None):
     """Opens a pty pair, prints the path of its far end for the terminal to
     open and returns the master once the terminal holds the far end. Until
     then the master reports a hang-up; bytes read meanwhile go to early (a
     bytearray) when one is given."""
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    if os.environ.get("VX_DEVICE_OWNS_TTY"):
-        take_as_controlling_terminal(slave)
-    print(os.ttyname(slave), flush=True)
-    # Closing our copy of the far end lets us see the terminal's open.
-    os.close(slave)
+    master, path = open_pty(own=bool(os.environ.get("VX_DEVICE_OWNS_TTY")))
+    print(path, flush=True)
     while True:
         r, _, _ = select.select([master], [], [], 0.1)
         if not r:

@@ -14,15 +14,8 @@ import select
 import signal
 import sys
 import time
-import tty
 
-
-def open_pty():
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    path = os.ttyname(slave)
-    os.close(slave)
-    return master, path
+from pty_line import open_pty
 
 
 def main():

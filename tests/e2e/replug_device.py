@@ -21,7 +21,8 @@ import signal
 import sys
 import termios
 import time
-import tty
+
+from pty_line import open_pty
 
 SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios) if n.startswith("B") and n[1:].isdigit()}
 
@@ -42,11 +43,7 @@ class Board:
 
     def plug_in(self):
         self.plug += 1
-        master, slave = os.openpty()
-        tty.setraw(slave)
-        path = os.ttyname(slave)
-        os.close(slave)
-        self.master = master
+        self.master, path = open_pty()
         self.greeted = False
         tmp = self.link + ".new"
         if os.path.lexists(tmp):
