@@ -49,7 +49,7 @@ protected:
         term.link.CycleStamp = clock.Now();
         term.pump.MarkIdle(clock.Now());
         session.SetWindow(w);
-        session.ReceiveTick();
+        session.Ticks().Receive();
         clock.Advance(ReceivePump::kTickMs);
     }
 };
@@ -256,17 +256,17 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     term.pump.MarkIdle(clock.Now() - 500);  // no idle moment for half a second
     SessionProbe::SetLastTickCall(term.pump, clock.Now() - ReceivePump::kTickMs);
     Receive("x");
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(term.rings.RxLevel(), 1);
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(term.rings.RxLevel(), 0);
     Receive("y");
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(term.rings.RxLevel(), 1);
     term.pump.MarkIdle(clock.Now());  // idle again: every tick works
-    session.ReceiveTick();
+    session.Ticks().Receive();
     Receive("z");
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(RowText(1), "xyz");
 }
 
@@ -279,7 +279,7 @@ TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
     std::vector<bool> visible;
     for (int i = 0; i < 6; ++i) {
         term.link.CycleStamp = clock.Now();
-        session.ReceiveTick();
+        session.Ticks().Receive();
         visible.push_back(session.Screen().Cursor().visible);
         clock.Advance(500);
     }
@@ -434,7 +434,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         term.note.Post({}, {}, 0);
         c.set();
         clock.Set(now);
-        EXPECT_EQ(session.ReceiveTickDelay(), c.delay);
+        EXPECT_EQ(session.Ticks().ReceiveDelay(), c.delay);
     }
 }
 

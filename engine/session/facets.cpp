@@ -79,6 +79,10 @@ StatusLineView StatusFacet::NextStatusLine(const StatusInputs& tick, const Statu
     return ComputeStatusLine(term_, in, shown);
 }
 
+void StatusFacet::Note(std::string_view text, std::string_view detail) {
+    term_.note.Post(std::string(text), std::string(detail), term_.clock.Now());
+}
+
 PopupMenuState StatusFacet::MenuState() const { return PopupMenuRules(term_); }
 
 void StatusFacet::PostRefusal(int32_t code, int32_t d0, int32_t d1, int32_t d2, int32_t d3) {

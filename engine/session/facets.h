@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "graphics/graphics_layer.h"
 #include "graphics/palette.h"
@@ -122,6 +123,10 @@ public:
     void PostRefusal(int32_t code, int32_t d0, int32_t d1, int32_t d2, int32_t d3);
     // The bell volume the window's tone plays at (0..100).
     const int32_t& BellVolume() const { return window_.BellVolume(); }
+    // A short note on the status line, where the link note is, for a few
+    // seconds (a break sent, a log started, a transfer's end); detail is
+    // its tooltip. A newer note replaces an older one.
+    void Note(std::string_view text, std::string_view detail = {});
 
 private:
     Terminal& term_;
