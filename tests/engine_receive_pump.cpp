@@ -303,6 +303,35 @@ TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
     EXPECT_FALSE(session.Screen().Cursor().visible);
 }
 
+// A second view of the same session only reads it: each view sees a cursor
+// move and a new note, whichever of them ticks first.
+TEST_F(PumpTest, TwoViewsEachSeeTheCursorMoveAndTheNote) {
+    WindowTick second({term.text, term.pump, term.link, term.note, term.paste});
+    const WindowTick& first = SessionProbe::Window(session);
+    clock.Set(1000000 + 600);  // phase 2: off
+    Tick();
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_FALSE(first.Cursor().visible);
+    EXPECT_FALSE(second.Cursor().visible);
+
+    Feed("x");
+    Tick();  // the session's own view first
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_TRUE(first.Cursor().visible);
+    EXPECT_TRUE(second.Cursor().visible) << "the first view's tick took the cursor move";
+    EXPECT_FALSE(second.CursorMoveUnseen());
+
+    session.Status().Note("break sent");
+    EXPECT_TRUE(first.NoteUnseen());
+    EXPECT_TRUE(second.NoteUnseen());
+    EXPECT_EQ(session.Ticks().ReceiveDelay(), ReceivePump::kTickMs);
+    Tick();
+    EXPECT_FALSE(first.NoteUnseen());
+    EXPECT_TRUE(second.NoteUnseen()) << "the first view's tick took the note";
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_FALSE(second.NoteUnseen());
+}
+
 TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
     RecordingWindow w;
     term.pump.SetHold(true);
@@ -395,7 +424,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"fading in", [&] { SessionProbe::Window(session).RestartFade(); }, 15},
         {"bytes to drain", [&] { Receive("x"); }, 15},
         {"break", [&] { term.pump.StartBreak(); }, 15},
-        {"cursor moved", [&] { term.text.CursorMoved = true; }, 15},
+        {"cursor moved", [&] { term.text.SetCursor(5, 5); }, 15},
         {"held display: the lamp every phase", [&] { term.pump.SetHold(true); }, 120},
         {"held display with bytes waiting",
          [&] {
@@ -407,7 +436,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"a shown status note going before the blink",
          [&] {
              term.note.Post("break sent", {}, now - kStatusNoteMs + 100);
-             term.note.MarkOnStatusLine();
+             SessionProbe::Window(session).BeforeDrain(nullptr, now);  // the window shows it
          },
          100},
         {"online, just heard: tenths",
@@ -428,10 +457,10 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         SessionProbe::Window(session).EndFade();
         term.pump.SetHold(false);
         term.pump.StopBreak();
-        term.text.CursorMoved = false;
         term.rings.DiscardRx();
         term.link.LinkState = kOffline;
         term.note.Post({}, {}, 0);
+        SessionProbe::Window(session).BeforeDrain(nullptr, now);  // the window has shown every move
         c.set();
         clock.Set(now);
         EXPECT_EQ(session.Ticks().ReceiveDelay(), c.delay);

@@ -35,7 +35,10 @@ protected:
     StatusLineView Tick(StatusInputs in) {
         in.now = clock.Now();
         in.lampTest = lampTest;
-        if (!in.modemLines) in.modemLines = ReadStatusModemLines(term);
+        if (!in.modemLines) {
+            TellMissingModemLines(term);
+            in.modemLines = ReadStatusModemLines(term);
+        }
         shown = ComputeStatusLine(term, in, shown);
         return shown;
     }

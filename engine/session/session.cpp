@@ -14,6 +14,7 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       port_(port),
       ownTerm_(std::make_unique<Terminal>(clock, host)),
       term_(*ownTerm_),
+      windowTick_({term_.text, term_.pump, term_.link, term_.note, term_.paste}),
       portDriver_(clock, host, port, term_.link),
       keys_(term_, *this),
       mouse_(term_, *this),
@@ -299,6 +300,8 @@ void TickFacet::Receive() {
     link_.ReconnectStep();
     const std::optional<Millis> tickStart = term_.pump.StartTick();
     if (!tickStart) return;
+    // The note goes where the window's status line shows it.
+    if (window_) TellMissingModemLines(term_);
     windowTick_.BeforeDrain(window_, *tickStart);
     term_.pump.FinishTick(*tickStart);
     windowTick_.PlaceCursorBlock(window_);
@@ -309,7 +312,8 @@ void TickFacet::Receive() {
 int TickFacet::ReceiveDelay() {
     const bool reconnecting =
         link_.WaitingForPort() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
-    if (reconnecting || windowTick_.CountsDown()) return ReceivePump::kTickMs;
+    if (reconnecting || windowTick_.CountsDown() || windowTick_.CursorMoveUnseen() || windowTick_.NoteUnseen())
+        return ReceivePump::kTickMs;
     return term_.pump.NextTickDelay(clock_.Now(), windowTick_.LampTest());
 }
 

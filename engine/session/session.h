@@ -140,7 +140,7 @@ private:
     // The terminal stays behind the session: front ends never see its type.
     std::unique_ptr<Terminal> ownTerm_;
     Terminal& term_;
-    WindowTick windowTick_{term_};
+    WindowTick windowTick_;
     ScreenFacet screen_{term_, windowTick_};
     HistoryFacet history_{term_};
     StatusFacet status_{term_, windowTick_};
