@@ -71,7 +71,7 @@ void HistoryFacet::Save() { SaveHistoryCommand(term_); }
 
 // ------------------------------------------------------------------ status
 
-StatusLineView StatusFacet::NextStatusLine(const StatusInputs& tick, const StatusLineView& shown) {
+StatusLineView StatusFacet::NextStatusLine(const StatusInputs& tick, const StatusLineView& shown) const {
     StatusInputs in = tick;
     in.blinkPhase = window_.Cursor().phase;
     in.lampTest = window_.LampTest();

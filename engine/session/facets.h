@@ -116,7 +116,7 @@ public:
     // The next status line from the shown one. now, fill, stall and
     // blinkEvaluated come from the tick that asks; the blink phase, the
     // lamp test and the modem lines are read here.
-    StatusLineView NextStatusLine(const StatusInputs& tick, const StatusLineView& shown);
+    StatusLineView NextStatusLine(const StatusInputs& tick, const StatusLineView& shown) const;
     // What the popup menu offers now.
     PopupMenuState MenuState() const;
     // A refused screen font, shown as the deferred error of this code.
