@@ -305,14 +305,14 @@ TEST_F(ConnectCommandTest, DialogOpenWhileShownAndCancelOpensNothing) {
         EXPECT_TRUE(openFlag);
         EXPECT_TRUE(pictureShown);
         EXPECT_FALSE(f->DialogOpen);
-        EXPECT_FALSE(f->TerminalSession().Online());
+        EXPECT_FALSE(f->TerminalSession().Link().Online());
     }
 }
 
 TEST_F(ConnectCommandTest, StuckThreadPostsTheBusyCodeInsteadOfTheDialog) {
     auto f = Make();
     Session& s = f->TerminalSession();
-    SessionProbe::StallIo(s, s.SessionClock().Now() - 5000, kBusyRead);
+    SessionProbe::StallIo(s, SessionProbe::Now(s) - 5000, kBusyRead);
     f->ConnectCommand(true);  // a dialog would block here
     const SessionProbe::PendingError e = SessionProbe::Pending(s);
     EXPECT_EQ(e.code, 10);
@@ -340,29 +340,29 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.OkButton()->click();
     });
     f->ConnectCommand(true);
-    ASSERT_TRUE(s.Online());
-    EXPECT_EQ(s.Link().PortName, slave);
-    EXPECT_EQ(s.Link().Last.port, slave);
-    EXPECT_EQ(s.Link().Last.baud, 115200);
-    EXPECT_EQ(s.Link().Last.format, "8-N-1");
-    EXPECT_EQ(SessionProbe::EscapeStamp(s), s.Link().ConnectStamp);
+    ASSERT_TRUE(s.Link().Online());
+    EXPECT_EQ(s.Link().Status().PortName, slave);
+    EXPECT_EQ(s.Link().Status().Last.port, slave);
+    EXPECT_EQ(s.Link().Status().Last.baud, 115200);
+    EXPECT_EQ(s.Link().Status().Last.format, "8-N-1");
+    EXPECT_EQ(SessionProbe::EscapeStamp(s), s.Link().Status().ConnectStamp);
     EXPECT_FALSE(SessionProbe::Snapshot(s).held);
 
     f->DisconnectCommand();
-    EXPECT_FALSE(s.Online());
-    EXPECT_EQ(s.Link().PortName, "");
+    EXPECT_FALSE(s.Link().Online());
+    EXPECT_EQ(s.Link().Status().PortName, "");
 
     bool dialogShown = false;
     WhenDialogUp([&](ConnectDialog& d) {
         dialogShown = true;
         d.CancelButton()->click();
     });
-    SessionProbe::StampIoCycle(s, s.SessionClock().Now());  // no I/O thread here to keep it fresh
-    f->ConnectCommand(false);                               // Ctrl+Space offline with a remembered port
-    EXPECT_TRUE(s.Online());
-    EXPECT_EQ(s.Link().Last.port, slave);
+    SessionProbe::StampIoCycle(s, SessionProbe::Now(s));  // no I/O thread here to keep it fresh
+    f->ConnectCommand(false);                             // Ctrl+Space offline with a remembered port
+    EXPECT_TRUE(s.Link().Online());
+    EXPECT_EQ(s.Link().Status().Last.port, slave);
     f->DisconnectCommand();
-    EXPECT_FALSE(s.Online());
+    EXPECT_FALSE(s.Link().Online());
     EXPECT_FALSE(dialogShown);
     close(master);
 }

@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     f->OnDeactivated();
     EXPECT_FALSE(f->AppActive());
     f->OnActivated();
-    EXPECT_EQ(f->TerminalSession().Link().RxStamp.load(), 5);
+    EXPECT_EQ(f->TerminalSession().Link().Status().RxStamp.load(), 5);
 }
 
 TEST_F(MainWindowTest, FirstTickSetsTheOfflineCaption) {
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
         MainWindow::Options o;
         o.connect = Connection{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
         auto f = Make(o);
-        f->TerminalSession().SetAutoReconnect(true);
+        f->TerminalSession().Link().SetAutoReconnect(true);
         f->OnActivated();
         EXPECT_FALSE(hintOf(*f)->isVisibleTo(f.get()));
     }
@@ -290,8 +290,9 @@ TEST_F(MainWindowTest, TextWrittenUnderABacklogIsOnTheScreenOnceItIsWorkedOff) {
     f->ReceiveTick();
     ASSERT_TRUE(f->TerminalSession().Screen().DrawSuspended());
     EXPECT_TRUE(f->Screen()->NeedsRepaint()) << "the screen is not redrawn while the drawing is suspended";
-    for (int i = 0;
-         i < 20 && (f->TerminalSession().Screen().DrawSuspended() || f->TerminalSession().ReceivedWaiting() > 0); ++i) {
+    for (int i = 0; i < 20 && (f->TerminalSession().Screen().DrawSuspended() ||
+                               f->TerminalSession().Bytes().ReceivedWaiting() > 0);
+         ++i) {
         QThread::msleep(16);
         f->ReceiveTick();
     }
@@ -479,8 +480,8 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     // What Enter sends: the menu sets it and marks what the session has.
     EXPECT_TRUE(FindAction(m, "CR")->isChecked());
     FindAction(m, "CR LF")->trigger();
-    EXPECT_EQ(f->TerminalSession().EnterKey(), EnterSends::CrLf);
-    f->TerminalSession().SetEnterKey(EnterSends::Lf);
+    EXPECT_EQ(f->TerminalSession().Link().EnterKey(), EnterSends::CrLf);
+    f->TerminalSession().Link().SetEnterKey(EnterSends::Lf);
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "LF")->isChecked());
     EXPECT_FALSE(FindAction(m, "CR LF")->isChecked());
@@ -517,7 +518,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     // "XMODEM receive…" is F12: its bytes go and the announcement is awaited.
     SessionProbe::SetPastePos(f->TerminalSession(), 0);
     xmodemReceive->trigger();
-    EXPECT_EQ(f->TerminalSession().TakeSent(), "\x1b[24~");
+    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "\x1b[24~");
     EXPECT_EQ(SessionProbe::AnnouncementWindowLeft(f->TerminalSession()), 250);
 
     // The two link choices are checked items: on and off by default, and
@@ -528,8 +529,8 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(lf->isCheckable() && !lf->isChecked());
     reconnect->trigger();
     lf->trigger();
-    EXPECT_FALSE(f->TerminalSession().AutoReconnect());
-    EXPECT_TRUE(f->TerminalSession().LfReturnsCarriage());
+    EXPECT_FALSE(f->TerminalSession().Link().AutoReconnect());
+    EXPECT_TRUE(f->TerminalSession().Link().LfReturnsCarriage());
     f->PreparePopupMenu();
     EXPECT_FALSE(reconnect->isChecked());
     EXPECT_TRUE(lf->isChecked());
@@ -559,12 +560,12 @@ TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     EXPECT_FALSE(f->SelectViewShown());
     EXPECT_EQ(memo->size(), QSize(94, 90));
     EXPECT_TRUE(memo->toPlainText().isEmpty());
-    EXPECT_EQ(f->TerminalSession().TakeSent(), "");
+    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "");
 
     // The next Enter is the terminal's again.
     Key(*f, QEvent::KeyPress, Qt::Key_Return, "\r");
     Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
-    EXPECT_EQ(f->TerminalSession().TakeSent(), "\r");
+    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "\r");
 }
 
 TEST_F(MainWindowTest, ClearAndResetCommands) {
@@ -581,7 +582,7 @@ TEST_F(MainWindowTest, ClearAndResetCommands) {
     EXPECT_FALSE(Snap(*f).graphicsVisible);
     SessionProbe::Arrive(f->TerminalSession(), "pending");
     f->ClearCommand(3);  // "ring buffer"
-    EXPECT_EQ(f->TerminalSession().ReceivedWaiting(), 0);
+    EXPECT_EQ(f->TerminalSession().Bytes().ReceivedWaiting(), 0);
     Feed(*f, "\033[1;31m");
     f->ClearCommand(4);  // "RESET terminal"
     now = Snap(*f);
@@ -834,7 +835,7 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         f->ChooseDimmableText(1);
         // What the file keeps is the last connection that opened.
         SessionProbe::RememberGood(f->TerminalSession(), "/dev/ttyACM7", 115200);
-        f->TerminalSession().SetLfReturnsCarriage(true);
+        f->TerminalSession().Link().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
@@ -843,8 +844,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     const TerminalSnapshot read = Snap(*f);
     EXPECT_EQ(read.defaultFg, 3);
     EXPECT_EQ(read.brightMode, 1);
-    EXPECT_EQ(f->TerminalSession().Link().Last.port, "/dev/ttyACM7");
-    EXPECT_EQ(f->TerminalSession().Link().Last.baud, 115200);
+    EXPECT_EQ(f->TerminalSession().Link().Status().Last.port, "/dev/ttyACM7");
+    EXPECT_EQ(f->TerminalSession().Link().Status().Last.baud, 115200);
     EXPECT_TRUE(read.lfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
@@ -912,7 +913,7 @@ TEST_F(MainWindowTest, FileChoosersStartAtHomeThenWhereTheLastOneWasUsed) {
 TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
     f->OnActivated();
-    f->TerminalSession().SetAutoReconnect(false);
+    f->TerminalSession().Link().SetAutoReconnect(false);
     SessionProbe::RememberLast(f->TerminalSession(), "/nonexistent/ttyX", 9600);
     QString text;
     int boxes = 0;
@@ -922,10 +923,10 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     // The call Linux makes, and what ports there are instead.
     EXPECT_TRUE(text.startsWith("Serial I/O error: open failed")) << text.toStdString();
     EXPECT_TRUE(text.contains("ports here")) << text.toStdString();
-    EXPECT_FALSE(f->TerminalSession().Online());
+    EXPECT_FALSE(f->TerminalSession().Link().Online());
     // A failed quick reconnect leaves nothing remembered.
-    EXPECT_EQ(f->TerminalSession().Link().Last.port, "");
-    EXPECT_EQ(f->TerminalSession().Link().Last.baud, 0);
+    EXPECT_EQ(f->TerminalSession().Link().Status().Last.port, "");
+    EXPECT_EQ(f->TerminalSession().Link().Status().Last.baud, 0);
 }
 
 }  // namespace
@@ -978,11 +979,11 @@ TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
     EXPECT_FALSE(f->FindBarWidget()->isVisible());
     EXPECT_FALSE(f->TerminalSession().Find().IsOpen());
     EXPECT_FALSE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
-    EXPECT_EQ(f->TerminalSession().TakeSent(), "");
+    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "");
     // Keys are the terminal's again.
     Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
     Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
-    EXPECT_EQ(f->TerminalSession().TakeSent(), "a");
+    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "a");
 }
 
 TEST_F(FindBarTest, TheMenuItemOpensItAndTheSelectViewIsSearched) {

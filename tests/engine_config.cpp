@@ -300,8 +300,8 @@ TEST(ConfigApply, SwapIsAppliedLiveAndUndoneInTheFile) {
     EXPECT_EQ(got.fgIndex, 7);
     EXPECT_EQ(got.brightMode, 1);
     EXPECT_EQ(test::SessionProbe::Window(session).BellVolume(), 80);
-    EXPECT_EQ(session.Link().Last.port, "/dev/ttyACM0");
-    EXPECT_EQ(session.Link().Last.baud, 1152000);
+    EXPECT_EQ(session.Link().Status().Last.port, "/dev/ttyACM0");
+    EXPECT_EQ(session.Link().Status().Last.baud, 1152000);
     EXPECT_EQ(got.palette[0], 0xFFFFFFu);
     EXPECT_EQ(got.palette[15], 0u);
 
@@ -386,7 +386,7 @@ TEST(ConfigApply, EnterSettingAfterTheTwentyFiveLines) {
         ConfigSettings s;
         if (c.stored) SetExtra(s, kEnterSendsKey, std::string_view(c.stored));
         session.ApplySettings(s, true);
-        EXPECT_EQ(session.EnterKey(), c.enter);
+        EXPECT_EQ(session.Link().EnterKey(), c.enter);
         const ConfigSettings back = session.CaptureSettings("Terminal", 9);
         EXPECT_EQ(ExtraText(back, "enter-sends", ""), c.written);
         EXPECT_NE(FormatConfig(back).find("\r\nenter-sends=" + std::string(c.written) + "\r\n"), std::string::npos);

@@ -46,7 +46,7 @@ protected:
     }
 
     // The screen facet a session gives its window, here on the terminal.
-    WindowTick window{term};
+    WindowTick window{{term.text, term.pump, term.link, term.note, term.paste}};
     ScreenFacet screen{term, window};
 };
 

@@ -125,9 +125,9 @@ TEST_F(HotKeyTest, BreakStartsSaysSoAndTheTickEndsIt) {
 TEST_F(HotKeyTest, DiscardSaysHowManyBytesWentUnread) {
     for (const auto& [bytes, note] : {std::pair{"abc", "discarded 3 Rx bytes"}, std::pair{"a", "discarded 1 Rx byte"},
                                       std::pair{"", "discarded 0 Rx bytes"}}) {
-        session.Receive(std::span(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes)));
+        session.Bytes().Receive(std::span(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes)));
         session.Keys().KeyUp('A', kAlt);
-        EXPECT_EQ(session.ReceivedWaiting(), 0);
+        EXPECT_EQ(session.Bytes().ReceivedWaiting(), 0);
         EXPECT_EQ(SessionProbe::NoteText(session), note);
     }
 }

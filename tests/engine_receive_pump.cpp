@@ -45,9 +45,9 @@ protected:
     // One tick of a GUI thread that is not under load.
     void Tick(SessionWindow* w = nullptr) {
         SessionProbe::StampIoCycle(session, clock.Now());
-        session.MarkIdle();
+        session.Ticks().MarkIdle();
         session.SetWindow(w);
-        session.ReceiveTick();
+        session.Ticks().Receive();
         clock.Advance(ReceivePump::kTickMs);
     }
 };
@@ -67,7 +67,7 @@ TEST_F(PumpTest, HoldKeepsBytesUntilReleasedInOrder) {
     SessionProbe::Hold(session, true);
     Receive("first ");
     Tick();
-    EXPECT_EQ(session.ReceivedWaiting(), 6);
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), 6);
     EXPECT_EQ(RowText(1), "");
     Receive("second");
     SessionProbe::Hold(session, false);
@@ -106,11 +106,11 @@ TEST_F(PumpTest, AnnouncementInsideWindowStopsDrainInThatTick) {
     EXPECT_TRUE(SessionProbe::Transfers(session).IsOpen(TransferKind::Receive));
     EXPECT_FALSE(SessionProbe::Transfers(session).IsOpen(TransferKind::Send));
     EXPECT_TRUE(SessionProbe::Transfers(session).Pending());
-    EXPECT_EQ(session.ReceivedWaiting(), 5);
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), 5);
     EXPECT_EQ(RowText(1), "XMODEM SEND");  // the announcement is shown
     EXPECT_TRUE(SessionProbe::AnnouncedSoFar(session).empty());
     Tick();
-    EXPECT_EQ(session.ReceivedWaiting(), 5);  // the drain stays off
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), 5);  // the drain stays off
 }
 
 TEST_F(PumpTest, AnnouncementSplitAcrossTicksIsFound) {
@@ -253,17 +253,17 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     SessionProbe::IdleSince(session, clock.Now() - 500);  // no idle moment for half a second
     SessionProbe::SetLastTickCall(session, clock.Now() - ReceivePump::kTickMs);
     Receive("x");
-    session.ReceiveTick();
-    EXPECT_EQ(session.ReceivedWaiting(), 1);
-    session.ReceiveTick();
-    EXPECT_EQ(session.ReceivedWaiting(), 0);
+    session.Ticks().Receive();
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), 1);
+    session.Ticks().Receive();
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), 0);
     Receive("y");
-    session.ReceiveTick();
-    EXPECT_EQ(session.ReceivedWaiting(), 1);
+    session.Ticks().Receive();
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), 1);
     SessionProbe::IdleSince(session, clock.Now());  // idle again: every tick works
-    session.ReceiveTick();
+    session.Ticks().Receive();
     Receive("z");
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(RowText(1), "xyz");
 }
 
@@ -276,7 +276,7 @@ TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
     std::vector<bool> visible;
     for (int i = 0; i < 6; ++i) {
         SessionProbe::StampIoCycle(session, clock.Now());
-        session.ReceiveTick();
+        session.Ticks().Receive();
         visible.push_back(session.Screen().Cursor().visible);
         clock.Advance(500);
     }
@@ -298,6 +298,35 @@ TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
     Feed("y");
     Tick();
     EXPECT_FALSE(session.Screen().Cursor().visible);
+}
+
+// A second view of the same session only reads it: each view sees a cursor
+// move and a new note, whichever of them ticks first.
+TEST_F(PumpTest, TwoViewsEachSeeTheCursorMoveAndTheNote) {
+    WindowTick second = SessionProbe::NewView(session);
+    const WindowTick& first = SessionProbe::Window(session);
+    clock.Set(1000000 + 600);  // phase 2: off
+    Tick();
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_FALSE(first.Cursor().visible);
+    EXPECT_FALSE(second.Cursor().visible);
+
+    Feed("x");
+    Tick();  // the session's own view first
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_TRUE(first.Cursor().visible);
+    EXPECT_TRUE(second.Cursor().visible) << "the first view's tick took the cursor move";
+    EXPECT_FALSE(second.CursorMoveUnseen());
+
+    session.Status().Note("break sent");
+    EXPECT_TRUE(first.NoteUnseen());
+    EXPECT_TRUE(second.NoteUnseen());
+    EXPECT_EQ(session.Ticks().ReceiveDelay(), ReceivePump::kTickMs);
+    Tick();
+    EXPECT_FALSE(first.NoteUnseen());
+    EXPECT_TRUE(second.NoteUnseen()) << "the first view's tick took the note";
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_FALSE(second.NoteUnseen());
 }
 
 TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
@@ -331,20 +360,20 @@ TEST_F(PumpTest, RefusedReplyEndsTheDrainWithinItsBudget) {
     Millis start = clock.Now();
     SessionProbe::Drain(session, start, ReceivePump::kDrainBudgetMs);
     EXPECT_LE(clock.Now() - start, ReceivePump::kDrainBudgetMs + 1);
-    const int32_t waitingAfterFirst = session.ReceivedWaiting();
+    const int32_t waitingAfterFirst = session.Bytes().ReceivedWaiting();
     EXPECT_GT(waitingAfterFirst, 0);  // the drain ended at the refusal
     EXPECT_TRUE(Snapshot().replyHeld);
 
     // Still within the wait: the held reply keeps everything behind it.
     SessionProbe::Drain(session, clock.Now(), ReceivePump::kDrainBudgetMs);
-    EXPECT_EQ(session.ReceivedWaiting(), waitingAfterFirst);
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), waitingAfterFirst);
 
     clock.Advance(ByteRings::kSendWaitMs);
     start = clock.Now();
     SessionProbe::Drain(session, start, ReceivePump::kDrainBudgetMs);
     EXPECT_EQ(clock.Now(), start);
     EXPECT_FALSE(Snapshot().replyHeld);
-    EXPECT_EQ(session.ReceivedWaiting(), waitingAfterFirst - 4);  // one query per drain
+    EXPECT_EQ(session.Bytes().ReceivedWaiting(), waitingAfterFirst - 4);  // one query per drain
 
     // The device reads again: replies are queued, the rest drains.
     const std::string answers = Sent();
@@ -367,14 +396,14 @@ TEST_F(PumpTest, ReplyRefusedAtTheDeadlineGoesOutInTheNextDrain) {
         ASSERT_TRUE(SessionProbe::QueueToSend(session, std::string(30, 'k')));  // the line is busy
         Receive(std::string(c.query) + "after");
         SessionProbe::Drain(session, clock.Now() - ReceivePump::kDrainBudgetMs + 1, ReceivePump::kDrainBudgetMs);
-        EXPECT_EQ(session.ReceivedWaiting(), 5);  // stopped right after the query
+        EXPECT_EQ(session.Bytes().ReceivedWaiting(), 5);  // stopped right after the query
 
         EXPECT_EQ(Sent(), std::string(30, 'k'));  // the device reads
         SessionProbe::Drain(session, clock.Now(), ReceivePump::kDrainBudgetMs);
         EXPECT_EQ(Sent(), c.answer);
         EXPECT_EQ(RowText(1), "after");
-        session.ClearText();
-        SessionProbe::HomeCursor(session);
+        session.Commands().ClearText();
+        SessionProbe::SetCursor(session, 1, 1);
     }
 }
 
@@ -392,7 +421,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"fading in", [&] { SessionProbe::Window(session).RestartFade(); }, 15},
         {"bytes to drain", [&] { Receive("x"); }, 15},
         {"break", [&] { SessionProbe::StartBreak(session); }, 15},
-        {"cursor moved", [&] { SessionProbe::SetCursorMoved(session, true); }, 15},
+        {"cursor moved", [&] { SessionProbe::SetCursor(session, 5, 5); }, 15},
         {"held display: the lamp every phase", [&] { SessionProbe::Hold(session, true); }, 120},
         {"held display with bytes waiting",
          [&] {
@@ -404,7 +433,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"a shown status note going before the blink",
          [&] {
              SessionProbe::PostNote(session, "break sent", now - kStatusNoteMs + 100);
-             SessionProbe::MarkNoteShown(session);
+             SessionProbe::Window(session).BeforeDrain(nullptr, now);  // the window shows it
          },
          100},
         {"online, just heard: tenths",
@@ -425,13 +454,13 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         SessionProbe::Window(session).EndFade();
         SessionProbe::Hold(session, false);
         SessionProbe::StopBreak(session);
-        SessionProbe::SetCursorMoved(session, false);
         SessionProbe::DiscardArrived(session);
         SessionProbe::GoOffline(session);
         SessionProbe::PostNote(session, {}, 0);
+        SessionProbe::Window(session).BeforeDrain(nullptr, now);  // the window has shown every move
         c.set();
         clock.Set(now);
-        EXPECT_EQ(session.ReceiveTickDelay(), c.delay);
+        EXPECT_EQ(session.Ticks().ReceiveDelay(), c.delay);
     }
 }
 

@@ -35,7 +35,10 @@ protected:
     StatusLineView Tick(StatusInputs in) {
         in.now = clock.Now();
         in.lampTest = lampTest;
-        if (!in.modemLines) in.modemLines = ReadStatusModemLines(term);
+        if (!in.modemLines) {
+            TellMissingModemLines(term);
+            in.modemLines = ReadStatusModemLines(term);
+        }
         shown = ComputeStatusLine(term, in, shown);
         return shown;
     }
@@ -141,15 +144,15 @@ TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
 // The window side of a tick: the status line as the pump hands it over.
 class StatusWindow : public SessionWindow {
 public:
-    StatusWindow(Session& s, StatusLineView& v) : session(s), view(v) {}
+    StatusWindow(Session& s, Clock& c, StatusLineView& v) : session(s), clock(c), view(v) {}
     void BlinkEvaluated(bool, bool) override { blink = true; }
     void UpdateStatusLine(int fill, bool stalled) override {
-        const StatusInputs in{
-            .now = session.SessionClock().Now(), .linkStalled = stalled, .fillPercent = fill, .blinkEvaluated = blink};
+        const StatusInputs in{.now = clock.Now(), .linkStalled = stalled, .fillPercent = fill, .blinkEvaluated = blink};
         view = session.Status().NextStatusLine(in, view);
         blink = false;
     }
     Session& session;
+    Clock& clock;
     StatusLineView& view;
     bool blink = false;
 };
@@ -161,7 +164,7 @@ protected:
 
 TEST_F(StatusTickTest, FillBandsAsThePumpSeesTheBacklog) {
     GoOnline();
-    StatusWindow window(session, shown);
+    StatusWindow window(session, clock, shown);
     session.SetWindow(&window);
     struct Case {
         int32_t bytes;
@@ -179,8 +182,8 @@ TEST_F(StatusTickTest, FillBandsAsThePumpSeesTheBacklog) {
         test::SessionProbe::DiscardArrived(session);
         test::SessionProbe::Arrive(session, std::string(static_cast<size_t>(c.bytes), 'x'));
         test::SessionProbe::Hold(session, true);  // keep the backlog where it is
-        session.MarkIdle();
-        session.ReceiveTick();
+        session.Ticks().MarkIdle();
+        session.Ticks().Receive();
         EXPECT_EQ(shown.Label(StatusField::RxFill).caption, c.text);
         EXPECT_EQ(shown.Label(StatusField::RxFill).colour, c.colour) << c.text;
     }

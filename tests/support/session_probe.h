@@ -29,8 +29,7 @@ public:
     }
     // Text put on the screen as shown text, without the interpreters.
     static void PutText(Session& s, std::string_view text) { s.term_.text.PutText(text); }
-    static void HomeCursor(Session& s) { s.term_.text.SetCursor(1, 1); }
-    static void SetCursorMoved(Session& s, bool moved) { s.term_.text.CursorMoved = moved; }
+    static void SetCursor(Session& s, int col, int row) { s.term_.text.SetCursor(col, row); }
     // The bells not rung yet (the snapshot reads them).
     static void ResetBellCount(Session& s) { s.term_.text.BellCount = 0; }
 
@@ -79,6 +78,9 @@ public:
     static void SetPastePos(Session& s, int32_t pos) { s.term_.paste.PastePos = pos; }
     static void SetPasteSize(Session& s, int32_t size) { s.term_.paste.PasteSize = size; }
     static void DropPaste(Session& s) { s.term_.paste.Cancel(); }
+
+    // The session's clock (the window's real one, or a test's).
+    static Millis Now(Session& s) { return s.clock_.Now(); }
 
     // --- the link ---
     static void GoOnline(Session& s) { s.term_.link.LinkState = kOnline; }
@@ -137,11 +139,14 @@ public:
 
     // --- the status note ---
     static void PostNote(Session& s, std::string text, Millis at) { s.term_.note.Post(std::move(text), {}, at); }
-    static void MarkNoteShown(Session& s) { s.term_.note.MarkOnStatusLine(); }
     static const std::string& NoteText(const Session& s) { return s.term_.note.Text(); }
 
     // --- the window tick (not the terminal's) ---
     static WindowTick& Window(Session& s) { return s.windowTick_; }
+    // Another view's tick on the same session, as a second window has.
+    static WindowTick NewView(Session& s) {
+        return WindowTick({s.term_.text, s.term_.pump, s.term_.link, s.term_.note, s.term_.paste});
+    }
 };
 
 // The terminal's part of a receive tick, for tests that build a terminal

@@ -63,7 +63,7 @@ protected:
     void Feed(std::string_view bytes) { SessionProbe::Feed(session, bytes); }
     void GoOnline() { SessionProbe::GoOnline(session); }
     // Everything queued for the device so far.
-    std::string Sent() { return session.TakeSent(); }
+    std::string Sent() { return session.Bytes().TakeSent(); }
     std::string Row(int row) const { return std::string(session.Screen().Text().GridRow(row)); }
     // A row without its trailing blanks.
     std::string RowText(int row) const {
