@@ -25,8 +25,6 @@ TerminalSnapshot ScreenFacet::Snapshot() const { return TakeSnapshot(term_); }
 
 int ScreenFacet::CellWidth() const { return term_.CellWidth(); }
 int ScreenFacet::CellHeight() const { return term_.CellHeight(); }
-int ScreenFacet::ScreenWidth() const { return term_.ScreenWidth(); }
-int ScreenFacet::ScreenHeight() const { return term_.ScreenHeight(); }
 
 uint32_t ScreenFacet::Damage() const { return term_.surface.Damage(); }
 uint32_t ScreenFacet::TakeDamage() { return term_.surface.TakeDamage(); }
@@ -56,8 +54,6 @@ void ScreenFacet::CommitPaletteEditor(const PaletteEditorModel& editor) {
 }
 
 void ScreenFacet::ClearAtStart() { term_.ClearScreenAtStart(); }
-void ScreenFacet::Reset(bool keepState) { term_.ResetTerminal(keepState); }
-
 // ----------------------------------------------------------------- history
 
 int HistoryFacet::Limit() const { return term_.history.Limit(); }

@@ -45,8 +45,6 @@ public:
     TerminalSnapshot Snapshot() const;
     int CellWidth() const;
     int CellHeight() const;
-    int ScreenWidth() const;
-    int ScreenHeight() const;
     // The receive buffer is nearly full: the screen waits until the backlog
     // is worked off (the ticks keep coming meanwhile).
     bool DrawSuspended() const;
@@ -75,10 +73,6 @@ public:
     void CommitPaletteEditor(const PaletteEditorModel& editor);
     // The start-up screen: cleared, red ink, hidden graphics, cursor home.
     void ClearAtStart();
-    // Clears both layers and homes the cursor; keepState false also resets
-    // attributes and modes, stops the log, empties the rings and the
-    // history and cancels a paste.
-    void Reset(bool keepState);
 
 private:
     Terminal& term_;

@@ -79,7 +79,6 @@ public:
     bool AutoReconnect() const;
     void SetAutoReconnect(bool on);
     bool WaitingForPort() const { return reconnect_.Waiting(); }
-    const Reconnector& Reconnecting() const { return reconnect_; }
 
     // What the Enter key sends (the menu's "Enter sends", --enter).
     EnterSends EnterKey() const { return keys_.Enter; }

@@ -62,7 +62,6 @@ public:
 
     const CursorBlock& Cursor() const { return cursor_; }
     bool Fading() const { return fadeActive_; }
-    int FadeAlpha() const { return fadeAlpha_; }
     // The fade-in from transparent starts over, or ends at once (a view that
     // shows without one).
     void RestartFade();
