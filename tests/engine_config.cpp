@@ -10,9 +10,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <stdlib.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -24,12 +21,16 @@
 #include "serial/connect_flow.h"
 #include "serial/serial_port.h"
 #include "settings/config_file.h"
+#include "support/config_file_fixture.h"
 #include "support/terminal_fixture.h"
 
 namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ConfigFileTest;
+using test::FilesIn;
+using test::Unusual;
 
 const char* const kDefaultFile =
     "v5\r\n"
@@ -58,43 +59,6 @@ std::string WithLine(int n, const std::string& text) {
     for (auto& l : lines) out += l + "\r\n";
     return out;
 }
-
-ConfigSettings Unusual() {
-    ConfigSettings s;
-    s.Last.port = "/dev/ttyUSB0";
-    s.Last.baud = 115200;
-    s.Last.format = "7-E-2";
-    s.FontName = "DejaVu Sans Mono";
-    s.FontSize = 12;
-    s.FontColourChoice = 3;
-    s.BrightMode = 2;
-    s.BellVolume = 0;
-    for (int i = 0; i < 16; ++i) s.PaletteValues[static_cast<size_t>(i)] = static_cast<ColourNumber>(0x010203 * i + 7);
-    return s;
-}
-
-std::vector<std::string> FilesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class ConfigFileTest : public ::testing::Test {
-protected:
-    ConfigFileTest() {
-        dir = fs::path(::testing::TempDir()) / ("vx_config_" + std::to_string(::getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-    }
-    ~ConfigFileTest() override { fs::remove_all(dir); }
-    void Write(const fs::path& p, const std::string& bytes) {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    fs::path dir;
-    test::RecordingHost host;
-};
 
 TEST(ConfigFormat, DefaultsGiveTheDocumentedFile) {
     EXPECT_EQ(FormatConfig(ConfigSettings{}), kDefaultFile);
@@ -499,33 +463,6 @@ TEST_F(ConfigFileTest, SavesAndLoadsUnderANameInUtf8) {
     EXPECT_EQ(FilesIn(wide.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 
-#ifndef _WIN32  // POSIX permissions and symlinks
-// What the user made of the file survives a save: its permissions, and a
-// symlink stays a link with the settings written to its target. A new file
-// is the owner's only.
-TEST_F(ConfigFileTest, SaveKeepsTheModeAndTheLink) {
-    const fs::path path = dir / "Vexilon64" / "Vexilon64.cfg";
-    ASSERT_TRUE(SaveConfig(path.string(), ConfigSettings{}, host));
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-
-    fs::permissions(path,
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    ASSERT_TRUE(SaveConfig(path.string(), Unusual(), host));
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::others_read, fs::perms::others_read);
-
-    const fs::path target = dir / "dotfiles" / "vexilon.cfg";
-    fs::create_directories(target.parent_path());
-    fs::rename(path, target);
-    fs::create_symlink(fs::relative(target, path.parent_path()), path);
-    ASSERT_TRUE(SaveConfig(path.string(), ConfigSettings{}, host));
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
-    ConfigSettings s = Unusual();
-    ASSERT_TRUE(LoadConfig(target.string(), s));
-    EXPECT_EQ(s, ConfigSettings{});
-    EXPECT_EQ(FilesIn(target.parent_path()), std::vector<std::string>{"vexilon.cfg"});
-}
-#endif
-
 // A save killed between its temporary file and the rename leaves
 // "Vexilon64.cfg~vx64-save-PID-XXXXXX"; the next start removes such a file
 // once its writer has ended and it is old enough, and nothing else: the
@@ -535,52 +472,12 @@ TEST_F(ConfigFileTest, StartUpRemovesOnlyOurStaleTemporaries) {
     const fs::path folder = dir / "Vexilon64";
     const fs::path path = folder / "Vexilon64.cfg";
     ASSERT_TRUE(SaveConfig(path.string(), Unusual(), host));
-    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-    const std::string running = std::to_string(CurrentProcessId());
-    const std::string ended = "2147483647";  // beyond any pid the system gives out
     ASSERT_FALSE(ProcessRunning(2147483647L));
-    struct Case {
-        std::string name;
-        bool old, removed;
-    };
-    const std::vector<Case> cases = {
-        {"Vexilon64.cfg.backup", true, false},  // cp Vexilon64.cfg Vexilon64.cfg.backup
-        {"Vexilon64.cfg.Ab12Cd", true, false},  // six letters or digits, as mkstemp's
-        {"Vexilon64.cfg.bak", true, false},
-        {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd", true, true},
-        {"Vexilon64.cfg~vx64-save-" + ended + "-Zz98Yy", false, false},   // just written
-        {"Vexilon64.cfg~vx64-save-" + running + "-Ab12Cd", true, false},  // its writer runs
-        {"Vexilon64.cfg~vx64-save-" + ended + "-Ab12Cd7", true, false},
-        {"Vexilon64.cfg~vx64-save-x1-Ab12Cd", true, false},
-        {"other.cfg~vx64-save-" + ended + "-Ab12Cd", true, false},
-    };
-    auto plant = [&](const fs::path& where) {
-        for (const Case& c : cases) {
-            Write(where / c.name, "x");
-            if (c.old) fs::last_write_time(where / c.name, old);
-        }
-    };
-    auto expected = [&](std::string cfg) {
-        std::vector<std::string> names{std::move(cfg)};
-        for (const Case& c : cases)
-            if (!c.removed) names.push_back(c.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    plant(folder);
+    PlantBeside(folder);
     ConfigSettings s;
     ASSERT_TRUE(LoadConfig(path.string(), s));
     EXPECT_EQ(s, Unusual());
-    EXPECT_EQ(FilesIn(folder), expected("Vexilon64.cfg"));
-#ifndef _WIN32
-    const fs::path other = dir / "dotfiles";
-    fs::create_directories(other);
-    fs::rename(path, other / "Vexilon64.cfg");
-    fs::create_symlink(other / "Vexilon64.cfg", path);
-    plant(other);
-    ASSERT_TRUE(LoadConfig(path.string(), s));
-    EXPECT_EQ(FilesIn(other), expected("Vexilon64.cfg"));
-#endif
+    EXPECT_EQ(FilesIn(folder), KeptBeside("Vexilon64.cfg"));
 }
 
 // A file the program cannot take is copied aside byte for byte before the
@@ -618,15 +515,6 @@ TEST_F(ConfigFileTest, RejectedFilesAreKeptBesideAsTheyWere) {
     EXPECT_EQ(LoadConfigFile((dir / "none.cfg").string(), s), ConfigLoad::Missing);
     Write(path, good);
     EXPECT_EQ(LoadConfigFile(path.string(), s), ConfigLoad::Loaded);
-#ifndef _WIN32
-    // A file that cannot be opened at all (here a link to itself).
-    const fs::path loop = dir / "loop.cfg";
-    fs::create_symlink(loop.filename(), loop);
-    std::string reason;
-    EXPECT_EQ(LoadConfigFile(loop.string(), s, &reason), ConfigLoad::Unreadable);
-    EXPECT_NE(reason.find("symbolic links"), std::string::npos) << reason;
-    EXPECT_NE(ConfigUnreadableText(loop.string(), reason).find(reason), std::string::npos);
-#endif
     EXPECT_NE(ConfigRejectedText("a.cfg", "a.cfg.rejected").find("a.cfg.rejected"), std::string::npos);
     EXPECT_NE(ConfigRejectedText("a.cfg", "").find("will not be saved"), std::string::npos);
 }
@@ -660,34 +548,17 @@ TEST_F(ConfigFileTest, SaveFailuresShowTheirMessages) {
     // The reason is the system's: the rename meets a folder.
     const std::string head = "\r      Failed to write to config file:      \r      " + path.string() + "      \r      ";
     EXPECT_EQ(host.messages[1].substr(0, head.size()), head);
-#ifndef _WIN32
-    EXPECT_EQ(host.messages[1], head + std::strerror(EISDIR) + "      \r");
-#endif
     EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
 
-// A FIFO, a device behind a symlink or an endless file as the configuration
-// or the palette file: refused at once (a test that hangs here has failed),
-// the defaults kept; a long regular file is read only to a limit.
+// An endless file as the configuration or the palette file: a long regular
+// file is read only to a limit (FIFOs and devices: engine_config_posix.cpp).
 TEST_F(ConfigFileTest, FifosDevicesAndHugeFilesAreNeitherWaitedOnNorReadToTheEnd) {
     fs::create_directories(dir);
-    const fs::path fifo = dir / "fifo", zero = dir / "zero", huge = dir / "huge";
+    const fs::path huge = dir / "huge";
     // Good contents followed by 3 MiB of comment on one line.
     Write(huge, FormatConfig(Unusual()) + std::string(3 << 20, 'x'));
     const auto started = std::chrono::steady_clock::now();
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", zero);
-    for (const fs::path& p : {fifo, zero}) {
-        ConfigSettings s;
-        EXPECT_FALSE(LoadConfig(p.string(), s)) << p;
-        EXPECT_EQ(s, ConfigSettings{}) << p;
-        Palette palette;
-        palette.Set(3, 0x123456);
-        EXPECT_FALSE(LoadPaletteFile(p.string(), palette, false)) << p;
-        EXPECT_EQ(palette.All(), Palette::Defaults()) << p;
-    }
-#endif
     ConfigSettings s;
     EXPECT_TRUE(LoadConfig(huge.string(), s));
     EXPECT_EQ(s, Unusual());
@@ -736,35 +607,6 @@ TEST_F(ConfigFileTest, SavesAtTheSameTimeNeverInterleave) {
     EXPECT_TRUE(s == mine || s == other);
     EXPECT_EQ(FilesIn(path.parent_path()), std::vector<std::string>{"Vexilon64.cfg"});
 }
-
-#ifdef _WIN32
-TEST(ConfigPathTest, FollowsLocalAppData) {
-    const char* old = std::getenv("LOCALAPPDATA");
-    const std::string saved = old ? old : "";
-    _putenv_s("LOCALAPPDATA", "C:\\Users\\someone\\AppData\\Local");
-    EXPECT_EQ(ConfigPath(), "C:\\Users\\someone\\AppData\\Local\\Vexilon64\\Vexilon64.cfg");
-    _putenv_s("LOCALAPPDATA", saved.c_str());
-}
-#else
-TEST(ConfigPathTest, FollowsXdgConfigHome) {
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "";
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-
-    ::setenv("HOME", "/home/someone", 1);
-    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
-    EXPECT_EQ(ConfigPath(), "/tmp/xdg/Vexilon64/Vexilon64.cfg");
-    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);
-    EXPECT_EQ(ConfigPath(), "/home/someone/.config/Vexilon64/Vexilon64.cfg");
-    ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(ConfigPath(), "/home/someone/.config/Vexilon64/Vexilon64.cfg");
-
-    if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
-    else ::unsetenv("HOME");
-}
-#endif
 
 }  // namespace
 }  // namespace vx

@@ -3,25 +3,16 @@
 // in the configuration file's extra lines.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#endif
 
 #include "serial/offline_port.h"
 #include "session/session.h"
 #include "settings/config_file.h"
-#include "support/transfer_host.h"
+#include "support/log_options_fixture.h"
 
 namespace vx::test {
 namespace {
-
-// 2026-12-21 14:03:07.123, local wall time.
-constexpr Millis kWall = 1797861787123;
 
 TEST(WallStampText, DateTimeAndMilliseconds) {
     const std::pair<Millis, const char*> cases[] = {
@@ -36,24 +27,6 @@ TEST(WallStampText, DateTimeAndMilliseconds) {
     }
     EXPECT_EQ(LogLineStamp(kWall), "[2026-12-21 14:03:07.123] ");
 }
-
-class LogOptionsTest : public TransferTest {
-protected:
-    LogOptionsTest() { clock.SetWall(kWall); }
-    void Receive(std::string_view s) {
-        session.Bytes().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
-        session.Bytes().DrainAll();
-    }
-    std::string StartLog(const std::string& name) {
-        host2.saveAnswer = PathOf(name);
-        session.Log().ToFile();
-        return PathOf(name);
-    }
-
-    TransferHost host2;
-    OfflinePort port;
-    Session session{clock, host2, port};
-};
 
 TEST_F(LogOptionsTest, EachLineStartsWithTheTimeItsFirstCharacterWasShown) {
     session.Log().SetTimestamps(true);
@@ -125,65 +98,6 @@ TEST_F(LogOptionsTest, NamedFileIsAppendedToAndAFailureReported) {
     ASSERT_EQ(host2.messages.size(), 1u);
     EXPECT_NE(host2.messages[0].find(PathOf("no/such/folder/x.log")), std::string::npos) << host2.messages[0];
 }
-
-#ifndef _WIN32
-// A log that cannot go on says so once, with the system's reason and the
-// size the file had when it stopped; a FIFO is refused at once, never
-// waited on; a log that cannot be made gives its reason too.
-TEST_F(LogOptionsTest, FailuresGiveTheReasonAndWhereTheLogStopped) {
-    auto box = [&] {
-        host2.messages.clear();
-        session.Ticks().Error();
-        return host2.messages.size() == 1 ? host2.messages[0]
-                                          : std::string("boxes: ") + std::to_string(host2.messages.size());
-    };
-    // The device full from the first byte.
-    session.Log().ToPath("/dev/full");
-    ASSERT_TRUE(session.Log().Active());
-    Receive("10 PRINT 1\r\n20 GOTO 10\r\n");
-    EXPECT_FALSE(session.Log().Active());
-    std::string text = box();
-    EXPECT_NE(text.find("/dev/full"), std::string::npos) << text;
-    EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
-    EXPECT_NE(text.find("The log stopped"), std::string::npos) << text;
-    Receive("30 END\r\n");
-    EXPECT_EQ(box(), "boxes: 0");  // once
-
-    // A file that may grow to 262,144 bytes, as a disk that fills up.
-    const std::string path = PathOf("cut.log");
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 262144;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    session.Log().ToPath(path);
-    const std::string line(78, 'x');
-    for (int i = 0; i < 30000 && session.Log().Active(); ++i) Receive(line + "\r\n");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(session.Log().Active());
-    text = box();
-    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
-    EXPECT_NE(text.find("The log stopped at " + std::to_string(std::filesystem::file_size(path)) + " bytes"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(std::filesystem::file_size(path), 262144u);
-
-    const std::string fifo = PathOf("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto started = std::chrono::steady_clock::now();
-    session.Log().ToPath(fifo);  // a test that hangs here has failed
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    EXPECT_FALSE(session.Log().Active());
-    text = box();
-    EXPECT_NE(text.find(kLogFifoReason), std::string::npos) << text;
-
-    session.Log().ToPath(PathOf("no/such/folder/x.log"));
-    text = box();
-    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
-}
-#endif
 
 TEST(LogOptionsConfig, KeptAfterTheTwentyFiveLines) {
     ManualClock clock;

@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "serial/reconnect.h"
+#include "support/open_errors.h"
 
 namespace vx {
 namespace {
@@ -117,11 +118,7 @@ TEST_F(ReconnectFixture, BusyThenFreeOpensOnTheRetry) {
 
 TEST_F(ReconnectFixture, ANodeThatOutlivedItsDeviceSendsItBackToWaiting) {
     device.present = true;
-#ifdef _WIN32
-    device.results = {55, 2};  // ERROR_DEV_NOT_EXIST, ERROR_FILE_NOT_FOUND
-#else
-    device.results = {ENODEV, ENOENT};
-#endif
+    device.results = test::GoneDeviceErrors();
     r.Start(target, clock.Now());
     EXPECT_FALSE(Run(400));
     EXPECT_EQ(r.CurrentState(), Reconnector::State::WaitingForPath);
@@ -235,26 +232,8 @@ TEST(PortIdentities, WhatCountsAsTheSameDevice) {
 // Each platform's own error numbers: on Windows a port another program
 // holds (ERROR_ACCESS_DENIED, 5, EIO's number on POSIX) is busy, not gone.
 TEST(ReconnectErrors, WhatAFailedOpenMeans) {
-    struct Case {
-        int error;
-        OpenRefusal meaning;
-    };
-#ifdef _WIN32
-    const Case cases[] = {{2, OpenRefusal::Gone},       // ERROR_FILE_NOT_FOUND: no such COM name
-                          {3, OpenRefusal::Gone},       // ERROR_PATH_NOT_FOUND
-                          {55, OpenRefusal::Gone},      // ERROR_DEV_NOT_EXIST
-                          {1167, OpenRefusal::Gone},    // ERROR_DEVICE_NOT_CONNECTED
-                          {5, OpenRefusal::Refused},    // ERROR_ACCESS_DENIED: held by another program
-                          {32, OpenRefusal::Refused},   // ERROR_SHARING_VIOLATION
-                          {170, OpenRefusal::Refused},  // ERROR_BUSY
-                          {31, OpenRefusal::Refused},   // ERROR_GEN_FAILURE
-                          {87, OpenRefusal::Refused}};  // ERROR_INVALID_PARAMETER
-#else
-    const Case cases[] = {{ENOENT, OpenRefusal::Gone},   {ENODEV, OpenRefusal::Gone},    {ENXIO, OpenRefusal::Gone},
-                          {EIO, OpenRefusal::Gone},      {EACCES, OpenRefusal::Refused}, {EPERM, OpenRefusal::Refused},
-                          {EBUSY, OpenRefusal::Refused}, {EINVAL, OpenRefusal::Refused}};
-#endif
-    for (const Case& c : cases) EXPECT_EQ(ClassifyOpenError(c.error), c.meaning) << c.error;
+    for (const test::OpenErrorCase& c : test::OpenErrorCases())
+        EXPECT_EQ(ClassifyOpenError(c.error), c.meaning) << c.error;
     EXPECT_TRUE(IsLinkFailureCode(101));
     EXPECT_TRUE(IsLinkFailureCode(106));
     EXPECT_FALSE(IsLinkFailureCode(10));

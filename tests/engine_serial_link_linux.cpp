@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "support/engine_serial_fixtures.h"
+#include "support/pty_device_linux.h"
 #include "serial/deferred_errors.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"

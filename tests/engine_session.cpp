@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/session_probe.h"
-#include "support/engine_serial_fixtures.h"
+#include "support/session_fixture.h"
 #include "input/key_codes.h"
 #include "serial/connect_flow.h"
 #include "serial/offline_port.h"
@@ -18,87 +17,6 @@
 
 namespace vx::test {
 namespace {
-
-class DialogHost : public ScriptedHost {
-public:
-    bool ChooseConnection(Connection& choice) override {
-        ++dialogs;
-        if (!answer) return false;
-        choice = *answer;
-        return true;
-    }
-    std::string ClipboardText() override { return clipboard; }
-    std::optional<Connection> answer;
-    int dialogs = 0;
-    std::string clipboard;
-};
-
-class SessionTest : public ::testing::Test {
-protected:
-    SessionTest() {
-        SessionProbe::StampIoCycle(session, clock.Now());
-        session.Ports().SetPathTest([this](const std::string& path) {
-            lookedFor = path;
-            return devicePresent;
-        });
-        session.Ports().SetIdentifier([this](const std::string&) { return deviceThere; });
-        session.Ports().SetRoots({"/nonexistent/sys", "/nonexistent/dev"});
-    }
-
-    // The receive tick for ms, as the window's timer runs it.
-    void Ticks(Millis ms) {
-        for (Millis t = 0; t < ms; t += ReceivePump::kTickMs) {
-            clock.Advance(ReceivePump::kTickMs);
-            SessionProbe::StampIoCycle(session, clock.Now());  // no I/O thread here to keep it fresh
-            session.Ticks().Receive();
-            session.Ticks().Error();
-        }
-    }
-    // What the I/O thread does when a read fails: offline, code posted,
-    // the port closed.
-    void LoseTheLink() {
-        SessionProbe::GoOffline(session);
-        SessionProbe::PostError(session, 103, 5, 0, 0, 0, session.Link().Status().OnlinePortName());
-        port.Close();
-    }
-    // Ctrl+Space brings the link up, then the board goes away for a while.
-    void ConnectThenUnplug(Millis gone) {
-        Key(vk::kSpace, {.ctrl = true}, ' ');
-        ASSERT_TRUE(session.Link().Online());
-        LoseTheLink();
-        devicePresent = false;
-        Ticks(gone);
-        ASSERT_TRUE(session.Link().WaitingForPort());
-    }
-
-    // A key as the window delivers it: down, the character, up.
-    void Key(int vk, Modifiers mods, std::optional<uint8_t> ch = std::nullopt) {
-        KeyTranslator& keys = session.Keys();
-        const bool consumed = keys.KeyDown(vk, mods);
-        if (!consumed && ch) keys.KeyPress(*ch);
-        keys.KeyUp(vk, mods);
-    }
-
-    ManualClock clock;
-    DialogHost host;
-    FakePort port;
-    Session session{clock, host, port};
-    bool devicePresent = true;
-    std::string lookedFor;
-    // What the identity test finds at the path: a board with a serial number.
-    PortIdentity deviceThere = Board("E6605838");
-
-    static PortIdentity Board(std::string serial) {
-        PortIdentity id;
-        id.kind = PortIdentity::Kind::Usb;
-        id.vendorId = "2e8a";
-        id.productId = "000a";
-        id.serial = std::move(serial);
-        id.interface = "00";
-        id.product = "Pico";
-        return id;
-    }
-};
 
 TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) {
     host.answer = Connection{"/dev/ttyTEST", 115200, "7-E-2"};
@@ -393,35 +311,6 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
 // so and lists what is there, looked at again while it waits.
 // A sysfs tree of the test's own: Linux's port list (Windows lists the
 // registry's ports, tested in engine_port_win32.cpp).
-#ifndef _WIN32
-TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(::testing::TempDir()) / ("vexilon-session-ports-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    const auto addTty = [&](const std::string& name) {
-        fs::create_directories(root / "sys/devices/platform" / name);
-        fs::create_directories(root / "sys/class/tty" / name);
-        fs::create_directory_symlink(root / "sys/devices/platform" / name, root / "sys/class/tty" / name / "device");
-        fs::create_directories(root / "dev");
-        std::ofstream(root / "dev" / name) << "";
-    };
-    addTty("ttyS0");
-    session.Ports().SetRoots({(root / "sys").string(), (root / "dev").string()});
-    devicePresent = false;
-    session.Link().ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.Link().WaitingForPort());
-    const std::string dev = (root / "dev").string();
-    EXPECT_EQ(session.Link().Status().LinkNote,
-              "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyS0)");
-    addTty("ttyACM0");
-    Ticks(1100);
-    EXPECT_EQ(session.Link().Status().LinkNote,
-              "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyACM0, " + dev + "/ttyS0)");
-    fs::remove_all(root);
-    Ticks(1100);
-    EXPECT_EQ(session.Link().Status().LinkNote, "waiting for /dev/ttyUSB9 (not present; no ports here)");
-}
-#endif
 
 // A bare pty is never kept as the port to offer next time: its number goes
 // to another program once it is closed.

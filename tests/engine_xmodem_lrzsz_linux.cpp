@@ -20,6 +20,7 @@
 
 #include "terminal/component_parts.h"
 #include "support/engine_serial_fixtures.h"
+#include "support/pty_device_linux.h"
 #include "serial/port_driver.h"
 #include "serial/posix_port.h"
 #include "serial/serial_thread.h"
