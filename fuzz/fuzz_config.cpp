@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "common/host.h"
+#include "common/plain_file.h"
 #include "settings/config_file.h"
 
 namespace {
@@ -18,18 +18,11 @@ const std::string& ScratchPath() {
     return path;
 }
 
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = ScratchPath();
-    if (!WriteFile(path, data, size)) return 0;
+    if (!vx::WriteWholeFile(path, {reinterpret_cast<const char*>(data), size})) return 0;
     vx::ConfigSettings settings;
     if (!vx::LoadConfig(path, settings)) return 0;
 
