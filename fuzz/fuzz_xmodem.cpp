@@ -16,7 +16,7 @@
 #include "common/clock.h"
 #include "common/host.h"
 #include "terminal/terminal.h"
-#include "transfer/xmodem_engine.h"
+#include "transfer/transfer_timer.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         term.pump.Transfers.Announce(vx::TransferKind::Receive);
     }
-    vx::XmodemEngine engine(vx::XmodemParts(term));
+    vx::TransferTimer timer(vx::PasteParts(term), vx::TransferTimerParts(term));
 
     size_t fed = 0;
     uint8_t sink;
@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             term.rings.RxPutSpan({data + fed, n});
             fed += n;
         }
-        engine.TransferTick();
+        timer.TransferTick();
         while (term.rings.TxGet(sink)) {
         }
-        clock.Advance(vx::XmodemEngine::kStepIntervalMs);
+        clock.Advance(vx::TransferTimer::kStepIntervalMs);
         term.link.CycleStamp = clock.Now();
-        if (fed >= size && !engine.Busy() && !term.pump.Transfers.Pending()) return 0;
+        if (fed >= size && !timer.Due()) return 0;
     }
     std::fprintf(stderr, "transfer did not end\n");
     std::abort();

@@ -9,14 +9,16 @@ namespace vx {
 
 enum class TransferKind { Send, Receive };
 
+struct TransferAnnouncement;
+// The row of transfer_announcements.h that a key of this kind asks for.
+const TransferAnnouncement& AnnouncementFor(TransferKind kind);
+
 class TransferRequests {
 public:
-    // "XMODEM RECEIVE" asks us to send, "XMODEM SEND" to receive.
-    void Announce(TransferKind kind) {
-        (kind == TransferKind::Send ? send_ : receive_) = true;
-        pending_ = true;
-        plain_ = false;
-    }
+    // "XMODEM RECEIVE" asks us to send, "XMODEM SEND" to receive; the row
+    // says which transfer runs.
+    void Announce(const TransferAnnouncement& row);
+    void Announce(TransferKind kind) { Announce(AnnouncementFor(kind)); }
     // The user starts a transfer with a plain XMODEM receiver or sender on
     // the line, which announced nothing: a send then goes without the
     // board's CAN handshake and command line.
@@ -27,6 +29,11 @@ public:
     bool Plain() const { return plain_; }
     bool Open() const { return send_ || receive_; }
     bool IsOpen(TransferKind kind) const { return kind == TransferKind::Send ? send_ : receive_; }
+    // The row announced for this kind (its key's while none was).
+    const TransferAnnouncement& Announced(TransferKind kind) const {
+        const TransferAnnouncement* row = kind == TransferKind::Send ? sendRow_ : receiveRow_;
+        return row ? *row : AnnouncementFor(kind);
+    }
     // Announced and not yet taken up by the transfer engine.
     bool Pending() const { return pending_; }
     // Keys and mouse reports are held back from the device.
@@ -65,6 +72,8 @@ private:
     bool cancel_ = false;
     bool finishing_ = false;
     bool plain_ = false;
+    const TransferAnnouncement* sendRow_ = nullptr;
+    const TransferAnnouncement* receiveRow_ = nullptr;
 };
 
 }  // namespace vx
