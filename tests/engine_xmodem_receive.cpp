@@ -489,6 +489,23 @@ TEST_F(XmodemReceiveTest, TheDialogsEventLoopCannotEnterTheTransferAgain) {
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
 }
 
+// The port closes on purpose while the save chooser is open (the control
+// channel's disconnect runs in its event loop): the answer that comes
+// afterwards writes nothing and ends nothing a second time.
+TEST_F(XmodemReceiveTest, APortClosedWhileTheChooserIsOpenSavesNothing) {
+    SendingDevice device(term.rings, Frames("10 END\r\n"));
+    host.duringDialog = [&] { EXPECT_TRUE(timer.Abandon()); };
+    Request();
+    Run(device);
+    EXPECT_EQ(host.saveDialogs.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("got.bas")));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(timer.Report().LastEnding().words, "XMODEM transfer abandoned: the port closed");
+    EXPECT_EQ(timer.Report().LastEnding().serial, 1u);
+    EXPECT_FALSE(term.pump.Transfers.Open());
+    EXPECT_FALSE(timer.Due());
+}
+
 // A device that answers everything with noise, now and then a real block
 // or EOT: the receive always ends, and whatever it saves ends in CR LF.
 TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
