@@ -17,8 +17,8 @@ std::unique_ptr<Transfer> Make(const TransferParts& parts) {
 constexpr std::array kRows{
     TransferAnnouncement{"XMODEM RECEIVE", TransferKind::Send, "F11", "XMODEM", "sending to a plain XMODEM receiver",
                          &Make<XmodemSender>},
-    TransferAnnouncement{"XMODEM SEND", TransferKind::Receive, "F12", "XMODEM",
-                         "receiving from a plain XMODEM sender", &Make<XmodemReceiver>},
+    TransferAnnouncement{"XMODEM SEND", TransferKind::Receive, "F12", "XMODEM", "receiving from a plain XMODEM sender",
+                         &Make<XmodemReceiver>},
 };
 
 std::string Key(TransferKind kind) { return std::string(AnnouncementFor(kind).key); }

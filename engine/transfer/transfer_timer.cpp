@@ -75,9 +75,9 @@ void TransferTimer::AnswerFileAsk() {
         std::optional<FileAsk> ask = running_->TakeFileAsk();
         if (!ask) return;
         const std::optional<std::string>& given = report_.GivenFile();
-        const std::optional<std::string> path = given            ? given
-                                                : ask->save      ? host_.ChooseSaveFile(ask->dialog)
-                                                                 : host_.ChooseOpenFile(ask->dialog);
+        const std::optional<std::string> path = given       ? given
+                                                : ask->save ? host_.ChooseSaveFile(ask->dialog)
+                                                            : host_.ChooseOpenFile(ask->dialog);
         // Ended while the chooser was open (the port closed, the program
         // closing): nothing is written.
         if (!running_ || !running_->AwaitsFile()) return;

@@ -6,9 +6,7 @@ using namespace xmodem;
 using xmodem_text::kEraseCount;
 
 namespace {
-std::string WriteErrorText(const std::string& path) {
-    return "\r      Exception writing to file " + path + "      \r";
-}
+std::string WriteErrorText(const std::string& path) { return "\r      Exception writing to file " + path + "      \r"; }
 }  // namespace
 
 FileDialogSpec XmodemSaveDialog(std::string name) { return {"XModem SAVE", "", "bas", true, std::move(name)}; }
@@ -120,8 +118,8 @@ void XmodemReceiver::EndOnLostLink() {
     const size_t block = received_.size() / kDataSize + 1;
     requests_.CloseAll();
     Finish();
-    report_.Failed("XMODEM receive stopped at block " + std::to_string(block) + ": " +
-                   FailureText(Failure::LinkLost) + ". Nothing was saved.");
+    report_.Failed("XMODEM receive stopped at block " + std::to_string(block) + ": " + FailureText(Failure::LinkLost) +
+                   ". Nothing was saved.");
 }
 
 void XmodemReceiver::BlockStart(uint8_t b) {

@@ -78,10 +78,10 @@ private:
     std::string data_;
     size_t pos_ = 0;
     uint8_t number_ = 0;
-    int tries_ = 0;        // transmissions of the current block or EOT
-    bool heardAny_ = false;  // the device answered any of them with something
+    int tries_ = 0;               // transmissions of the current block or EOT
+    bool heardAny_ = false;       // the device answered any of them with something
     bool receiverAsked_ = false;  // a receiver asked for the first block before the file was chosen
-    Heard heard_;            // since the current block (or the start) went
+    Heard heard_;                 // since the current block (or the start) went
     xmodem::BlockCheckKind kind_ = xmodem::BlockCheckKind::Checksum;
     xmodem::Block block_{};
 };
