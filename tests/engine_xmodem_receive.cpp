@@ -506,6 +506,36 @@ TEST_F(XmodemReceiveTest, APortClosedWhileTheChooserIsOpenSavesNothing) {
     EXPECT_FALSE(timer.Due());
 }
 
+// A failed transfer's box runs an event loop, and the timer ticks in it:
+// the box comes after the transfer has ended, and the ticks in it neither
+// step the transfer that showed it nor show the box again.
+TEST_F(XmodemReceiveTest, TicksInAFailureBoxFindTheTransferEnded) {
+    for (const TransferKind kind : {TransferKind::Receive, TransferKind::Send}) {
+        SCOPED_TRACE(kind == TransferKind::Send ? "send" : "receive");
+        host.messages.clear();
+        std::string sentBefore;
+        bool endedBeforeTheBox = false;
+        host.duringMessage = [&] {
+            endedBeforeTheBox = !term.pump.Transfers.Open() && !timer.Due();
+            sentBefore = Sent();
+            for (int i = 0; i < 3; ++i) {
+                timer.TransferTick();
+                clock.Advance(XmodemLink::kReplyTimeoutMs);
+            }
+        };
+        term.pump.Transfers.Announce(kind);
+        for (int i = 0; i < 100000 && timer.Due(); ++i) {
+            timer.TransferTick();
+            clock.Advance(timer.Interval());
+        }
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_TRUE(endedBeforeTheBox);
+        EXPECT_NE(sentBefore, "");
+        EXPECT_EQ(Sent(), "");
+        host.duringMessage = nullptr;
+    }
+}
+
 // A device that answers everything with noise, now and then a real block
 // or EOT: the receive always ends, and whatever it saves ends in CR LF.
 TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {

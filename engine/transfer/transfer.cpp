@@ -27,7 +27,17 @@ void TransferReport::Failed(std::string words) {
     const bool given = given_.has_value();
     Record(false, words);
     if (given) Note(std::move(words));
-    else host_.ShowMessage(words);
+    else boxes_.push_back(std::move(words));
+}
+
+// Each box is taken before it shows: a tick in its event loop shows the
+// next one, never the same one again.
+void TransferReport::ShowBoxes() {
+    while (!boxes_.empty()) {
+        const std::string words = std::move(boxes_.front());
+        boxes_.erase(boxes_.begin());
+        host_.ShowMessage(words);
+    }
 }
 
 }  // namespace vx

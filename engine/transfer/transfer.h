@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/host.h"
@@ -52,8 +53,11 @@ public:
     void Record(bool ok, const std::string& words);
     // A note on the status line.
     void Ended(bool ok, std::string words);
-    // A message box, or a note for a transfer whose file was given.
+    // A message box, or a note for a transfer whose file was given. The
+    // box waits for ShowBoxes: a box's event loop never runs inside a step.
     void Failed(std::string words);
+    // The boxes of the transfers that failed since the last call.
+    void ShowBoxes();
     void Note(std::string text);
     const TransferEnding& LastEnding() const { return ending_; }
 
@@ -66,6 +70,7 @@ private:
     Host& host_;
     StatusNote& note_;
     std::optional<std::string> given_;
+    std::vector<std::string> boxes_;
     TransferEnding ending_;
     std::string lastFileName_ = kDefaultSaveName;
 };

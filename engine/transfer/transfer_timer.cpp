@@ -33,8 +33,7 @@ void TransferTimer::TransferTick() {
         paste.PasteTick();
         return;
     }
-    StepTransfer();
-    AnswerFileAsk();
+    RunTransfer();
 }
 
 void TransferTimer::StepOnArrival() {
@@ -42,8 +41,15 @@ void TransferTimer::StepOnArrival() {
         paste.StepOnArrival();
         return;
     }
+    RunTransfer();
+}
+
+// What needs the user runs after the step returned, when no transfer is
+// inside a call: a chooser's or a box's event loop may run the next tick.
+void TransferTimer::RunTransfer() {
     StepTransfer();
     AnswerFileAsk();
+    report_.ShowBoxes();
 }
 
 void TransferTimer::StepTransfer() {

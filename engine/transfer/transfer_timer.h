@@ -60,6 +60,8 @@ private:
     // One step of the running transfer; a pending request starts one, and
     // a transfer that ends hands over to the other kind when that is open.
     void StepTransfer();
+    // The step, then the file question and the boxes of failed transfers.
+    void RunTransfer();
     void StartOpen();
     // The running transfer's file question: asked, answered, a save
     // written, and the transfer stepped on.
