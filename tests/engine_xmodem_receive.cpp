@@ -507,31 +507,35 @@ TEST_F(XmodemReceiveTest, APortClosedWhileTheChooserIsOpenSavesNothing) {
 }
 
 // A failed transfer's box runs an event loop, and the timer ticks in it:
-// the box comes after the transfer has ended, and the ticks in it neither
-// step the transfer that showed it nor show the box again.
-TEST_F(XmodemReceiveTest, TicksInAFailureBoxFindTheTransferEnded) {
+// the box comes once the transfer has ended, and a transfer a remote
+// command asks for meanwhile starts in it without touching the one that
+// failed.
+TEST_F(XmodemReceiveTest, TicksInAFailureBoxStartTheNextTransfer) {
     for (const TransferKind kind : {TransferKind::Receive, TransferKind::Send}) {
         SCOPED_TRACE(kind == TransferKind::Send ? "send" : "receive");
+        const TransferKind next = kind == TransferKind::Send ? TransferKind::Receive : TransferKind::Send;
         host.messages.clear();
-        std::string sentBefore;
+        bool first = true;
         bool endedBeforeTheBox = false;
+        std::string sentInTheBox;
         host.duringMessage = [&] {
+            if (!first) return;
+            first = false;
             endedBeforeTheBox = !term.pump.Transfers.Open() && !timer.Due();
-            sentBefore = Sent();
-            for (int i = 0; i < 3; ++i) {
-                timer.TransferTick();
-                clock.Advance(XmodemLink::kReplyTimeoutMs);
-            }
+            (void)Sent();
+            term.pump.Transfers.Announce(next);
+            timer.TransferTick();
+            sentInTheBox = Sent();
         };
         term.pump.Transfers.Announce(kind);
         for (int i = 0; i < 100000 && timer.Due(); ++i) {
             timer.TransferTick();
             clock.Advance(timer.Interval());
         }
-        EXPECT_EQ(host.messages.size(), 1u);
         EXPECT_TRUE(endedBeforeTheBox);
-        EXPECT_NE(sentBefore, "");
-        EXPECT_EQ(Sent(), "");
+        EXPECT_EQ(sentInTheBox, std::string(1, static_cast<char>(next == TransferKind::Send ? kCan : kNak)));
+        // Both failed, each told once.
+        EXPECT_EQ(host.messages.size(), 2u);
         host.duringMessage = nullptr;
     }
 }
