@@ -657,6 +657,15 @@ TEST_F(XmodemReceiveTest, ABoardThatAnswersWithTextGetsNoAnswerNotTooManyErrors)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].substr(0, 70), "XMODEM receive stopped at block 1: no answer from the device (it sent ");
     EXPECT_NE(host.messages[0].find(" bytes that were not XMODEM). Nothing was saved."), std::string::npos);
+    // A send that then hears nothing says nothing of the receive's bytes.
+    term.pump.Transfers.Announce(TransferKind::Send);
+    for (Millis t = 0; t < 60000 && timer.Due(); t += timer.Interval()) {
+        timer.TransferTick();
+        (void)Sent();
+        clock.Advance(timer.Interval());
+    }
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1], "XMODEM send stopped before block 1: no answer from the device.");
 }
 
 // The link goes away in the middle of a receive: the transfer ends at
