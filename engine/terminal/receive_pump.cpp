@@ -51,7 +51,7 @@ void ReceivePump::BacklogStep() {
 }
 
 void ReceivePump::AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs) {
-    xmodemWindow_ = windowMs;
+    announceWindow_ = windowMs;
     plainFallback_ = false;
     if (!term_.Online()) return;
     asked_ = true;
@@ -67,9 +67,9 @@ void ReceivePump::Note(std::string text, std::string detail) {
 
 // The announcements are watched only for a short while after F11/F12.
 void ReceivePump::AnnouncementWindowStep() {
-    if (xmodemWindow_ == 0) return;
-    xmodemWindow_ = std::max(xmodemWindow_ - kTickMs, 0);
-    if (xmodemWindow_ != 0) return;
+    if (announceWindow_ == 0) return;
+    announceWindow_ = std::max(announceWindow_ - kTickMs, 0);
+    if (announceWindow_ != 0) return;
     watch_.Clear();
     if (asked_ && !Transfers.Open()) {
         if (plainFallback_) {
@@ -128,7 +128,7 @@ bool ReceivePump::SendHeldReply() {
 int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
     const bool draining = !rxHold_ && !Transfers.Open() && (term_.rings.RxLevel() > 0 || ReplyHeld());
-    if (breakTimer_ != -1 || xmodemWindow_ != 0 || scrollUpRequest_ || t.CursorMoved || t.DrawSuspended || draining ||
+    if (breakTimer_ != -1 || announceWindow_ != 0 || scrollUpRequest_ || t.CursorMoved || t.DrawSuspended || draining ||
         linkStalled_ || term_.note.Fresh())
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
@@ -216,7 +216,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
     const size_t n = bytes.size();
     // Announcements are watched byte by byte; the window only changes
     // between ticks.
-    const bool watching = xmodemWindow_ != 0;
+    const bool watching = announceWindow_ != 0;
     size_t slowBytes = 0;
     size_t i = 0;
     while (i < n) {

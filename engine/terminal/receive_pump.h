@@ -95,8 +95,8 @@ public:
     void PlainTransferIfUnannounced() { plainFallback_ = asked_; }
     // How long the announcements are still watched (0: not at all), and
     // what of them has come so far.
-    int32_t AnnouncementWindowLeft() const { return xmodemWindow_; }
-    void SetAnnouncementWindow(int32_t ms) { xmodemWindow_ = ms; }
+    int32_t AnnouncementWindowLeft() const { return announceWindow_; }
+    void SetAnnouncementWindow(int32_t ms) { announceWindow_ = ms; }
     const std::string& AnnouncedSoFar() const { return watch_.SoFar(); }
     // Scroll Lock and Alt+8: a held display drains nothing.
     bool Held() const { return rxHold_; }
@@ -115,7 +115,7 @@ public:
     // The event loop is about to wait: the terminal is not under load.
     void MarkIdle(Millis now) { idleStamp_ = now; }
 
-    // The device's announced transfer on its way to the transfer engine;
+    // The device's announced transfer on its way to the transfer timer;
     // an object with its own operations.
     TransferRequests Transfers;
 
@@ -148,7 +148,7 @@ private:
     Millis idleStamp_ = 0;
     // When the last tick was called, worked or not.
     Millis lastTickCall_ = 0;
-    int32_t xmodemWindow_ = 0;
+    int32_t announceWindow_ = 0;
     AnnouncementWatch watch_;
     bool rxHold_ = false;
     int32_t breakTimer_ = -1;

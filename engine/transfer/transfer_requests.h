@@ -1,6 +1,6 @@
 #pragma once
 // The device's request for a transfer, from the moment the receive tick
-// sees its announcement until the transfer engine is done with it. While a
+// sees its announcement until its transfer is done with it. While a
 // request is open the drain stops (only the transfer reads RxBuffer) and
 // keys and the mouse send nothing, except once a send has sent its EOT;
 // Ctrl+C asks a running transfer to stop. Also how a receive asks for its
@@ -34,12 +34,12 @@ public:
         const TransferAnnouncement* row = kind == TransferKind::Send ? sendRow_ : receiveRow_;
         return row ? *row : AnnouncementFor(kind);
     }
-    // Announced and not yet taken up by the transfer engine.
+    // Announced and not yet taken up by the transfer timer.
     bool Pending() const { return pending_; }
     // Keys and mouse reports are held back from the device.
     bool HoldsKeys() const { return Open() && !finishing_; }
 
-    // The transfer engine starts the announced transfer: a cancel typed
+    // The transfer timer starts the announced transfer: a cancel typed
     // before it does not count.
     bool TakeUp() {
         if (!pending_) return false;
