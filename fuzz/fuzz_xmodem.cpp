@@ -1,5 +1,6 @@
 // Whatever a device answers during an XMODEM transfer, in either direction:
-// the engine must neither crash nor hang, and must end the transfer.
+// the engine must neither crash nor hang, and must end the transfer. The
+// choosers and boxes tick the timer, as their modal event loops do.
 // The first byte picks the direction and how the bytes are spread over ticks.
 #include <unistd.h>
 
@@ -22,10 +23,21 @@ namespace {
 
 class FileHost final : public vx::Host {
 public:
-    std::optional<std::string> ChooseOpenFile(const vx::FileDialogSpec&) override { return program; }
-    std::optional<std::string> ChooseSaveFile(const vx::FileDialogSpec&) override { return saved; }
+    std::optional<std::string> ChooseOpenFile(const vx::FileDialogSpec&) override {
+        InLoop();
+        return program;
+    }
+    std::optional<std::string> ChooseSaveFile(const vx::FileDialogSpec&) override {
+        InLoop();
+        return saved;
+    }
+    void ShowMessage(std::string_view) override { InLoop(); }
+    void InLoop() {
+        if (timer) timer->TransferTick();
+    }
     std::string program;
     std::string saved;
+    vx::TransferTimer* timer = nullptr;
 };
 
 const std::string& Scratch(const char* name) {
@@ -62,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         term.pump.Transfers.Announce(vx::TransferKind::Receive);
     }
     vx::TransferTimer timer(vx::PasteParts(term), vx::TransferTimerParts(term));
+    host.timer = &timer;
 
     size_t fed = 0;
     uint8_t sink;
