@@ -303,8 +303,9 @@ bool ReceivePump::ReceiverAsks(uint8_t b) {
 }
 
 bool ReceivePump::WatchAnnouncements(uint8_t b) {
-    if (!watch_.Take(b, Transfers)) return false;
-    if (asked_) Note(AnsweredNote(askedKind_));
+    const TransferAnnouncement* row = watch_.Take(b, Transfers);
+    if (!row) return false;
+    if (asked_) Note(AnsweredNote(askedKind_, *row));
     asked_ = false;
     plainFallback_ = false;
     return true;

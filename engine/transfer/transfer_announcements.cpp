@@ -41,21 +41,26 @@ void TransferRequests::Announce(const TransferAnnouncement& row) {
     plain_ = false;
 }
 
-bool AnnouncementWatch::Take(uint8_t b, TransferRequests& requests) {
+const TransferAnnouncement* AnnouncementWatch::Take(uint8_t b, TransferRequests& requests) {
     if (b == '\n' || b == '\r' || (b >= 0x20 && b <= 0x7E)) {
         if (kept_.size() >= kKept) kept_.erase(0, 1);
         kept_.push_back(static_cast<char>(b));
     }
-    for (const TransferAnnouncement& row : kRows)
-        if (kept_.find(std::string(row.line) + "\r\n") != std::string::npos) requests.Announce(row);
-    if (!requests.Pending()) return false;
-    kept_.clear();
-    return true;
+    const TransferAnnouncement* found = nullptr;
+    for (const TransferAnnouncement& row : kRows) {
+        if (kept_.find(std::string(row.line) + "\r\n") == std::string::npos) continue;
+        requests.Announce(row);
+        found = &row;
+    }
+    if (found) kept_.clear();
+    return found;
 }
 
 std::string WaitingNote(TransferKind kind) { return Key(kind) + ": waiting for the device's " + Line(kind); }
 
-std::string AnsweredNote(TransferKind kind) { return Key(kind) + ": the device answered " + Line(kind); }
+std::string AnsweredNote(TransferKind asked, const TransferAnnouncement& row) {
+    return Key(asked) + ": the device answered " + std::string(row.line);
+}
 
 std::string PlainStartNote(TransferKind kind) {
     return Key(kind) + ": no " + Line(kind) + " came; " + std::string(AnnouncementFor(kind).plainWords);

@@ -34,9 +34,9 @@ class AnnouncementWatch {
 public:
     static constexpr size_t kKept = 31;
     // Takes one received byte (printable ones, CR and LF are kept); every
-    // row whose line with its CR LF is among the bytes kept is announced.
-    // True when a request is pending now; the bytes kept are then dropped.
-    bool Take(uint8_t b, TransferRequests& requests);
+    // row whose line with its CR LF is among the bytes kept is announced,
+    // and the last of them returned (the bytes kept are then dropped).
+    const TransferAnnouncement* Take(uint8_t b, TransferRequests& requests);
     void Clear() { kept_.clear(); }
     const std::string& SoFar() const { return kept_; }
 
@@ -47,7 +47,8 @@ private:
 // The notes of a transfer asked for with its key; askedWith is the key's
 // bytes as a person reads them.
 std::string WaitingNote(TransferKind kind);
-std::string AnsweredNote(TransferKind kind);
+// The device answered the key of kind asked with the line of row.
+std::string AnsweredNote(TransferKind asked, const TransferAnnouncement& row);
 std::string PlainStartNote(TransferKind kind);
 std::string NoAnswerNote(TransferKind kind, const std::string& askedWith);
 std::string NoAnswerDetail(TransferKind kind, const std::string& askedWith, int32_t windowMs);
