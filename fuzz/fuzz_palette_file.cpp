@@ -5,18 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "common/plain_file.h"
 #include "graphics/palette.h"
 #include "graphics/palette_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/vx_fuzz_palette_" + std::to_string(::getpid()) + ".pal";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    vx::WriteWholeFile(path, {reinterpret_cast<const char*>(data), size});
     vx::Palette palette;
     palette.Set(3, 0x123456);
     const bool swap = size > 0 && (data[0] & 1);
