@@ -194,8 +194,8 @@ TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
         EXPECT_EQ(s->size(), QSize(640 * k, 384 * k));
         EXPECT_EQ(s->CursorBlockLabel()->size(), QSize(8 * k, 16 * k));
         f->PlaceCursorBlock();
-        EXPECT_EQ(s->CursorBlockLabel()->pos(), QPoint((f->TerminalSession().Screen().Text().CursorCol - 1) * 8 * k,
-                                                       (f->TerminalSession().Screen().Text().CursorRow - 1) * 16 * k));
+        const TerminalSnapshot at = SessionProbe::Snapshot(f->TerminalSession());
+        EXPECT_EQ(s->CursorBlockLabel()->pos(), QPoint((at.cursorCol - 1) * 8 * k, (at.cursorRow - 1) * 16 * k));
         EXPECT_EQ(s->FocusPictureLabel()->width(), 150 * k);
         EXPECT_EQ(s->ScreenImage(), at1x) << "the 1x picture is kept";
         const QImage painted = s->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -153,7 +153,7 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
     EXPECT_EQ(port.applied.flow, FlowControl::RtsCts);
     EXPECT_FALSE(session.Link().WaitingForPort());
     EXPECT_EQ(session.Link().Status().LinkNote, "reconnected " + byId);
-    EXPECT_EQ(session.Screen().Text().GridRow(1).substr(0, 1), "Q");
+    EXPECT_EQ(SessionProbe::Snapshot(session).grid[0].substr(0, 1), "Q");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.errors.empty());
 }
@@ -338,7 +338,7 @@ TEST(SessionWithoutThreads, TakesWhatFitsAndAnswersTheDevice) {
     const std::string ask = "AB\x1b[6n";
     EXPECT_EQ(session.Bytes().Receive({reinterpret_cast<const uint8_t*>(ask.data()), ask.size()}), ask.size());
     session.Bytes().DrainAll();
-    EXPECT_EQ(session.Screen().Text().GridRow(1).substr(0, 2), "AB");
+    EXPECT_EQ(SessionProbe::Snapshot(session).grid[0].substr(0, 2), "AB");
     EXPECT_EQ(session.Bytes().TakeSent(), "\x1b[1;3R");
     EXPECT_EQ(session.Bytes().TakeSent(), "");
 
