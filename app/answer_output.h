@@ -8,5 +8,8 @@
 namespace vx {
 
 void ShowAnswer(const std::string& text, bool isError);
+// The control channel's client writes to its standard streams; on Windows
+// those that lead nowhere are the console it was started from, if any.
+void UseParentConsole();
 
 }  // namespace vx
