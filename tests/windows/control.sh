@@ -60,6 +60,34 @@ expect_status 1 --send "$(win_path "$WORK/bad.bas")"
 grep -qF "$(win_path "$WORK/bad.bas"):3: Error: unknown command" "$WORK/err" || fail "the refusal: $(cat "$WORK/err")"
 echo "--send of a bad line: exit 1, $(tr -d '\r' <"$WORK/err")"
 
+# The README's VS Code task, run as the editor runs it on Windows (its
+# shell and command line, in a console of its own): exit status 1, and its
+# problem pattern finds the refused line in what the console shows.
+python3 - "$E2E_DIR/../../README.md" "$(win_path "$WORK/bad.bas")" "$WORK/pattern.json" >"$WORK/task.txt" <<'PY'
+import json, re, sys
+readme = open(sys.argv[1]).read()
+task = json.loads(re.search(r"A VS Code task.*?```json\n(.*?)```", readme, re.S).group(1))["tasks"][0]
+win = task["windows"]
+shell = win["options"]["shell"]
+print("\n".join([shell["executable"], *shell["args"], win["command"]] +
+                [a.replace("${file}", sys.argv[2]) for a in task["args"]]))
+json.dump(task["problemMatcher"]["pattern"], open(sys.argv[3], "w"))
+PY
+mapfile -t task <"$WORK/task.txt"
+[ "${task[3]}" = 'C:\Program Files\Vexilon64\vexilon64.exe' ] || fail "the task names ${task[3]}"
+set +e
+in_console "${task[@]:0:3}" "$WIN_APP" "${task[@]:4}" >"$WORK/task.out"
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "the task exited $rc: $(cat "$WORK/task.out")"
+python3 - "$WORK/pattern.json" "$WORK/task.out" "$(win_path "$WORK/bad.bas")" <<'PY' || fail "no problem found in the task's output: $(cat "$WORK/task.out")"
+import json, re, sys
+p = json.load(open(sys.argv[1]))
+found = [m for m in (re.match(p["regexp"], l) for l in open(sys.argv[2]).read().splitlines()) if m]
+assert [(m.group(p["file"]), m.group(p["line"])) for m in found] == [(sys.argv[3], "3")], found
+print("the task: exit 1, problem at %s:%s: %s" % (sys.argv[3], 3, found[0].group(p["message"])))
+PY
+
 expect_status 0 type 'PRINT 6*7' --expect '^42$' --timeout 10
 [ "$(tr -d '\r' <"$WORK/out")" = 42 ] || fail "expect answered '$(cat "$WORK/out")'"
 expect_status 3 expect 'never printed' --timeout 1

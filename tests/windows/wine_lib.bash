@@ -43,9 +43,9 @@ win_path() { echo "Z:${1//\//\\}"; }
 : "${WIN_HELPER:?WIN_HELPER must name the helper program of the tests (a Linux path)}"
 
 # Runs a Windows command line in a console of its own, as a command prompt
-# in a terminal window has one (Wine's console on a pty). What it printed
-# goes to stdout without escapes and white space (Wine's console moves the
-# cursor where it would write blanks); the exit status is the command's.
+# in a terminal window has one (Wine's console on a pty, 80 columns). What
+# the console showed goes to stdout without its escapes and CRs; the exit
+# status is the command's.
 in_console() {
   python3 - "$@" <<'PY'
 import os, pty, re, select, signal, sys
@@ -67,7 +67,9 @@ while True:
         break
     out += chunk
 _, status = os.waitpid(pid, 0)
-sys.stdout.buffer.write(re.sub(rb"\x1b\][^\x07]*\x07|\x1b\[[0-9;?]*[A-Za-z]|\s", b"", out) + b"\n")
+# It moves the cursor over blanks it has not written yet.
+out = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m.group(1) or 1), out)
+sys.stdout.buffer.write(re.sub(rb"\x1b\][^\x07]*\x07|\x1b\[[0-9;?]*[A-Za-z]|\r", b"", out))
 sys.exit(os.waitstatus_to_exitcode(status) if ready else 124)
 PY
 }
