@@ -23,10 +23,10 @@ expect_status() {
   ctl "$@"
   [ "$rc" = "$want" ] || fail "$* exited $rc, not $want: $(cat "$WORK/out" "$WORK/err")"
 }
-# A member of the status answer (a string or true/false).
+# Members of the status answer, joined by ':' (true and false as True, False).
 status_of() {
   ctl status
-  tr -d '\r' <"$WORK/out" | python3 -c 'import json, sys; print(json.load(sys.stdin).get(sys.argv[1]))' "$1"
+  tr -d '\r' <"$WORK/out" | python3 -c 'import json, sys; a = json.load(sys.stdin); print(":".join(str(a.get(k)) for k in sys.argv[1:]))' "$@"
 }
 
 start_x
@@ -102,7 +102,7 @@ wait "$waiter" || fail "the waiting client failed: $(cat "$WORK/waiter.out")"
 
 # release: another Windows program opens COM5 and talks to the board; retake.
 expect_status 0 release
-[ "$(status_of link):$(status_of released)" = offline:True ] || fail "released, but: $(cat "$WORK/out")"
+[ "$(status_of link released)" = offline:True ] || fail "released, but: $(cat "$WORK/out")"
 wine "$WIN_HELPER" com "$COM" >"$WORK/other.out" || fail "another program on $COM: $(cat "$WORK/other.out")"
 expect_status 0 retake
 wait_until 10 online || fail "retake did not bring the link back: $(cat "$WORK/out")"
