@@ -93,8 +93,7 @@ void ShowAnswer(const std::string& text, bool isError) {
         // text comes after its next prompt: on a line of its own.
         WriteToConsole(console, "\n" + text);
     } else {
-        MessageBoxW(nullptr, Wide(text).c_str(), L"Vexilon64",
-                    MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
+        MessageBoxW(nullptr, Wide(text).c_str(), L"Vexilon64", MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
     }
 }
 
