@@ -61,22 +61,25 @@ grep -qF "$(win_path "$WORK/bad.bas"):3: Error: unknown command" "$WORK/err" || 
 echo "--send of a bad line: exit 1, $(tr -d '\r' <"$WORK/err")"
 
 # The README's VS Code task, run as the editor runs it on Windows (its
-# shell and command line, in a console of its own): exit status 1, and its
-# problem pattern finds the refused line in what the console shows.
+# shell, the program's folder on PATH, the command line, in a console of
+# its own): exit status 1, and its problem pattern finds the refused line
+# in what the console shows.
 python3 - "$E2E_DIR/../../README.md" "$(win_path "$WORK/bad.bas")" "$WORK/pattern.json" >"$WORK/task.txt" <<'PY'
 import json, re, sys
 readme = open(sys.argv[1]).read()
 task = json.loads(re.search(r"A VS Code task.*?```json\n(.*?)```", readme, re.S).group(1))["tasks"][0]
 win = task["windows"]
 shell = win["options"]["shell"]
-print("\n".join([shell["executable"], *shell["args"], win["command"]] +
+print("\n".join([win["options"]["env"]["PATH"], shell["executable"], *shell["args"], win["command"]] +
                 [a.replace("${file}", sys.argv[2]) for a in task["args"]]))
 json.dump(task["problemMatcher"]["pattern"], open(sys.argv[3], "w"))
 PY
 mapfile -t task <"$WORK/task.txt"
-[ "${task[3]}" = 'C:\Program Files\Vexilon64\vexilon64.exe' ] || fail "the task names ${task[3]}"
+# The folder of the program under test (Program Files (x86) for the 32-bit
+# one) in the place of the 64-bit one's that the README names.
+[ "${task[0]}" = 'C:\Program Files\Vexilon64;${env:PATH}' ] || fail "the task puts ${task[0]} on PATH"
 set +e
-in_console "${task[@]:0:3}" "$WIN_APP" "${task[@]:4}" >"$WORK/task.out"
+WINEPATH=${WIN_APP%\\*} in_console "${task[@]:1}" >"$WORK/task.out"
 rc=$?
 set -e
 [ "$rc" = 1 ] || fail "the task exited $rc: $(cat "$WORK/task.out")"
