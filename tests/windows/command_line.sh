@@ -21,12 +21,13 @@ grep -q 'unknown option --bogus' "$WORK/error.txt" || fail "no message for a bad
 # no standard handles there (the helper starts it so; Wine would hand it
 # the console's), and the text comes into the prompt's console, lines cut
 # at its 80 columns. The control channel's client answers there too.
-in_console_status() {
+console_says() {
   set +e
-  in_console "$WIN_HELPER" bare "$WIN_APP" "$@" | tr -d '[:space:]' >"$WORK/console.txt"
+  in_console "$@" | tr -d '[:space:]' >"$WORK/console.txt"
   rc=${PIPESTATUS[0]}
   set -e
 }
+in_console_status() { console_says "$WIN_HELPER" bare "$WIN_APP" "$@"; }
 in_console_status --help
 [ "$rc" = 0 ] || fail "--help in a console exited with $rc"
 for want in 'vexilon64COM3:115200' '%USERPROFILE%\Documents\board.log' 'xmodem-sendFILE'; do
@@ -38,7 +39,12 @@ in_console_status --bogus
 in_console_status status
 [ "$rc" = 4 ] && grep -q 'noVexilon64windowisrunning' "$WORK/console.txt" ||
   fail "the client in a console: $rc $(cat "$WORK/console.txt")"
-echo "in a console: --help, a bad argument and the client's answer reach it"
+# The README's way to wait for it at an interactive prompt: start /wait
+# (Wine's start program in the place of the prompt's own command).
+console_says start /wait "$WIN_APP" status
+[ "$rc" = 4 ] && grep -q 'noVexilon64windowisrunning' "$WORK/console.txt" ||
+  fail "start /wait: $rc $(cat "$WORK/console.txt")"
+echo "in a console: --help, a bad argument and the client's answer reach it; start /wait gives its exit status"
 
 # Started as Explorer starts it (ShellExecute: no output handles, no
 # console): a box titled Vexilon64 answers, and OK ends the program.
