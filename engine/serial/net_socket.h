@@ -48,10 +48,6 @@ private:
     int firstError_ = 0;
 };
 
-// Connects within timeoutMs: 0 and the socket, or the error (kNetNoAnswer
-// when the time ran out).
-int ConnectWithin(const std::string& host, uint16_t port, int timeoutMs, SocketId& out);
-
 // Sends what the socket takes now; 0 with sent = 0 when it takes nothing.
 int SendSome(SocketId s, const uint8_t* data, size_t n, size_t& sent);
 // Receives what is there; 0 with got = 0 when nothing is; kNetClosedByServer

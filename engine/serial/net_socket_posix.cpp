@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/clock.h"
 
 namespace vx {
 
@@ -124,24 +123,6 @@ SocketId ConnectAttempt::Take() {
     socket_ = kNoSocket;
     if (s != kNoSocket) TuneSocket(static_cast<int>(s));
     return s;
-}
-
-int ConnectWithin(const std::string& host, uint16_t port, int timeoutMs, SocketId& out) {
-    out = kNoSocket;
-    ConnectAttempt attempt;
-    if (const int e = attempt.Start(host, port)) return e;
-    SystemClock clock;
-    const Millis deadline = clock.Now() + timeoutMs;
-    for (;;) {
-        const Millis left = deadline - clock.Now();
-        if (left <= 0) return kNetNoAnswer;
-        bool connected = false;
-        if (const int e = attempt.Poll(static_cast<int>(std::min<Millis>(left, 50)), connected)) return e;
-        if (connected) {
-            out = attempt.Take();
-            return 0;
-        }
-    }
 }
 
 int SendSome(SocketId s, const uint8_t* data, size_t n, size_t& sent) {

@@ -74,7 +74,9 @@ bool NetworkPort::Present(const std::string& name) {
         probeName_ = name;
         probeStarted_ = now;
         error = probe_.Start(address->host, address->port);
-        if (error == 0) error = probe_.Poll(100, connected);
+        // A server on this machine answers within the moment; a far one
+        // is looked at again at the next poll.
+        if (error == 0) error = probe_.Poll(kFirstLookMs, connected);
     } else {
         error = probe_.Poll(0, connected);
     }
@@ -115,7 +117,7 @@ int NetworkPort::Open(const std::string& path) {
     }
     DropProbe();
     if (s == kNoSocket)
-        if (const int e = ConnectWithin(address_.host, address_.port, kConnectMs, s)) return e;
+        if (const int e = Connect(s)) return e;
     socket_.store(s, std::memory_order_release);
     codec_.emplace(address_.scheme == NetScheme::Rfc2217);
     if (Telnet()) {
@@ -126,6 +128,25 @@ int NetworkPort::Open(const std::string& path) {
         }
     }
     return 0;
+}
+
+int NetworkPort::Connect(SocketId& out) {
+    ConnectAttempt attempt;
+    if (const int e = attempt.Start(address_.host, address_.port)) return e;
+    const Millis end = Wall().Now() + kConnectMs;
+    for (;;) {
+        // Looked at between short waits, so a cancel ends a connect to a
+        // silent host at once, not at the time limit.
+        if (cancel_.load(std::memory_order_acquire)) return ECANCELED;
+        const Millis left = end - Wall().Now();
+        if (left <= 0) return kNetNoAnswer;
+        bool connected = false;
+        if (const int e = attempt.Poll(static_cast<int>(std::min<Millis>(left, kCancelLookMs)), connected)) return e;
+        if (connected) {
+            out = attempt.Take();
+            return 0;
+        }
+    }
 }
 
 int NetworkPort::BuildLineSettings(std::string_view definition, LineSettings& out) {
@@ -216,6 +237,7 @@ template <typename Done>
 int NetworkPort::PumpUntil(int waitMs, Done done, bool& met) {
     const Millis end = Wall().Now() + waitMs;
     for (;;) {
+        if (cancel_.load(std::memory_order_acquire)) return ECANCELED;
         if (const int e = FlushSome()) return e;
         if (const int e = ReceiveAvailable()) return e;
         met = done();
@@ -228,7 +250,7 @@ int NetworkPort::PumpUntil(int waitMs, Done done, bool& met) {
             pending = !out_.empty();
         }
         waiter_.Wait(socket_.load(std::memory_order_acquire), true, pending,
-                     static_cast<int>(std::min<Millis>(left, 50)));
+                     static_cast<int>(std::min<Millis>(left, kCancelLookMs)));
     }
 }
 

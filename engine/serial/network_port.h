@@ -4,9 +4,9 @@
 // for the rate, format, flow control, break, DTR/RTS and the modem lines).
 // The socket is non-blocking and the I/O thread waits on it as on a tty.
 //
-// Threads: Open and ApplyLineSettings run while the link is offline, the
-// other calls of the I/O thread while it is online; each then owns the
-// socket. The break and the modem lines are only queued (any thread) and
+// Threads: Open and ApplyLineSettings run while the link is offline (on
+// the thread that opens the port), the other calls of the I/O thread while
+// it is online; each then owns the socket. CancelIo ends their waits. The break and the modem lines are only queued (any thread) and
 // sent by the socket's owner, so a command never lands inside another.
 #include <atomic>
 #include <mutex>
@@ -27,6 +27,10 @@ inline constexpr int kNetSettingRefused = 20010;
 class NetworkPort final : public SerialPort {
 public:
     static constexpr int kConnectMs = 5000;
+    // The longest single wait of an open: a cancel is seen within it.
+    static constexpr int kCancelLookMs = 20;
+    // How long Present waits on its first look at a server.
+    static constexpr int kFirstLookMs = 10;
     // How long a COM-PORT-OPTION and then the settings' answers are waited for.
     static constexpr int kComPortAnswerMs = 3000;
     static constexpr int kSettingAnswerMs = 2000;
@@ -46,6 +50,8 @@ public:
     static bool TakesName(std::string_view name) { return HasScheme(name); }
 
     bool OwnsName(std::string_view name) const override { return TakesName(name); }
+    // A connect may wait seconds for a far host, and the RFC 2217 answers more.
+    bool OpensSlowly(std::string_view name) const override { return TakesName(name); }
     bool Present(const std::string& name) override;
     std::string Refusal(const std::string& path) const override;
     int Open(const std::string& path) override;
@@ -86,6 +92,8 @@ public:
 
 private:
     bool Telnet() const { return address_.scheme != NetScheme::Tcp; }
+    // Connects to address_ within kConnectMs, unless cancelled first.
+    int Connect(SocketId& out);
     // Queues bytes for the server; answers beyond the limit are dropped.
     void Queue(const std::vector<uint8_t>& bytes, bool answer = false);
     // Sends what the socket takes of the queue now.

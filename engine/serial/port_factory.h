@@ -29,6 +29,7 @@ public:
 
     bool OwnsName(std::string_view name) const override;
     bool Present(const std::string& name) override { return For(name).Present(name); }
+    bool OpensSlowly(std::string_view name) const override { return For(name).OpensSlowly(name); }
     std::string DevicePath(std::string_view name) const override;
     std::string Refusal(const std::string& path) const override;
     // Switches to the path's port layer (the link is offline: the I/O

@@ -47,6 +47,9 @@ public:
     // then it, not the file system, tells whether the port is there now.
     virtual bool OwnsName(std::string_view /*name*/) const { return false; }
     virtual bool Present(const std::string& /*name*/) { return false; }
+    // Whether opening this name may wait on something far (a network
+    // server): the session then opens it on a thread of its own.
+    virtual bool OpensSlowly(std::string_view /*name*/) const { return false; }
 
     // Why this path is not opened at all (empty: it may be): a name longer
     // than the system takes, or a device that is no port.

@@ -26,10 +26,7 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
           return port_.OwnsName(path) ? PortIdentity::OfKind(PortIdentity::Kind::Network) : IdentifyPort(path, roots_);
       }),
       reconnect_([this](const std::string& path) { return pathExists_(path); },
-                 [this](const Connection& t) {
-                     const LineFormat f = ParseLineFormat(t.format);
-                     return portDriver_.OpenQuietly(t.port, t.baud, f.dataBits, f.parity, f.stopBits, t.flow);
-                 },
+                 [this](const Connection& t) { return Reopen(t); },
                  [this](const std::string& path) { return identify_(path); }) {
     term_.port = &port_;
     portDriver_.SetPresentPorts([this] { return PresentPortsText(); });
@@ -99,6 +96,7 @@ ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontS
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
     StopWaiting();
+    StopConnecting();
     EndTransfersForClose();
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
@@ -110,8 +108,12 @@ void Session::ShutDown(const std::function<void()>& saveSettings) {
 // -------------------------------------------------------------- connection
 
 void Session::Connect(bool fromMenu) {
-    // Ctrl+Space while waiting for a port stops the waiting; CONNECT goes
-    // on to the dialog.
+    // Ctrl+Space while connecting or waiting for a port stops that;
+    // CONNECT goes on to the dialog.
+    if (!term_.link.ConnectingTo.empty() && !quietConnect_) {
+        StopConnecting();
+        if (!fromMenu) return;
+    }
     if (reconnect_.Waiting()) {
         StopWaiting();
         if (!fromMenu) return;
@@ -145,11 +147,86 @@ bool Session::Open(const Connection& choice) {
     SetLinkNote({});
     LinkStatus& link = term_.link;
     const Connection good = link.Good;
+    if (port_.OpensSlowly(choice.port)) {
+        if (portDriver_.StartOpen(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits, choice.flow, false)) {
+            connectGood_ = good;
+            BeginConnecting(choice.port, false);
+        }
+        return false;
+    }
     if (!portDriver_.OpenPort(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits, choice.flow)) return false;
-    NoteOpenedDevice(choice.port, good);
+    OpenedOnPurpose(choice.port, good);
+    return true;
+}
+
+void Session::OpenedOnPurpose(const std::string& port, const Connection& good) {
+    NoteOpenedDevice(port, good);
     LinkCameUp();
     if (const std::string note = port_.OpenNote(); !note.empty()) Note(note);
-    return true;
+}
+
+void Session::BeginConnecting(const std::string& port, bool quiet) {
+    LinkStatus& link = term_.link;
+    quietConnect_ = quiet;
+    link.ConnectingTo = port;
+    link.TypeAhead.clear();
+    // The status line's times count from here while it runs.
+    const Millis now = clock_.Now();
+    link.RxStamp.store(now, std::memory_order_release);
+    link.TxStamp.store(now, std::memory_order_release);
+    SetLinkNote(ConnectingText(port), "Keys typed meanwhile are sent once it is online; Ctrl+Space or DISCONNECT stops it.");
+}
+
+void Session::EndConnecting(bool online) {
+    LinkStatus& link = term_.link;
+    if (online && !link.TypeAhead.empty()) term_.rings.SendText(link.TypeAhead);
+    link.ConnectingTo.clear();
+    link.TypeAhead.clear();
+}
+
+void Session::StopConnecting() {
+    LinkStatus& link = term_.link;
+    if (link.ConnectingTo.empty() || quietConnect_) return;
+    const std::string port = link.ConnectingTo;
+    portDriver_.CancelOpen();
+    EndConnecting(false);
+    SetLinkNote(StoppedConnectingText(port));
+}
+
+void Session::ConnectStep() {
+    using Stage = PortDriver::OpenStage;
+    if (!portDriver_.Opening()) return;
+    const Stage stage = portDriver_.StepOpen();
+    if (stage == Stage::Running || stage == Stage::Stopping || stage == Stage::Idle) return;
+    if (quietConnect_) {
+        // The reconnect takes it at its step, in this tick.
+        quietResult_ = stage == Stage::Online ? 0 : portDriver_.OpenError();
+        return;
+    }
+    const std::string port = term_.link.ConnectingTo;
+    EndConnecting(stage == Stage::Online);
+    SetLinkNote({});
+    if (stage == Stage::Online) OpenedOnPurpose(port, connectGood_);
+}
+
+int Session::Reopen(const Connection& target) {
+    const LineFormat f = ParseLineFormat(target.format);
+    if (!port_.OpensSlowly(target.port))
+        return portDriver_.OpenQuietly(target.port, target.baud, f.dataBits, f.parity, f.stopBits, target.flow);
+    if (quietResult_) {
+        const int result = *quietResult_;
+        quietResult_.reset();
+        EndConnecting(result == 0);
+        if (result != 0)
+            SetLinkNote(WaitingText(target.port) + " (" + port_.MessageText(result) + ")", term_.link.LinkNoteDetail);
+        return result;
+    }
+    // A cancelled open still leaving is waited out first.
+    if (portDriver_.Opening()) return Reconnector::kOpening;
+    if (!portDriver_.StartOpen(target.port, target.baud, f.dataBits, f.parity, f.stopBits, target.flow, true))
+        return portDriver_.OpenError();
+    BeginConnecting(target.port, true);
+    return Reconnector::kOpening;
 }
 
 void Session::LinkCameUp() {
@@ -181,6 +258,7 @@ void Session::Disconnect() {
     StopWaiting();
     EndTransfersForClose();
     SetLinkNote({});
+    StopConnecting();
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
 }
 
@@ -242,6 +320,11 @@ void Session::ShowWaitingNote() {
 // The "waiting for PORT" note goes with the waiting.
 void Session::StopWaiting() {
     if (reconnect_.Waiting()) SetLinkNote({});
+    if (quietConnect_ && !term_.link.ConnectingTo.empty()) {
+        portDriver_.CancelOpen();
+        EndConnecting(false);
+    }
+    quietResult_.reset();
     reconnect_.Stop();
     term_.link.WaitingFor.clear();
 }
@@ -285,6 +368,7 @@ void Session::ReconnectStep() {
 
 void Session::ReceiveTick() {
     tapFeed_.Take();
+    ConnectStep();
     ReconnectStep();
     const std::optional<Millis> tickStart = term_.pump.StartTick();
     if (!tickStart) return;
@@ -293,11 +377,12 @@ void Session::ReceiveTick() {
     windowTick_.PlaceCursorBlock(window_);
 }
 
-// The reconnect is stepped by the tick, which therefore keeps its pace while
-// a lost link waits to be taken up or the port to come back.
+// The reconnect and a background open are stepped by the tick, which
+// therefore keeps its pace while a lost link waits to be taken up, the port
+// to come back or a server to answer.
 int Session::ReceiveTickDelay() {
-    const bool reconnecting =
-        reconnect_.Waiting() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
+    const bool reconnecting = reconnect_.Waiting() || portDriver_.Opening() ||
+                              IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
     if (reconnecting || windowTick_.CountsDown()) return ReceivePump::kTickMs;
     return term_.pump.NextTickDelay(clock_.Now(), windowTick_.LampTest());
 }

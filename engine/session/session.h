@@ -198,8 +198,21 @@ private:
     bool ToggleLampTest() override;
     int32_t StepBellVolume(int32_t delta) override;
 
-    // Opens the chosen connection; true when the link went online.
+    // Opens the chosen connection; true when the link went online (a port
+    // that opens slowly opens in the background: false, and ConnectStep
+    // tells the end).
     bool Open(const Connection& choice);
+    void OpenedOnPurpose(const std::string& port, const Connection& good);
+    // The background open of a port that may wait on a server: the note,
+    // keys typed meanwhile, and at each tick what came of it. quiet: the
+    // reconnect's own open, whose end Reopen hands to the reconnect.
+    void BeginConnecting(const std::string& port, bool quiet);
+    void EndConnecting(bool online);
+    void ConnectStep();
+    // Ctrl+Space, DISCONNECT, closing the window: an open on purpose stops.
+    void StopConnecting();
+    // The reconnect's open: at once, or in the background step by step.
+    int Reopen(const Connection& target);
     // What device opened at port; a port that cannot be found again gives
     // the remembered connection back to good, the one before it.
     void NoteOpenedDevice(const std::string& port, const Connection& good);
@@ -260,6 +273,11 @@ private:
     std::optional<PortIdentity> openedDevice_;
     Reconnector::State shownWaitState_ = Reconnector::State::Idle;
     Millis presentPortsStamp_ = 0;
+    // The background open's: the good connection before it, whether it is
+    // the reconnect's, and the reconnect's result not taken yet.
+    Connection connectGood_;
+    bool quietConnect_ = false;
+    std::optional<int> quietResult_;
 };
 
 }  // namespace vx
