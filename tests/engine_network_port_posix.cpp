@@ -1,7 +1,9 @@
 // The network port against scripted servers on the loopback: raw bytes both
 // ways, the RFC 2217 settings read back (taken, refused, never answered),
 // telnet bytes kept out of the data when a server splits them, a server that
-// closes, one that refuses, and one that floods negotiation.
+// closes, one that refuses, and one that floods negotiation; and the
+// session's connect in the background, against a silent host and a server
+// silent on COM-PORT-OPTION.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "input/key_codes.h"
 #include "serial/network_port.h"
 #include "serial/offline_port.h"
 #include "serial/port_driver.h"
@@ -23,7 +26,9 @@
 #include "serial/rings.h"
 #include "serial/serial_thread.h"
 #include "serial/telnet_codec.h"
+#include "session/session.h"
 #include "support/engine_serial_fixtures.h"
+#include "support/session_probe.h"
 
 namespace vx {
 namespace {
@@ -417,6 +422,209 @@ TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
     // The payload as it went out, IAC doubled, between the telnet commands.
     const Bytes payload = Payload(server.got);
     EXPECT_TRUE(payload == toServer) << payload.size() << " of " << toServer.size();
+}
+
+
+// ------------------------------------------------- connecting in the background
+
+// A listener whose queue is full: a connect to it gets no answer at all
+// (Linux drops the SYN), as a host that is off would.
+class FullListener {
+public:
+    FullListener() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ~FullListener() {
+        ::close(filler_);
+        ::close(listen_);
+    }
+    std::string Name(const char* scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listen_ = -1, filler_ = -1;
+    uint16_t port_ = 0;
+};
+
+class ConnectHost : public test::ScriptedHost {
+public:
+    bool ChooseConnection(Connection& choice) override {
+        choice = answer;
+        return true;
+    }
+    Connection answer;
+};
+
+// The program's session with its threads over the factory, on the real
+// clock: the window's part is the receive tick, called here as its timer
+// would, each call timed.
+class BackgroundConnect : public ::testing::Test {
+protected:
+    BackgroundConnect() { session.StartThreads([] {}); }
+
+    // Ticks for ms (or until done()); the longest single tick.
+    Millis TickFor(int ms, const std::function<bool()>& done = {}) {
+        Millis longest = 0;
+        const Millis end = clock.Now() + ms;
+        while (clock.Now() < end && !(done && done())) {
+            const Millis t0 = clock.Now();
+            session.ReceiveTick();
+            longest = std::max(longest, clock.Now() - t0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return longest;
+    }
+    void CtrlSpace() {
+        session.Keys().KeyDown(vk::kSpace, {.ctrl = true});
+        session.Keys().KeyUp(vk::kSpace, {.ctrl = true});
+    }
+    void Type(char ch) { session.Keys().KeyPress(static_cast<uint8_t>(ch)); }
+    StatusLineView Status() { return session.Status().NextStatusLine({.now = clock.Now()}, {}); }
+    std::string Note() { return Status().note.caption; }
+    // The RFC 2217 answers waited for, shortened.
+    void ShortAnswers(const std::string& name, int ms) {
+        dynamic_cast<NetworkPort&>(ports.For(name)).SetAnswerTimes(ms, ms);
+    }
+    bool Connecting() { return test::SessionProbe::Connecting(session); }
+
+    SystemClock clock;
+    ConnectHost host;
+    OfflinePort device;
+    PortFactory ports{device};
+    Session session{clock, host, ports};
+};
+
+TEST_F(BackgroundConnect, ASilentHostLeavesTheTicksRunningUntilCtrlSpaceStopsIt) {
+    FullListener silent;
+    const std::string name = silent.Name("tcp");
+    host.answer = {name, 38400, "8-N-1"};
+    const Millis start = clock.Now();
+    session.Connect(true);  // from the dialog
+    EXPECT_LT(clock.Now() - start, 100);
+    Type('x');
+    const Millis longest = TickFor(600);
+    EXPECT_LT(longest, 100) << "a tick waited for the server";
+    EXPECT_TRUE(Connecting());
+    EXPECT_FALSE(session.Online());
+    const StatusLineView v = Status();
+    EXPECT_EQ(v.note.caption, "connecting to " + name + " \u2026");
+    EXPECT_TRUE(v.note.visible);
+    // The times count from the connect's start; the key was kept, not echoed.
+    EXPECT_TRUE(v.Label(StatusField::RxAge).visible);
+    EXPECT_NE(v.Label(StatusField::RxAge).caption, "00.0s");
+    EXPECT_EQ(session.Link().TypeAhead, "x");
+    EXPECT_EQ(session.Screen().Text().GridRow(1).find('x'), std::string_view::npos);  // not echoed
+    EXPECT_TRUE(session.Status().MenuState().disconnectVisible);
+
+    CtrlSpace();
+    EXPECT_TRUE(session.Link().ConnectingTo.empty());
+    EXPECT_EQ(Note(), "stopped connecting to " + name);
+    TickFor(500, [&] { return !Connecting(); });
+    EXPECT_FALSE(Connecting()) << "the connect did not end";
+    EXPECT_FALSE(session.Online());
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_TRUE(session.Link().TypeAhead.empty());
+}
+
+TEST_F(BackgroundConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTheKeysTypedMeanwhile) {
+    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes& b) { return Contains(b, {'h', 'i'}); }); });
+    const std::string name = server.Name("rfc2217");
+    ShortAnswers(name, 800);
+    session.ConnectTo({name, 115200, "8-N-1"});
+    EXPECT_EQ(Note(), "connecting to " + name + " \u2026");
+    Type('h');
+    Type('i');
+    const Millis longest = TickFor(5000, [&] { return session.Online(); });
+    EXPECT_LT(longest, 100) << "a tick waited for the server's answer";
+    ASSERT_TRUE(session.Online());
+    EXPECT_FALSE(Connecting());
+    EXPECT_EQ(Note(), "no answer to COM-PORT-OPTION: plain telnet, the server's rate");
+    EXPECT_EQ(session.Link().PortName, name);
+    server.Wait();
+    EXPECT_TRUE(Contains(server.got, {kIac, kWill, kOptComPort}));
+    EXPECT_EQ(Payload(server.got), (Bytes{'h', 'i'}));  // once online, after the negotiation
+    session.Disconnect();
+}
+
+TEST_F(BackgroundConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBefore) {
+    std::atomic<bool> closed{false};
+    ScriptedServer server([&](ScriptedServer& s) {
+        s.ReadUntil([](const Bytes&) { return false; }, 3000);  // until the client closes
+        closed = true;
+    });
+    const std::string name = server.Name("rfc2217");
+    ShortAnswers(name, 5000);
+    host.answer = {name, 115200, "8-N-1"};
+    session.Connect(true);
+    TickFor(200);
+    ASSERT_TRUE(Connecting());
+    const Millis stop = clock.Now();
+    session.Disconnect();
+    TickFor(1000, [&] { return !Connecting() && closed; });
+    EXPECT_FALSE(Connecting());
+    EXPECT_TRUE(closed) << "the server never saw the close";
+    EXPECT_LT(clock.Now() - stop, 500);
+    EXPECT_FALSE(session.Online());
+    EXPECT_TRUE(host.errors.empty());
+
+    // Nothing listens: the error box says so, as a foreground open did.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+    host.answer = {"tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), 38400, "8-N-1"};
+    ::close(probe);
+    session.Connect(true);
+    TickFor(2000, [&] { return !Connecting(); });
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors[0].find("refused"), std::string::npos) << host.errors[0];
+    EXPECT_TRUE(Note().empty()) << Note();
+    EXPECT_FALSE(session.Online());
+}
+
+// A server that comes while the terminal waits for it: the reconnect's own
+// open runs in the background too, and ends online by itself.
+TEST_F(BackgroundConnect, TheWaitingReconnectOpensInTheBackground) {
+    // Bound but not listening yet: refused, so the terminal waits.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string name = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ShortAnswers(name, 800);
+    session.ConnectTo({name, 115200, "8-N-1"});
+    TickFor(200);
+    ASSERT_TRUE(session.WaitingForPort());
+    EXPECT_EQ(Note(), "waiting for " + name + " (no server answers there yet)");
+
+    ::listen(listener, 4);  // accepted by the kernel, never answered
+    bool sawConnecting = false;
+    const Millis longest = TickFor(5000, [&] {
+        sawConnecting = sawConnecting || Note() == "connecting to " + name + " \u2026";
+        return session.Online();
+    });
+    EXPECT_LT(longest, 100);
+    EXPECT_TRUE(sawConnecting);
+    ASSERT_TRUE(session.Online());
+    EXPECT_EQ(Note(), "no answer to COM-PORT-OPTION: plain telnet, the server's rate");
+    EXPECT_EQ(session.Link().LinkNote, "reconnected " + name);
+    session.Disconnect();
+    ::close(listener);
 }
 
 }  // namespace
