@@ -467,9 +467,12 @@ public:
 // The program's session with its threads over the factory, on the real
 // clock: the window's part is the receive tick, called here as its timer
 // would, each call timed.
-class BackgroundConnect : public ::testing::Test {
+class NetworkSerialConnect : public ::testing::Test {
 protected:
-    BackgroundConnect() { session.StartThreads([] {}); }
+    NetworkSerialConnect() {
+        session.StampAll();
+        session.StartThreads([] {});
+    }
 
     // Ticks for ms (or until done()); the longest single tick.
     Millis TickFor(int ms, const std::function<bool()>& done = {}) {
@@ -503,7 +506,7 @@ protected:
     Session session{clock, host, ports};
 };
 
-TEST_F(BackgroundConnect, ASilentHostLeavesTheTicksRunningUntilCtrlSpaceStopsIt) {
+TEST_F(NetworkSerialConnect, ASilentHostLeavesTheTicksRunningUntilCtrlSpaceStopsIt) {
     FullListener silent;
     const std::string name = silent.Name("tcp");
     host.answer = {name, 38400, "8-N-1"};
@@ -535,7 +538,7 @@ TEST_F(BackgroundConnect, ASilentHostLeavesTheTicksRunningUntilCtrlSpaceStopsIt)
     EXPECT_TRUE(session.Link().TypeAhead.empty());
 }
 
-TEST_F(BackgroundConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTheKeysTypedMeanwhile) {
+TEST_F(NetworkSerialConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTheKeysTypedMeanwhile) {
     ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes& b) { return Contains(b, {'h', 'i'}); }); });
     const std::string name = server.Name("rfc2217");
     ShortAnswers(name, 800);
@@ -555,7 +558,7 @@ TEST_F(BackgroundConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTheKe
     session.Disconnect();
 }
 
-TEST_F(BackgroundConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBefore) {
+TEST_F(NetworkSerialConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBefore) {
     std::atomic<bool> closed{false};
     ScriptedServer server([&](ScriptedServer& s) {
         s.ReadUntil([](const Bytes&) { return false; }, 3000);  // until the client closes
@@ -596,7 +599,7 @@ TEST_F(BackgroundConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBefore
 
 // A server that comes while the terminal waits for it: the reconnect's own
 // open runs in the background too, and ends online by itself.
-TEST_F(BackgroundConnect, TheWaitingReconnectOpensInTheBackground) {
+TEST_F(NetworkSerialConnect, TheWaitingReconnectOpensInTheBackground) {
     // Bound but not listening yet: refused, so the terminal waits.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
