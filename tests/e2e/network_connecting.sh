@@ -52,6 +52,11 @@ sleep 0.6
 second=$(status_field "time since Rx")
 [ -n "$first" ] && [ "$first" != "$second" ] || fail "the status clock stood at '$first' / '$second'"
 [ "$(note_text)" = "$CONNECTING" ] || fail "the note went early: '$(note_text)'"
+if [ -n "${SHOTS:-}" ]; then
+  window_geometry
+  shot "$WORK/connecting.png"
+  convert "$WORK/connecting.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$SHOTS/network-connecting.png"
+fi
 
 # Ctrl+Space stops it well before the 3 s the server's answer is waited for.
 stopped=$(date +%s%N)
