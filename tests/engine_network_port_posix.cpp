@@ -630,5 +630,63 @@ TEST_F(NetworkSerialConnect, TheWaitingReconnectOpensInTheBackground) {
     ::close(listener);
 }
 
+
+size_t Count(const Bytes& hay, const Bytes& needle) {
+    size_t n = 0;
+    for (auto at = hay.begin(); (at = std::search(at, hay.end(), needle.begin(), needle.end())) != hay.end(); ++at) ++n;
+    return n;
+}
+
+// A server that takes COM-PORT-OPTION and answers every round of settings
+// with 9600 for the rate, until the client leaves.
+void RefuseTheRate(ScriptedServer& s) {
+    s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kWill, kOptComPort}); });
+    s.Send({kIac, kDo, kOptComPort});
+    for (size_t round = 1;; ++round) {
+        const Bytes got = s.ReadUntil([&](const Bytes& b) {
+            return Count(b, {kIac, kSb, kOptComPort, kSetControl}) >= round;
+        });
+        if (Count(got, {kIac, kSb, kOptComPort, kSetControl}) < round) return;  // closed, or time ran out
+        s.Send(Answer(kSetBaudRate, {0, 0, 0x25, 0x80}));
+        s.Send(Answer(kSetDataSize, {8}));
+        s.Send(Answer(kSetParity, {1}));
+        s.Send(Answer(kSetStopSize, {1}));
+        s.Send(Answer(kSetControl, {1}));
+    }
+}
+
+// A rate the server does not take is asked about as on a serial port, from
+// the tick: Abort leaves the terminal offline; Retry sends the settings
+// again, and Ignore then goes online with the server's rate.
+TEST_F(NetworkSerialConnect, ARefusedRateGetsTheRetryPromptAndItsAnswersGoOnInTheBackground) {
+    {
+        ScriptedServer server(RefuseTheRate);
+        host.answer = {server.Name("rfc2217"), 250000, "8-N-1"};
+        host.answers = {PromptAnswer::Abort};
+        session.Connect(true);
+        TickFor(5000, [&] { return !Connecting(); });
+        ASSERT_EQ(host.prompts.size(), 1u);
+        EXPECT_NE(host.prompts[0].find("the server did not take the rate 250000 (it answered 9600)"),
+                  std::string::npos)
+            << host.prompts[0];
+        EXPECT_FALSE(session.Online());
+        EXPECT_TRUE(session.Link().ConnectingTo.empty());
+        server.Wait();  // the port was closed: the server's read ended
+    }
+    host.prompts.clear();
+    ScriptedServer server(RefuseTheRate);
+    host.answer = {server.Name("rfc2217"), 250000, "8-N-1"};
+    host.answers = {PromptAnswer::Retry, PromptAnswer::Ignore};
+    session.Connect(true);
+    TickFor(8000, [&] { return session.Online(); });
+    EXPECT_EQ(host.prompts.size(), 2u);
+    ASSERT_TRUE(session.Online());
+    EXPECT_EQ(session.Link().PortBaud, 250000);
+    session.Disconnect();
+    server.Wait();
+    EXPECT_EQ(Count(server.got, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x03, 0xD0, 0x90}), 2u);
+    EXPECT_TRUE(host.errors.empty());
+}
+
 }  // namespace
 }  // namespace vx
