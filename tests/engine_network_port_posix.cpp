@@ -424,7 +424,6 @@ TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
     EXPECT_TRUE(payload == toServer) << payload.size() << " of " << toServer.size();
 }
 
-
 // ------------------------------------------------- connecting in the background
 
 // A listener whose queue is full: a connect to it gets no answer at all
@@ -539,7 +538,9 @@ TEST_F(NetworkSerialConnect, ASilentHostLeavesTheTicksRunningUntilCtrlSpaceStops
 }
 
 TEST_F(NetworkSerialConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTheKeysTypedMeanwhile) {
-    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes& b) { return Contains(b, {'h', 'i'}); }); });
+    ScriptedServer server([](ScriptedServer& s) {
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {'h', 'i'}); });
+    });
     const std::string name = server.Name("rfc2217");
     ShortAnswers(name, 800);
     session.ConnectTo({name, 115200, "8-N-1"});
@@ -630,7 +631,6 @@ TEST_F(NetworkSerialConnect, TheWaitingReconnectOpensInTheBackground) {
     ::close(listener);
 }
 
-
 size_t Count(const Bytes& hay, const Bytes& needle) {
     size_t n = 0;
     for (auto at = hay.begin(); (at = std::search(at, hay.end(), needle.begin(), needle.end())) != hay.end(); ++at) ++n;
@@ -666,8 +666,7 @@ TEST_F(NetworkSerialConnect, ARefusedRateGetsTheRetryPromptAndItsAnswersGoOnInTh
         session.Connect(true);
         TickFor(5000, [&] { return !Connecting(); });
         ASSERT_EQ(host.prompts.size(), 1u);
-        EXPECT_NE(host.prompts[0].find("the server did not take the rate 250000 (it answered 9600)"),
-                  std::string::npos)
+        EXPECT_NE(host.prompts[0].find("the server did not take the rate 250000 (it answered 9600)"), std::string::npos)
             << host.prompts[0];
         EXPECT_FALSE(session.Online());
         EXPECT_TRUE(session.Link().ConnectingTo.empty());

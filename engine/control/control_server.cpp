@@ -468,7 +468,8 @@ void ControlServer::AnswerConnect(int client, const std::string& id, const std::
         pendingConnect_ = PendingConnect{client, id, port, retake};
         return;
     }
-    if (!session_.Online()) return Fail(client, id, "failed", port + (retake ? " did not open again" : " did not open"));
+    if (!session_.Online())
+        return Fail(client, id, "failed", port + (retake ? " did not open again" : " did not open"));
     if (retake) released_.reset();
     Ok(client, id, "\"port\":" + JsonQuote(port));
 }
@@ -486,7 +487,8 @@ void ControlServer::Release(const Request& r) {
 void ControlServer::Retake(const Request& r) {
     if (session_.Online()) return Ok(r, "\"already\":true");
     if (!released_) return Fail(r, "usage", "nothing was released");
-    if (session_.Remote().Link().connecting) return Fail(r, "busy", "busy: connecting to " + session_.Remote().Link().port);
+    if (session_.Remote().Link().connecting)
+        return Fail(r, "busy", "busy: connecting to " + session_.Remote().Link().port);
     const Connection c = *released_;
     session_.ConnectTo(c);
     AnswerConnect(r.client, r.id, c.port, true);

@@ -6,8 +6,8 @@
 //
 // Threads: Open and ApplyLineSettings run while the link is offline (on
 // the thread that opens the port), the other calls of the I/O thread while
-// it is online; each then owns the socket. CancelIo ends their waits. The break and the modem lines are only queued (any thread) and
-// sent by the socket's owner, so a command never lands inside another.
+// it is online; each then owns the socket. CancelIo ends their waits. The break and the modem lines are only queued
+// (any thread) and sent by the socket's owner, so a command never lands inside another.
 #include <atomic>
 #include <mutex>
 #include <optional>

@@ -174,7 +174,8 @@ void Session::BeginConnecting(const std::string& port, bool quiet) {
     const Millis now = clock_.Now();
     link.RxStamp.store(now, std::memory_order_release);
     link.TxStamp.store(now, std::memory_order_release);
-    SetLinkNote(ConnectingText(port), "Keys typed meanwhile are sent once it is online; Ctrl+Space or DISCONNECT stops it.");
+    SetLinkNote(ConnectingText(port),
+                "Keys typed meanwhile are sent once it is online; Ctrl+Space or DISCONNECT stops it.");
 }
 
 void Session::EndConnecting(bool online) {
