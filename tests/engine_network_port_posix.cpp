@@ -14,11 +14,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "input/key_codes.h"
+#include "serial/byte_tap.h"
 #include "serial/network_port.h"
 #include "serial/offline_port.h"
 #include "serial/port_driver.h"
@@ -422,6 +424,63 @@ TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
     // The payload as it went out, IAC doubled, between the telnet commands.
     const Bytes payload = Payload(server.got);
     EXPECT_TRUE(payload == toServer) << payload.size() << " of " << toServer.size();
+}
+
+// The byte monitor's view: the telnet layer in chunks of its own, the
+// negotiation at the connect among them, and the device's bytes alone in
+// the rx and tx chunks (which the raw log takes).
+TEST(NetworkSerialLink, TheTapShowsTheTelnetLayerApartFromTheDevicesBytes) {
+    ScriptedServer server([](ScriptedServer& s) {
+        AnswerSettings(s, 115200);
+        s.Send({'o', 'k', kIac, kIac});
+        s.Send(Answer(kNotifyModemState, {kModemCts}));
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {'x'}); });
+        s.Finish();
+    });
+    SystemClock clock;
+    YieldingClock guiClock;
+    test::ScriptedHost host;
+    OfflinePort device;
+    PortFactory ports(device);
+    auto rings = std::make_unique<ByteRings>(guiClock);
+    LinkStatus link;
+    ErrorSlot errors;
+    ByteTap tap;
+    tap.SetOn(true);
+    PortDriver driver{clock, host, ports, link};
+    SerialIoThread io{clock, ports, *rings, link, errors, nullptr, &tap};
+    ASSERT_TRUE(driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1));
+    ASSERT_TRUE(io.Start());
+    std::map<TapDirection, Bytes> seen;
+    const auto take = [&] {
+        tap.Take([&](TapDirection d, Millis, std::span<const uint8_t> b) {
+            seen[d].insert(seen[d].end(), b.begin(), b.end());
+        });
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool typed = false;
+    while (!IsLinkFailureCode(errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
+        take();
+        uint8_t b;
+        while (rings->RxGet(b)) {
+        }
+        if (!typed && seen[TapDirection::Received].size() >= 3) typed = rings->SendText("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    take();
+    driver.ClosePort();
+    EXPECT_TRUE(io.StopForTest());
+    server.Wait();
+    EXPECT_EQ(seen[TapDirection::Received], (Bytes{'o', 'k', 0xFF}));
+    EXPECT_EQ(seen[TapDirection::Sent], Bytes{'x'});
+    const Bytes& in = seen[TapDirection::TelnetReceived];
+    EXPECT_TRUE(Contains(in, {kIac, kDo, kOptComPort}));
+    EXPECT_TRUE(Contains(in, Answer(kSetBaudRate, {0x00, 0x01, 0xC2, 0x00})));
+    EXPECT_TRUE(Contains(in, Answer(kNotifyModemState, {kModemCts})));
+    const Bytes& out = seen[TapDirection::TelnetSent];
+    EXPECT_TRUE(Contains(out, {kIac, kWill, kOptComPort}));
+    EXPECT_TRUE(Contains(out, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x01, 0xC2, 0x00, kIac, kSe}));
+    EXPECT_FALSE(Contains(out, {'x'}));
 }
 
 // ------------------------------------------------- connecting in the background

@@ -105,7 +105,12 @@ int NetworkPort::Open(const std::string& path) {
         std::lock_guard lock(outMutex_);
         out_.clear();
         queuedAnswers_ = 0;
+        layerOut_.clear();
     }
+    // The negotiation is kept until the first online cycle asks, so a
+    // monitor open from the start sees it.
+    layerIn_.clear();
+    layerWanted_.store(true, std::memory_order_relaxed);
     comPortOn_.store(false, std::memory_order_release);
     modemKnown_.store(false, std::memory_order_release);
     dtr_.store(true, std::memory_order_release);
@@ -164,6 +169,29 @@ void NetworkPort::Queue(const std::vector<uint8_t>& bytes, bool answer) {
         queuedAnswers_ += bytes.size();
     }
     out_.insert(out_.end(), bytes.begin(), bytes.end());
+    if (layerWanted_.load(std::memory_order_relaxed) && layerOut_.size() + bytes.size() <= kMaxLayerBytes)
+        layerOut_.insert(layerOut_.end(), bytes.begin(), bytes.end());
+}
+
+void NetworkPort::QueueData(const uint8_t* bytes, size_t n) {
+    std::lock_guard lock(outMutex_);
+    out_.insert(out_.end(), bytes, bytes + n);
+}
+
+void NetworkPort::TakeLayerBytes(bool wanted, LayerSink sink, void* context) {
+    layerWanted_.store(wanted, std::memory_order_relaxed);
+    if (!layerIn_.empty()) {
+        if (wanted) sink(context, false, layerIn_);
+        layerIn_.clear();
+    }
+    {
+        std::lock_guard lock(outMutex_);
+        if (layerOut_.empty()) return;
+        layerTaken_.swap(layerOut_);
+        layerOut_.clear();
+    }
+    if (wanted) sink(context, true, layerTaken_);
+    layerTaken_.clear();
 }
 
 int NetworkPort::FlushSome() {
@@ -208,7 +236,8 @@ int NetworkPort::ReceiveAvailable() {
             continue;
         }
         std::vector<uint8_t> reply;
-        codec_->Decode({buf, got}, rx_, reply);
+        const bool keep = layerWanted_.load(std::memory_order_relaxed) && layerIn_.size() + got <= kMaxLayerBytes;
+        codec_->Decode({buf, got}, rx_, reply, keep ? &layerIn_ : nullptr);
         if (!reply.empty()) Queue(reply, true);
         PublishState();
     }
@@ -340,9 +369,9 @@ int NetworkPort::Write(const uint8_t* buf, int32_t n) {
         std::vector<uint8_t> encoded;
         encoded.reserve(static_cast<size_t>(n) + 8);
         codec_->Encode({buf, static_cast<size_t>(n)}, encoded);
-        Queue(encoded);
+        QueueData(encoded.data(), encoded.size());
     } else {
-        Queue(std::vector<uint8_t>(buf, buf + n));
+        QueueData(buf, static_cast<size_t>(n));
     }
     return FlushAll();
 }

@@ -40,6 +40,9 @@ public:
     // Telnet answers queued beyond this are dropped (a server that floods
     // negotiation gets no more of them).
     static constexpr size_t kMaxQueuedAnswers = 65536;
+    // Telnet bytes kept for the byte monitor between two I/O cycles, each
+    // way; beyond, they are not kept.
+    static constexpr size_t kMaxLayerBytes = 65536;
 
     NetworkPort();
     ~NetworkPort() override;
@@ -74,6 +77,7 @@ public:
     std::string CallName(const char* step) const override;
     std::string Advice(const std::string& path, int error) const override;
     std::string OpenNote() const override { return openNote_; }
+    void TakeLayerBytes(bool wanted, LayerSink sink, void* context) override;
 
     bool SetBreak(bool on) override;
     bool SetDtr(bool on) override;
@@ -94,8 +98,11 @@ private:
     bool Telnet() const { return address_.scheme != NetScheme::Tcp; }
     // Connects to address_ within kConnectMs, unless cancelled first.
     int Connect(SocketId& out);
-    // Queues bytes for the server; answers beyond the limit are dropped.
+    // Queues telnet commands for the server (kept for the byte monitor
+    // while it wants them); answers beyond the limit are dropped.
     void Queue(const std::vector<uint8_t>& bytes, bool answer = false);
+    // Queues the device's bytes (escaped when telnet).
+    void QueueData(const uint8_t* bytes, size_t n);
     // Sends what the socket takes of the queue now.
     int FlushSome();
     // Sends the whole queue, waiting for room in short slices; a cancel
@@ -124,6 +131,10 @@ private:
     int pendingError_ = 0;  // told once the held bytes are taken
     std::mutex outMutex_;
     std::vector<uint8_t> out_;
+    // The telnet bytes for the byte monitor: sent ones under outMutex_,
+    // received ones the socket owner's.
+    std::atomic<bool> layerWanted_{false};
+    std::vector<uint8_t> layerOut_, layerIn_, layerTaken_;
     size_t queuedAnswers_ = 0;
     std::string openNote_;
     std::string refusal_;

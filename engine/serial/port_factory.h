@@ -56,6 +56,9 @@ public:
     std::string CallName(const char* step) const override { return Current().CallName(step); }
     std::string Advice(const std::string& path, int error) const override { return Current().Advice(path, error); }
     std::string OpenNote() const override { return Current().OpenNote(); }
+    void TakeLayerBytes(bool wanted, LayerSink sink, void* context) override {
+        Current().TakeLayerBytes(wanted, sink, context);
+    }
 
     bool SetBreak(bool on) override { return Current().SetBreak(on); }
     bool SetDtr(bool on) override { return Current().SetDtr(on); }
