@@ -61,12 +61,12 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)), host_(th
     setObjectName("MainWindow");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
-    session_.SetPortRoots(options_.portRoots);
+    session_.Ports().SetRoots(options_.portRoots);
     host_.SetConnectionChooser([this](Connection& choice) {
         ConnectDialogSeams seams;
         // A network port is listed among the recent ones, never as a device
         // that is not present.
-        std::vector<std::string> recent = session_.Link().RecentNetworkPorts;
+        std::vector<std::string> recent = session_.Link().Status().RecentNetworkPorts;
         const bool network = HasScheme(choice.port);
         if (network) RememberNetworkPort(recent, choice.port);
         const PortEntry last{network ? std::string() : choice.port, "last used"};
@@ -78,7 +78,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)), host_(th
         return ok;
     });
 
-    receiveTimer.setInterval(Session::kReceiveTickMs);
+    receiveTimer.setInterval(TickFacet::kReceiveTickMs);
     receiveTimer.setSingleShot(true);
     // The tick is set for the moment the next age tenth or blink phase is
     // due; a coarse timer fires up to 5 % early and the early tick, finding
@@ -204,7 +204,7 @@ void MainWindow::ApplyStartOptions() {
     if (options_.logTimestamps) session_.Log().SetTimestamps(true);
     if (options_.logRaw) session_.Log().SetRaw(true);
     if (options_.logFile) session_.Log().ToPath(*options_.logFile);
-    if (options_.enter) session_.SetEnterKey(*options_.enter);
+    if (options_.enter) session_.Link().SetEnterKey(*options_.enter);
 }
 
 void MainWindow::ReadPaletteFile() {
@@ -231,7 +231,7 @@ void MainWindow::OnActivated() {
         if (options_.connect) {
             // As the quick reconnect: the given connection, no dialog.
             const Connection request = *options_.connect;
-            QTimer::singleShot(0, this, [this, request] { session_.ConnectTo(request); });
+            QTimer::singleShot(0, this, [this, request] { session_.Link().ConnectTo(request); });
         }
     }
     appActive_ = true;
@@ -240,7 +240,7 @@ void MainWindow::OnActivated() {
 
 void MainWindow::OnDeactivated() { appActive_ = false; }
 
-void MainWindow::OnIdle() { session_.MarkIdle(); }
+void MainWindow::OnIdle() { session_.Ticks().MarkIdle(); }
 
 // --------------------------------------------------------------- shut-down
 
@@ -299,16 +299,16 @@ void MainWindow::FadeOut() {
 // ------------------------------------------------------------------ timers
 
 void MainWindow::ReceiveTick() {
-    session_.ReceiveTick();
+    session_.Ticks().Receive();
     RefreshScreen();
     RefreshMonitor();
-    if (!destroyed_) receiveTimer.start(session_.ReceiveTickDelay());
+    if (!destroyed_) receiveTimer.start(session_.Ticks().ReceiveDelay());
     SyncTimers();
 }
 
 void MainWindow::BytesArrived() {
     if (destroyed_ || firstActivation_) return;
-    session_.BytesArrived();
+    session_.Ticks().BytesArrived();
     RefreshScreen();
     RefreshMonitor();
     SyncTimers();
@@ -329,10 +329,10 @@ void MainWindow::SyncTimers() {
     }
     // A key or an arrival may have started a countdown, or moved the
     // cursor: the tick then comes sooner than planned.
-    const int due = session_.ReceiveTickDelay();
+    const int due = session_.Ticks().ReceiveDelay();
     if (!receiveTimer.isActive() || receiveTimer.remainingTime() > due) receiveTimer.start(due);
     SyncTransferTimerInterval();
-    if (session_.ErrorPending() && !errorTimer.isActive()) errorTimer.start();
+    if (session_.Ticks().ErrorPending() && !errorTimer.isActive()) errorTimer.start();
 }
 
 void MainWindow::UpdateStartHint() {
@@ -341,12 +341,12 @@ void MainWindow::UpdateStartHint() {
     bool blank = true;
     for (int r = 0; r < TextSurface::kRows && blank; ++r)
         blank = surface.GridRow(r).find_first_not_of(' ') == std::string_view::npos;
-    if (session_.Online() || !blank || findBar_->isVisible() || selectView_->isVisible()) {
+    if (session_.Link().Online() || !blank || findBar_->isVisible() || selectView_->isVisible()) {
         startHintDone_ = true;
         startHint_->hide();
         return;
     }
-    const LinkStatus& link = session_.Link();
+    const LinkStatus& link = session_.Link().Status();
     startHint_->ShowOver(screen_->geometry(), StartHintText(link.Last.port, link.Last.baud));
 }
 
@@ -389,23 +389,23 @@ bool MainWindow::event(QEvent* e) {
 }
 
 void MainWindow::TransferTick() {
-    session_.TransferTick();
+    session_.Ticks().Transfer();
     SyncTransferTimerInterval();
 }
 
 void MainWindow::SyncTransferTimerInterval() {
-    if (!session_.TransferTickWanted()) {
+    if (!session_.Ticks().TransferWanted()) {
         transferTimer.stop();
         return;
     }
-    const int interval = session_.TransferInterval();
+    const int interval = session_.Ticks().TransferInterval();
     if (transferTimer.interval() != interval) transferTimer.setInterval(interval);
     if (!transferTimer.isActive() && !firstActivation_ && !destroyed_) transferTimer.start();
 }
 
 void MainWindow::ErrorTick() {
-    session_.ErrorTick();
-    if (!session_.ErrorPending()) errorTimer.stop();
+    session_.Ticks().Error();
+    if (!session_.Ticks().ErrorPending()) errorTimer.stop();
 }
 
 // ------------------------------------------------------------- pump hooks
@@ -600,9 +600,9 @@ void MainWindow::UpdateStatusLine(int fillPercent, bool linkStalled) {
 
 // ----------------------------------------------------------------- connect
 
-void MainWindow::ConnectCommand(bool fromMenu) { session_.Connect(fromMenu); }
+void MainWindow::ConnectCommand(bool fromMenu) { session_.Link().Connect(fromMenu); }
 
-void MainWindow::DisconnectCommand() { session_.Disconnect(); }
+void MainWindow::DisconnectCommand() { session_.Link().Disconnect(); }
 
 // ------------------------------------------------------- keys and mouse
 

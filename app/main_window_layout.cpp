@@ -324,7 +324,7 @@ bool MainWindow::ApplyScreenFont(const ScreenFontSpec& font) {
     // The window keeps its top-left corner; at 1x it is the size needed.
     LayoutScreen();
     if (timersRunning) {
-        receiveTimer.start(Session::kReceiveTickMs);
+        receiveTimer.start(TickFacet::kReceiveTickMs);
         SyncTimers();
     }
     return true;

@@ -120,11 +120,13 @@ void MainWindow::BuildPopupMenu() {
     dimmableTextItems_ =
         RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { ChooseDimmableText(m - 1); });
     item("palette editor", [this] { OpenPaletteEditor(); });
-    autoReconnectItem_ = item("auto reconnect", [this] { session_.SetAutoReconnect(autoReconnectItem_->isChecked()); });
+    autoReconnectItem_ =
+        item("auto reconnect", [this] { session_.Link().SetAutoReconnect(autoReconnectItem_->isChecked()); });
     autoReconnectItem_->setObjectName("AutoReconnectItem");
     autoReconnectItem_->setCheckable(true);
-    lfReturnsCarriageItem_ = item("LF also returns the carriage",
-                                  [this] { session_.SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
+    lfReturnsCarriageItem_ = item("LF also returns the carriage", [this] {
+        session_.Link().SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked());
+    });
     lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
     lfReturnsCarriageItem_->setCheckable(true);
     historyLinesItems_ = RadioGroup(popup_->addMenu("history lines"), kHistoryLineCaptions, -1, [this](int k) {
@@ -147,7 +149,7 @@ void MainWindow::BuildPopupMenu() {
     xmodemReceiveItem_ = xmodemItem("XMODEM receive\u2026", false);
     popup_->installEventFilter(new MenuKeys(popup_, {xmodemSendItem_, xmodemReceiveItem_}));
     receiveCrcItem_ =
-        item("XMODEM receive with CRC", [this] { session_.SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
+        item("XMODEM receive with CRC", [this] { session_.Link().SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
     receiveCrcItem_->setObjectName("ReceiveCrcItem");
     receiveCrcItem_->setCheckable(true);
     monitorItem_ = item("byte monitor", [this] { ShowByteMonitor(monitorItem_->isChecked()); });
@@ -164,8 +166,9 @@ void MainWindow::BuildPopupMenu() {
     logRawItem_->setCheckable(true);
     connect(logRawItem_, &QAction::triggered, this, [this] { session_.Log().SetRaw(logRawItem_->isChecked()); });
     static const char* const kEnter[] = {"CR", "CR LF", "LF"};
-    enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0,
-                                  [this](int k) { session_.SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]); });
+    enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0, [this](int k) {
+        session_.Link().SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]);
+    });
     item("find\u2026", [this] { OpenFindBar(); });
     // The one submenu with mnemonics: Menu, Z, 2 zooms from the keyboard.
     static const char* const kZoom[] = {"&1\u00d7", "&2\u00d7", "&3\u00d7", "&fit the window"};
@@ -187,14 +190,14 @@ void MainWindow::BuildPopupMenu() {
 
 void MainWindow::PreparePopupMenu() {
     const PopupMenuState m = session_.Status().MenuState();
-    autoReconnectItem_->setChecked(session_.AutoReconnect());
-    lfReturnsCarriageItem_->setChecked(session_.LfReturnsCarriage());
-    receiveCrcItem_->setChecked(session_.ReceiveWithCrc());
+    autoReconnectItem_->setChecked(session_.Link().AutoReconnect());
+    lfReturnsCarriageItem_->setChecked(session_.Link().LfReturnsCarriage());
+    receiveCrcItem_->setChecked(session_.Link().ReceiveWithCrc());
     monitorItem_->setChecked(session_.Monitor().IsOpen());
     logTimestampsItem_->setChecked(session_.Log().Timestamps());
     logRawItem_->setChecked(session_.Log().Raw());
     for (size_t k = 0; k < kEnterChoices.size(); ++k)
-        enterSendsItems_[k]->setChecked(session_.EnterKey() == kEnterChoices[k]);
+        enterSendsItems_[k]->setChecked(session_.Link().EnterKey() == kEnterChoices[k]);
     // A factor whose window would not fit the work area cannot be chosen.
     const int fits = ZoomFitting();
     for (size_t k = 0; k < kZoomChoices.size(); ++k) {
@@ -300,15 +303,15 @@ void MainWindow::CloseSelectView() {
 
 void MainWindow::PasteCommand(bool fromFile) {
     if (fromFile) {
-        session_.PasteFromFile();
+        session_.Commands().PasteFromFile();
     } else {
-        session_.PasteFromClipboard();
+        session_.Commands().PasteFromClipboard();
     }
     SyncTransferTimerInterval();
 }
 
 void MainWindow::CancelPasteCommand() {
-    session_.CancelPaste();
+    session_.Commands().CancelPaste();
     SyncTransferTimerInterval();
 }
 
@@ -353,16 +356,16 @@ void MainWindow::ChooseDimmableText(int mode) {
 void MainWindow::ClearCommand(int item) {
     switch (item) {
         case 1:  // "graphics layer"
-            session_.ClearGraphics();
+            session_.Commands().ClearGraphics();
             break;
         case 2:  // "text layer"
-            session_.ClearText();
+            session_.Commands().ClearText();
             break;
         case 3:  // "ring buffer"
-            session_.DiscardReceived();
+            session_.Commands().DiscardReceived();
             break;
         case 4:  // "RESET terminal"
-            session_.Reset();
+            session_.Commands().Reset();
             break;
         default: break;
     }
@@ -395,7 +398,7 @@ void MainWindow::CloseFindBar() {
 void MainWindow::ShowFound() {
     const QString status = QString::fromStdString(session_.Find().Status());
     findBar_->ShowStatus(status);
-    if (!status.isEmpty()) session_.Note(status.toStdString());
+    if (!status.isEmpty()) session_.Status().Note(status.toStdString());
     if (SelectViewShown()) {
         // The select/copy view holds history and screen as the find numbers
         // them: the current match selected, every match marked.

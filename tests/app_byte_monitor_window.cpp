@@ -27,7 +27,7 @@ protected:
         return std::make_unique<MainWindow>(std::move(o));
     }
     static void Receive(MainWindow& f, std::string_view s) {
-        f.TerminalSession().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+        f.TerminalSession().Bytes().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
     }
     static QAction* MonitorItem(MainWindow& f) { return f.PopupMenu()->findChild<QAction*>("ByteMonitorItem"); }
 

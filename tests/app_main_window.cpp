@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
         MainWindow::Options o;
         o.connect = Connection{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
         auto f = Make(o);
-        f->TerminalSession().SetAutoReconnect(true);
+        f->TerminalSession().Link().SetAutoReconnect(true);
         f->OnActivated();
         EXPECT_FALSE(hintOf(*f)->isVisibleTo(f.get()));
     }
@@ -486,8 +486,8 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     // What Enter sends: the menu sets it and marks what the session has.
     EXPECT_TRUE(FindAction(m, "CR")->isChecked());
     FindAction(m, "CR LF")->trigger();
-    EXPECT_EQ(f->TerminalSession().EnterKey(), EnterSends::CrLf);
-    f->TerminalSession().SetEnterKey(EnterSends::Lf);
+    EXPECT_EQ(f->TerminalSession().Link().EnterKey(), EnterSends::CrLf);
+    f->TerminalSession().Link().SetEnterKey(EnterSends::Lf);
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "LF")->isChecked());
     EXPECT_FALSE(FindAction(m, "CR LF")->isChecked());
@@ -537,7 +537,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(lf->isCheckable() && !lf->isChecked());
     reconnect->trigger();
     lf->trigger();
-    EXPECT_FALSE(f->TerminalSession().AutoReconnect());
+    EXPECT_FALSE(f->TerminalSession().Link().AutoReconnect());
     EXPECT_TRUE(SessionProbe::Term(f->TerminalSession()).text.LfReturnsCarriage);
     f->PreparePopupMenu();
     EXPECT_FALSE(reconnect->isChecked());
@@ -846,7 +846,7 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         // What the file keeps is the last connection that opened.
         SessionProbe::Term(f->TerminalSession()).link.Good.port = "/dev/ttyACM7";
         SessionProbe::Term(f->TerminalSession()).link.Good.baud = 115200;
-        f->TerminalSession().SetLfReturnsCarriage(true);
+        f->TerminalSession().Link().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
@@ -925,7 +925,7 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
     f->OnActivated();
     Terminal& t = SessionProbe::Term(f->TerminalSession());
-    f->TerminalSession().SetAutoReconnect(false);
+    f->TerminalSession().Link().SetAutoReconnect(false);
     t.link.Last.port = "/nonexistent/ttyX";
     t.link.Last.baud = 9600;
     QString text;

@@ -75,7 +75,7 @@ TEST(NoteFit, TheWindowsNoteKeepsTheProductAndTheTooltipHasItAll) {
     o.portRoots = {"/nonexistent/sys", "/nonexistent/dev"};
     MainWindow w(std::move(o));
     w.OnActivated();
-    w.TerminalSession().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
+    w.TerminalSession().Link().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
     w.UpdateStatusLine(0, false);
     const QLabel* note = w.LinkNoteWidget();
     ASSERT_TRUE(note->isVisibleTo(&w));

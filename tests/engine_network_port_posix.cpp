@@ -538,7 +538,7 @@ protected:
         const Millis end = clock.Now() + ms;
         while (clock.Now() < end && !(done && done())) {
             const Millis t0 = clock.Now();
-            session.ReceiveTick();
+            session.Ticks().Receive();
             longest = std::max(longest, clock.Now() - t0);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -569,31 +569,31 @@ TEST_F(NetworkSerialConnect, ASilentHostLeavesTheTicksRunningUntilCtrlSpaceStops
     const std::string name = silent.Name("tcp");
     host.answer = {name, 38400, "8-N-1"};
     const Millis start = clock.Now();
-    session.Connect(true);  // from the dialog
+    session.Link().Connect(true);  // from the dialog
     EXPECT_LT(clock.Now() - start, 100);
     Type('x');
     const Millis longest = TickFor(600);
     EXPECT_LT(longest, 100) << "a tick waited for the server";
     EXPECT_TRUE(Connecting());
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
     const StatusLineView v = Status();
     EXPECT_EQ(v.note.caption, "connecting to " + name + " \u2026");
     EXPECT_TRUE(v.note.visible);
     // The times count from the connect's start; the key was kept, not echoed.
     EXPECT_TRUE(v.Label(StatusField::RxAge).visible);
     EXPECT_NE(v.Label(StatusField::RxAge).caption, "00.0s");
-    EXPECT_EQ(session.Link().TypeAhead, "x");
+    EXPECT_EQ(session.Link().Status().TypeAhead, "x");
     EXPECT_EQ(session.Screen().Text().GridRow(1).find('x'), std::string_view::npos);  // not echoed
     EXPECT_TRUE(session.Status().MenuState().disconnectVisible);
 
     CtrlSpace();
-    EXPECT_TRUE(session.Link().ConnectingTo.empty());
+    EXPECT_TRUE(session.Link().Status().ConnectingTo.empty());
     EXPECT_EQ(Note(), "stopped connecting to " + name);
     TickFor(500, [&] { return !Connecting(); });
     EXPECT_FALSE(Connecting()) << "the connect did not end";
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
     EXPECT_TRUE(host.errors.empty()) << host.errors.front();
-    EXPECT_TRUE(session.Link().TypeAhead.empty());
+    EXPECT_TRUE(session.Link().Status().TypeAhead.empty());
 }
 
 TEST_F(NetworkSerialConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTheKeysTypedMeanwhile) {
@@ -602,20 +602,20 @@ TEST_F(NetworkSerialConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTh
     });
     const std::string name = server.Name("rfc2217");
     ShortAnswers(name, 800);
-    session.ConnectTo({name, 115200, "8-N-1"});
+    session.Link().ConnectTo({name, 115200, "8-N-1"});
     EXPECT_EQ(Note(), "connecting to " + name + " \u2026");
     Type('h');
     Type('i');
-    const Millis longest = TickFor(5000, [&] { return session.Online(); });
+    const Millis longest = TickFor(5000, [&] { return session.Link().Online(); });
     EXPECT_LT(longest, 100) << "a tick waited for the server's answer";
-    ASSERT_TRUE(session.Online());
+    ASSERT_TRUE(session.Link().Online());
     EXPECT_FALSE(Connecting());
     EXPECT_EQ(Note(), "no answer to COM-PORT-OPTION: plain telnet, the server's rate");
-    EXPECT_EQ(session.Link().PortName, name);
+    EXPECT_EQ(session.Link().Status().PortName, name);
     server.Wait();
     EXPECT_TRUE(Contains(server.got, {kIac, kWill, kOptComPort}));
     EXPECT_EQ(Payload(server.got), (Bytes{'h', 'i'}));  // once online, after the negotiation
-    session.Disconnect();
+    session.Link().Disconnect();
 }
 
 TEST_F(NetworkSerialConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBefore) {
@@ -627,16 +627,16 @@ TEST_F(NetworkSerialConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBef
     const std::string name = server.Name("rfc2217");
     ShortAnswers(name, 5000);
     host.answer = {name, 115200, "8-N-1"};
-    session.Connect(true);
+    session.Link().Connect(true);
     TickFor(200);
     ASSERT_TRUE(Connecting());
     const Millis stop = clock.Now();
-    session.Disconnect();
+    session.Link().Disconnect();
     TickFor(1000, [&] { return !Connecting() && closed; });
     EXPECT_FALSE(Connecting());
     EXPECT_TRUE(closed) << "the server never saw the close";
     EXPECT_LT(clock.Now() - stop, 500);
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
     EXPECT_TRUE(host.errors.empty());
 
     // Nothing listens: the error box says so, as a foreground open did.
@@ -649,12 +649,12 @@ TEST_F(NetworkSerialConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBef
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
     host.answer = {"tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), 38400, "8-N-1"};
     ::close(probe);
-    session.Connect(true);
+    session.Link().Connect(true);
     TickFor(2000, [&] { return !Connecting(); });
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_NE(host.errors[0].find("refused"), std::string::npos) << host.errors[0];
     EXPECT_TRUE(Note().empty()) << Note();
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
 }
 
 // A server that comes while the terminal waits for it: the reconnect's own
@@ -670,23 +670,23 @@ TEST_F(NetworkSerialConnect, TheWaitingReconnectOpensInTheBackground) {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     const std::string name = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
     ShortAnswers(name, 800);
-    session.ConnectTo({name, 115200, "8-N-1"});
+    session.Link().ConnectTo({name, 115200, "8-N-1"});
     TickFor(200);
-    ASSERT_TRUE(session.WaitingForPort());
+    ASSERT_TRUE(session.Link().WaitingForPort());
     EXPECT_EQ(Note(), "waiting for " + name + " (no server answers there yet)");
 
     ::listen(listener, 4);  // accepted by the kernel, never answered
     bool sawConnecting = false;
     const Millis longest = TickFor(5000, [&] {
         sawConnecting = sawConnecting || Note() == "connecting to " + name + " \u2026";
-        return session.Online();
+        return session.Link().Online();
     });
     EXPECT_LT(longest, 100);
     EXPECT_TRUE(sawConnecting);
-    ASSERT_TRUE(session.Online());
+    ASSERT_TRUE(session.Link().Online());
     EXPECT_EQ(Note(), "no answer to COM-PORT-OPTION: plain telnet, the server's rate");
-    EXPECT_EQ(session.Link().LinkNote, "reconnected " + name);
-    session.Disconnect();
+    EXPECT_EQ(session.Link().Status().LinkNote, "reconnected " + name);
+    session.Link().Disconnect();
     ::close(listener);
 }
 
@@ -722,25 +722,25 @@ TEST_F(NetworkSerialConnect, ARefusedRateGetsTheRetryPromptAndItsAnswersGoOnInTh
         ScriptedServer server(RefuseTheRate);
         host.answer = {server.Name("rfc2217"), 250000, "8-N-1"};
         host.answers = {PromptAnswer::Abort};
-        session.Connect(true);
+        session.Link().Connect(true);
         TickFor(5000, [&] { return !Connecting(); });
         ASSERT_EQ(host.prompts.size(), 1u);
         EXPECT_NE(host.prompts[0].find("the server did not take the rate 250000 (it answered 9600)"), std::string::npos)
             << host.prompts[0];
-        EXPECT_FALSE(session.Online());
-        EXPECT_TRUE(session.Link().ConnectingTo.empty());
+        EXPECT_FALSE(session.Link().Online());
+        EXPECT_TRUE(session.Link().Status().ConnectingTo.empty());
         server.Wait();  // the port was closed: the server's read ended
     }
     host.prompts.clear();
     ScriptedServer server(RefuseTheRate);
     host.answer = {server.Name("rfc2217"), 250000, "8-N-1"};
     host.answers = {PromptAnswer::Retry, PromptAnswer::Ignore};
-    session.Connect(true);
-    TickFor(8000, [&] { return session.Online(); });
+    session.Link().Connect(true);
+    TickFor(8000, [&] { return session.Link().Online(); });
     EXPECT_EQ(host.prompts.size(), 2u);
-    ASSERT_TRUE(session.Online());
-    EXPECT_EQ(session.Link().PortBaud, 250000);
-    session.Disconnect();
+    ASSERT_TRUE(session.Link().Online());
+    EXPECT_EQ(session.Link().Status().PortBaud, 250000);
+    session.Link().Disconnect();
     server.Wait();
     EXPECT_EQ(Count(server.got, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x03, 0xD0, 0x90}), 2u);
     EXPECT_TRUE(host.errors.empty());
