@@ -349,6 +349,41 @@ TEST(NetworkPortTest, PresentFindsTheServerAndOpenUsesThatConnection) {
     EXPECT_EQ(server.got, Bytes{'x'});
 }
 
+// A name server that takes its time never holds the look for the server:
+// the name is looked up once, beside it, and the connection found is the
+// one the open then uses.
+TEST(NetworkPortTest, AHostNameIsLookedUpWithoutHoldingTheLook) {
+    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes& b) { return !b.empty(); }); });
+    std::string name = server.Name("tcp");
+    name.replace(name.find("127.0.0.1"), 9, "board.test");
+    NetworkPort port;
+    std::atomic<int> lookups{0};
+    port.SetResolver([&](const std::string& host, uint16_t number, SocketAddresses& out) {
+        ++lookups;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return host == "board.test" ? ResolveHost("127.0.0.1", number, out, true) : kNetHostUnknown;
+    });
+    bool present = false;
+    int64_t longest = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!present && std::chrono::steady_clock::now() < end) {
+        const auto t0 = std::chrono::steady_clock::now();
+        present = port.Present(name);
+        longest = std::max<int64_t>(
+            longest,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(present);
+    EXPECT_LT(longest, 100) << "a look waited for the name server";
+    EXPECT_EQ(lookups.load(), 1);
+    ASSERT_EQ(port.Open(name), 0);
+    const uint8_t x = 'x';
+    ASSERT_EQ(port.Write(&x, 1), 0);
+    server.Wait();
+    EXPECT_EQ(server.got, Bytes{'x'});
+}
+
 // What a server reads as the device's bytes in what the client sent.
 Bytes Payload(const Bytes& sent) {
     Bytes payload, answers;

@@ -53,28 +53,43 @@ void ConnectAttempt::Cancel() {
     next_ = 0;
 }
 
-int ConnectAttempt::Start(const std::string& host, uint16_t port) {
-    Cancel();
-    firstError_ = 0;
+int ResolveHost(const std::string& host, uint16_t port, SocketAddresses& out, bool numericOnly) {
+    out.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
+    hints.ai_flags = AI_ADDRCONFIG | (numericOnly ? AI_NUMERICHOST : 0);
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
     int r = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
     if (r == EAI_ADDRFAMILY || r == EAI_NONAME) {
         // Without a configured address of the family (a loopback-only
         // machine), AI_ADDRCONFIG hides even ::1 and localhost.
-        hints.ai_flags = 0;
+        hints.ai_flags &= ~AI_ADDRCONFIG;
         r = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
     }
     if (r != 0) return r == EAI_SYSTEM ? errno : kNetHostUnknown;
     for (const addrinfo* a = list; a; a = a->ai_next) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-        addresses_.emplace_back(bytes, bytes + a->ai_addrlen);
+        out.emplace_back(bytes, bytes + a->ai_addrlen);
     }
     freeaddrinfo(list);
+    return out.empty() ? kNetHostUnknown : 0;
+}
+
+int ConnectAttempt::Start(const std::string& host, uint16_t port) {
+    SocketAddresses addresses;
+    if (const int e = ResolveHost(host, port, addresses)) {
+        Cancel();
+        return e;
+    }
+    return Start(std::move(addresses));
+}
+
+int ConnectAttempt::Start(SocketAddresses addresses) {
+    Cancel();
+    firstError_ = 0;
+    addresses_ = std::move(addresses);
     return Next();
 }
 

@@ -47,21 +47,38 @@ void ConnectAttempt::Cancel() {
     next_ = 0;
 }
 
-int ConnectAttempt::Start(const std::string& host, uint16_t port) {
+int ResolveHost(const std::string& host, uint16_t port, SocketAddresses& out, bool numericOnly) {
     StartWinsock();
-    Cancel();
-    firstError_ = 0;
+    out.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0) return kNetHostUnknown;
     for (const addrinfo* a = list; a; a = a->ai_next) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-        addresses_.emplace_back(bytes, bytes + a->ai_addrlen);
+        out.emplace_back(bytes, bytes + a->ai_addrlen);
     }
     freeaddrinfo(list);
+    return out.empty() ? kNetHostUnknown : 0;
+}
+
+int ConnectAttempt::Start(const std::string& host, uint16_t port) {
+    SocketAddresses addresses;
+    if (const int e = ResolveHost(host, port, addresses)) {
+        Cancel();
+        return e;
+    }
+    return Start(std::move(addresses));
+}
+
+int ConnectAttempt::Start(SocketAddresses addresses) {
+    StartWinsock();
+    Cancel();
+    firstError_ = 0;
+    addresses_ = std::move(addresses);
     return Next();
 }
 

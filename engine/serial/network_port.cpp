@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "common/clock.h"
 
@@ -33,7 +34,9 @@ constexpr size_t kReadChunk = 4096;
 
 }  // namespace
 
-NetworkPort::NetworkPort() = default;
+NetworkPort::NetworkPort()
+    : resolve_(
+          [](const std::string& host, uint16_t port, SocketAddresses& out) { return ResolveHost(host, port, out); }) {}
 
 NetworkPort::~NetworkPort() {
     Close();
@@ -42,6 +45,8 @@ NetworkPort::~NetworkPort() {
 
 void NetworkPort::DropProbe() {
     probe_.Cancel();
+    lookup_.reset();
+    looking_ = false;
     CloseSocket(held_);
     held_ = kNoSocket;
     probeName_.clear();
@@ -56,27 +61,61 @@ std::string NetworkPort::Refusal(const std::string& path) const {
     return {};
 }
 
+bool NetworkPort::ProbeAddresses(const NetworkAddress& address, SocketAddresses& out, int& error) {
+    error = 0;
+    if (!lookup_) {
+        if (ResolveHost(address.host, address.port, out, true) == 0) return true;
+        lookup_ = std::make_shared<Lookup>();
+        try {
+            std::thread([lookup = lookup_, resolve = resolve_, host = address.host, port = address.port] {
+                SocketAddresses found;
+                const int e = resolve(host, port, found);
+                std::lock_guard lock(lookup->mutex);
+                lookup->error = e;
+                lookup->addresses = std::move(found);
+                lookup->done = true;
+            }).detach();
+        } catch (...) {
+            error = EAGAIN;
+            return false;
+        }
+    }
+    std::lock_guard lock(lookup_->mutex);
+    if (!lookup_->done) return false;
+    error = lookup_->error;
+    out = std::move(lookup_->addresses);
+    return error == 0;
+}
+
 bool NetworkPort::Present(const std::string& name) {
     // A server is there when it accepts a connection. The probe is made
-    // without waiting (at most a moment on the first look), so the window
-    // goes on while a far host does not answer.
+    // without waiting (at most a moment on the first look, and a host name
+    // is looked up on a thread of its own), so the window goes on while a
+    // far host or a name server does not answer.
     const Millis now = Wall().Now();
     if (held_ != kNoSocket) {
         if (name == probeName_ && now - probeStarted_ <= kConnectMs && SocketAlive(held_)) return true;
         DropProbe();
     }
-    bool connected = false;
-    int error = 0;
     if (name != probeName_ || now - probeStarted_ > kConnectMs) {
         DropProbe();
-        const auto address = ParseNetworkAddress(name);
-        if (!address) return false;
+        if (!ParseNetworkAddress(name)) return false;
         probeName_ = name;
         probeStarted_ = now;
-        error = probe_.Start(address->host, address->port);
-        // A server on this machine answers within the moment; a far one
-        // is looked at again at the next poll.
-        if (error == 0) error = probe_.Poll(kFirstLookMs, connected);
+        looking_ = true;
+    }
+    bool connected = false;
+    int error = 0;
+    if (looking_) {
+        SocketAddresses addresses;
+        if (ProbeAddresses(*ParseNetworkAddress(name), addresses, error)) {
+            looking_ = false;
+            lookup_.reset();
+            error = probe_.Start(std::move(addresses));
+            // A server on this machine answers within the moment; a far
+            // one is looked at again at the next poll.
+            if (error == 0) error = probe_.Poll(kFirstLookMs, connected);
+        }
     } else {
         error = probe_.Poll(0, connected);
     }

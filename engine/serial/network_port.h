@@ -9,6 +9,8 @@
 // it is online; each then owns the socket. CancelIo ends their waits. The break and the modem lines are only queued
 // (any thread) and sent by the socket's owner, so a command never lands inside another.
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -84,6 +86,10 @@ public:
     bool SetRts(bool on) override;
     bool ReadModemLines(ModemLines& out) override;
 
+    // How a host name becomes addresses (tests give a slow one).
+    using Resolver = std::function<int(const std::string& host, uint16_t port, SocketAddresses& out)>;
+    void SetResolver(Resolver resolve) { resolve_ = std::move(resolve); }
+
     // Tests: shorter waits for the server's answers.
     void SetAnswerTimes(int comPortMs, int settingMs) {
         comPortAnswerMs_ = comPortMs;
@@ -150,6 +156,21 @@ private:
     // (ser2net opens the serial device, and with it resets many boards,
     // on every connection).
     ConnectAttempt probe_;
+    // A host name looked up for the probe on a thread of its own (a name
+    // server may take seconds); the thread leaves its result here and
+    // may outlive the port.
+    struct Lookup {
+        std::mutex mutex;
+        bool done = false;
+        int error = 0;
+        SocketAddresses addresses;
+    };
+    std::shared_ptr<Lookup> lookup_;
+    bool looking_ = false;  // the probe's addresses are still to be had
+    Resolver resolve_;
+    // The probe's addresses: an address literal at once, a name through
+    // lookup_ (false while it runs). error is set when it failed.
+    bool ProbeAddresses(const NetworkAddress& address, SocketAddresses& out, int& error);
     SocketId held_ = kNoSocket;
     std::string probeName_;
     int64_t probeStarted_ = 0;

@@ -67,6 +67,9 @@ public:
     void CancelOpen();
     // A background open runs, or a cancelled one has not left yet.
     bool Opening() const { return job_ != nullptr; }
+    // Cancels a background open and waits until its thread has left (at
+    // most its current wait), so the port is the GUI thread's again.
+    void WaitForJob();
     // The failing step's error of the last quiet open that failed.
     int OpenError() const { return openError_; }
 
@@ -104,8 +107,6 @@ private:
     void RunInBackground(int from, bool quiet);
     // Joins a thread that has left, and forgets its job.
     void EndJob();
-    // Cancels a background open and waits until its thread has left.
-    void WaitForJob();
 
     template <typename Call>
     bool RunStep(const char* step, Call call);

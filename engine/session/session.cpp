@@ -134,6 +134,8 @@ void LinkFacet::Connect(bool fromMenu) {
         StopWaiting();
         if (!fromMenu) return;
     }
+    // A stopped open still leaving holds the port: the look below asks it.
+    portDriver_.WaitForJob();
     ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
     switch (plan.step) {
         case ConnectStep::Refused: return;
