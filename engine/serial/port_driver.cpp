@@ -232,6 +232,7 @@ void PortDriver::WaitForJob() {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EndJob();
+    CloseQuietly(port_);
 }
 
 PortDriver::OpenStage PortDriver::StepOpen() {
@@ -246,7 +247,11 @@ PortDriver::OpenStage PortDriver::StepOpen() {
     const bool quiet = j.quiet, threw = j.threw;
     const int failed = j.failedStep, error = j.error;
     EndJob();
-    if (cancelled) return OpenStage::Idle;
+    if (cancelled) {
+        // A cancel that came after the thread's last look at it.
+        CloseQuietly(port_);
+        return OpenStage::Idle;
+    }
     if (failed == kStepCount) {
         GoOnline();
         return OpenStage::Online;
