@@ -3,7 +3,8 @@
 # and never answers COM-PORT-OPTION, the note says "connecting to …" (read
 # as a screen reader reads it), the status line's clock keeps moving while
 # the terminal waits, Ctrl+Space stops the connect at once (the server sees
-# the close), and a key typed during a connect reaches the server once the
+# the close), closing the window ends the program without waiting for the
+# server, and a key typed during a connect reaches the server once the
 # terminal is online, without an echo on the screen.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/ser2net_lib.bash"
@@ -67,6 +68,20 @@ echo "network_connecting: stopped in $((($(date +%s%N) - stopped) / 1000000)) ms
 [[ "$(window_name)" != *"$NAME"* ]] || fail "the caption reads '$(window_name)' after the stop"
 
 stop "$APP_PID"
+
+# Closing the window while it connects ends the program without waiting
+# for the server: it never came online (the settings keep no port).
+start_app "$NAME"
+wait_window "Graphical VT Terminal"
+wait_note "$CONNECTING" 3
+closes=$(grep -c closed "$WORK/silent.log")
+exiting=$(date +%s%N)
+exit_through_menu
+echo "network_connecting: the program ended $((($(date +%s%N) - exiting) / 1000000)) ms after the exit was chosen"
+wait_until 2 sh -c "[ \$(grep -c closed '$WORK/silent.log') -gt $closes ]" || fail "the server never saw the close"
+CONFIG=$XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg
+[ -f "$CONFIG" ] || fail "no settings were saved"
+if grep -qF "$NAME" "$CONFIG"; then fail "the connect came online before the exit: $(head -3 "$CONFIG")"; fi
 
 # Again, with a key typed while it connects: sent once online, after the
 # negotiation the server left unanswered.
