@@ -308,7 +308,8 @@ void KeyTranslator::Echo(std::string_view s) { term_.text.PutText(s); }
 // limit it is refused with a note, never echoed as if it had gone.
 bool KeyTranslator::TypeAhead(std::string_view s) {
     LinkStatus& link = term_.link;
-    if (link.ConnectingTo.empty()) return false;
+    // What an open port would not get now (a transfer asked for) is not kept either.
+    if (link.ConnectingTo.empty() || TransferRequested()) return false;
     if (link.TypeAhead.size() + s.size() > LinkStatus::kMaxTypeAhead) {
         actions_.Note("not sent: still connecting to " + link.ConnectingTo);
         return true;
