@@ -188,6 +188,7 @@ bool LinkFacet::Connecting() const { return portDriver_.Opening(); }
 void LinkFacet::BeginConnecting(const std::string& port, bool quiet) {
     LinkStatus& link = term_.link;
     quietConnect_ = quiet;
+    waitingDetail_ = link.LinkNoteDetail;
     link.ConnectingTo = port;
     link.TypeAhead.clear();
     // The status line's times count from here while it runs.
@@ -239,7 +240,7 @@ int LinkFacet::Reopen(const Connection& target) {
         quietResult_.reset();
         EndConnecting(result == 0);
         if (result != 0)
-            SetLinkNote(WaitingText(target.port) + " (" + port_.MessageText(result) + ")", term_.link.LinkNoteDetail);
+            SetLinkNote(WaitingText(target.port) + " (" + port_.MessageText(result) + ")", waitingDetail_);
         return result;
     }
     // A cancelled open still leaving is waited out first.

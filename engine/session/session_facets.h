@@ -153,9 +153,11 @@ private:
     Reconnector::State shownWaitState_ = Reconnector::State::Idle;
     Millis presentPortsStamp_ = 0;
     // The background open's: the good connection before it, whether it is
-    // the reconnect's, and the reconnect's result not taken yet.
+    // the reconnect's, the waiting note's detail before it, and the
+    // reconnect's result not taken yet.
     Connection connectGood_;
     bool quietConnect_ = false;
+    std::string waitingDetail_;
     std::optional<int> quietResult_;
 };
 
