@@ -239,8 +239,7 @@ int LinkFacet::Reopen(const Connection& target) {
         const int result = *quietResult_;
         quietResult_.reset();
         EndConnecting(result == 0);
-        if (result != 0)
-            SetLinkNote(WaitingText(target.port) + " (" + port_.MessageText(result) + ")", waitingDetail_);
+        if (result != 0) SetLinkNote(WaitingText(target.port) + " (" + port_.MessageText(result) + ")", waitingDetail_);
         return result;
     }
     // A cancelled open still leaving is waited out first.
