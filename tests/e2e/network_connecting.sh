@@ -5,7 +5,8 @@
 # the terminal waits, Ctrl+Space stops the connect at once (the server sees
 # the close), closing the window ends the program without waiting for the
 # server, and a key typed during a connect reaches the server once the
-# terminal is online, without an echo on the screen.
+# terminal is online, without an echo on the screen; the byte monitor
+# shows the telnet negotiation marked apart from the key.
 source "$(dirname "$0")/lib.bash"
 source "$E2E_DIR/ser2net_lib.bash"
 
@@ -84,8 +85,9 @@ CONFIG=$XDG_CONFIG_HOME/Vexilon64/Vexilon64.cfg
 if grep -qF "$NAME" "$CONFIG"; then fail "the connect came online before the exit: $(head -3 "$CONFIG")"; fi
 
 # Again, with a key typed while it connects: sent once online, after the
-# negotiation the server left unanswered.
-start_app "$NAME"
+# negotiation the server left unanswered. The byte monitor shows that
+# negotiation apart, as the telnet layer, and the key alone as sent.
+start_app --monitor "$NAME"
 wait_window "Graphical VT Terminal"
 xdotool windowfocus --sync "$WIN"
 wait_note "$CONNECTING" 3
@@ -97,5 +99,26 @@ got_x() { python3 -c "import sys; d=open(sys.argv[1],'rb').read(); sys.exit(0 if
 wait_until 5 got_x || fail "the server got $(od -An -tx1 "$last" | head -3)"
 # Nothing was echoed on the screen as if typed offline.
 if screen_text | grep -q x; then fail "the key was echoed: $(screen_text | grep x)"; fi
+MONITOR=$(xdotool search --onlyvisible --name 'Vexilon64 byte monitor' | head -n 1)
+[ -n "$MONITOR" ] || fail "no byte monitor window"
+xdotool windowfocus --sync "$MONITOR"
+xdotool key ctrl+c
+wait_until 5 sh -c "xclip -o -selection clipboard >'$WORK/dump.txt' 2>/dev/null && [ -s '$WORK/dump.txt' ]" ||
+  fail "the monitor's copy is not on the clipboard"
+python3 - "$WORK/dump.txt" <<'PY' || { keep_artifact "$WORK/dump.txt"; fail "the monitor's dump is not as sent"; }
+import re, sys
+chunks = []
+for line in open(sys.argv[1]).read().splitlines():
+    m = re.match(r"^\d\d:\d\d:\d\d\.\d{3}  (rx|tx|rx telnet|tx telnet)  \d+ bytes?$", line)
+    if m:
+        chunks.append([m.group(1), bytearray()])
+    elif chunks and (m := re.match(r"^  [0-9a-f]{4,}  ((?:[0-9a-f]{2} |   | ){1,17})", line)):
+        chunks[-1][1] += bytes.fromhex(m.group(1).replace(" ", ""))
+way = {}
+for name, data in chunks:
+    way[name] = way.get(name, b"") + bytes(data)
+assert b"\xff\xfb\x2c" in way.get("tx telnet", b""), way  # WILL COM-PORT-OPTION, marked
+assert way.get("tx") == b"x", way  # the key, and nothing of telnet
+PY
 stop "$APP_PID"
 echo "network_connecting: ok"
