@@ -673,6 +673,7 @@ TEST_F(NetworkSerialConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBef
     EXPECT_LT(clock.Now() - stop, 500);
     EXPECT_FALSE(session.Link().Online());
     EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(Note(), "stopped connecting to " + name);
 
     // Nothing listens: the error box says so, as a foreground open did.
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -688,7 +689,8 @@ TEST_F(NetworkSerialConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBef
     TickFor(2000, [&] { return !Connecting(); });
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_NE(host.errors[0].find("refused"), std::string::npos) << host.errors[0];
-    EXPECT_TRUE(Note().empty()) << Note();
+    const std::string& linkNote = session.Link().Status().LinkNote;
+    EXPECT_TRUE(linkNote.empty()) << linkNote;  // the connecting note went with the connect
     EXPECT_FALSE(session.Link().Online());
 }
 

@@ -212,7 +212,9 @@ void LinkFacet::StopConnecting() {
     const std::string port = link.ConnectingTo;
     portDriver_.CancelOpen();
     EndConnecting(false);
-    SetLinkNote(StoppedConnectingText(port));
+    // Said for a few seconds: the link note is for what still goes on.
+    SetLinkNote({});
+    status_.Note(StoppedConnectingText(port));
 }
 
 void LinkFacet::ConnectStep() {
