@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/control_server.h"
 #include "input/key_codes.h"
 #include "serial/byte_tap.h"
 #include "serial/network_port.h"
@@ -781,6 +782,35 @@ TEST_F(NetworkSerialConnect, ARefusedRateGetsTheRetryPromptAndItsAnswersGoOnInTh
     server.Wait();
     EXPECT_EQ(Count(server.got, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x03, 0xD0, 0x90}), 2u);
     EXPECT_TRUE(host.errors.empty());
+}
+
+// The control channel's connect to a network port is answered when the
+// connect ends, not while it runs; meanwhile the status says so and a
+// second connect, which would stop the first, is refused.
+TEST_F(NetworkSerialConnect, TheControlChannelsConnectIsAnsweredWhenTheConnectEnds) {
+    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes&) { return false; }, 3000); });
+    const std::string name = server.Name("rfc2217");
+    ShortAnswers(name, 500);
+    ControlServer control(session, clock);
+    const int client = control.Open();
+    const auto ask = [&](const std::string& line) {
+        control.Feed(client, line + "\n");
+        control.Step();
+        return control.TakeOutput(client);
+    };
+    EXPECT_EQ(ask(R"({"cmd":"connect","id":1,"port":")" + name + R"("})"), "");
+    EXPECT_NE(ask(R"({"cmd":"status","id":2})").find(R"("link":"connecting")"), std::string::npos);
+    EXPECT_NE(ask(R"({"cmd":"connect","id":3})").find(R"("code":"busy")"), std::string::npos);
+    std::string answer;
+    TickFor(3000, [&] {
+        control.Step();
+        answer += control.TakeOutput(client);
+        return !answer.empty();
+    });
+    EXPECT_TRUE(session.Link().Online());
+    EXPECT_NE(answer.find(R"("ok":true,"id":1)"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"("port":")" + name + R"(")"), std::string::npos) << answer;
+    session.Link().Disconnect();
 }
 
 }  // namespace
