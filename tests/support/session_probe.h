@@ -115,6 +115,8 @@ public:
     }
     // The open port's extra calls (break, modem lines) go to control.
     static void UsePortControl(Session& s, PortControl* control) { s.term_.port = control; }
+    // A background open runs, or a cancelled one has not left yet.
+    static bool Connecting(const Session& s) { return s.portDriver_.Opening(); }
     // When the device last sent a sequence the interpreter carried out.
     static Millis EscapeStamp(const Session& s) { return s.term_.escapes.At(); }
 
