@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "support/session_probe.h"
+#include "support/view_probe.h"
 #include "support/app_support.h"
 #include "connect_dialog.h"
 #include "main_window.h"
@@ -25,6 +26,7 @@ namespace {
 
 using test::App;
 using test::SessionProbe;
+using test::ViewProbe;
 
 using test::FindAction;
 
@@ -295,27 +297,27 @@ TEST_F(ConnectCommandTest, DialogOpenWhileShownAndCancelOpensNothing) {
         bool shown = false, openFlag = false, pictureShown = false;
         WhenDialogUp([&](ConnectDialog& d) {
             shown = true;
-            openFlag = f->DialogOpen;
-            f->ReceiveTick();
-            pictureShown = !f->Screen()->FocusPictureLabel()->isHidden();
+            openFlag = ViewProbe::DialogOpen(f->View());
+            ViewProbe::ReceiveTick(f->View());
+            pictureShown = !f->View().Screen()->FocusPictureLabel()->isHidden();
             d.CancelButton()->click();
         });
-        f->ConnectCommand(fromMenu);
+        f->View().ConnectCommand(fromMenu);
         EXPECT_TRUE(shown);
         EXPECT_TRUE(openFlag);
         EXPECT_TRUE(pictureShown);
-        EXPECT_FALSE(f->DialogOpen);
-        EXPECT_FALSE(SessionProbe::Term(f->TerminalSession()).Online());
+        EXPECT_FALSE(ViewProbe::DialogOpen(f->View()));
+        EXPECT_FALSE(SessionProbe::Term(f->View().TerminalSession()).Online());
     }
 }
 
 TEST_F(ConnectCommandTest, StuckThreadPostsTheBusyCodeInsteadOfTheDialog) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    Terminal& t = SessionProbe::Term(f->View().TerminalSession());
     t.link.CycleStamp = t.clock.Now() - 5000;
     t.link.BusyFunction = kBusyRead;
     t.link.RxBusy = true;
-    f->ConnectCommand(true);  // a dialog would block here
+    f->View().ConnectCommand(true);  // a dialog would block here
     EXPECT_EQ(t.errors.ErrorCode.load(), 10);
     EXPECT_EQ(t.errors.ErrorData[0].load(), kBusyRead);
     EXPECT_EQ(t.errors.ErrorData[1].load(), 1);
@@ -332,7 +334,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     const std::string slave = ptsname(master);
 
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    Terminal& t = SessionProbe::Term(f->View().TerminalSession());
     t.pump.SetHold(true);
     WhenDialogUp([&](ConnectDialog& d) {
         d.EditCheck()->click();
@@ -340,7 +342,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.BaudBox()->setCurrentText("115200");
         d.OkButton()->click();
     });
-    f->ConnectCommand(true);
+    f->View().ConnectCommand(true);
     ASSERT_TRUE(t.Online());
     EXPECT_EQ(t.link.PortName, slave);
     EXPECT_EQ(t.link.Last.port, slave);
@@ -349,7 +351,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     EXPECT_EQ(t.escapes.At(), t.link.ConnectStamp);
     EXPECT_FALSE(t.pump.Held());
 
-    f->DisconnectCommand();
+    f->View().DisconnectCommand();
     EXPECT_FALSE(t.Online());
     EXPECT_EQ(t.link.PortName, "");
 
@@ -359,10 +361,10 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.CancelButton()->click();
     });
     t.link.CycleStamp = t.clock.Now();  // no I/O thread here to keep it fresh
-    f->ConnectCommand(false);           // Ctrl+Space offline with a remembered port
+    f->View().ConnectCommand(false);    // Ctrl+Space offline with a remembered port
     EXPECT_TRUE(t.Online());
     EXPECT_EQ(t.link.Last.port, slave);
-    f->DisconnectCommand();
+    f->View().DisconnectCommand();
     EXPECT_FALSE(t.Online());
     EXPECT_FALSE(dialogShown);
     close(master);

@@ -151,11 +151,11 @@ TEST_F(KeysZoomTest, PaletteEditorEntriesAreChosenByKeys) {
 TEST_F(KeysZoomTest, EveryControlOfTheWindowAndTheMonitorHasAName) {
     auto f = Make();
     EXPECT_EQ(Nameless(f.get()), QStringList());
-    EXPECT_FALSE(AccessibleName(f->FindBarWidget()->Line()).isEmpty());
-    f->ShowByteMonitor(true);
-    ASSERT_TRUE(f->MonitorWindow());
-    EXPECT_EQ(Nameless(f->MonitorWindow()), QStringList());
-    f->ShowByteMonitor(false);
+    EXPECT_FALSE(AccessibleName(f->View().FindBarWidget()->Line()).isEmpty());
+    f->View().ShowByteMonitor(true);
+    ASSERT_TRUE(f->View().MonitorWindow());
+    EXPECT_EQ(Nameless(f->View().MonitorWindow()), QStringList());
+    f->View().ShowByteMonitor(false);
 }
 
 // The font and file choosers Qt builds leave controls unnamed; named,
@@ -177,11 +177,11 @@ TEST_F(KeysZoomTest, TheChoosersQtBuildsAreNamed) {
 // zoomed block points at its 1x pixel.
 TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
     auto f = Make();
-    Terminal& t = SessionProbe::Term(f->TerminalSession());
+    Terminal& t = SessionProbe::Term(f->View().TerminalSession());
     for (char c : std::string("\x1b[1;31mred\x1b[0m\r\n\x10INK 255 255 0 1\r\n\x10LINE 0 0 639 383\r\n\x1b[7;12H"))
         t.pump.Receive(static_cast<uint8_t>(c));
-    f->TerminalSession().ReceiveTick();
-    ScreenPanel* s = f->Screen();
+    f->View().TerminalSession().ReceiveTick();
+    ScreenPanel* s = f->View().Screen();
     s->UpdateChanged();
     // The children over the picture: the cursor block, and the focus
     // picture of a window that is not active.
@@ -194,7 +194,7 @@ TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
         s->SetZoom(k);
         EXPECT_EQ(s->size(), QSize(640 * k, 384 * k));
         EXPECT_EQ(s->CursorBlockLabel()->size(), QSize(8 * k, 16 * k));
-        f->PlaceCursorBlock();
+        f->View().PlaceCursorBlock();
         EXPECT_EQ(s->CursorBlockLabel()->pos(),
                   QPoint((t.text.CursorCol - 1) * 8 * k, (t.text.CursorRow - 1) * 16 * k));
         EXPECT_EQ(s->FocusPictureLabel()->width(), 150 * k);
@@ -216,7 +216,7 @@ TEST_F(KeysZoomTest, AZoomThatDoesNotFitIsKeptButNotDrawn) {
     {
         auto f = Make();
         EXPECT_EQ(f->ZoomSetting(), ZoomChoice::X3);
-        EXPECT_EQ(f->Screen()->Zoom(), 1);
+        EXPECT_EQ(f->View().Screen()->Zoom(), 1);
         f->PreparePopupMenu();
         EXPECT_TRUE(FindAction(f->PopupMenu(), "&3\u00d7")->isChecked());
         EXPECT_FALSE(FindAction(f->PopupMenu(), "&3\u00d7")->isEnabled());
@@ -224,7 +224,7 @@ TEST_F(KeysZoomTest, AZoomThatDoesNotFitIsKeptButNotDrawn) {
         EXPECT_TRUE(FindAction(f->PopupMenu(), "&1\u00d7")->isEnabled());
         EXPECT_TRUE(FindAction(f->PopupMenu(), "&fit the window")->isEnabled());
         f->ChooseZoom(ZoomChoice::Fit);
-        EXPECT_EQ(f->Screen()->Zoom(), 1);
+        EXPECT_EQ(f->View().Screen()->Zoom(), 1);
         f->ShutDown();
     }
     ConfigSettings saved;

@@ -75,9 +75,9 @@ TEST(NoteFit, TheWindowsNoteKeepsTheProductAndTheTooltipHasItAll) {
     o.portRoots = {"/nonexistent/sys", "/nonexistent/dev"};
     MainWindow w(std::move(o));
     w.OnActivated();
-    w.TerminalSession().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
-    w.UpdateStatusLine(0, false);
-    const QLabel* note = w.LinkNoteWidget();
+    w.View().TerminalSession().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
+    w.View().UpdateStatusLine(0, false);
+    const QLabel* note = w.View().LinkNoteWidget();
     ASSERT_TRUE(note->isVisibleTo(&w));
     EXPECT_TRUE(note->text().contains("usb-Raspberry_Pi_Pico_")) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains("-if00")) << note->text().toStdString();
