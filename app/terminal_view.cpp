@@ -633,7 +633,7 @@ bool TerminalView::eventFilter(QObject* watched, QEvent* e) {
     }
     // Qt asks for a frame of the window with an update request once anything
     // in it needs painting, and asks no more until that one has been served.
-    if (e->type() == QEvent::UpdateRequest && holdFrames_ && watched == window()) {
+    if (e->type() == QEvent::UpdateRequest && holdFrames_ && watched == window() && !isHidden()) {
         framePending_ = true;
         HoldFrames(std::max<Millis>(kScreenRefreshMs - (clock_.Now() - lastScreenRefresh_), 1));
         return true;
@@ -644,7 +644,8 @@ bool TerminalView::eventFilter(QObject* watched, QEvent* e) {
 bool TerminalView::KeyEvent(QObject* watched, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(watched);
     QWidget* top = window();
-    if (!w || w->window() != top) return false;
+    // A view the frame put away (another one shows) takes no keys.
+    if (!w || w->window() != top || isHidden()) return false;
     // The find bar's keys are its own.
     if (findBar_->isVisible() && (w == findBar_ || findBar_->isAncestorOf(w))) return false;
     // A key the focused widget passes on reaches its parents too: the

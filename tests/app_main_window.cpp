@@ -593,6 +593,23 @@ TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     EXPECT_EQ(Sent(t), "\r");
 }
 
+// The frame shows one view at a time: one it put away takes no keys, so a
+// second view in the same window would not type into the first one's device.
+TEST_F(MainWindowTest, AViewPutAwayTakesNoKeys) {
+    auto f = Make();
+    f->OnActivated();
+    Terminal& t = SessionProbe::Term(f->View().TerminalSession());
+    t.link.LinkState = kOnline;
+    f->View().hide();
+    Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
+    Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
+    EXPECT_EQ(Sent(t), "");
+    f->View().show();
+    Key(*f, QEvent::KeyPress, Qt::Key_B, "b");
+    Key(*f, QEvent::KeyRelease, Qt::Key_B, "b");
+    EXPECT_EQ(Sent(t), "b");
+}
+
 TEST_F(MainWindowTest, ClearAndResetCommands) {
     auto f = Make();
     Terminal& t = SessionProbe::Term(f->View().TerminalSession());
