@@ -191,6 +191,9 @@ private:
     // first character on the screen.
     void UpdateStartHint();
     void BuildWidgets();
+    // The font's cells for the session and the screen; startOver: the
+    // terminal is cleared for them (a change while it runs).
+    void TakeScreenFont(const ScreenFontSpec& font, bool startOver);
     void PaintFrameColour();
     // Writes what differs between the shown label and the new one.
     void ShowStatusLabel(StatusField f, const StatusLabel& label);

@@ -148,13 +148,19 @@ void TerminalView::BuildWidgets() {
 
 // ------------------------------------------------------------------ layout
 
-void TerminalView::SetScreenFont(const ScreenFontSpec& font) {
+void TerminalView::TakeScreenFont(const ScreenFontSpec& font, bool startOver) {
     screenFont_ = font;
     const QFont resolved = ResolveScreenFont(font);
     const QSize cell = vx::MeasureCell(resolved);
-    session_.Screen().SetCellSize(cell.width(), cell.height());
+    if (startOver) {
+        session_.Screen().ChangeFont(cell.width(), cell.height());
+    } else {
+        session_.Screen().SetCellSize(cell.width(), cell.height());
+    }
     screen_->SetScreenFont(resolved, cell.width(), cell.height());
 }
+
+void TerminalView::SetScreenFont(const ScreenFontSpec& font) { TakeScreenFont(font, false); }
 
 void TerminalView::LayOutStatusLine() {
     labelFont_ = StatusLineFont();
@@ -210,11 +216,7 @@ void TerminalView::HideCursorBlock() {
 }
 
 void TerminalView::ChangeScreenFont(const ScreenFontSpec& font) {
-    screenFont_ = font;
-    const QFont resolved = ResolveScreenFont(font);
-    const QSize cell = vx::MeasureCell(resolved);
-    session_.Screen().ChangeFont(cell.width(), cell.height());
-    screen_->SetScreenFont(resolved, cell.width(), cell.height());
+    TakeScreenFont(font, true);
     screen_->FocusPictureLabel()->move(screen_->width() - screen_->FocusPictureLabel()->width(), 0);
 }
 
