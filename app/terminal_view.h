@@ -80,14 +80,6 @@ public:
     Session& TerminalSession() { return session_; }
     QtHost& HostSeam() { return host_; }
     ScreenPanel* Screen() const { return screen_; }
-    QWidget* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
-    // What a status field reads now.
-    QString StatusText(StatusField f) const;
-    QLabel* LinkNoteWidget() const { return linkNote_; }
-    QPlainTextEdit* SelectView() const { return selectView_; }
-    QWidget* VolumePanel() const { return volumePanel_; }
-    ByteMonitorWindow* MonitorWindow() const { return monitorWindow_.get(); }
-    FindBar* FindBarWidget() const { return findBar_; }
 
     // --- start-up, in this order ---
     // The configuration file's settings (loaded: it was read whole) and
@@ -178,6 +170,10 @@ protected:
 
 private:
     friend class test::ViewProbe;
+
+    QWidget* StatusWidget(StatusField f) const { return labels_[StatusLineView::IndexOf(f)]; }
+    // What a status field reads now.
+    QString StatusText(StatusField f) const;
 
     // receiveTimer_ runs once per tick, set each time for when the next
     // tick is due; transferTimer_ and errorTimer_ run only while they have

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "support/app_support.h"
+#include "support/view_probe.h"
 #include "byte_monitor_window.h"
 #include "main_window.h"
 
@@ -18,6 +19,7 @@ namespace vx {
 namespace {
 
 using test::App;
+using test::ViewProbe;
 
 class ByteMonitorWindowTest : public ::testing::Test {
 protected:
@@ -42,7 +44,7 @@ TEST_F(ByteMonitorWindowTest, TheMenuItemOpensAndClosesItBesideTheTerminal) {
     f->PreparePopupMenu();
     ASSERT_FALSE(item->isChecked());
     item->trigger();  // checkable: checks it, as a click does
-    ByteMonitorWindow* w = f->View().MonitorWindow();
+    ByteMonitorWindow* w = ViewProbe::MonitorWindow(f->View());
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->isVisible());
     EXPECT_TRUE(f->View().TerminalSession().Monitor().IsOpen());
@@ -73,7 +75,7 @@ TEST_F(ByteMonitorWindowTest, FollowsTheNewestLinesUnlessScrolledBack) {
     auto f = Make(std::move(o));
     f->show();
     f->OnActivated();
-    ByteMonitorWindow* w = f->View().MonitorWindow();
+    ByteMonitorWindow* w = ViewProbe::MonitorWindow(f->View());
     ASSERT_TRUE(w);
     w->resize(700, 300);
     for (int i = 0; i < 50; ++i) Receive(*f, std::string(40, static_cast<char>('a' + i % 26)));
@@ -95,7 +97,7 @@ TEST_F(ByteMonitorWindowTest, PauseAndClearButtons) {
     auto f = Make();
     f->show();
     f->View().ShowByteMonitor(true);
-    ByteMonitorWindow* w = f->View().MonitorWindow();
+    ByteMonitorWindow* w = ViewProbe::MonitorWindow(f->View());
     ASSERT_TRUE(w);
     Receive(*f, "one");
     auto* pause = w->findChild<QPushButton*>("MonitorPause");

@@ -28,6 +28,7 @@
 #include "screen_renderer.h"
 #include "settings/config_file.h"
 #include "support/app_support.h"
+#include "support/view_probe.h"
 #include "support/session_probe.h"
 
 namespace vx {
@@ -36,6 +37,7 @@ namespace {
 using test::App;
 using test::FindAction;
 using test::SessionProbe;
+using test::ViewProbe;
 
 // A control of its own: takes the focus with Tab and is not the inner
 // editor of a combo or spin box (which hands its focus to the box).
@@ -151,10 +153,10 @@ TEST_F(KeysZoomTest, PaletteEditorEntriesAreChosenByKeys) {
 TEST_F(KeysZoomTest, EveryControlOfTheWindowAndTheMonitorHasAName) {
     auto f = Make();
     EXPECT_EQ(Nameless(f.get()), QStringList());
-    EXPECT_FALSE(AccessibleName(f->View().FindBarWidget()->Line()).isEmpty());
+    EXPECT_FALSE(AccessibleName(ViewProbe::Finder(f->View())->Line()).isEmpty());
     f->View().ShowByteMonitor(true);
-    ASSERT_TRUE(f->View().MonitorWindow());
-    EXPECT_EQ(Nameless(f->View().MonitorWindow()), QStringList());
+    ASSERT_TRUE(ViewProbe::MonitorWindow(f->View()));
+    EXPECT_EQ(Nameless(ViewProbe::MonitorWindow(f->View())), QStringList());
     f->View().ShowByteMonitor(false);
 }
 

@@ -96,22 +96,22 @@ TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     EXPECT_EQ(f->ScreenFont().size, 9);
     ASSERT_EQ(t.CellWidth(), 8);
     ASSERT_EQ(t.CellHeight(), 16);
-    const int labelHeight = f->View().StatusWidget(StatusField::CharKey)->height();
+    const int labelHeight = ViewProbe::StatusWidget(f->View(), StatusField::CharKey)->height();
     // The status line, the note's line under it, then the framed screen.
-    EXPECT_EQ(f->View().LinkNoteWidget()->geometry().top(), labelHeight + 4);
+    EXPECT_EQ(ViewProbe::LinkNote(f->View())->geometry().top(), labelHeight + 4);
     EXPECT_EQ(f->View().Screen()->geometry(), QRect(2, 2 * labelHeight + 8, 640, 384));
     EXPECT_EQ(f->size(), QSize(644, 2 * labelHeight + 6 + 388));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
     const int lefts[8] = {2, 175, 222, 270, 312, 384, 456, 534};
     const int widths[8] = {161, 35, 35, 35, 65, 65, 65, 105};
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_EQ(f->View().StatusWidget(StatusField(n))->geometry(),
+        EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField(n))->geometry(),
                   QRect(lefts[n - 1], 2, widths[n - 1], labelHeight))
             << n;
-        EXPECT_EQ(f->View().StatusWidget(StatusField(n))->font().family(), "Courier New") << n;
-        EXPECT_FALSE(f->View().StatusWidget(StatusField(n))->toolTip().trimmed().isEmpty()) << n;
+        EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField(n))->font().family(), "Courier New") << n;
+        EXPECT_FALSE(ViewProbe::StatusWidget(f->View(), StatusField(n))->toolTip().trimmed().isEmpty()) << n;
     }
-    EXPECT_EQ(f->View().StatusWidget(StatusField::RxAge)->toolTip(), " time since last Rx ");
+    EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField::RxAge)->toolTip(), " time since last Rx ");
     EXPECT_EQ(f->View().Screen()->CursorBlockLabel()->size(), QSize(8, 16));
 }
 
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     ViewProbe::TransferTick(f->View());
     EXPECT_FALSE(ViewProbe::TransferTimer(f->View()).isActive());
     EXPECT_TRUE(ViewProbe::KeysHere(f->View()));
-    EXPECT_TRUE(f->View().VolumePanel()->isHidden());
+    EXPECT_TRUE(ViewProbe::VolumePanel(f->View())->isHidden());
 
     // Coming back later restamps nothing.
     SessionProbe::Term(f->View().TerminalSession()).link.RxStamp = 5;
@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenBut
     f->OnActivated();
     // The activation drew the first screen; the next refresh may come 30 ms later.
     QThread::msleep(31);
-    PaintCounter label1(f->View().StatusWidget(StatusField::CharKey));
+    PaintCounter label1(ViewProbe::StatusWidget(f->View(), StatusField::CharKey));
     Feed(*f, "a");
     ViewProbe::ReceiveTick(f->View());
     QCoreApplication::processEvents();
@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenBut
     Feed(*f, "b");
     ViewProbe::ReceiveTick(f->View());
     if (!f->View().Screen()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
-    EXPECT_EQ(f->View().StatusText(StatusField::CharKey), "62 row=01 col=03 key=00");
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::CharKey), "62 row=01 col=03 key=00");
     QCoreApplication::processEvents();
     EXPECT_EQ(label1.count, painted);
 
@@ -464,19 +464,20 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     f->OnActivated();
     Feed(*f, "\033[5;12HA");
     ViewProbe::ReceiveTick(f->View());
-    EXPECT_EQ(f->View().StatusText(StatusField::CharKey), "41 row=05 col=13 key=00");
-    EXPECT_FALSE(f->View().StatusWidget(StatusField::CharKey)->isHidden());
-    for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->View().StatusWidget(StatusField(n))->isHidden()) << n;
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::CharKey), "41 row=05 col=13 key=00");
+    EXPECT_FALSE(ViewProbe::StatusWidget(f->View(), StatusField::CharKey)->isHidden());
+    for (int n = 2; n <= 8; ++n) EXPECT_TRUE(ViewProbe::StatusWidget(f->View(), StatusField(n))->isHidden()) << n;
 
     // Online with a port whose modem lines cannot be read.
     SessionProbe::Term(f->View().TerminalSession()).link.LinkState = kOnline;
     ViewProbe::ReceiveTick(f->View());
-    for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->View().StatusWidget(StatusField(n))->isHidden()) << n;
-    EXPECT_TRUE(f->View().StatusWidget(StatusField::LogLamp)->isHidden());
-    EXPECT_TRUE(f->View().StatusWidget(StatusField::PasteSize)->isHidden());
-    EXPECT_EQ(f->View().StatusText(StatusField::RxFill), "00%");
-    EXPECT_EQ(f->View().StatusText(StatusField::ModemLines), "--- --- --- ---");
-    EXPECT_EQ(f->View().StatusWidget(StatusField::OnlineLamp)->palette().color(QPalette::Window), QColor(0, 255, 0));
+    for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(ViewProbe::StatusWidget(f->View(), StatusField(n))->isHidden()) << n;
+    EXPECT_TRUE(ViewProbe::StatusWidget(f->View(), StatusField::LogLamp)->isHidden());
+    EXPECT_TRUE(ViewProbe::StatusWidget(f->View(), StatusField::PasteSize)->isHidden());
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::RxFill), "00%");
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::ModemLines), "--- --- --- ---");
+    EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField::OnlineLamp)->palette().color(QPalette::Window),
+              QColor(0, 255, 0));
 }
 
 TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
@@ -566,7 +567,7 @@ TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     Terminal& t = SessionProbe::Term(f->View().TerminalSession());
     Feed(*f, "abc   \r\n\r\n  x\ty\r\n");
     f->View().ShowSelectView();
-    QPlainTextEdit* memo = f->View().SelectView();
+    QPlainTextEdit* memo = ViewProbe::SelectView(f->View());
     ASSERT_TRUE(f->View().SelectViewShown());
     EXPECT_EQ(memo->geometry(), QRect(0, 0, 640, 384));
     EXPECT_EQ(memo->toPlainText(), "abc\n\n  x     y" + QString(21, '\n'));
@@ -990,9 +991,10 @@ protected:
         QApplication::sendEvent(w, &up);
     }
     static void Type(MainWindow& f, const QString& text) {
-        for (QChar c : text) KeyTo(f.View().FindBarWidget()->Line(), Qt::Key_A + (c.toUpper().unicode() - 'A'), {}, c);
+        for (QChar c : text)
+            KeyTo(ViewProbe::Finder(f.View())->Line(), Qt::Key_A + (c.toUpper().unicode() - 'A'), {}, c);
     }
-    static QString Status(MainWindow& f) { return f.View().FindBarWidget()->StatusLabel()->text(); }
+    static QString Status(MainWindow& f) { return ViewProbe::Finder(f.View())->StatusLabel()->text(); }
 };
 
 TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
@@ -1005,15 +1007,15 @@ TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
     Feed(*f, lines);
     t.link.LinkState = kOnline;
     KeyTo(f.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(6)));
-    ASSERT_TRUE(f->View().FindBarWidget()->isVisible());
+    ASSERT_TRUE(ViewProbe::Finder(f->View())->isVisible());
     EXPECT_TRUE(f->View().TerminalSession().Find().IsOpen());
     Type(*f, "marker");
     EXPECT_EQ(Status(*f), "match 1 of 6");
-    KeyTo(f->View().FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
-    KeyTo(f->View().FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Return, {}, "\r");
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Return, {}, "\r");
     EXPECT_EQ(Status(*f), "match 3 of 6");
     EXPECT_TRUE(f->View().TerminalSession().Screen().HistoryView().ViewScrolledBack());
-    KeyTo(f->View().FindBarWidget()->Line(), Qt::Key_Return, Qt::ShiftModifier, "\r");
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Return, Qt::ShiftModifier, "\r");
     EXPECT_EQ(Status(*f), "match 2 of 6");
     // The screen paints the matches: the current one in its own colour.
     f->View().Screen()->UpdateChanged();
@@ -1022,8 +1024,8 @@ TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
     for (int y = 0; y < shown.height() && !current; ++y)
         for (int x = 0; x < shown.width() && !current; ++x) current = (shown.pixel(x, y) & 0xFFFFFF) == kCurrentFoundBg;
     EXPECT_TRUE(current);
-    KeyTo(f->View().FindBarWidget()->Line(), Qt::Key_Escape);
-    EXPECT_FALSE(f->View().FindBarWidget()->isVisible());
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Escape);
+    EXPECT_FALSE(ViewProbe::Finder(f->View())->isVisible());
     EXPECT_FALSE(f->View().TerminalSession().Find().IsOpen());
     EXPECT_FALSE(f->View().TerminalSession().Screen().HistoryView().ViewScrolledBack());
     EXPECT_EQ(Sent(t), "");
@@ -1044,17 +1046,17 @@ TEST_F(FindBarTest, TheMenuItemOpensItAndTheSelectViewIsSearched) {
     QAction* item = FindAction(f->PopupMenu(), QString::fromUtf8("find\u2026"));
     ASSERT_TRUE(item);
     item->trigger();
-    ASSERT_TRUE(f->View().FindBarWidget()->isVisible());
+    ASSERT_TRUE(ViewProbe::Finder(f->View())->isVisible());
     Type(*f, "needle");
     EXPECT_EQ(Status(*f), "match 1 of 1");
-    EXPECT_EQ(f->View().SelectView()->textCursor().selectedText(), "needle");
-    EXPECT_EQ(f->View().SelectView()->textCursor().block().text(), "row 7 needle");
-    EXPECT_EQ(f->View().SelectView()->extraSelections().size(), 1);
-    KeyTo(f->View().FindBarWidget()->Line(), Qt::Key_Escape);
+    EXPECT_EQ(ViewProbe::SelectView(f->View())->textCursor().selectedText(), "needle");
+    EXPECT_EQ(ViewProbe::SelectView(f->View())->textCursor().block().text(), "row 7 needle");
+    EXPECT_EQ(ViewProbe::SelectView(f->View())->extraSelections().size(), 1);
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Escape);
     // Escape closed the bar, not the view under it.
-    EXPECT_FALSE(f->View().FindBarWidget()->isVisible());
+    EXPECT_FALSE(ViewProbe::Finder(f->View())->isVisible());
     EXPECT_TRUE(f->View().SelectViewShown());
-    EXPECT_TRUE(f->View().SelectView()->extraSelections().isEmpty());
+    EXPECT_TRUE(ViewProbe::SelectView(f->View())->extraSelections().isEmpty());
 }
 
 }  // namespace

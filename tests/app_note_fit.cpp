@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "support/app_support.h"
+#include "support/view_probe.h"
 #include "main_window.h"
 #include "note_fit.h"
 #include "qt_host.h"
@@ -77,7 +78,7 @@ TEST(NoteFit, TheWindowsNoteKeepsTheProductAndTheTooltipHasItAll) {
     w.OnActivated();
     w.View().TerminalSession().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
     w.View().UpdateStatusLine(0, false);
-    const QLabel* note = w.View().LinkNoteWidget();
+    const QLabel* note = test::ViewProbe::LinkNote(w.View());
     ASSERT_TRUE(note->isVisibleTo(&w));
     EXPECT_TRUE(note->text().contains("usb-Raspberry_Pi_Pico_")) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains("-if00")) << note->text().toStdString();

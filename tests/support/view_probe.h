@@ -1,6 +1,8 @@
 #pragma once
-// The tests' way inside a terminal view: its timers, its ticks run by hand
-// and its dialog state, which the frame and the session never touch.
+// The tests' way inside a terminal view: its timers, its ticks run by hand,
+// its dialog state and its widgets, which the frame never touches.
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "terminal_view.h"
@@ -17,7 +19,14 @@ public:
     static void ErrorTick(TerminalView& v) { v.ErrorTick(); }
     static bool KeysHere(const TerminalView& v) { return v.appActive_; }
     static bool DialogOpen(const TerminalView& v) { return v.dialogOpen_; }
-    static void SetDialogOpen(TerminalView& v, bool open) { v.dialogOpen_ = open; }
+    // The view's widgets.
+    static QWidget* StatusWidget(const TerminalView& v, StatusField f) { return v.StatusWidget(f); }
+    static QString StatusText(const TerminalView& v, StatusField f) { return v.StatusText(f); }
+    static QLabel* LinkNote(const TerminalView& v) { return v.linkNote_; }
+    static QPlainTextEdit* SelectView(const TerminalView& v) { return v.selectView_; }
+    static QWidget* VolumePanel(const TerminalView& v) { return v.volumePanel_; }
+    static ByteMonitorWindow* MonitorWindow(const TerminalView& v) { return v.monitorWindow_.get(); }
+    static FindBar* Finder(const TerminalView& v) { return v.findBar_; }
 };
 
 }  // namespace vx::test
