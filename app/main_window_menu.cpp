@@ -105,11 +105,12 @@ void MainWindow::BuildPopupMenu() {
         RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { ChooseDimmableText(m - 1); });
     item("palette editor", [this] { view_->OpenPaletteEditor(); });
     autoReconnectItem_ =
-        item("auto reconnect", [this] { ViewSession().SetAutoReconnect(autoReconnectItem_->isChecked()); });
+        item("auto reconnect", [this] { ViewSession().Link().SetAutoReconnect(autoReconnectItem_->isChecked()); });
     autoReconnectItem_->setObjectName("AutoReconnectItem");
     autoReconnectItem_->setCheckable(true);
-    lfReturnsCarriageItem_ = item("LF also returns the carriage",
-                                  [this] { ViewSession().SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked()); });
+    lfReturnsCarriageItem_ = item("LF also returns the carriage", [this] {
+        ViewSession().Link().SetLfReturnsCarriage(lfReturnsCarriageItem_->isChecked());
+    });
     lfReturnsCarriageItem_->setObjectName("LfReturnsCarriageItem");
     lfReturnsCarriageItem_->setCheckable(true);
     historyLinesItems_ = RadioGroup(popup_->addMenu("history lines"), kHistoryLineCaptions, -1, [this](int k) {
@@ -131,8 +132,8 @@ void MainWindow::BuildPopupMenu() {
     xmodemSendItem_ = xmodemItem("XMODEM send\u2026", true);
     xmodemReceiveItem_ = xmodemItem("XMODEM receive\u2026", false);
     popup_->installEventFilter(new MenuKeys(popup_, {xmodemSendItem_, xmodemReceiveItem_}));
-    receiveCrcItem_ =
-        item("XMODEM receive with CRC", [this] { ViewSession().SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
+    receiveCrcItem_ = item("XMODEM receive with CRC",
+                           [this] { ViewSession().Link().SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
     receiveCrcItem_->setObjectName("ReceiveCrcItem");
     receiveCrcItem_->setCheckable(true);
     monitorItem_ = item("byte monitor", [this] { view_->ShowByteMonitor(monitorItem_->isChecked()); });
@@ -150,7 +151,7 @@ void MainWindow::BuildPopupMenu() {
     connect(logRawItem_, &QAction::triggered, this, [this] { ViewSession().Log().SetRaw(logRawItem_->isChecked()); });
     static const char* const kEnter[] = {"CR", "CR LF", "LF"};
     enterSendsItems_ = RadioGroup(popup_->addMenu("Enter sends"), kEnter, 0, [this](int k) {
-        ViewSession().SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]);
+        ViewSession().Link().SetEnterKey(kEnterChoices[static_cast<size_t>(k - 1)]);
     });
     item("find\u2026", [this] { view_->OpenFindBar(); });
     // The one submenu with mnemonics: Menu, Z, 2 zooms from the keyboard.
@@ -173,14 +174,14 @@ void MainWindow::BuildPopupMenu() {
 
 void MainWindow::PreparePopupMenu() {
     const PopupMenuState m = ViewSession().Status().MenuState();
-    autoReconnectItem_->setChecked(ViewSession().AutoReconnect());
-    lfReturnsCarriageItem_->setChecked(ViewSession().LfReturnsCarriage());
-    receiveCrcItem_->setChecked(ViewSession().ReceiveWithCrc());
+    autoReconnectItem_->setChecked(ViewSession().Link().AutoReconnect());
+    lfReturnsCarriageItem_->setChecked(ViewSession().Link().LfReturnsCarriage());
+    receiveCrcItem_->setChecked(ViewSession().Link().ReceiveWithCrc());
     monitorItem_->setChecked(ViewSession().Monitor().IsOpen());
     logTimestampsItem_->setChecked(ViewSession().Log().Timestamps());
     logRawItem_->setChecked(ViewSession().Log().Raw());
     for (size_t k = 0; k < kEnterChoices.size(); ++k)
-        enterSendsItems_[k]->setChecked(ViewSession().EnterKey() == kEnterChoices[k]);
+        enterSendsItems_[k]->setChecked(ViewSession().Link().EnterKey() == kEnterChoices[k]);
     // A factor whose window would not fit the work area cannot be chosen.
     const int fits = ZoomFitting();
     for (size_t k = 0; k < kZoomChoices.size(); ++k) {

@@ -60,12 +60,12 @@ TerminalView::TerminalView(Options options, ViewFrame& frame, QWidget* parent)
     setObjectName("TerminalView");
     session_.SetWindow(this);
     host_.SetStartFolder(QDir::homePath());
-    session_.SetPortRoots(options_.portRoots);
+    session_.Ports().SetRoots(options_.portRoots);
     host_.SetConnectionChooser([this](Connection& choice) {
         ConnectDialogSeams seams;
         // A network port is listed among the recent ones, never as a device
         // that is not present.
-        std::vector<std::string> recent = session_.Link().RecentNetworkPorts;
+        std::vector<std::string> recent = session_.Link().Status().RecentNetworkPorts;
         const bool network = HasScheme(choice.port);
         if (network) RememberNetworkPort(recent, choice.port);
         const PortEntry last{network ? std::string() : choice.port, "last used"};
@@ -77,7 +77,7 @@ TerminalView::TerminalView(Options options, ViewFrame& frame, QWidget* parent)
         return ok;
     });
 
-    receiveTimer_.setInterval(Session::kReceiveTickMs);
+    receiveTimer_.setInterval(TickFacet::kReceiveTickMs);
     receiveTimer_.setSingleShot(true);
     // The tick is set for the moment the next age tenth or blink phase is
     // due; a coarse timer fires up to 5 % early and the early tick, finding
@@ -95,8 +95,8 @@ TerminalView::TerminalView(Options options, ViewFrame& frame, QWidget* parent)
     // milliseconds apart when nothing counts, and a thread that slept all
     // that while was not under load.
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { session_.MarkIdle(); });
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { session_.MarkIdle(); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { session_.Ticks().MarkIdle(); });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { session_.Ticks().MarkIdle(); });
     }
     qApp->installEventFilter(this);
 
@@ -122,7 +122,7 @@ void TerminalView::ApplyStartOptions() {
     if (options_.logTimestamps) session_.Log().SetTimestamps(true);
     if (options_.logRaw) session_.Log().SetRaw(true);
     if (options_.logFile) session_.Log().ToPath(*options_.logFile);
-    if (options_.enter) session_.SetEnterKey(*options_.enter);
+    if (options_.enter) session_.Link().SetEnterKey(*options_.enter);
 }
 
 void TerminalView::OpenControlDoor(const std::map<std::string, std::string>& extras) {
@@ -180,7 +180,7 @@ void TerminalView::Start() {
     if (options_.connect) {
         // As the quick reconnect: the given connection, no dialog.
         const Connection request = *options_.connect;
-        QTimer::singleShot(0, this, [this, request] { session_.ConnectTo(request); });
+        QTimer::singleShot(0, this, [this, request] { session_.Link().ConnectTo(request); });
     }
 }
 
@@ -212,16 +212,16 @@ void TerminalView::ShutDown(const std::function<void()>& saveSettings) {
 // ------------------------------------------------------------------ timers
 
 void TerminalView::ReceiveTick() {
-    session_.ReceiveTick();
+    session_.Ticks().Receive();
     RefreshScreen();
     RefreshMonitor();
-    if (!closed_) receiveTimer_.start(session_.ReceiveTickDelay());
+    if (!closed_) receiveTimer_.start(session_.Ticks().ReceiveDelay());
     SyncTimers();
 }
 
 void TerminalView::BytesArrived() {
     if (closed_ || !started_) return;
-    session_.BytesArrived();
+    session_.Ticks().BytesArrived();
     RefreshScreen();
     RefreshMonitor();
     SyncTimers();
@@ -242,10 +242,10 @@ void TerminalView::SyncTimers() {
     }
     // A key or an arrival may have started a countdown, or moved the
     // cursor: the tick then comes sooner than planned.
-    const int due = session_.ReceiveTickDelay();
+    const int due = session_.Ticks().ReceiveDelay();
     if (!receiveTimer_.isActive() || receiveTimer_.remainingTime() > due) receiveTimer_.start(due);
     SyncTransferTimerInterval();
-    if (session_.ErrorPending() && !errorTimer_.isActive()) errorTimer_.start();
+    if (session_.Ticks().ErrorPending() && !errorTimer_.isActive()) errorTimer_.start();
 }
 
 bool TerminalView::PauseTimers() {
@@ -257,7 +257,7 @@ bool TerminalView::PauseTimers() {
 }
 
 void TerminalView::ResumeTimers() {
-    receiveTimer_.start(Session::kReceiveTickMs);
+    receiveTimer_.start(TickFacet::kReceiveTickMs);
     SyncTimers();
 }
 
@@ -274,12 +274,12 @@ void TerminalView::UpdateStartHint() {
     bool blank = true;
     for (int r = 0; r < TextSurface::kRows && blank; ++r)
         blank = surface.GridRow(r).find_first_not_of(' ') == std::string_view::npos;
-    if (session_.Online() || !blank || findBar_->isVisible() || selectView_->isVisible()) {
+    if (session_.Link().Online() || !blank || findBar_->isVisible() || selectView_->isVisible()) {
         startHintDone_ = true;
         startHint_->hide();
         return;
     }
-    const LinkStatus& link = session_.Link();
+    const LinkStatus& link = session_.Link().Status();
     startHint_->ShowOver(screen_->geometry(), StartHintText(link.Last.port, link.Last.baud));
 }
 
@@ -311,23 +311,23 @@ void TerminalView::ReleaseFrames() {
 }
 
 void TerminalView::TransferTick() {
-    session_.TransferTick();
+    session_.Ticks().Transfer();
     SyncTransferTimerInterval();
 }
 
 void TerminalView::SyncTransferTimerInterval() {
-    if (!session_.TransferTickWanted()) {
+    if (!session_.Ticks().TransferWanted()) {
         transferTimer_.stop();
         return;
     }
-    const int interval = session_.TransferInterval();
+    const int interval = session_.Ticks().TransferInterval();
     if (transferTimer_.interval() != interval) transferTimer_.setInterval(interval);
     if (!transferTimer_.isActive() && started_ && !closed_) transferTimer_.start();
 }
 
 void TerminalView::ErrorTick() {
-    session_.ErrorTick();
-    if (!session_.ErrorPending()) errorTimer_.stop();
+    session_.Ticks().Error();
+    if (!session_.Ticks().ErrorPending()) errorTimer_.stop();
 }
 
 // ------------------------------------------------------------- pump hooks
@@ -523,23 +523,23 @@ void TerminalView::UpdateStatusLine(int fillPercent, bool linkStalled) {
 
 // ----------------------------------------------------------------- connect
 
-void TerminalView::ConnectCommand(bool fromMenu) { session_.Connect(fromMenu); }
+void TerminalView::ConnectCommand(bool fromMenu) { session_.Link().Connect(fromMenu); }
 
-void TerminalView::DisconnectCommand() { session_.Disconnect(); }
+void TerminalView::DisconnectCommand() { session_.Link().Disconnect(); }
 
 // ------------------------------------------------------- paste
 
 void TerminalView::PasteCommand(bool fromFile) {
     if (fromFile) {
-        session_.PasteFromFile();
+        session_.Commands().PasteFromFile();
     } else {
-        session_.PasteFromClipboard();
+        session_.Commands().PasteFromClipboard();
     }
     SyncTransferTimerInterval();
 }
 
 void TerminalView::CancelPasteCommand() {
-    session_.CancelPaste();
+    session_.Commands().CancelPaste();
     SyncTransferTimerInterval();
 }
 

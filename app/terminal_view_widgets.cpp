@@ -291,16 +291,16 @@ void TerminalView::OpenPaletteEditor() {
 void TerminalView::ClearCommand(int item) {
     switch (item) {
         case 1:  // "graphics layer"
-            session_.ClearGraphics();
+            session_.Commands().ClearGraphics();
             break;
         case 2:  // "text layer"
-            session_.ClearText();
+            session_.Commands().ClearText();
             break;
         case 3:  // "ring buffer"
-            session_.DiscardReceived();
+            session_.Commands().DiscardReceived();
             break;
         case 4:  // "RESET terminal"
-            session_.Reset();
+            session_.Commands().Reset();
             break;
         default: break;
     }
@@ -334,7 +334,7 @@ void TerminalView::CloseFindBar() {
 void TerminalView::ShowFound() {
     const QString status = QString::fromStdString(session_.Find().Status());
     findBar_->ShowStatus(status);
-    if (!status.isEmpty()) session_.Note(status.toStdString());
+    if (!status.isEmpty()) session_.Status().Note(status.toStdString());
     if (SelectViewShown()) {
         // The select/copy view holds history and screen as the find numbers
         // them: the current match selected, every match marked.

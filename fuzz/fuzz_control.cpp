@@ -52,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         clock.Advance((who >> 2) * 50);
         const std::string_view bytes = piece.substr(1);
         if (who & 1) {
-            session.Receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-            session.DrainAll();
+            session.Bytes().Receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+            session.Bytes().DrainAll();
         } else {
             server.Feed(clients[(who >> 1) & 1], bytes);
         }
-        session.TransferTick();
+        session.Ticks().Transfer();
         server.Step();
-        session.TakeSent();
+        session.Bytes().TakeSent();
         for (int id : clients) CheckOutput(server.TakeOutput(id));
     }
     return 0;

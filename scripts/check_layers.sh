@@ -2,9 +2,11 @@
 # The engine's folders in layers: a file may include its own folder and the
 # folders below it, never one above. Prints the include graph between the
 # folders (how many include lines go from each to each) and fails on an
-# include that goes up. The front ends (app/, render/, tools/) reach the
-# terminal through the session only: none of them includes the terminal
-# itself or its inner parts, directly or through an engine header.
+# include that goes up. The front ends (app/, render/, tools/ and the
+# control channel, engine/control) reach the terminal through the session
+# only: of the terminal's headers they reach (directly or through an engine
+# header) only those the session's facets expose, and a few free helpers
+# over those values that name no other terminal part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,35 +40,55 @@ for dir in engine/*/; do
   done < <(grep -H '^#include "' "$dir"* | sed 's/^\([^:]*\):/\1:/')
 done
 
-# The front ends: not even through an engine header (the session's
-# included). Each engine header's includes are read once, then every
-# front-end file's includes are followed through them.
+# The front ends: not even through an engine header. Each engine header's
+# includes are read once; what a header reaches is followed through them.
 inner_re='^terminal/(terminal|component_parts|receive_pump|vt_interpreter)\.h$'
+helpers=(terminal/cp437.h terminal/screen_reading.h terminal/screen_zoom.h)
 declare -A deps=()
 while IFS=: read -r file line; do
   inc=${line#*\"}
   inc=${inc%%\"*}
   [ -f "engine/$inc" ] && deps["${file#engine/}"]+="$inc "
 done < <(grep -rH '^#include "' engine --include='*.h')
-while IFS= read -r front; do
-  declare -A seen=()
-  queue=()
-  while IFS= read -r inc; do
-    [ -f "engine/$inc" ] && queue+=("$inc")
-  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$front")
+# reach FILE...: every engine header the files reach, one a line.
+reach() {
+  local -A seen=()
+  local queue=() h d f inc
+  for f in "$@"; do
+    while IFS= read -r inc; do
+      [ -f "engine/$inc" ] && queue+=("$inc")
+    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$f")
+  done
   while [ ${#queue[@]} -gt 0 ]; do
     h=${queue[0]}
     queue=("${queue[@]:1}")
     [ -n "${seen[$h]:-}" ] && continue
     seen[$h]=1
-    if [[ $h =~ $inner_re ]]; then
-      echo "$front reaches engine/$h: front ends reach the terminal through the session" >&2
-      status=1
-    fi
+    echo "$h"
     for d in ${deps[$h]:-}; do queue+=("$d"); done
   done
-  unset seen
-done < <(find app render tools -name '*.cpp' -o -name '*.h' | sort)
+}
+declare -A exposed=()
+while IFS= read -r h; do exposed[$h]=1; done < <(reach engine/session/session.h)
+for h in "${helpers[@]}"; do exposed[$h]=1; done
+check_reach() {  # check_reach WHO FILE...
+  local who=$1 h
+  shift
+  while IFS= read -r h; do
+    [[ $h == terminal/* ]] || continue
+    if [[ $h =~ $inner_re ]]; then
+      echo "$who reaches engine/$h: front ends reach the terminal through the session" >&2
+      status=1
+    elif [ -z "${exposed[$h]:-}" ]; then
+      echo "$who reaches engine/$h, which the session's facets do not expose" >&2
+      status=1
+    fi
+  done < <(reach "$@")
+}
+for h in "${helpers[@]}"; do check_reach "engine/$h (a free helper)" "engine/$h"; done
+while IFS= read -r front; do
+  check_reach "$front" "$front"
+done < <(find app render tools engine/control -name '*.cpp' -o -name '*.h' | sort)
 
 if [ "${1:-}" = "--graph" ]; then
   for e in "${!edges[@]}"; do echo "$e (${edges[$e]})"; done | sort

@@ -29,7 +29,7 @@ protected:
         return std::make_unique<MainWindow>(std::move(o));
     }
     static void Receive(MainWindow& f, std::string_view s) {
-        f.View().TerminalSession().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+        f.View().TerminalSession().Bytes().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
     }
     static QAction* MonitorItem(MainWindow& f) { return f.PopupMenu()->findChild<QAction*>("ByteMonitorItem"); }
 

@@ -182,7 +182,7 @@ TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
     Terminal& t = SessionProbe::Term(f->View().TerminalSession());
     for (char c : std::string("\x1b[1;31mred\x1b[0m\r\n\x10INK 255 255 0 1\r\n\x10LINE 0 0 639 383\r\n\x1b[7;12H"))
         t.pump.Receive(static_cast<uint8_t>(c));
-    f->View().TerminalSession().ReceiveTick();
+    f->View().TerminalSession().Ticks().Receive();
     ScreenPanel* s = f->View().Screen();
     s->UpdateChanged();
     // The children over the picture: the cursor block, and the focus

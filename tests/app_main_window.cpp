@@ -241,7 +241,7 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
         MainWindow::Options o;
         o.connect = Connection{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
         auto f = Make(o);
-        f->View().TerminalSession().SetAutoReconnect(true);
+        f->View().TerminalSession().Link().SetAutoReconnect(true);
         f->OnActivated();
         EXPECT_FALSE(hintOf(*f)->isVisibleTo(f.get()));
     }
@@ -502,8 +502,8 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     // What Enter sends: the menu sets it and marks what the session has.
     EXPECT_TRUE(FindAction(m, "CR")->isChecked());
     FindAction(m, "CR LF")->trigger();
-    EXPECT_EQ(f->View().TerminalSession().EnterKey(), EnterSends::CrLf);
-    f->View().TerminalSession().SetEnterKey(EnterSends::Lf);
+    EXPECT_EQ(f->View().TerminalSession().Link().EnterKey(), EnterSends::CrLf);
+    f->View().TerminalSession().Link().SetEnterKey(EnterSends::Lf);
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "LF")->isChecked());
     EXPECT_FALSE(FindAction(m, "CR LF")->isChecked());
@@ -554,7 +554,7 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(lf->isCheckable() && !lf->isChecked());
     reconnect->trigger();
     lf->trigger();
-    EXPECT_FALSE(f->View().TerminalSession().AutoReconnect());
+    EXPECT_FALSE(f->View().TerminalSession().Link().AutoReconnect());
     EXPECT_TRUE(SessionProbe::Term(f->View().TerminalSession()).text.LfReturnsCarriage);
     f->PreparePopupMenu();
     EXPECT_FALSE(reconnect->isChecked());
@@ -880,7 +880,7 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         // What the file keeps is the last connection that opened.
         SessionProbe::Term(f->View().TerminalSession()).link.Good.port = "/dev/ttyACM7";
         SessionProbe::Term(f->View().TerminalSession()).link.Good.baud = 115200;
-        f->View().TerminalSession().SetLfReturnsCarriage(true);
+        f->View().TerminalSession().Link().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
@@ -959,7 +959,7 @@ TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
     f->OnActivated();
     Terminal& t = SessionProbe::Term(f->View().TerminalSession());
-    f->View().TerminalSession().SetAutoReconnect(false);
+    f->View().TerminalSession().Link().SetAutoReconnect(false);
     t.link.Last.port = "/nonexistent/ttyX";
     t.link.Last.baud = 9600;
     QString text;

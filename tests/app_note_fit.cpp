@@ -76,7 +76,7 @@ TEST(NoteFit, TheWindowsNoteKeepsTheProductAndTheTooltipHasItAll) {
     o.portRoots = {"/nonexistent/sys", "/nonexistent/dev"};
     MainWindow w(std::move(o));
     w.OnActivated();
-    w.View().TerminalSession().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
+    w.View().TerminalSession().Link().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
     w.View().UpdateStatusLine(0, false);
     const QLabel* note = test::ViewProbe::LinkNote(w.View());
     ASSERT_TRUE(note->isVisibleTo(&w));

@@ -289,7 +289,7 @@ protected:
         SessionProbe::Term(session).link.LinkState = kOnline;  // as if a port were open
         SessionProbe::Term(session).link.CycleStamp = clock.Now();
     }
-    void Receive(std::string_view s) { session.Receive(Bytes(s)); }
+    void Receive(std::string_view s) { session.Bytes().Receive(Bytes(s)); }
 
     MonitorHost host2;
     OfflinePort port;
@@ -305,10 +305,10 @@ TEST_F(SessionMonitorTest, ShowsBothDirectionsWithWhatTheInterpretersConsume) {
     Receive(std::string("\x05\0\x1b[1;31m\x10PLOT 1 1\r", 17));
     clock.Advance(250);
     session.Keys().KeyPress('A');
-    const std::string sent = session.TakeSent();
+    const std::string sent = session.Bytes().TakeSent();
     clock.Advance(5);
     Receive(blockBytes);
-    session.DrainAll();
+    session.Bytes().DrainAll();
 
     ByteMonitor expected;
     expected.Append(TapDirection::Received, 1797861787123, Bytes(std::string("\x05\0\x1b[1;31m\x10PLOT 1 1\r", 17)));
@@ -316,7 +316,7 @@ TEST_F(SessionMonitorTest, ShowsBothDirectionsWithWhatTheInterpretersConsume) {
     expected.Append(TapDirection::Received, 1797861787378, Bytes(blockBytes));
     EXPECT_EQ(session.Monitor().Dump().Text(), expected.Text());
     // The ACK for the ENQ went out too, after the drain.
-    const std::string ack = session.TakeSent();
+    const std::string ack = session.Bytes().TakeSent();
     EXPECT_EQ(ack.back(), '\x06');
     EXPECT_EQ(session.Monitor().Dump().ChunkCount(), 4u);
 

@@ -386,7 +386,7 @@ TEST(ConfigApply, EnterSettingAfterTheTwentyFiveLines) {
         ConfigSettings s;
         if (c.stored) SetExtra(s, kEnterSendsKey, std::string_view(c.stored));
         session.ApplySettings(s, true);
-        EXPECT_EQ(session.EnterKey(), c.enter);
+        EXPECT_EQ(session.Link().EnterKey(), c.enter);
         const ConfigSettings back = session.CaptureSettings("Terminal", 9);
         EXPECT_EQ(ExtraText(back, "enter-sends", ""), c.written);
         EXPECT_NE(FormatConfig(back).find("\r\nenter-sends=" + std::string(c.written) + "\r\n"), std::string::npos);

@@ -52,8 +52,8 @@ protected:
     }
     // The board sends bytes; the channel takes them at its next step.
     void Board(std::string_view bytes) {
-        session.Receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-        session.DrainAll();
+        session.Bytes().Receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        session.Bytes().DrainAll();
         server.Step();
     }
     std::string File(const std::string& name, std::string_view text) {
@@ -177,28 +177,28 @@ TEST_F(ControlTest, ExpectAnswersTheMatchingLineOrRunsOutOfTime) {
 
 TEST_F(ControlTest, SendTextGoesThroughTheKeyPath) {
     GoOnline();
-    session.SetEnterKey(EnterSends::CrLf);
+    session.Link().SetEnterKey(EnterSends::CrLf);
     EXPECT_TRUE(Ok(One(R"({"cmd":"send-text","text":"RUN\n"})")));
-    EXPECT_EQ(session.TakeSent(), "RUN\r\n");
+    EXPECT_EQ(session.Bytes().TakeSent(), "RUN\r\n");
 }
 
 TEST_F(ControlTest, SendAndWaitStopsAtTheLineTheBoardRefuses) {
     GoOnline();
     const std::string file = File("refused.bas", "10 PRINT \"no error here\"\n\nBOGUS\n30 END\n");
     EXPECT_TRUE(Ask(R"({"cmd":"send-file","wait":true,"id":1,"file":)" + JsonQuote(file) + "}").empty());
-    EXPECT_EQ(session.TakeSent(), "10 PRINT \"no error here\"\r");
+    EXPECT_EQ(session.Bytes().TakeSent(), "10 PRINT \"no error here\"\r");
     // The board's echo holds the word "error"; only its answer counts.
     Board("10 PRINT \"no error here\"\r\n");
-    EXPECT_EQ(session.TakeSent(), "");
+    EXPECT_EQ(session.Bytes().TakeSent(), "");
     Board("> ");
-    EXPECT_EQ(session.TakeSent(), "BOGUS\r");  // the blank line 2 is not sent
+    EXPECT_EQ(session.Bytes().TakeSent(), "BOGUS\r");  // the blank line 2 is not sent
     Board("BOGUS\r\nError: unknown command\r\n> ");
     const auto r = Replies();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(Str(r[0], "code"), "board");
     EXPECT_EQ(r[0].Find("line")->Num(), 3);
     EXPECT_EQ(Str(r[0], "board"), "Error: unknown command");
-    EXPECT_EQ(session.TakeSent(), "");  // line 4 never went
+    EXPECT_EQ(session.Bytes().TakeSent(), "");  // line 4 never went
     EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "idle");
 }
 
@@ -206,9 +206,9 @@ TEST_F(ControlTest, SendAndWaitSendsEveryLineAfterItsPromptAndTimesOutWithout) {
     GoOnline();
     const std::string file = File("good.bas", "10 A=1\r\n20 PRINT A\r\n");
     Ask(R"({"cmd":"send-file","wait":true,"file":)" + JsonQuote(file) + "}");
-    EXPECT_EQ(session.TakeSent(), "10 A=1\r");
+    EXPECT_EQ(session.Bytes().TakeSent(), "10 A=1\r");
     Board("10 A=1\r\nOk\r\n");
-    EXPECT_EQ(session.TakeSent(), "20 PRINT A\r");
+    EXPECT_EQ(session.Bytes().TakeSent(), "20 PRINT A\r");
     Board("20 PRINT A\r\n> ");
     auto r = Replies();
     ASSERT_EQ(r.size(), 1u);
@@ -247,11 +247,11 @@ TEST_F(ControlTest, AnXmodemTheBoardDoesNotAnnounceFailsAndForgetsItsFile) {
     GoOnline();
     const std::string file = File("x.bas", "10 END\n");
     EXPECT_TRUE(Ask(R"({"cmd":"xmodem-send","file":)" + JsonQuote(file) + "}").empty());
-    EXPECT_EQ(session.TakeSent(), "\x1b[23~");  // F11's own bytes
+    EXPECT_EQ(session.Bytes().TakeSent(), "\x1b[23~");  // F11's own bytes
     EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "xmodem-send");
     for (int i = 0; i < 10; ++i) {
         clock.Advance(ReceivePump::kTickMs);
-        session.ReceiveTick();
+        session.Ticks().Receive();
     }
     clock.Advance(ControlServer::kAnnounceWaitMs);
     server.Step();
@@ -263,11 +263,11 @@ TEST_F(ControlTest, AnXmodemTheBoardDoesNotAnnounceFailsAndForgetsItsFile) {
     // none, so after the CAN and its ACK nothing of that file goes out.
     session.Keys().KeyUp(vk::kF11, {});
     Board("XMODEM RECEIVE\r\n");
-    session.TransferTick();
+    session.Ticks().Transfer();
     const uint8_t ack = 0x06;  // for the transfer, which alone reads now
-    session.Receive({&ack, 1});
-    session.TransferTick();
-    EXPECT_EQ(session.TakeSent(), "\x1b[23~\x18");
+    session.Bytes().Receive({&ack, 1});
+    session.Ticks().Transfer();
+    EXPECT_EQ(session.Bytes().TakeSent(), "\x1b[23~\x18");
     EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "idle");
 }
 
@@ -324,10 +324,10 @@ TEST_F(ControlTest, AClientGoneMidCommandLeavesNothingBehind) {
     const int other = server.Open();
     Ask(R"({"cmd":"expect","pattern":"x"})", other);
     server.Feed(other, R"({"cmd":"send-file","wait":true,"file":)" + JsonQuote(file) + "}\n{\"cmd\":\"sta");
-    EXPECT_EQ(session.TakeSent(), "10 A=1\r");
+    EXPECT_EQ(session.Bytes().TakeSent(), "10 A=1\r");
     server.Close(other);
     Board("10 A=1\r\n> ");
-    EXPECT_EQ(session.TakeSent(), "");  // its send stopped
+    EXPECT_EQ(session.Bytes().TakeSent(), "");  // its send stopped
     EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "idle");
 }
 

@@ -108,7 +108,7 @@ TEST_F(HotKeyTest, BreakStartsSaysSoAndTheTickEndsIt) {
         EXPECT_EQ(term.pump.BreakElapsed(), 0);
         for (int i = 0; i < 20; ++i) {
             term.pump.MarkIdle(clock.Now());
-            session.ReceiveTick();
+            session.Ticks().Receive();
             clock.Advance(ReceivePump::kTickMs);
         }
         EXPECT_EQ(term.pump.BreakElapsed(), -1);
@@ -121,7 +121,7 @@ TEST_F(HotKeyTest, BreakStartsSaysSoAndTheTickEndsIt) {
 TEST_F(HotKeyTest, DiscardSaysHowManyBytesWentUnread) {
     for (const auto& [bytes, note] : {std::pair{"abc", "discarded 3 Rx bytes"}, std::pair{"a", "discarded 1 Rx byte"},
                                       std::pair{"", "discarded 0 Rx bytes"}}) {
-        session.Receive(std::span(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes)));
+        session.Bytes().Receive(std::span(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes)));
         session.Keys().KeyUp('A', kAlt);
         EXPECT_EQ(term.rings.RxLevel(), 0);
         EXPECT_EQ(term.note.Text(), note);

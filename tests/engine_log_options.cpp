@@ -41,8 +41,8 @@ class LogOptionsTest : public TransferTest {
 protected:
     LogOptionsTest() { clock.SetWall(kWall); }
     void Receive(std::string_view s) {
-        session.Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
-        session.DrainAll();
+        session.Bytes().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+        session.Bytes().DrainAll();
     }
     std::string StartLog(const std::string& name) {
         host2.saveAnswer = PathOf(name);
@@ -94,7 +94,7 @@ TEST_F(LogOptionsTest, RawModeWritesEveryReceivedByteAsItCame) {
     Receive(stream.substr(0, 40));
     Receive(stream.substr(40));
     session.Keys().KeyPress('x');  // sent bytes are not the log's
-    session.TakeSent();
+    session.Bytes().TakeSent();
     session.Log().Stop();
     Receive("after the stop");
     EXPECT_EQ(ReadFile(path), stream);
@@ -121,7 +121,7 @@ TEST_F(LogOptionsTest, NamedFileIsAppendedToAndAFailureReported) {
 
     session.Log().ToPath(PathOf("no/such/folder/x.log"));
     EXPECT_FALSE(session.Log().Active());
-    session.ErrorTick();
+    session.Ticks().Error();
     ASSERT_EQ(host2.messages.size(), 1u);
     EXPECT_NE(host2.messages[0].find(PathOf("no/such/folder/x.log")), std::string::npos) << host2.messages[0];
 }
@@ -133,7 +133,7 @@ TEST_F(LogOptionsTest, NamedFileIsAppendedToAndAFailureReported) {
 TEST_F(LogOptionsTest, FailuresGiveTheReasonAndWhereTheLogStopped) {
     auto box = [&] {
         host2.messages.clear();
-        session.ErrorTick();
+        session.Ticks().Error();
         return host2.messages.size() == 1 ? host2.messages[0]
                                           : std::string("boxes: ") + std::to_string(host2.messages.size());
     };

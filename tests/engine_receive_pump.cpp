@@ -49,7 +49,7 @@ protected:
         term.link.CycleStamp = clock.Now();
         term.pump.MarkIdle(clock.Now());
         session.SetWindow(w);
-        session.ReceiveTick();
+        session.Ticks().Receive();
         clock.Advance(ReceivePump::kTickMs);
     }
 };
@@ -256,17 +256,17 @@ TEST_F(PumpTest, UnderLoadOnlyEverySecondTickWorks) {
     term.pump.MarkIdle(clock.Now() - 500);  // no idle moment for half a second
     SessionProbe::SetLastTickCall(term.pump, clock.Now() - ReceivePump::kTickMs);
     Receive("x");
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(term.rings.RxLevel(), 1);
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(term.rings.RxLevel(), 0);
     Receive("y");
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(term.rings.RxLevel(), 1);
     term.pump.MarkIdle(clock.Now());  // idle again: every tick works
-    session.ReceiveTick();
+    session.Ticks().Receive();
     Receive("z");
-    session.ReceiveTick();
+    session.Ticks().Receive();
     EXPECT_EQ(RowText(1), "xyz");
 }
 
@@ -279,7 +279,7 @@ TEST_F(PumpTest, TicksFarApartAllWorkSoTheCursorBlinks) {
     std::vector<bool> visible;
     for (int i = 0; i < 6; ++i) {
         term.link.CycleStamp = clock.Now();
-        session.ReceiveTick();
+        session.Ticks().Receive();
         visible.push_back(session.Screen().Cursor().visible);
         clock.Advance(500);
     }
@@ -301,6 +301,35 @@ TEST_F(PumpTest, CursorBlockBlinksAndShowsAtOnceAfterMove) {
     Feed("y");
     Tick();
     EXPECT_FALSE(session.Screen().Cursor().visible);
+}
+
+// A second view of the same session only reads it: each view sees a cursor
+// move and a new note, whichever of them ticks first.
+TEST_F(PumpTest, TwoViewsEachSeeTheCursorMoveAndTheNote) {
+    WindowTick second({term.text, term.pump, term.link, term.note, term.paste});
+    const WindowTick& first = SessionProbe::Window(session);
+    clock.Set(1000000 + 600);  // phase 2: off
+    Tick();
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_FALSE(first.Cursor().visible);
+    EXPECT_FALSE(second.Cursor().visible);
+
+    Feed("x");
+    Tick();  // the session's own view first
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_TRUE(first.Cursor().visible);
+    EXPECT_TRUE(second.Cursor().visible) << "the first view's tick took the cursor move";
+    EXPECT_FALSE(second.CursorMoveUnseen());
+
+    session.Status().Note("break sent");
+    EXPECT_TRUE(first.NoteUnseen());
+    EXPECT_TRUE(second.NoteUnseen());
+    EXPECT_EQ(session.Ticks().ReceiveDelay(), ReceivePump::kTickMs);
+    Tick();
+    EXPECT_FALSE(first.NoteUnseen());
+    EXPECT_TRUE(second.NoteUnseen()) << "the first view's tick took the note";
+    second.BeforeDrain(nullptr, clock.Now());
+    EXPECT_FALSE(second.NoteUnseen());
 }
 
 TEST_F(PumpTest, HeldReceiveFlashesOnlineLamp) {
@@ -395,7 +424,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"fading in", [&] { SessionProbe::Window(session).RestartFade(); }, 15},
         {"bytes to drain", [&] { Receive("x"); }, 15},
         {"break", [&] { term.pump.StartBreak(); }, 15},
-        {"cursor moved", [&] { term.text.CursorMoved = true; }, 15},
+        {"cursor moved", [&] { term.text.SetCursor(5, 5); }, 15},
         {"held display: the lamp every phase", [&] { term.pump.SetHold(true); }, 120},
         {"held display with bytes waiting",
          [&] {
@@ -407,7 +436,7 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         {"a shown status note going before the blink",
          [&] {
              term.note.Post("break sent", {}, now - kStatusNoteMs + 100);
-             term.note.MarkOnStatusLine();
+             SessionProbe::Window(session).BeforeDrain(nullptr, now);  // the window shows it
          },
          100},
         {"online, just heard: tenths",
@@ -428,13 +457,13 @@ TEST_F(PumpTest, NextTickComesWhenSomethingChanges) {
         SessionProbe::Window(session).EndFade();
         term.pump.SetHold(false);
         term.pump.StopBreak();
-        term.text.CursorMoved = false;
         term.rings.DiscardRx();
         term.link.LinkState = kOffline;
         term.note.Post({}, {}, 0);
+        SessionProbe::Window(session).BeforeDrain(nullptr, now);  // the window has shown every move
         c.set();
         clock.Set(now);
-        EXPECT_EQ(session.ReceiveTickDelay(), c.delay);
+        EXPECT_EQ(session.Ticks().ReceiveDelay(), c.delay);
     }
 }
 

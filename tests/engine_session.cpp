@@ -37,12 +37,12 @@ class SessionTest : public ::testing::Test {
 protected:
     SessionTest() {
         SessionProbe::Term(session).link.CycleStamp = clock.Now();
-        session.SetPathTest([this](const std::string& path) {
+        session.Ports().SetPathTest([this](const std::string& path) {
             lookedFor = path;
             return devicePresent;
         });
-        session.SetPortIdentifier([this](const std::string&) { return deviceThere; });
-        session.SetPortRoots({"/nonexistent/sys", "/nonexistent/dev"});
+        session.Ports().SetIdentifier([this](const std::string&) { return deviceThere; });
+        session.Ports().SetRoots({"/nonexistent/sys", "/nonexistent/dev"});
     }
 
     // The receive tick for ms, as the window's timer runs it.
@@ -50,8 +50,8 @@ protected:
         for (Millis t = 0; t < ms; t += ReceivePump::kTickMs) {
             clock.Advance(ReceivePump::kTickMs);
             term.link.CycleStamp = clock.Now();  // no I/O thread here to keep it fresh
-            session.ReceiveTick();
-            session.ErrorTick();
+            session.Ticks().Receive();
+            session.Ticks().Error();
         }
     }
     // What the I/O thread does when a read fails: offline, code posted,
@@ -64,11 +64,11 @@ protected:
     // Ctrl+Space brings the link up, then the board goes away for a while.
     void ConnectThenUnplug(Millis gone) {
         Key(vk::kSpace, {.ctrl = true}, ' ');
-        ASSERT_TRUE(session.Online());
+        ASSERT_TRUE(session.Link().Online());
         LoseTheLink();
         devicePresent = false;
         Ticks(gone);
-        ASSERT_TRUE(session.WaitingForPort());
+        ASSERT_TRUE(session.Link().WaitingForPort());
     }
 
     // A key as the window delivers it: down, the character, up.
@@ -106,9 +106,9 @@ TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) 
     term.pump.SetHold(true);
     clock.Advance(5000);
     term.link.CycleStamp = clock.Now();
-    session.Connect(true);
+    session.Link().Connect(true);
     EXPECT_EQ(host.dialogs, 1);
-    ASSERT_TRUE(session.Online());
+    ASSERT_TRUE(session.Link().Online());
     EXPECT_EQ(port.openedPath, "/dev/ttyTEST");
     EXPECT_EQ(port.lastDefinition.find("baud=115200"), 0u) << port.lastDefinition;
     EXPECT_NE(port.lastDefinition.find("data=7"), std::string::npos) << port.lastDefinition;
@@ -116,30 +116,30 @@ TEST_F(SessionTest, ConnectFromTheMenuOpensTheChosenPortAndStartsTheLinkAfresh) 
     EXPECT_FALSE(term.pump.Held());
 
     const int closesOnline = port.closes.load();
-    session.Disconnect();
-    EXPECT_FALSE(session.Online());
+    session.Link().Disconnect();
+    EXPECT_FALSE(session.Link().Online());
     EXPECT_EQ(port.closes.load(), closesOnline + 1);
 
     // Cancelled: nothing is opened.
     host.answer.reset();
     term.link.CycleStamp = clock.Now();  // no I/O thread here to keep it fresh
-    session.Connect(true);
+    session.Link().Connect(true);
     EXPECT_EQ(host.dialogs, 2);
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
 }
 
 TEST_F(SessionTest, HotKeysReachTheSessionsCommands) {
     // Ctrl+Space offline opens the given connection without the dialog,
     // online it disconnects.
-    session.ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.Online());
+    session.Link().ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().Online());
     EXPECT_EQ(host.dialogs, 0);
-    (void)session.TakeSent();
+    (void)session.Bytes().TakeSent();
     Key(vk::kSpace, {.ctrl = true}, ' ');
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
     term.link.CycleStamp = clock.Now();
     Key(vk::kSpace, {.ctrl = true}, ' ');
-    EXPECT_TRUE(session.Online());
+    EXPECT_TRUE(session.Link().Online());
     EXPECT_EQ(port.openedPath, "/dev/ttyQUICK");
 
     // Alt+P pastes the clipboard through the session's paste.
@@ -151,13 +151,13 @@ TEST_F(SessionTest, HotKeysReachTheSessionsCommands) {
 }
 
 TEST_F(SessionTest, ShutDownSavesWhileOfflineAndBeforeThePortCloses) {
-    session.ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.Online());
+    session.Link().ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().Online());
     const int closesOnline = port.closes.load();
     bool saved = false;
     session.ShutDown([&] {
         saved = true;
-        EXPECT_FALSE(session.Online());
+        EXPECT_FALSE(session.Link().Online());
         EXPECT_FALSE(term.log.LogActive());
         EXPECT_EQ(port.closes.load(), closesOnline);
         EXPECT_EQ(session.CaptureSettings("Terminal", 9).Last.port, "/dev/ttyQUICK");
@@ -179,25 +179,25 @@ TEST_F(SessionTest, EndingDuringATransferSendsCanCanFirst) {
                           Case{"disconnect, receive running", true, false}}) {
         SCOPED_TRACE(c.what);
         term.link.CycleStamp = clock.Now();
-        session.ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
-        ASSERT_TRUE(session.Online());
-        (void)session.TakeSent();
+        session.Link().ConnectTo({"/dev/ttyQUICK", 9600, "8-N-1", FlowControl::None});
+        ASSERT_TRUE(session.Link().Online());
+        (void)session.Bytes().TakeSent();
         term.pump.Transfers.Announce(TransferKind::Receive);
-        if (c.started) session.TransferTick();
+        if (c.started) session.Ticks().Transfer();
         std::string sentWhileOpen;
         const auto end = [&] {
             if (c.shutDown) {
-                session.ShutDown([&] { sentWhileOpen = session.TakeSent(); });
+                session.ShutDown([&] { sentWhileOpen = session.Bytes().TakeSent(); });
             } else {
-                session.Disconnect();
-                sentWhileOpen = session.TakeSent();
+                session.Link().Disconnect();
+                sentWhileOpen = session.Bytes().TakeSent();
             }
         };
         end();
         // Queued before the port closed; the NAK still queued is dropped.
         EXPECT_EQ(sentWhileOpen, "\x18\x18");
         EXPECT_FALSE(term.pump.Transfers.Open());
-        EXPECT_FALSE(session.TransferTickWanted());
+        EXPECT_FALSE(session.Ticks().TransferWanted());
         EXPECT_TRUE(host.messages.empty());
     }
 }
@@ -206,16 +206,16 @@ TEST_F(SessionTest, EndingDuringATransferSendsCanCanFirst) {
 // settings, no box is shown, the status line says so, the screen stays.
 TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
     const std::string byId = "/dev/serial/by-id/usb-Board-if00";
-    session.ConnectTo({byId, 115200, "7-E-1", FlowControl::RtsCts});
-    ASSERT_TRUE(session.Online());
+    session.Link().ConnectTo({byId, 115200, "7-E-1", FlowControl::RtsCts});
+    ASSERT_TRUE(session.Link().Online());
     term.text.PutChar('Q');
     const int opens = port.Calls(FakePort::kOpen);
 
     LoseTheLink();
     devicePresent = false;
     Ticks(3000);
-    EXPECT_FALSE(session.Online());
-    EXPECT_TRUE(session.WaitingForPort());
+    EXPECT_FALSE(session.Link().Online());
+    EXPECT_TRUE(session.Link().WaitingForPort());
     EXPECT_EQ(lookedFor, byId);  // the name chosen, whatever it points at
     EXPECT_EQ(term.link.WaitingFor, byId);
     EXPECT_EQ(term.link.LinkNote, "waiting for " + byId);
@@ -226,15 +226,15 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
 
     devicePresent = true;
     Ticks(Reconnector::kSettleMs - ReceivePump::kTickMs);
-    EXPECT_FALSE(session.Online()) << "udev gets its moment";
+    EXPECT_FALSE(session.Link().Online()) << "udev gets its moment";
     Ticks(Reconnector::kPollMs + 2 * ReceivePump::kTickMs);
-    ASSERT_TRUE(session.Online());
+    ASSERT_TRUE(session.Link().Online());
     EXPECT_EQ(port.openedPath, byId);
     EXPECT_EQ(port.applied.baud, 115200);
     EXPECT_EQ(port.applied.dataBits, 7);
     EXPECT_EQ(port.applied.parity, kParityEven);
     EXPECT_EQ(port.applied.flow, FlowControl::RtsCts);
-    EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_FALSE(session.Link().WaitingForPort());
     EXPECT_EQ(term.link.LinkNote, "reconnected " + byId);
     EXPECT_EQ(term.text.GridRow(1).substr(0, 1), "Q");
     EXPECT_TRUE(host.messages.empty());
@@ -242,68 +242,68 @@ TEST_F(SessionTest, ALostLinkIsReopenedWhenThePortComesBack) {
 }
 
 TEST_F(SessionTest, RefusedReopensAreRetriedSilentlyAndShownInTheStatusLine) {
-    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.Online());
+    session.Link().ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().Online());
     LoseTheLink();
     port.script[FakePort::kOpen] = {2, 13, false};  // udev has not set the mode yet
     Ticks(1000);
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
     EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0 (message 13)");
     Ticks(2500);
-    EXPECT_TRUE(session.Online());
+    EXPECT_TRUE(session.Link().Online());
     EXPECT_TRUE(host.errors.empty());
     EXPECT_TRUE(host.prompts.empty());
 }
 
 TEST_F(SessionTest, WhatStopsTheWaiting) {
     // Disconnecting on purpose never reconnects.
-    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.Online());
-    session.Disconnect();
+    session.Link().ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().Online());
+    session.Link().Disconnect();
     Ticks(3000);
-    EXPECT_FALSE(session.Online());
-    EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_FALSE(session.Link().Online());
+    EXPECT_FALSE(session.Link().WaitingForPort());
 
     // Ctrl+Space while waiting stops it, and the port coming back then opens nothing.
     ConnectThenUnplug(500);
     ASSERT_EQ(term.link.LinkNote.rfind("waiting for /dev/ttyACM0", 0), 0u) << term.link.LinkNote;
     Key(vk::kSpace, {.ctrl = true}, ' ');
-    EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_FALSE(session.Link().WaitingForPort());
     EXPECT_TRUE(term.link.WaitingFor.empty());
     EXPECT_EQ(term.link.LinkNote, "");
     devicePresent = true;
     Ticks(3000);
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
     EXPECT_EQ(host.dialogs, 0);
 
     // CONNECT from the menu while waiting stops it and offers the dialog.
     ConnectThenUnplug(300);
-    session.Connect(true);
+    session.Link().Connect(true);
     EXPECT_EQ(host.dialogs, 1);
-    EXPECT_FALSE(session.WaitingForPort());
+    EXPECT_FALSE(session.Link().WaitingForPort());
     EXPECT_EQ(term.link.LinkNote, "");
     devicePresent = true;
     Ticks(2000);
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
 
     // Turned off while waiting.
     ConnectThenUnplug(300);
-    session.SetAutoReconnect(false);
-    EXPECT_FALSE(session.WaitingForPort());
+    session.Link().SetAutoReconnect(false);
+    EXPECT_FALSE(session.Link().WaitingForPort());
     EXPECT_EQ(term.link.LinkNote, "");
     devicePresent = true;
     Ticks(3000);
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
 }
 
 // Off, a lost link is reported in a box and stays offline, as before.
 TEST_F(SessionTest, WithoutAutoReconnectALostLinkShowsItsMessage) {
-    session.SetAutoReconnect(false);
-    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.Online());
+    session.Link().SetAutoReconnect(false);
+    session.Link().ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().Online());
     LoseTheLink();
     Ticks(3000);
-    EXPECT_FALSE(session.Online());
+    EXPECT_FALSE(session.Link().Online());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("Error reading data from serial port:"), std::string::npos);
     EXPECT_EQ(host.warningCaptions, std::vector<std::string>{"Vexilon - Error"});
@@ -313,27 +313,27 @@ TEST_F(SessionTest, WithoutAutoReconnectALostLinkShowsItsMessage) {
 // error box, the terminal waits for it and opens it with the given settings.
 TEST_F(SessionTest, AQuickReconnectToAMissingPortWaitsForIt) {
     devicePresent = false;
-    session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-2", FlowControl::XonXoff});
-    EXPECT_FALSE(session.Online());
-    EXPECT_TRUE(session.WaitingForPort());
+    session.Link().ConnectTo({"/dev/ttyUSB9", 9600, "8-N-2", FlowControl::XonXoff});
+    EXPECT_FALSE(session.Link().Online());
+    EXPECT_TRUE(session.Link().WaitingForPort());
     EXPECT_TRUE(host.errors.empty());
     EXPECT_EQ(port.Calls(FakePort::kOpen), 0);
     Ticks(2000);
     devicePresent = true;
     Ticks(600);
-    ASSERT_TRUE(session.Online());
+    ASSERT_TRUE(session.Link().Online());
     EXPECT_EQ(port.openedPath, "/dev/ttyUSB9");
     EXPECT_EQ(port.applied.stopBits, 2);
     EXPECT_EQ(port.applied.flow, FlowControl::XonXoff);
 
     // Without auto reconnect the open is tried at once and reported.
-    session.Disconnect();
-    session.SetAutoReconnect(false);
+    session.Link().Disconnect();
+    session.Link().SetAutoReconnect(false);
     devicePresent = false;
     port.script[FakePort::kOpen] = {1, 2, false};
     term.link.CycleStamp = clock.Now();
-    session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
-    EXPECT_FALSE(session.WaitingForPort());
+    session.Link().ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
+    EXPECT_FALSE(session.Link().WaitingForPort());
     EXPECT_EQ(host.errors.size(), 1u);
 }
 
@@ -352,12 +352,12 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        session.Disconnect();
+        session.Link().Disconnect();
         deviceThere = c.opened;
         devicePresent = true;
         term.link.CycleStamp = clock.Now();
-        session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
-        ASSERT_TRUE(session.Online());
+        session.Link().ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+        ASSERT_TRUE(session.Link().Online());
         const int opens = port.Calls(FakePort::kOpen);
 
         LoseTheLink();
@@ -366,9 +366,9 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
         devicePresent = true;
         deviceThere = c.stranger;
         Ticks(3000);
-        EXPECT_FALSE(session.Online());
+        EXPECT_FALSE(session.Link().Online());
         EXPECT_EQ(port.Calls(FakePort::kOpen), opens) << "nothing of the stranger's is opened";
-        EXPECT_TRUE(session.WaitingForPort());
+        EXPECT_TRUE(session.Link().WaitingForPort());
         EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyACM0: another device is there now");
         EXPECT_NE(term.link.LinkNoteDetail.find("CONNECT or Ctrl+Space opens whatever is there."), std::string::npos)
             << term.link.LinkNoteDetail;
@@ -379,7 +379,7 @@ TEST_F(SessionTest, ALostLinkIsTakenUpOnlyByTheDeviceThatWentAway) {
         devicePresent = true;
         deviceThere = c.opened;
         Ticks(1000);
-        EXPECT_EQ(session.Online(), c.comesBack);
+        EXPECT_EQ(session.Link().Online(), c.comesBack);
         if (c.comesBack) {
             EXPECT_EQ(term.link.LinkNote, "reconnected /dev/ttyACM0");
         }
@@ -405,10 +405,10 @@ TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
         std::ofstream(root / "dev" / name) << "";
     };
     addTty("ttyS0");
-    session.SetPortRoots({(root / "sys").string(), (root / "dev").string()});
+    session.Ports().SetRoots({(root / "sys").string(), (root / "dev").string()});
     devicePresent = false;
-    session.ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.WaitingForPort());
+    session.Link().ConnectTo({"/dev/ttyUSB9", 9600, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().WaitingForPort());
     const std::string dev = (root / "dev").string();
     EXPECT_EQ(term.link.LinkNote, "waiting for /dev/ttyUSB9 (not present; ports here: " + dev + "/ttyS0)");
     addTty("ttyACM0");
@@ -424,13 +424,13 @@ TEST_F(SessionTest, AMissingPortsNoteListsThePortsThatAreThere) {
 // A bare pty is never kept as the port to offer next time: its number goes
 // to another program once it is closed.
 TEST_F(SessionTest, APtyIsNotRememberedForTheNextRun) {
-    session.ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
-    ASSERT_TRUE(session.Online());
-    session.Disconnect();
+    session.Link().ConnectTo({"/dev/ttyACM0", 115200, "8-N-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().Online());
+    session.Link().Disconnect();
     deviceThere = PortIdentity::OfKind(PortIdentity::Kind::PseudoTerminal);
     term.link.CycleStamp = clock.Now();
-    session.ConnectTo({"/dev/pts/7", 9600, "7-E-1", FlowControl::None});
-    ASSERT_TRUE(session.Online());
+    session.Link().ConnectTo({"/dev/pts/7", 9600, "7-E-1", FlowControl::None});
+    ASSERT_TRUE(session.Link().Online());
     const ConfigSettings saved = session.CaptureSettings("Terminal", 9);
     EXPECT_EQ(saved.Last.port, "/dev/ttyACM0");
     EXPECT_EQ(saved.Last.baud, 115200);
@@ -445,19 +445,19 @@ TEST(SessionWithoutThreads, TakesWhatFitsAndAnswersTheDevice) {
     SessionProbe::Term(session).link.LinkState = kOnline;
 
     const std::string ask = "AB\x1b[6n";
-    EXPECT_EQ(session.Receive({reinterpret_cast<const uint8_t*>(ask.data()), ask.size()}), ask.size());
-    session.DrainAll();
+    EXPECT_EQ(session.Bytes().Receive({reinterpret_cast<const uint8_t*>(ask.data()), ask.size()}), ask.size());
+    session.Bytes().DrainAll();
     EXPECT_EQ(SessionProbe::Term(session).text.GridRow(1).substr(0, 2), "AB");
-    EXPECT_EQ(session.TakeSent(), "\x1b[1;3R");
-    EXPECT_EQ(session.TakeSent(), "");
+    EXPECT_EQ(session.Bytes().TakeSent(), "\x1b[1;3R");
+    EXPECT_EQ(session.Bytes().TakeSent(), "");
 
     // A full receive buffer takes nothing more until it is drained.
     const std::vector<uint8_t> flood(ByteRings::kRxSize + 100, 'x');
-    const size_t taken = session.Receive(flood);
+    const size_t taken = session.Bytes().Receive(flood);
     EXPECT_LT(taken, flood.size());
-    EXPECT_EQ(session.Receive(flood), 0u);
-    session.DrainAll();
-    EXPECT_GT(session.Receive(flood), 0u);
+    EXPECT_EQ(session.Bytes().Receive(flood), 0u);
+    session.Bytes().DrainAll();
+    EXPECT_GT(session.Bytes().Receive(flood), 0u);
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ protected:
     StatusLineView Tick(StatusInputs in) {
         in.now = clock.Now();
         in.lampTest = lampTest;
-        if (!in.modemLines) in.modemLines = ReadStatusModemLines(term);
+        if (!in.modemLines) {
+            TellMissingModemLines(term);
+            in.modemLines = ReadStatusModemLines(term);
+        }
         shown = ComputeStatusLine(term, in, shown);
         return shown;
     }
@@ -141,22 +144,22 @@ TEST_F(StatusLineTest, TimesCountFromTheirStampsOrFromAStuckCycle) {
 // The window side of a tick: the status line as the pump hands it over.
 class StatusWindow : public SessionWindow {
 public:
-    StatusWindow(Session& s, StatusLineView& v) : session(s), view(v) {}
+    StatusWindow(Session& s, Clock& c, StatusLineView& v) : session(s), clock(c), view(v) {}
     void BlinkEvaluated(bool, bool) override { blink = true; }
     void UpdateStatusLine(int fill, bool stalled) override {
-        const StatusInputs in{
-            .now = session.SessionClock().Now(), .linkStalled = stalled, .fillPercent = fill, .blinkEvaluated = blink};
+        const StatusInputs in{.now = clock.Now(), .linkStalled = stalled, .fillPercent = fill, .blinkEvaluated = blink};
         view = session.Status().NextStatusLine(in, view);
         blink = false;
     }
     Session& session;
+    Clock& clock;
     StatusLineView& view;
     bool blink = false;
 };
 
 TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
     GoOnline();
-    StatusWindow window(session, shown);
+    StatusWindow window(session, clock, shown);
     session.SetWindow(&window);
     struct Case {
         int32_t bytes;
@@ -175,7 +178,7 @@ TEST_F(StatusLineTest, FillBandsAsThePumpSeesTheBacklog) {
         for (int32_t i = 0; i < c.bytes; ++i) term.rings.RxPut('x');
         term.pump.SetHold(true);  // keep the backlog where it is
         term.pump.MarkIdle(clock.Now());
-        session.ReceiveTick();
+        session.Ticks().Receive();
         EXPECT_EQ(shown.Label(StatusField::RxFill).caption, c.text);
         EXPECT_EQ(shown.Label(StatusField::RxFill).colour, c.colour) << c.text;
     }
@@ -287,7 +290,7 @@ TEST_F(StatusLineTest, LinkNoteWhileWaitingAndJustAfterTheReconnect) {
 TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
     term.link.LinkNote = "waiting for /dev/ttyACM0";
     term.link.LinkNoteStamp = clock.Now();
-    session.Note("break sent", "the line was held at space for 200 ms");
+    session.Status().Note("break sent", "the line was held at space for 200 ms");
     Tick();
     EXPECT_TRUE(shown.note.visible);
     EXPECT_EQ(shown.note.caption, "break sent");
@@ -295,7 +298,7 @@ TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
     EXPECT_EQ(shown.note.colour, kStatusAqua);
 
     clock.Advance(kStatusNoteMs / 2);
-    session.Note("DTR on");
+    session.Status().Note("DTR on");
     Tick();
     EXPECT_EQ(shown.note.caption, "DTR on");
     EXPECT_EQ(shown.noteDetail, "");
@@ -310,7 +313,7 @@ TEST_F(StatusLineTest, OwnNoteOverTheLinkNoteForItsTime) {
 
     term.link.LinkNote.clear();
     GoOnline();
-    session.Note("log started: /tmp/x.log");
+    session.Status().Note("log started: /tmp/x.log");
     Tick();
     EXPECT_TRUE(shown.note.visible);
     EXPECT_EQ(Visible(), (std::vector<bool>{true, true, true, true, true, false, false, true}))

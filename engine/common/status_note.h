@@ -2,6 +2,7 @@
 // The terminal's own short messages (a break sent, a log started, a port
 // without modem lines): shown on the status line where the link note is,
 // for a few seconds; a newer one replaces an older one at once.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,11 @@ public:
         text_ = std::move(text);
         detail_ = std::move(detail);
         stamp_ = now;
-        fresh_ = !text_.empty();
+        ++posts_;
     }
-    // A note not on the status line yet: the next tick should come soon.
-    bool Fresh() const { return fresh_; }
-    void MarkOnStatusLine() { fresh_ = false; }
+    // Counts the posts; a view that last showed an earlier count has a
+    // note it has not shown yet (when the note is not empty).
+    uint64_t Posts() const { return posts_; }
     bool Shown(Millis now) const { return !text_.empty() && now - stamp_ < kStatusNoteMs; }
     // Milliseconds until a shown note goes (0 when none is shown).
     Millis Left(Millis now) const { return Shown(now) ? kStatusNoteMs - (now - stamp_) : 0; }
@@ -41,7 +42,7 @@ private:
     std::string text_;
     std::string detail_;
     Millis stamp_ = 0;
-    bool fresh_ = false;
+    uint64_t posts_ = 0;
 };
 
 }  // namespace vx

@@ -67,7 +67,7 @@ ControlServer::ControlServer(Session& session, Clock& clock) : session_(session)
         rawPending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         Wake();
     });
-    lastOnline_ = session_.Online();
+    lastOnline_ = session_.Link().Online();
 }
 
 ControlServer::~ControlServer() {
@@ -108,7 +108,7 @@ void ControlServer::Close(int id) {
         // Nobody hears the verdict: the line-by-line send stops; a paste or
         // a transfer goes on as the window's own.
         if (job_->kind == JobKind::SendWait) {
-            session_.Note("remote send of " + job_->file + " stopped: its client went away");
+            session_.Status().Note("remote send of " + job_->file + " stopped: its client went away");
             job_.reset();
         } else {
             job_->client = 0;
@@ -224,7 +224,7 @@ void ControlServer::Handle(const Request& r, const std::string& cmd) {
     if (cmd == "connect") return Connect(r);
     if (cmd == "disconnect") {
         released_.reset();
-        if (session_.Online()) session_.Disconnect();
+        if (session_.Link().Online()) session_.Link().Disconnect();
         return Ok(r);
     }
     if (cmd == "release") return Release(r);
@@ -339,7 +339,7 @@ void ControlServer::SendFile(const Request& r) {
     if (!MayStartJob(r)) return;
     if (!wait) {
         if (!session_.Remote().PasteFile(*file)) return Fail(r, "failed", *file + " has nothing to send");
-        session_.Note("remote: pasting " + *file);
+        session_.Status().Note("remote: pasting " + *file);
         job_ = std::move(job);
         return;
     }
@@ -375,7 +375,7 @@ void ControlServer::ExpectCmd(const Request& r) {
     c.heard.Restart();
     if (auto line = c.heard.Match(*re)) return Ok(r, "\"line\":" + JsonQuote(*line));
     c.expect = Expect{r.id, std::move(*re), *pattern, clock_.Now() + *ms};
-    if (*ms > 0) session_.Note("remote: waiting for " + *pattern);
+    if (*ms > 0) session_.Status().Note("remote: waiting for " + *pattern);
 }
 
 void ControlServer::ScreenCmd(const Request& r) {
@@ -416,7 +416,7 @@ void ControlServer::HistoryCmd(const Request& r) {
 
 // The hot key's own path: the same note tells what became of it.
 void ControlServer::KeyCmd(const Request& r, int vk, bool alt, std::string_view done) {
-    if (!session_.Online()) return Fail(r, "offline", std::string(done) + " not sent: offline");
+    if (!session_.Link().Online()) return Fail(r, "offline", std::string(done) + " not sent: offline");
     Modifiers mods;
     mods.alt = alt;
     session_.Keys().KeyUp(vk, mods);
@@ -438,7 +438,7 @@ void ControlServer::ModemLine(const Request& r, bool dtr) {
 }
 
 void ControlServer::Connect(const Request& r) {
-    if (session_.Online()) return Ok(r, "\"already\":true");
+    if (session_.Link().Online()) return Ok(r, "\"already\":true");
     const LinkFacts f = session_.Remote().Link();
     Connection c{f.lastPort, f.lastBaud > 0 ? f.lastBaud : 38400, f.lastFormat.empty() ? "8-N-1" : f.lastFormat,
                  f.lastFlow};
@@ -456,8 +456,8 @@ void ControlServer::Connect(const Request& r) {
     }
     if (c.port.empty()) return Fail(r, "usage", "no port remembered: give \"port\"");
     released_.reset();
-    session_.ConnectTo(c);
-    if (!session_.Online()) return Fail(r, "failed", c.port + " did not open");
+    session_.Link().ConnectTo(c);
+    if (!session_.Link().Online()) return Fail(r, "failed", c.port + " did not open");
     Ok(r, "\"port\":" + JsonQuote(c.port));
 }
 
@@ -466,17 +466,18 @@ void ControlServer::Release(const Request& r) {
     if (!f.online) return Fail(r, "offline", "no port is open to release");
     if (job_) return Fail(r, "busy", "busy: " + Running() + " is running");
     released_ = Connection{f.port, f.baud, f.format, f.flow};
-    session_.Disconnect();
-    session_.Note("released " + f.port + " for another program", "a remote retake (or CONNECT) opens it again");
+    session_.Link().Disconnect();
+    session_.Status().Note("released " + f.port + " for another program",
+                           "a remote retake (or CONNECT) opens it again");
     Ok(r, "\"port\":" + JsonQuote(f.port));
 }
 
 void ControlServer::Retake(const Request& r) {
-    if (session_.Online()) return Ok(r, "\"already\":true");
+    if (session_.Link().Online()) return Ok(r, "\"already\":true");
     if (!released_) return Fail(r, "usage", "nothing was released");
     const Connection c = *released_;
-    session_.ConnectTo(c);
-    if (!session_.Online()) return Fail(r, "failed", c.port + " did not open again");
+    session_.Link().ConnectTo(c);
+    if (!session_.Link().Online()) return Fail(r, "failed", c.port + " did not open again");
     released_.reset();
     Ok(r, "\"port\":" + JsonQuote(c.port));
 }
@@ -531,7 +532,7 @@ void ControlServer::Step() {
     const Millis now = clock_.Now();
     // A link that came up is told before its first lines, one that went
     // down after its last.
-    if (session_.Online() && !lastOnline_) WatchLink();
+    if (session_.Link().Online() && !lastOnline_) WatchLink();
     TakeBoardText();
     WatchLink();
     for (auto& [id, c] : clients_) {
@@ -583,7 +584,7 @@ void ControlServer::TakeBoardText() {
 }
 
 void ControlServer::WatchLink() {
-    const bool online = session_.Online();
+    const bool online = session_.Link().Online();
     if (online == lastOnline_) return;
     lastOnline_ = online;
     Event(JsonObject().Add("event", "link").Add("online", online).Add("port", session_.Remote().Link().port).Text());
@@ -604,8 +605,8 @@ void ControlServer::StepJob(Millis now) {
     switch (job.kind) {
         case JobKind::Paste:
             if (session_.Remote().Pasting()) return;
-            if (!session_.Online()) return EndJob(false, "failed", "the link went down during the paste", {});
-            session_.Note("remote: pasted " + job.file);
+            if (!session_.Link().Online()) return EndJob(false, "failed", "the link went down during the paste", {});
+            session_.Status().Note("remote: pasted " + job.file);
             return EndJob(true, {}, {}, "\"file\":" + JsonQuote(job.file));
         case JobKind::SendWait: return StepSendWait(now);
         case JobKind::XmodemSend:
@@ -632,7 +633,7 @@ void ControlServer::StepJob(Millis now) {
 void ControlServer::StepSendWait(Millis now) {
     Job& job = *job_;
     const auto place = [&](size_t i) { return "\"line\":" + std::to_string(job.lines[i].first); };
-    if (!session_.Online())
+    if (!session_.Link().Online())
         return EndJob(false, "failed",
                       "the link went down at line " + std::to_string(job.lines[job.next ? job.next - 1 : 0].first),
                       place(job.next ? job.next - 1 : 0));
@@ -653,8 +654,8 @@ void ControlServer::StepSendWait(Millis now) {
             const bool echo = !sent.empty() && line.size() >= sent.size() &&
                               line.compare(line.size() - sent.size(), sent.size(), sent) == 0;
             if (!echo && complete && SafeSearch(line, job.error)) {
-                session_.Note("remote send of " + job.file + ": the board refused line " +
-                              std::to_string(job.lines[current].first));
+                session_.Status().Note("remote send of " + job.file + ": the board refused line " +
+                                       std::to_string(job.lines[current].first));
                 return EndJob(false, "board", "line " + std::to_string(job.lines[current].first) + ": " + line,
                               place(current) + ",\"sent\":" + JsonQuote(sent) + ",\"board\":" + JsonQuote(line));
             }
@@ -673,7 +674,7 @@ void ControlServer::StepSendWait(Millis now) {
         job.waiting = false;
     }
     if (job.next == job.lines.size()) {
-        session_.Note("remote: sent " + job.file + ", " + std::to_string(job.lines.size()) + " lines");
+        session_.Status().Note("remote: sent " + job.file + ", " + std::to_string(job.lines.size()) + " lines");
         return EndJob(true, {}, {}, "\"lines\":" + std::to_string(job.lines.size()));
     }
     const auto& [number, text] = job.lines[job.next];
@@ -682,8 +683,8 @@ void ControlServer::StepSendWait(Millis now) {
     job.waiting = true;
     job.heard.clear();
     job.deadline = now + job.lineMs;
-    session_.Note("remote: sending " + job.file + ", line " + std::to_string(job.next) + " of " +
-                  std::to_string(job.lines.size()));
+    session_.Status().Note("remote: sending " + job.file + ", line " + std::to_string(job.next) + " of " +
+                           std::to_string(job.lines.size()));
     Event(JsonObject()
               .Add("event", "progress")
               .Add("cmd", "send-file")

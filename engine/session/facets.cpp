@@ -71,12 +71,16 @@ void HistoryFacet::Save() { SaveHistoryCommand(term_); }
 
 // ------------------------------------------------------------------ status
 
-StatusLineView StatusFacet::NextStatusLine(const StatusInputs& tick, const StatusLineView& shown) {
+StatusLineView StatusFacet::NextStatusLine(const StatusInputs& tick, const StatusLineView& shown) const {
     StatusInputs in = tick;
     in.blinkPhase = window_.Cursor().phase;
     in.lampTest = window_.LampTest();
     in.modemLines = ReadStatusModemLines(term_);
     return ComputeStatusLine(term_, in, shown);
+}
+
+void StatusFacet::Note(std::string_view text, std::string_view detail) {
+    term_.note.Post(std::string(text), std::string(detail), term_.clock.Now());
 }
 
 PopupMenuState StatusFacet::MenuState() const { return PopupMenuRules(term_); }

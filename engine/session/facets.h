@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "graphics/graphics_layer.h"
 #include "graphics/palette.h"
@@ -115,13 +116,17 @@ public:
     // The next status line from the shown one. now, fill, stall and
     // blinkEvaluated come from the tick that asks; the blink phase, the
     // lamp test and the modem lines are read here.
-    StatusLineView NextStatusLine(const StatusInputs& tick, const StatusLineView& shown);
+    StatusLineView NextStatusLine(const StatusInputs& tick, const StatusLineView& shown) const;
     // What the popup menu offers now.
     PopupMenuState MenuState() const;
     // A refused screen font, shown as the deferred error of this code.
     void PostRefusal(int32_t code, int32_t d0, int32_t d1, int32_t d2, int32_t d3);
     // The bell volume the window's tone plays at (0..100).
     const int32_t& BellVolume() const { return window_.BellVolume(); }
+    // A short note on the status line, where the link note is, for a few
+    // seconds (a break sent, a log started, a transfer's end); detail is
+    // its tooltip. A newer note replaces an older one.
+    void Note(std::string_view text, std::string_view detail = {});
 
 private:
     Terminal& term_;

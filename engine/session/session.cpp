@@ -14,26 +14,42 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       port_(port),
       ownTerm_(std::make_unique<Terminal>(clock, host)),
       term_(*ownTerm_),
+      windowTick_({term_.text, term_.pump, term_.link, term_.note, term_.paste}),
       portDriver_(clock, host, port, term_.link),
       keys_(term_, *this),
       mouse_(term_, *this),
       transfer_(PasteParts(term_), XmodemParts(term_)),
       logCommands_(LogParts(term_)),
-      tapFeed_(clock_, term_.log),
-      pathExists_(
-          [this](const std::string& path) { return port_.OwnsName(path) ? port_.Present(path) : PortExists(path); }),
-      identify_([this](const std::string& path) {
-          return port_.OwnsName(path) ? PortIdentity::OfKind(PortIdentity::Kind::Network) : IdentifyPort(path, roots_);
-      }),
-      reconnect_([this](const std::string& path) { return pathExists_(path); },
+      tapFeed_(clock_, term_.log) {
+    term_.port = &port_;
+    portDriver_.SetPresentPorts([this] { return link_.PresentPortsText(); });
+}
+
+PortsFacet::PortsFacet(SerialPort& port)
+    : exists_([&port](const std::string& path) { return port.OwnsName(path) ? port.Present(path) : PortExists(path); }),
+      identify_([this, &port](const std::string& path) {
+          return port.OwnsName(path) ? PortIdentity::OfKind(PortIdentity::Kind::Network) : IdentifyPort(path, roots_);
+      }) {}
+
+LinkFacet::LinkFacet(Clock& clock, Host& host, SerialPort& port, Terminal& term, PortDriver& portDriver,
+                     TransferTimer& transfer, KeyTranslator& keys, PortsFacet& ports, StatusFacet& status,
+                     const std::unique_ptr<SerialIoThread>& ioThread)
+    : clock_(clock),
+      host_(host),
+      port_(port),
+      term_(term),
+      portDriver_(portDriver),
+      transfer_(transfer),
+      keys_(keys),
+      ports_(ports),
+      status_(status),
+      ioThread_(ioThread),
+      reconnect_([this](const std::string& path) { return ports_.Exists(path); },
                  [this](const Connection& t) {
                      const LineFormat f = ParseLineFormat(t.format);
                      return portDriver_.OpenQuietly(t.port, t.baud, f.dataBits, f.parity, f.stopBits, t.flow);
                  },
-                 [this](const std::string& path) { return identify_(path); }) {
-    term_.port = &port_;
-    portDriver_.SetPresentPorts([this] { return PresentPortsText(); });
-}
+                 [this](const std::string& path) { return ports_.Identify(path); }) {}
 
 // The program ends with its threads still running (they may sit in a port
 // call); only a session that is destroyed early, as in the tests, stops them.
@@ -43,19 +59,19 @@ Session::~Session() {
     if (ioThread_) ioThread_->StopForTest();
 }
 
-static_assert(Session::kReceiveTickMs == ReceivePump::kTickMs);
+static_assert(TickFacet::kReceiveTickMs == ReceivePump::kTickMs);
 
-bool Session::Online() const { return term_.Online(); }
-const LinkStatus& Session::Link() const { return term_.link; }
-bool Session::AutoReconnect() const { return term_.link.AutoReconnect; }
-bool Session::LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
-void Session::SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
-bool Session::ReceiveWithCrc() const { return term_.pump.Transfers.ReceiveWithCrc; }
-void Session::SetReceiveWithCrc(bool on) { term_.pump.Transfers.ReceiveWithCrc = on; }
-bool Session::ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
-void Session::Reset() { term_.ResetTerminal(false); }
-int32_t Session::ReceivedWaiting() const { return term_.rings.RxLevel(); }
-void Session::SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
+bool LinkFacet::Online() const { return term_.Online(); }
+const LinkStatus& LinkFacet::Status() const { return term_.link; }
+bool LinkFacet::AutoReconnect() const { return term_.link.AutoReconnect; }
+bool LinkFacet::LfReturnsCarriage() const { return term_.text.LfReturnsCarriage; }
+void LinkFacet::SetLfReturnsCarriage(bool on) { term_.text.LfReturnsCarriage = on; }
+bool LinkFacet::ReceiveWithCrc() const { return term_.pump.Transfers.ReceiveWithCrc; }
+void LinkFacet::SetReceiveWithCrc(bool on) { term_.pump.Transfers.ReceiveWithCrc = on; }
+bool TickFacet::ErrorPending() const { return term_.errors.ErrorCode.load(std::memory_order_acquire) != 0; }
+void CommandFacet::Reset() { term_.ResetTerminal(false); }
+int32_t ByteFacet::ReceivedWaiting() const { return term_.rings.RxLevel(); }
+void ByteFacet::SetSendOverflow(std::function<void()> overflow) { term_.rings.SetSendOverflow(std::move(overflow)); }
 
 void Session::StartThreads(std::function<void()> ring, std::function<void()> postArrival) {
     bellThread_ = std::make_unique<BellThread>(clock_, term_.text.BellCount, std::move(ring), true);
@@ -98,8 +114,8 @@ ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontS
 }
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
-    StopWaiting();
-    EndTransfersForClose();
+    link_.StopWaiting();
+    link_.EndTransfersForClose();
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
     if (saveSettings) saveSettings();
@@ -109,7 +125,7 @@ void Session::ShutDown(const std::function<void()>& saveSettings) {
 
 // -------------------------------------------------------------- connection
 
-void Session::Connect(bool fromMenu) {
+void LinkFacet::Connect(bool fromMenu) {
     // Ctrl+Space while waiting for a port stops the waiting; CONNECT goes
     // on to the dialog.
     if (reconnect_.Waiting()) {
@@ -125,7 +141,7 @@ void Session::Connect(bool fromMenu) {
         case ConnectStep::OpenRemembered:
             // A board not plugged in yet is waited for, not reported; a name
             // that can never open is refused at once.
-            if (term_.link.AutoReconnect && !pathExists_(plan.choice.port) &&
+            if (term_.link.AutoReconnect && !ports_.Exists(plan.choice.port) &&
                 port_.Refusal(port_.DevicePath(plan.choice.port)).empty()) {
                 StartWaiting(plan.choice, plan.choice.port + " is not there yet; it opens when it comes");
                 return;
@@ -135,12 +151,12 @@ void Session::Connect(bool fromMenu) {
     Open(plan.choice);
 }
 
-void Session::ConnectTo(const Connection& request) {
+void LinkFacet::ConnectTo(const Connection& request) {
     term_.link.Last = request;
     Connect(false);
 }
 
-bool Session::Open(const Connection& choice) {
+bool LinkFacet::Open(const Connection& choice) {
     const LineFormat f = ParseLineFormat(choice.format);
     SetLinkNote({});
     LinkStatus& link = term_.link;
@@ -148,17 +164,17 @@ bool Session::Open(const Connection& choice) {
     if (!portDriver_.OpenPort(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits, choice.flow)) return false;
     NoteOpenedDevice(choice.port, good);
     LinkCameUp();
-    if (const std::string note = port_.OpenNote(); !note.empty()) Note(note);
+    if (const std::string note = port_.OpenNote(); !note.empty()) status_.Note(note);
     return true;
 }
 
-void Session::LinkCameUp() {
+void LinkFacet::LinkCameUp() {
     term_.escapes.Mark(term_.link.ConnectStamp);
     term_.pump.SetHold(false);
 }
 
-void Session::NoteOpenedDevice(const std::string& port, const Connection& good) {
-    openedDevice_ = identify_(port);
+void LinkFacet::NoteOpenedDevice(const std::string& port, const Connection& good) {
+    openedDevice_ = ports_.Identify(port);
     if (WorthRemembering(*openedDevice_)) return;
     // Its number goes to another program's pty once it is closed: the file
     // keeps the last port that can be found again.
@@ -168,7 +184,7 @@ void Session::NoteOpenedDevice(const std::string& port, const Connection& good) 
 
 // A device in the middle of a transfer is told to stop (CAN CAN) before
 // the port closes, so it does not sit waiting for blocks that never come.
-void Session::EndTransfersForClose() {
+void LinkFacet::EndTransfersForClose() {
     transfer_.paste.CancelPaste();
     if (!transfer_.xmodem.Abandon() || !term_.Online()) return;
     const Millis start = clock_.Now();
@@ -177,29 +193,25 @@ void Session::EndTransfersForClose() {
         clock_.Sleep(5);
 }
 
-void Session::Disconnect() {
+void LinkFacet::Disconnect() {
     StopWaiting();
     EndTransfersForClose();
     SetLinkNote({});
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
 }
 
-void Session::SetAutoReconnect(bool on) {
+void LinkFacet::SetAutoReconnect(bool on) {
     term_.link.AutoReconnect = on;
     if (!on) StopWaiting();
 }
 
-void Session::SetLinkNote(std::string note, std::string detail) {
+void LinkFacet::SetLinkNote(std::string note, std::string detail) {
     term_.link.LinkNote = std::move(note);
     term_.link.LinkNoteDetail = std::move(detail);
     term_.link.LinkNoteStamp = clock_.Now();
 }
 
-void Session::Note(std::string_view text, std::string_view detail) {
-    term_.note.Post(std::string(text), std::string(detail), clock_.Now());
-}
-
-void Session::StartWaiting(const Connection& target, std::string detail, std::optional<PortIdentity> device) {
+void LinkFacet::StartWaiting(const Connection& target, std::string detail, std::optional<PortIdentity> device) {
     reconnect_.Start(target, clock_.Now(), std::move(device));
     term_.link.WaitingFor = target.port;
     shownRefusal_ = 0;
@@ -208,19 +220,19 @@ void Session::StartWaiting(const Connection& target, std::string detail, std::op
     ShowWaitingNote();
 }
 
-std::string Session::PresentPortsText() const {
+std::string LinkFacet::PresentPortsText() const {
     std::string text;
-    for (const PortEntry& p : ListPorts(roots_)) text += (text.empty() ? "" : ", ") + p.path;
+    for (const PortEntry& p : ListPorts(ports_.Roots())) text += (text.empty() ? "" : ", ") + p.path;
     return text.empty() ? "no ports here" : "ports here: " + text;
 }
 
-void Session::ShowWaitingNote() {
+void LinkFacet::ShowWaitingNote() {
     using State = Reconnector::State;
     const State state = reconnect_.CurrentState();
     const std::string& port = reconnect_.Target().port;
     LinkStatus& link = term_.link;
     if (state == State::StrangerThere && shownWaitState_ != State::StrangerThere) {
-        std::string detail = "The device at " + port + " is " + DescribePort(identify_(port)) + ".";
+        std::string detail = "The device at " + port + " is " + DescribePort(ports_.Identify(port)) + ".";
         if (reconnect_.Device()) detail += "\nThe one that went away was " + DescribePort(*reconnect_.Device()) + ".";
         SetLinkNote(StrangerText(port), detail + "\nCONNECT or Ctrl+Space opens whatever is there.");
     } else if (state == State::WaitingForPath && !reconnect_.Device()) {
@@ -240,13 +252,13 @@ void Session::ShowWaitingNote() {
 }
 
 // The "waiting for PORT" note goes with the waiting.
-void Session::StopWaiting() {
+void LinkFacet::StopWaiting() {
     if (reconnect_.Waiting()) SetLinkNote({});
     reconnect_.Stop();
     term_.link.WaitingFor.clear();
 }
 
-void Session::ReconnectStep() {
+void LinkFacet::ReconnectStep() {
     LinkStatus& link = term_.link;
     ErrorSlot& errors = term_.errors;
     const int32_t code = errors.ErrorCode.load(std::memory_order_acquire);
@@ -269,7 +281,7 @@ void Session::ReconnectStep() {
         LinkCameUp();
         link.WaitingFor.clear();
         SetLinkNote("reconnected " + reconnect_.Target().port, link.LinkNoteDetail);
-        if (const std::string note = port_.OpenNote(); !note.empty()) Note(note);
+        if (const std::string note = port_.OpenNote(); !note.empty()) status_.Note(note);
         return;
     }
     ShowWaitingNote();
@@ -283,11 +295,13 @@ void Session::ReconnectStep() {
 
 // ------------------------------------------------------------------- ticks
 
-void Session::ReceiveTick() {
+void TickFacet::Receive() {
     tapFeed_.Take();
-    ReconnectStep();
+    link_.ReconnectStep();
     const std::optional<Millis> tickStart = term_.pump.StartTick();
     if (!tickStart) return;
+    // The note goes where the window's status line shows it.
+    if (window_) TellMissingModemLines(term_);
     windowTick_.BeforeDrain(window_, *tickStart);
     term_.pump.FinishTick(*tickStart);
     windowTick_.PlaceCursorBlock(window_);
@@ -295,22 +309,25 @@ void Session::ReceiveTick() {
 
 // The reconnect is stepped by the tick, which therefore keeps its pace while
 // a lost link waits to be taken up or the port to come back.
-int Session::ReceiveTickDelay() {
+int TickFacet::ReceiveDelay() {
     const bool reconnecting =
-        reconnect_.Waiting() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
-    if (reconnecting || windowTick_.CountsDown()) return ReceivePump::kTickMs;
+        link_.WaitingForPort() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
+    if (reconnecting || windowTick_.CountsDown() || windowTick_.CursorMoveUnseen() || windowTick_.NoteUnseen())
+        return ReceivePump::kTickMs;
     return term_.pump.NextTickDelay(clock_.Now(), windowTick_.LampTest());
 }
 
-void Session::TransferTick() { transfer_.TransferTick(); }
+void TickFacet::Transfer() { transfer_.TransferTick(); }
+int TickFacet::TransferInterval() const { return transfer_.Interval(); }
+bool TickFacet::TransferWanted() const { return transfer_.Wanted(); }
 
-void Session::ErrorTick() {
+void TickFacet::Error() {
     // A lost link is the reconnect's to report while it is on.
     if (term_.link.AutoReconnect && IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire))) return;
     ShowPendingError(term_.errors, host_, term_.log.Path(), term_.log.Reason());
 }
 
-void Session::BytesArrived() {
+void TickFacet::BytesArrived() {
     arrivals_.Take();
     tapFeed_.Take();
     if (transfer_.xmodem.Due()) {
@@ -323,29 +340,29 @@ void Session::BytesArrived() {
     transfer_.StepOnArrival();
 }
 
-void Session::MarkIdle() { term_.pump.MarkIdle(clock_.Now()); }
+void TickFacet::MarkIdle() { term_.pump.MarkIdle(clock_.Now()); }
 
 // ---------------------------------------------------------------- commands
 
-void Session::PasteFromClipboard() { transfer_.paste.PasteFromClipboard(); }
+void CommandFacet::PasteFromClipboard() { transfer_.paste.PasteFromClipboard(); }
 
-void Session::PasteFromFile() { transfer_.paste.PasteFromFile(); }
+void CommandFacet::PasteFromFile() { transfer_.paste.PasteFromFile(); }
 
-void Session::CancelPaste() { transfer_.paste.CancelPaste(); }
+void CommandFacet::CancelPaste() { transfer_.paste.CancelPaste(); }
 
-void Session::ClearGraphics() {
+void CommandFacet::ClearGraphics() {
     term_.graphics.ClearGraphicsRect(0, 0, term_.ScreenWidth(), term_.ScreenHeight());
     term_.graphics.HideGraphicsLayer();
 }
 
-void Session::ClearText() { term_.text.ClearRect(1, 1, kCols, kRows); }
+void CommandFacet::ClearText() { term_.text.ClearRect(1, 1, kCols, kRows); }
 
-void Session::DiscardReceived() {
+void CommandFacet::DiscardReceived() {
     const int32_t dropped = term_.rings.RxLevel();
     term_.rings.DiscardRx();
     const std::string count = std::to_string(dropped);
-    Note("discarded " + count + (dropped == 1 ? " Rx byte" : " Rx bytes"),
-         count + " received bytes not yet shown were dropped from the receive buffer");
+    status_.Note("discarded " + count + (dropped == 1 ? " Rx byte" : " Rx bytes"),
+                 count + " received bytes not yet shown were dropped from the receive buffer");
 }
 
 // ------------------------------------------------------ window pass-throughs
@@ -385,7 +402,7 @@ std::string Session::ScreenFontName() const { return window_ ? window_->ScreenFo
 
 // ----------------------------------------------------- bytes without threads
 
-size_t Session::Receive(std::span<const uint8_t> bytes) {
+size_t ByteFacet::Receive(std::span<const uint8_t> bytes) {
     const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(term_.rings.RxFree(), 0)));
     if (n > 0) {
         tapFeed_.Tap().Record(TapDirection::Received, clock_.Now(), bytes.first(n));
@@ -395,9 +412,9 @@ size_t Session::Receive(std::span<const uint8_t> bytes) {
     return n;
 }
 
-void Session::DrainAll() { term_.pump.Drain(clock_.Now(), -1); }
+void ByteFacet::DrainAll() { term_.pump.Drain(clock_.Now(), -1); }
 
-std::string Session::TakeSent() {
+std::string ByteFacet::TakeSent() {
     std::string sent;
     uint8_t b;
     while (term_.rings.TxGet(b)) sent.push_back(static_cast<char>(b));

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "build_info.h"
-#include "terminal/terminal.h"
+#include "common/status_note.h"
+#include "serial/link_state.h"
+#include "terminal/receive_pump.h"
+#include "terminal/text_layer.h"
+#include "transfer/paste_state.h"
 
 namespace vx {
 
@@ -25,8 +29,8 @@ void WindowTick::BeforeDrain(SessionWindow* window, Millis tickStart) {
     if (window) window->UpdateCursorColour();
     CursorBlinkStep(window, tickStart);
     CaptionStep(window);
-    if (window) window->UpdateStatusLine(term_.pump.RxFillPercent(), term_.pump.LinkStalled());
-    term_.note.MarkOnStatusLine();
+    if (window) window->UpdateStatusLine(parts_.pump.RxFillPercent(), parts_.pump.LinkStalled());
+    shownNotePosts_ = parts_.note.Posts();
     BellPanelStep(window);
     if (window) window->UpdateFocusPicture();
 }
@@ -60,18 +64,23 @@ void WindowTick::BellPanelStep(SessionWindow* window) {
 }
 
 void WindowTick::PlaceCursorBlock(SessionWindow* window) {
-    cursor_.row = std::clamp(term_.text.CursorRow, 1, kRows);
-    cursor_.col = std::clamp(term_.text.CursorCol, 1, kCols);
+    cursor_.row = std::clamp(parts_.text.CursorRow, 1, kRows);
+    cursor_.col = std::clamp(parts_.text.CursorCol, 1, kCols);
     if (window) window->PlaceCursorBlock();
 }
 
+bool WindowTick::CursorMoveUnseen() const { return parts_.text.CursorMoves != shownCursorMoves_; }
+
+bool WindowTick::NoteUnseen() const { return parts_.note.Posts() != shownNotePosts_ && !parts_.note.Text().empty(); }
+
 void WindowTick::CursorBlinkStep(SessionWindow* window, Millis now) {
-    TextLayer& t = term_.text;
-    const ReceivePump& pump = term_.pump;
+    const TextLayer& t = parts_.text;
+    const ReceivePump& pump = parts_.pump;
     const int phase = static_cast<int>((now / 250) % 4);
-    if (phase == cursor_.phase && !t.CursorMoved) return;
-    cursor_.visible = (phase < 2 || t.CursorMoved) && t.CursorEnabled && !term_.Pasting();
-    t.CursorMoved = false;
+    const bool moved = CursorMoveUnseen();
+    if (phase == cursor_.phase && !moved) return;
+    cursor_.visible = (phase < 2 || moved) && t.CursorEnabled && !parts_.paste.Active();
+    shownCursorMoves_ = t.CursorMoves;
     cursor_.phase = phase;
     if (window) {
         const bool busy = pump.LinkStalled() || pump.Transfers.Open();
@@ -80,7 +89,7 @@ void WindowTick::CursorBlinkStep(SessionWindow* window, Millis now) {
 }
 
 void WindowTick::CaptionStep(SessionWindow* window) {
-    const LinkStatus& link = term_.link;
+    const LinkStatus& link = parts_.link;
     const int32_t state = link.LinkState.load(std::memory_order_acquire);
     const std::string& waitingFor = link.WaitingFor;
     if (state == captionLinkState_ && waitingFor == captionWaitingFor_) return;

@@ -2,7 +2,9 @@
 // The window's part of the receive tick: the fade-in, the caption, the
 // cursor blink and block, the bell panel's countdown and the lamp test, with
 // the bell volume the window's tone plays at. One per window, so a second
-// view of a terminal keeps its own opacity, caption and panel.
+// view of a terminal keeps its own opacity, caption and panel. It only reads
+// the terminal: what it has shown (cursor moves, notes) it keeps as counts
+// of its own, so a second view sees every move and note as well.
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,11 @@
 
 namespace vx {
 
-class Terminal;
+class TextLayer;
+class ReceivePump;
+class StatusNote;
+struct LinkStatus;
+struct PasteState;
 
 // Cursor block state the window shows.
 struct CursorBlock {
@@ -26,7 +32,15 @@ public:
     // How long the bell-volume panel stays up after the last volume key.
     static constexpr int32_t kBellPanelMs = 3000;
 
-    explicit WindowTick(Terminal& term) : term_(term) {}
+    // The parts of a terminal the tick reads.
+    struct Parts {
+        const TextLayer& text;
+        const ReceivePump& pump;
+        const LinkStatus& link;
+        const StatusNote& note;
+        const PasteState& paste;
+    };
+    explicit WindowTick(const Parts& parts) : parts_(parts) {}
 
     // A working tick's window steps before the terminal's work, in the
     // order they always had: fade, cursor colour, blink, caption, status
@@ -36,6 +50,10 @@ public:
     void PlaceCursorBlock(SessionWindow* window);
     // Something still counts down: the tick keeps its 15 ms pace.
     bool CountsDown() const { return fadeActive_ || bellPanelLeft_ != 0; }
+    // A cursor move or a note this view has not shown yet: the tick should
+    // come soon.
+    bool CursorMoveUnseen() const;
+    bool NoteUnseen() const;
 
     // "Graphical VT Terminal (PLATFORM)   (build: DAY-MONTH-YEAR)  test", with
     // the platform and day of this build.
@@ -67,7 +85,9 @@ private:
     void CaptionStep(SessionWindow* window);
     void BellPanelStep(SessionWindow* window);
 
-    Terminal& term_;
+    Parts parts_;
+    uint64_t shownCursorMoves_ = 0;
+    uint64_t shownNotePosts_ = 0;
     // Six ticks of delay, then fifteen steps to opaque.
     static constexpr int32_t kFadeDelayMs = -90;
     bool fadeActive_ = true;

@@ -139,8 +139,7 @@ bool ReceivePump::SendHeldReply() {
 int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
     const bool draining = !rxHold_ && !Transfers.Open() && (term_.rings.RxLevel() > 0 || ReplyHeld());
-    if (breakTimer_ != -1 || xmodemWindow_ != 0 || scrollUpRequest_ || t.CursorMoved || t.DrawSuspended || draining ||
-        linkStalled_ || term_.note.Fresh())
+    if (breakTimer_ != -1 || xmodemWindow_ != 0 || scrollUpRequest_ || t.DrawSuspended || draining || linkStalled_)
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
     // lamp of a held display changes at every phase.
@@ -188,7 +187,7 @@ void ReceivePump::ScrollUpStep(Millis now) {
     if (t.CursorRow > 1) {
         t.ScrollRegionUp(1, kRows);
         --t.CursorRow;
-        t.CursorMoved = true;
+        ++t.CursorMoves;
     }
     scrollUpRequest_ = t.CursorRow > 1 && now - lastKeyTime_ < 1000;
 }

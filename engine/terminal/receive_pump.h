@@ -75,7 +75,8 @@ public:
     void DropHeldReply() { heldReply_.clear(); }
 
     // Milliseconds until the next tick is due: one tick length while
-    // anything counts down, waits to be drained or has just moved;
+    // anything counts down or waits to be drained (what a view has not
+    // shown yet, a cursor move or a note, its session asks of the view);
     // otherwise the next moment the cursor blink or the elapsed-time labels
     // change visibly (they show while online or in the lamp test).
     int NextTickDelay(Millis now, bool lampTest) const;

@@ -93,19 +93,23 @@ StatusLineView DesignStatusLine() {
     return v;
 }
 
-std::optional<ModemLines> ReadStatusModemLines(Terminal& term) {
+std::optional<ModemLines> ReadStatusModemLines(const Terminal& term) {
     if (!term.Online() || !term.port) return std::nullopt;
     ModemLines lines;
     if (term.port->ReadModemLines(lines)) return lines;
-    // Said once, when no other note stands where it would go.
+    return std::nullopt;
+}
+
+void TellMissingModemLines(Terminal& term) {
+    ModemLines lines;
+    if (!term.link.ModemLinesUntold || !term.Online() || !term.port || term.port->ReadModemLines(lines)) return;
     const Millis now = term.clock.Now();
     const LinkStatus& link = term.link;
     const bool linkNoteShown = !link.LinkNote.empty() && now - link.LinkNoteStamp < kLinkNoteOnlineMs;
-    if (term.link.ModemLinesUntold && !term.note.Shown(now) && !linkNoteShown) {
+    if (!term.note.Shown(now) && !linkNoteShown) {
         term.link.ModemLinesUntold = false;
         term.note.Post(std::string(kNoModemLinesNote), std::string(kNoModemLinesDetail), now);
     }
-    return std::nullopt;
 }
 
 StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, const StatusLineView& shown) {

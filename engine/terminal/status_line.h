@@ -109,8 +109,12 @@ struct StatusInputs {
 };
 
 // The modem lines for the status line: read from the open port while
-// online, empty otherwise or when the port cannot tell.
-std::optional<ModemLines> ReadStatusModemLines(Terminal& term);
+// online, empty otherwise or when the port cannot tell. Only reads.
+std::optional<ModemLines> ReadStatusModemLines(const Terminal& term);
+// Once a connection, a port that cannot read its lines says so in a note,
+// when no other note stands where it would go. The tick that shows a
+// status line runs it first.
+void TellMissingModemLines(Terminal& term);
 
 // The next view from the shown one. Labels 4 and 7 take a new colour only
 // when their caption changes, the online lamp only when the blink was

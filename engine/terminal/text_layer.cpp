@@ -82,7 +82,7 @@ void TextLayer::PutChar(uint8_t ch) {
         }
     }
 
-    if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
+    if (CursorCol != oldCol || CursorRow != oldRow) ++CursorMoves;
     if (logMark && log_ && log_->TakesShownText()) log_->Write(ch);
 #if VX_CHECK_INVARIANTS
     CheckInvariants();
@@ -114,7 +114,7 @@ size_t TextLayer::PutPrintableRun(const uint8_t* p, size_t n) {
     }
     if (i == 0) return 0;
     LastChar = p[i - 1];
-    CursorMoved = true;
+    ++CursorMoves;
 #if VX_CHECK_INVARIANTS
     CheckInvariants();
 #endif

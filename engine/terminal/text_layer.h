@@ -56,7 +56,7 @@ public:
     void SetCursor(int col, int row) {
         if (col != -1) CursorCol = std::clamp(col, 1, kCols);
         if (row != -1) CursorRow = std::clamp(row, 1, kRows);
-        CursorMoved = true;
+        ++CursorMoves;
     }
     void ClearRect(int x1, int y1, int x2, int y2);
     void AreaScroll(int x1, int y1, int x2, int y2, int dir);
@@ -78,7 +78,9 @@ public:
     // --- state, under the names the rest of the program uses ---
     int32_t CursorCol = 1;
     int32_t CursorRow = 1;
-    bool CursorMoved = false;
+    // Counts the cursor's moves; each view compares it with the count it
+    // last showed, so no view takes a move from another.
+    uint64_t CursorMoves = 0;
     int32_t ScrollTop = 1;
     int32_t ScrollBottom = kRows;
     bool InsertMode = false;

@@ -212,14 +212,14 @@ int RunReplay(const std::vector<std::string>& args) {
     // The bytes go through the window's own drain, slices and fast paths
     // included; a reply that finds the queue full first empties it here.
     std::string sent;
-    session.SetSendOverflow([&] { sent += session.TakeSent(); });
+    session.Bytes().SetSendOverflow([&] { sent += session.Bytes().TakeSent(); });
     const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
     for (size_t pos = 0; pos < input.size();) {
-        pos += session.Receive(std::span<const uint8_t>(bytes + pos, input.size() - pos));
-        while (session.ReceivedWaiting() > 0) session.DrainAll();
-        sent += session.TakeSent();
+        pos += session.Bytes().Receive(std::span<const uint8_t>(bytes + pos, input.size() - pos));
+        while (session.Bytes().ReceivedWaiting() > 0) session.Bytes().DrainAll();
+        sent += session.Bytes().TakeSent();
     }
-    session.SetSendOverflow({});
+    session.Bytes().SetSendOverflow({});
 
     bool ok = true;
     auto fail = [&](const std::string& what) {
