@@ -231,6 +231,4 @@ void QtHost::SetCaption(std::string_view caption, std::string_view title) {
     if (window_) window_->setWindowTitle(ShownText(caption));
 }
 
-void QtHost::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
-
 }  // namespace vx

@@ -45,7 +45,6 @@ public:
     void SetClipboardText(std::string_view text) override;
 
     void SetCaption(std::string_view caption, std::string_view title);
-    void ProcessEvents() override;
 
     // The application title ("offline", "COM3:38400"): the title of the
     // message boxes.

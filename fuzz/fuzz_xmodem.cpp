@@ -1,5 +1,6 @@
 // Whatever a device answers during an XMODEM transfer, in either direction:
-// the engine must neither crash nor hang, and must end the transfer.
+// the engine must neither crash nor hang, and must end the transfer. The
+// choosers and boxes tick the timer, as their modal event loops do.
 // The first byte picks the direction and how the bytes are spread over ticks.
 #include <unistd.h>
 
@@ -16,16 +17,27 @@
 #include "common/clock.h"
 #include "common/host.h"
 #include "terminal/terminal.h"
-#include "transfer/xmodem_engine.h"
+#include "transfer/transfer_timer.h"
 
 namespace {
 
 class FileHost final : public vx::Host {
 public:
-    std::optional<std::string> ChooseOpenFile(const vx::FileDialogSpec&) override { return program; }
-    std::optional<std::string> ChooseSaveFile(const vx::FileDialogSpec&) override { return saved; }
+    std::optional<std::string> ChooseOpenFile(const vx::FileDialogSpec&) override {
+        InLoop();
+        return program;
+    }
+    std::optional<std::string> ChooseSaveFile(const vx::FileDialogSpec&) override {
+        InLoop();
+        return saved;
+    }
+    void ShowMessage(std::string_view) override { InLoop(); }
+    void InLoop() {
+        if (timer) timer->TransferTick();
+    }
     std::string program;
     std::string saved;
+    vx::TransferTimer* timer = nullptr;
 };
 
 const std::string& Scratch(const char* name) {
@@ -61,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         term.pump.Transfers.Announce(vx::TransferKind::Receive);
     }
-    vx::XmodemEngine engine(vx::XmodemParts(term));
+    vx::TransferTimer timer(vx::PasteParts(term), vx::TransferTimerParts(term));
+    host.timer = &timer;
 
     size_t fed = 0;
     uint8_t sink;
@@ -73,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             term.rings.RxPutSpan({data + fed, n});
             fed += n;
         }
-        engine.TransferTick();
+        timer.TransferTick();
         while (term.rings.TxGet(sink)) {
         }
-        clock.Advance(vx::XmodemEngine::kStepIntervalMs);
+        clock.Advance(vx::TransferTimer::kStepIntervalMs);
         term.link.CycleStamp = clock.Now();
-        if (fed >= size && !engine.Busy() && !term.pump.Transfers.Pending()) return 0;
+        if (fed >= size && !timer.Due()) return 0;
     }
     std::fprintf(stderr, "transfer did not end\n");
     std::abort();

@@ -258,6 +258,9 @@ TEST_F(KeyTest, F11AndF12SayWhatTheyWaitForAndWhetherTheDeviceAnswered) {
         {vk::kF12, "", "F12: waiting for the device's XMODEM SEND", "F12: the device did not answer ESC [24~"},
         {vk::kF12, "XMODEM SEND\r\n", "F12: waiting for the device's XMODEM SEND",
          "F12: the device answered XMODEM SEND"},
+        // The other key's line: the note names the line that came.
+        {vk::kF11, "XMODEM SEND\r\n", "F11: waiting for the device's XMODEM RECEIVE",
+         "F11: the device answered XMODEM SEND"},
         // Another line than the one asked for is no answer either.
         {vk::kF11, "XMODEM SENT\r\n", "F11: waiting for the device's XMODEM RECEIVE",
          "F11: the device did not answer ESC [23~"},

@@ -103,7 +103,7 @@ protected:
                 timer.TransferTick();
                 nextTimer3 = now + timer.Interval();
             }
-            if (deviceDone && !timer.xmodem.Due()) return;
+            if (deviceDone && !timer.Due()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ADD_FAILURE() << "transfer did not end";
@@ -191,7 +191,7 @@ protected:
     PosixSerialPort port;
     PortDriver driver{clock, host, port, term.link};
     SerialIoThread io{clock, port, term.rings, term.link, term.errors};
-    TransferTimer timer{PasteParts(term), XmodemParts(term)};
+    TransferTimer timer{PasteParts(term), TransferTimerParts(term)};
 
 private:
     std::filesystem::path dir_;

@@ -10,6 +10,7 @@
 #include "support/engine_xmodem_device.h"
 #include "support/transfer_host.h"
 #include "transfer/transfer_timer.h"
+#include "transfer/xmodem_receiver.h"
 
 namespace vx::test {
 namespace {
@@ -39,16 +40,16 @@ protected:
     void Request() { term.pump.Transfers.Announce(TransferKind::Receive); }
     // Steps transferTimer at the engine's interval until the transfer is over.
     void Run(SendingDevice& device, Millis limit = 600000) {
-        for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
+        for (Millis t = 0; t < limit && timer.Due(); t += timer.Interval()) {
             timer.TransferTick();
             device.Poll();
-            if (!timer.xmodem.Due()) break;
+            if (!timer.Due()) break;
             clock.Advance(timer.Interval());
         }
     }
     std::string Shown() const { return std::string(term.text.GridRow(term.text.CursorRow)); }
 
-    TransferTimer timer{PasteParts(term), XmodemParts(term)};
+    TransferTimer timer{PasteParts(term), TransferTimerParts(term)};
 };
 
 TEST_F(XmodemReceiveTest, SavesTheProgramUpToItsCrLf) {
@@ -78,7 +79,7 @@ TEST_F(XmodemReceiveTest, ShowsTheGrowingCount) {
     host.duringDialog = [&] { EXPECT_EQ(std::string(term.text.GridRow(1)).substr(0, 5), "     "); };
     Request();
     std::vector<std::string> counts;
-    for (int i = 0; i < 200 && timer.xmodem.Due(); ++i) {
+    for (int i = 0; i < 200 && timer.Due(); ++i) {
         timer.TransferTick();
         const std::string row(term.text.GridRow(1));
         if (counts.empty() || counts.back() != row.substr(0, 6)) counts.push_back(row.substr(0, 6));
@@ -152,7 +153,7 @@ TEST_F(XmodemReceiveTest, EotIsTakenAtOnceAndThePromptBehindItIsShown) {
         device.Poll();
         EXPECT_TRUE(device.eotAcked);
         EXPECT_EQ(device.fromTerminal, Bytes({kNak, kAck, kAck}));
-        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_FALSE(timer.Due());
         EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
         EXPECT_TRUE(host.messages.empty());
         EXPECT_EQ(term.rings.RxLevel(), static_cast<int>(after.size()));
@@ -292,8 +293,8 @@ TEST_F(XmodemReceiveTest, SilenceIsAnsweredWithNak) {
         EXPECT_EQ(device.fromTerminal, c.fromTerminal);
         EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
         EXPECT_TRUE(host.messages.empty());
-        EXPECT_GE(clock.Now() - start, c.timeouts * XmodemEngine::kReplyTimeoutMs);
-        EXPECT_LT(clock.Now() - start, c.timeouts * XmodemEngine::kReplyTimeoutMs + 300);
+        EXPECT_GE(clock.Now() - start, c.timeouts * XmodemLink::kReplyTimeoutMs);
+        EXPECT_LT(clock.Now() - start, c.timeouts * XmodemLink::kReplyTimeoutMs + 300);
     }
 }
 
@@ -328,7 +329,7 @@ TEST_F(XmodemReceiveTest, GivingUpSaysWhyAndSavesNothing) {
         Request();
         const Millis start = clock.Now();
         Run(device);
-        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_FALSE(timer.Due());
         EXPECT_EQ(device.fromTerminal, c.fromTerminal);
         EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(host.saveDialogs.empty());
@@ -341,14 +342,14 @@ TEST_F(XmodemReceiveTest, GivingUpSaysWhyAndSavesNothing) {
 
 // A device that never stops: past 16 MiB the terminal cancels.
 TEST_F(XmodemReceiveTest, EndlessDeviceIsCancelledPast16MiB) {
-    const size_t limit = XmodemEngine::kMaxReceiveBytes / 128;
+    const size_t limit = XmodemReceiver::kMaxReceiveBytes / 128;
     ASSERT_EQ(limit, 131072u);
     std::vector<std::string> frames;
     for (size_t i = 0; i < limit + 5; ++i) frames.push_back(DeviceBlock(static_cast<uint8_t>(i + 1), "10 PRINT 1\r\n"));
     SendingDevice device(term.rings, std::move(frames));
     Request();
     Run(device, 6000000);
-    EXPECT_FALSE(timer.xmodem.Due());
+    EXPECT_FALSE(timer.Due());
     EXPECT_EQ(device.framesSent, static_cast<int>(limit + 1));
     EXPECT_EQ(device.fromTerminal.substr(device.fromTerminal.size() - 3), Bytes({kAck, kCan, kCan}));
     EXPECT_EQ(host.messages, std::vector<std::string>{"XMODEM receive stopped at block 131073: more than 16 MiB of "
@@ -364,7 +365,7 @@ TEST_F(XmodemReceiveTest, TimeOutsFollowTheClockNotTheSteps) {
         Request();
         std::vector<Millis> nakAt;
         const Millis start = clock.Now();
-        while (timer.xmodem.Due() && clock.Now() - start < 60000) {
+        while (timer.Due() && clock.Now() - start < 60000) {
             timer.TransferTick();
             for (char c : Sent())
                 if (c == kNak) nakAt.push_back(clock.Now());
@@ -372,10 +373,10 @@ TEST_F(XmodemReceiveTest, TimeOutsFollowTheClockNotTheSteps) {
         }
         ASSERT_EQ(nakAt.size(), 10u);
         for (size_t i = 1; i < nakAt.size(); ++i) {
-            EXPECT_GT(nakAt[i] - nakAt[i - 1], XmodemEngine::kReplyTimeoutMs);
-            EXPECT_LE(nakAt[i] - nakAt[i - 1], XmodemEngine::kReplyTimeoutMs + step);
+            EXPECT_GT(nakAt[i] - nakAt[i - 1], XmodemLink::kReplyTimeoutMs);
+            EXPECT_LE(nakAt[i] - nakAt[i - 1], XmodemLink::kReplyTimeoutMs + step);
         }
-        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_FALSE(timer.Due());
     }
 }
 
@@ -401,11 +402,11 @@ TEST_F(XmodemReceiveTest, CtrlCWhileTheDeviceIsSilentSendsCanAtTheTimeOut) {
     timer.TransferTick();
     EXPECT_EQ(Sent(), Bytes({kNak}));
     term.pump.Transfers.Cancel();
-    for (int i = 0; i < 1000 && timer.xmodem.Due(); ++i) {
+    for (int i = 0; i < 1000 && timer.Due(); ++i) {
         clock.Advance(5);
         timer.TransferTick();
     }
-    EXPECT_FALSE(timer.xmodem.Due());
+    EXPECT_FALSE(timer.Due());
     EXPECT_EQ(Sent(), Bytes({kCan}));
     EXPECT_TRUE(host.messages.empty());
 }
@@ -429,7 +430,7 @@ TEST_F(XmodemReceiveTest, TheSaveChooserSuggestsTheLastNameUsed) {
     host.openAnswer = WriteFile("sent.bas", "10 PRINT 1\r\n");
     ReceivingDevice receiver(term.rings);
     term.pump.Transfers.Announce(TransferKind::Send);
-    for (int i = 0; i < 10000 && timer.xmodem.Due(); ++i) {
+    for (int i = 0; i < 10000 && timer.Due(); ++i) {
         timer.TransferTick();
         receiver.Poll();
         clock.Advance(timer.Interval());
@@ -488,6 +489,57 @@ TEST_F(XmodemReceiveTest, TheDialogsEventLoopCannotEnterTheTransferAgain) {
     EXPECT_EQ(ReadFile(PathOf("got.bas")), "10 END\r\n");
 }
 
+// The port closes on purpose while the save chooser is open (the control
+// channel's disconnect runs in its event loop): the answer that comes
+// afterwards writes nothing and ends nothing a second time.
+TEST_F(XmodemReceiveTest, APortClosedWhileTheChooserIsOpenSavesNothing) {
+    SendingDevice device(term.rings, Frames("10 END\r\n"));
+    host.duringDialog = [&] { EXPECT_TRUE(timer.Abandon()); };
+    Request();
+    Run(device);
+    EXPECT_EQ(host.saveDialogs.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("got.bas")));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(timer.Report().LastEnding().words, "XMODEM transfer abandoned: the port closed");
+    EXPECT_EQ(timer.Report().LastEnding().serial, 1u);
+    EXPECT_FALSE(term.pump.Transfers.Open());
+    EXPECT_FALSE(timer.Due());
+}
+
+// A failed transfer's box runs an event loop, and the timer ticks in it:
+// the box comes once the transfer has ended, and a transfer a remote
+// command asks for meanwhile starts in it without touching the one that
+// failed.
+TEST_F(XmodemReceiveTest, TicksInAFailureBoxStartTheNextTransfer) {
+    for (const TransferKind kind : {TransferKind::Receive, TransferKind::Send}) {
+        SCOPED_TRACE(kind == TransferKind::Send ? "send" : "receive");
+        const TransferKind next = kind == TransferKind::Send ? TransferKind::Receive : TransferKind::Send;
+        host.messages.clear();
+        bool first = true;
+        bool endedBeforeTheBox = false;
+        std::string sentInTheBox;
+        host.duringMessage = [&] {
+            if (!first) return;
+            first = false;
+            endedBeforeTheBox = !term.pump.Transfers.Open() && !timer.Due();
+            (void)Sent();
+            term.pump.Transfers.Announce(next);
+            timer.TransferTick();
+            sentInTheBox = Sent();
+        };
+        term.pump.Transfers.Announce(kind);
+        for (int i = 0; i < 100000 && timer.Due(); ++i) {
+            timer.TransferTick();
+            clock.Advance(timer.Interval());
+        }
+        EXPECT_TRUE(endedBeforeTheBox);
+        EXPECT_EQ(sentInTheBox, std::string(1, static_cast<char>(next == TransferKind::Send ? kCan : kNak)));
+        // Both failed, each told once.
+        EXPECT_EQ(host.messages.size(), 2u);
+        host.duringMessage = nullptr;
+    }
+}
+
 // A device that answers everything with noise, now and then a real block
 // or EOT: the receive always ends, and whatever it saves ends in CR LF.
 TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
@@ -498,7 +550,7 @@ TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
         std::filesystem::remove(PathOf("got.bas"));
         Request();
         int steps = 0;
-        for (; timer.xmodem.Due() && steps < 200000; ++steps) {
+        for (; timer.Due() && steps < 200000; ++steps) {
             timer.TransferTick();
             if (!Sent().empty() || rng() % 50 == 0) {
                 std::string noise;
@@ -514,7 +566,7 @@ TEST_F(XmodemReceiveTest, NoiseNeverHangsIt) {
             }
             clock.Advance(rng() % 3 == 0 ? 60 : 5);
         }
-        ASSERT_FALSE(timer.xmodem.Due()) << "round " << round;
+        ASSERT_FALSE(timer.Due()) << "round " << round;
         if (std::filesystem::exists(PathOf("got.bas"))) {
             EXPECT_TRUE(ReadFile(PathOf("got.bas")).ends_with("\r\n"));
             ++saved;
@@ -557,7 +609,7 @@ TEST_F(XmodemReceiveTest, CrcWhenChosenWithAFallbackForChecksumSenders) {
         {"not chosen", false, true, Bytes({kNak, kAck, kAck, kAck, kAck}), 0, "checksum"},
         {"chosen, a CRC sender", true, true, "C" + Bytes({kAck, kAck, kAck, kAck}), 0, "CRC"},
         {"chosen, a checksum-only sender", true, false, "C" + Bytes({kNak, kAck, kAck, kAck, kAck}),
-         XmodemEngine::kCrcAskMs, "checksum"},
+         XmodemLink::kCrcAskMs, "checksum"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -572,7 +624,7 @@ TEST_F(XmodemReceiveTest, CrcWhenChosenWithAFallbackForChecksumSenders) {
         Request();
         const Millis start = clock.Now();
         Millis firstBlock = -1;
-        for (int i = 0; i < 100000 && timer.xmodem.Due(); ++i) {
+        for (int i = 0; i < 100000 && timer.Due(); ++i) {
             timer.TransferTick();
             device.Poll();
             if (firstBlock < 0 && device.framesSent > 0) firstBlock = clock.Now() - start;
@@ -581,7 +633,7 @@ TEST_F(XmodemReceiveTest, CrcWhenChosenWithAFallbackForChecksumSenders) {
         EXPECT_EQ(device.fromTerminal, c.fromTerminal);
         EXPECT_EQ(ReadFile(PathOf("got.bas")), program);
         EXPECT_GE(firstBlock, c.firstBlockAfter);
-        EXPECT_LE(firstBlock, c.firstBlockAfter + 2 * XmodemEngine::kStepIntervalMs);
+        EXPECT_LE(firstBlock, c.firstBlockAfter + 2 * TransferTimer::kStepIntervalMs);
         EXPECT_EQ(term.note.Text(), std::string("XMODEM (") + c.kind + "): saved " + std::to_string(program.size()) +
                                         " bytes to " + PathOf("got.bas"));
         EXPECT_TRUE(host.messages.empty());
@@ -595,7 +647,7 @@ TEST_F(XmodemReceiveTest, ABoardThatAnswersWithTextGetsNoAnswerNotTooManyErrors)
     SendingDevice device(term.rings, {});
     Request();
     size_t sent = 0;
-    for (Millis t = 0; t < 60000 && timer.xmodem.Due(); t += timer.Interval()) {
+    for (Millis t = 0; t < 60000 && timer.Due(); t += timer.Interval()) {
         timer.TransferTick();
         // One reply to each NAK the terminal sends.
         for (uint8_t b; term.rings.TxGet(b);)
@@ -605,6 +657,15 @@ TEST_F(XmodemReceiveTest, ABoardThatAnswersWithTextGetsNoAnswerNotTooManyErrors)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].substr(0, 70), "XMODEM receive stopped at block 1: no answer from the device (it sent ");
     EXPECT_NE(host.messages[0].find(" bytes that were not XMODEM). Nothing was saved."), std::string::npos);
+    // A send that then hears nothing says nothing of the receive's bytes.
+    term.pump.Transfers.Announce(TransferKind::Send);
+    for (Millis t = 0; t < 60000 && timer.Due(); t += timer.Interval()) {
+        timer.TransferTick();
+        (void)Sent();
+        clock.Advance(timer.Interval());
+    }
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1], "XMODEM send stopped before block 1: no answer from the device.");
 }
 
 // The link goes away in the middle of a receive: the transfer ends at
@@ -625,7 +686,7 @@ TEST_F(XmodemReceiveTest, ALostLinkEndsTheReceiveAndTheNextLinkIsServed) {
     clock.Advance(timer.Interval());
     timer.TransferTick();
 
-    EXPECT_FALSE(timer.xmodem.Due());
+    EXPECT_FALSE(timer.Due());
     EXPECT_FALSE(term.pump.Transfers.Open());
     EXPECT_EQ(host.messages,
               std::vector<std::string>{"XMODEM receive stopped at block 4: the link was lost. Nothing was saved."});

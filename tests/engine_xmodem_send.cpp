@@ -12,6 +12,7 @@
 #include "support/transfer_host.h"
 #include "transfer/prepare_text.h"
 #include "transfer/transfer_timer.h"
+#include "transfer/xmodem_link.h"
 #include "transfer/xmodem_block.h"
 
 namespace vx::test {
@@ -22,10 +23,10 @@ protected:
     // The pump's hand-over after "XMODEM RECEIVE\r\n".
     void Request() { term.pump.Transfers.Announce(TransferKind::Send); }
     void Run(ReceivingDevice& device, Millis limit = 600000) {
-        for (Millis t = 0; t < limit && timer.xmodem.Due(); t += timer.Interval()) {
+        for (Millis t = 0; t < limit && timer.Due(); t += timer.Interval()) {
             timer.TransferTick();
             device.Poll();
-            if (!timer.xmodem.Due()) break;
+            if (!timer.Due()) break;
             clock.Advance(timer.Interval());
         }
     }
@@ -48,7 +49,7 @@ protected:
         return s;
     }
 
-    TransferTimer timer{PasteParts(term), XmodemParts(term)};
+    TransferTimer timer{PasteParts(term), TransferTimerParts(term)};
 };
 
 TEST_F(XmodemSendTest, SendsThreeNumberedBlocksThenEot) {
@@ -58,7 +59,7 @@ TEST_F(XmodemSendTest, SendsThreeNumberedBlocksThenEot) {
     DeviceSends("stray bytes");  // dropped before the CAN
     Request();
     std::vector<std::string> counts;
-    for (int i = 0; i < 1000 && timer.xmodem.Due(); ++i) {
+    for (int i = 0; i < 1000 && timer.Due(); ++i) {
         timer.TransferTick();
         const std::string row(term.text.GridRow(1));
         if (counts.empty() || counts.back() != row.substr(0, 10)) counts.push_back(row.substr(0, 10));
@@ -139,7 +140,7 @@ TEST_F(XmodemSendTest, LostAnswersAreSentAgain) {
     for (const Case& c :
          {Case{"ACK of block 2", [](size_t n) { return n == 3; }, 4, "  done  ", 3000},
           Case{"ACK of block 2, twice", [](size_t n) { return n == 3 || n == 4; }, 5, "  done  ", 6000},
-          Case{"ACK of the EOT", [](size_t n) { return n == 5; }, 3, "  done (no ACK) ", XmodemEngine::kEotQuietMs}}) {
+          Case{"ACK of the EOT", [](size_t n) { return n == 5; }, 3, "  done (no ACK) ", XmodemLink::kEotQuietMs}}) {
         SCOPED_TRACE(c.what);
         host.messages.clear();
         ChooseFile(ProgramOf(300));
@@ -213,7 +214,7 @@ TEST_F(XmodemSendTest, GivingUpSaysWhy) {
         Request();
         const Millis start = clock.Now();
         Run(device);
-        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_FALSE(timer.Due());
         EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(device.blocks.size(), c.blocks);
         EXPECT_TRUE(device.fromTerminal.ends_with(c.tail)) << ::testing::PrintToString(device.fromTerminal);
@@ -239,7 +240,7 @@ TEST_F(XmodemSendTest, TimeOutsFollowTheClockNotTheSteps) {
         std::vector<Millis> sentAt;
         Request();
         const Millis start = clock.Now();
-        while (timer.xmodem.Due() && clock.Now() - start < 60000) {
+        while (timer.Due() && clock.Now() - start < 60000) {
             timer.TransferTick();
             const size_t before = device.blocks.size();
             device.Poll();
@@ -248,10 +249,10 @@ TEST_F(XmodemSendTest, TimeOutsFollowTheClockNotTheSteps) {
         }
         ASSERT_EQ(sentAt.size(), 10u);
         for (size_t i = 1; i < sentAt.size(); ++i) {
-            EXPECT_GT(sentAt[i] - sentAt[i - 1], XmodemEngine::kReplyTimeoutMs);
-            EXPECT_LE(sentAt[i] - sentAt[i - 1], XmodemEngine::kReplyTimeoutMs + step);
+            EXPECT_GT(sentAt[i] - sentAt[i - 1], XmodemLink::kReplyTimeoutMs);
+            EXPECT_LE(sentAt[i] - sentAt[i - 1], XmodemLink::kReplyTimeoutMs + step);
         }
-        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_FALSE(timer.Due());
         host.messages.clear();
     }
 }
@@ -305,7 +306,7 @@ TEST_F(XmodemSendTest, CtrlCDuringAnUnansweredBlockSendsCanInsteadOfTheResend) {
     Run(device);
     EXPECT_EQ(device.blocks.size(), 1u);
     EXPECT_EQ(device.end, kCan);
-    EXPECT_LT(clock.Now() - start, XmodemEngine::kReplyTimeoutMs + 200);
+    EXPECT_LT(clock.Now() - start, XmodemLink::kReplyTimeoutMs + 200);
     EXPECT_TRUE(host.messages.empty());
 }
 
@@ -340,7 +341,7 @@ TEST_F(XmodemSendTest, RequestDuringAPasteTakesTheTick) {
     Request();
     timer.TransferTick();
     EXPECT_EQ(Sent(), Bytes({kCan}));
-    EXPECT_EQ(timer.Interval(), XmodemEngine::kStepIntervalMs);
+    EXPECT_EQ(timer.Interval(), TransferTimer::kStepIntervalMs);
     EXPECT_EQ(term.paste.PastePos, 2);
 }
 
@@ -520,7 +521,7 @@ TEST_F(XmodemSendTest, TheDevicesOutputAfterTheEotEndsTheWaitAndIsShown) {
         device.answerEot = [](int) { return char(0); };
         Request();
         // Up to the EOT.
-        while (device.eots == 0 && timer.xmodem.Due()) {
+        while (device.eots == 0 && timer.Due()) {
             timer.TransferTick();
             device.Poll();
             clock.Advance(timer.Interval());
@@ -536,7 +537,7 @@ TEST_F(XmodemSendTest, TheDevicesOutputAfterTheEotEndsTheWaitAndIsShown) {
         DeviceSends("\r\nOK\r\n> ");
         clock.Advance(timer.Interval());
         timer.TransferTick();
-        EXPECT_FALSE(timer.xmodem.Due());
+        EXPECT_FALSE(timer.Due());
         EXPECT_FALSE(term.pump.Transfers.Open());
         term.pump.Drain(clock.Now(), -1);
         EXPECT_EQ(std::string(term.text.GridRow(6)).substr(0, 2), "OK");

@@ -43,9 +43,6 @@ public:
 
     virtual std::string ClipboardText() { return {}; }
     virtual void SetClipboardText(std::string_view /*text*/) {}
-
-    // Keeps the window alive while the engine waits on the GUI thread.
-    virtual void ProcessEvents() {}
 };
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 #include "input/key_codes.h"
 #include "serial/serial_port.h"
 #include "transfer/prepare_text.h"
+#include "transfer/transfer_announcements.h"
 
 namespace vx {
 
@@ -611,7 +612,7 @@ void ControlServer::StepJob(Millis now) {
         case JobKind::SendWait: return StepSendWait(now);
         case JobKind::XmodemSend:
         case JobKind::XmodemReceive: {
-            const XmodemEngine::Ending& e = session_.Remote().LastTransferEnding();
+            const TransferEnding& e = session_.Remote().LastTransferEnding();
             if (e.serial != job.endingSerial) {
                 const std::string file = "\"file\":" + JsonQuote(job.file) + ",\"words\":" + JsonQuote(e.words);
                 return EndJob(e.ok, "failed", e.words, file);
@@ -623,8 +624,10 @@ void ControlServer::StepJob(Millis now) {
             if (job.announced || now - job.started < kAnnounceWaitMs) return;
             session_.Remote().ForgetTransferFile();
             return EndJob(false, "failed",
-                          std::string("the board did not answer with ") +
-                              (job.kind == JobKind::XmodemSend ? "XMODEM RECEIVE" : "XMODEM SEND"),
+                          "the board did not answer with " +
+                              std::string(AnnouncementFor(job.kind == JobKind::XmodemSend ? TransferKind::Send
+                                                                                          : TransferKind::Receive)
+                                              .line),
                           {});
         }
     }

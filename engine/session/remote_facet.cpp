@@ -21,7 +21,7 @@ LinkFacts RemoteFacet::Link() const {
     f.lastFormat = last.format;
     f.lastFlow = last.flow;
     f.pasting = term_.Pasting();
-    f.transfer = transfer_.xmodem.Busy() || term_.pump.Transfers.Open();
+    f.transfer = transfer_.Busy() || term_.pump.Transfers.Open();
     return f;
 }
 
@@ -37,11 +37,11 @@ bool RemoteFacet::PasteFile(const std::string& path) {
 
 bool RemoteFacet::Pasting() const { return term_.Pasting(); }
 
-void RemoteFacet::UseTransferFile(const std::string& path) { transfer_.xmodem.UseFile(path); }
+void RemoteFacet::UseTransferFile(const std::string& path) { transfer_.Report().UseFile(path); }
 
-void RemoteFacet::ForgetTransferFile() { transfer_.xmodem.ForgetFile(); }
+void RemoteFacet::ForgetTransferFile() { transfer_.Report().ForgetFile(); }
 
-const XmodemEngine::Ending& RemoteFacet::LastTransferEnding() const { return transfer_.xmodem.LastEnding(); }
+const TransferEnding& RemoteFacet::LastTransferEnding() const { return transfer_.Report().LastEnding(); }
 
 void RemoteFacet::CancelRunning() {
     transfer_.paste.CancelPaste();

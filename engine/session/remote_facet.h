@@ -11,7 +11,7 @@
 
 #include "serial/link_state.h"
 #include "session/tap_feed.h"
-#include "transfer/xmodem_engine.h"
+#include "transfer/transfer.h"
 
 namespace vx {
 
@@ -56,7 +56,7 @@ public:
     // The next transfer's file, instead of its dialog.
     void UseTransferFile(const std::string& path);
     void ForgetTransferFile();
-    const XmodemEngine::Ending& LastTransferEnding() const;
+    const TransferEnding& LastTransferEnding() const;
     // Stops the paste and asks a transfer to stop, as Alt+Z and Ctrl+C do.
     void CancelRunning();
     // The terminal's short note on the status line now.

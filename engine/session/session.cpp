@@ -18,7 +18,7 @@ Session::Session(Clock& clock, Host& host, SerialPort& port)
       portDriver_(clock, host, port, term_.link),
       keys_(term_, *this),
       mouse_(term_, *this),
-      transfer_(PasteParts(term_), XmodemParts(term_)),
+      transfer_(PasteParts(term_), TransferTimerParts(term_)),
       logCommands_(LogParts(term_)),
       tapFeed_(clock_, term_.log) {
     term_.port = &port_;
@@ -186,7 +186,7 @@ void LinkFacet::NoteOpenedDevice(const std::string& port, const Connection& good
 // the port closes, so it does not sit waiting for blocks that never come.
 void LinkFacet::EndTransfersForClose() {
     transfer_.paste.CancelPaste();
-    if (!transfer_.xmodem.Abandon() || !term_.Online()) return;
+    if (!transfer_.Abandon() || !term_.Online()) return;
     const Millis start = clock_.Now();
     while ((term_.rings.TxLevel() > 0 || term_.link.TxBusy.load(std::memory_order_acquire)) &&
            clock_.Now() - start < kCanFlushMs && ioThread_)
@@ -330,7 +330,7 @@ void TickFacet::Error() {
 void TickFacet::BytesArrived() {
     arrivals_.Take();
     tapFeed_.Take();
-    if (transfer_.xmodem.Due()) {
+    if (transfer_.Due()) {
         transfer_.StepOnArrival();
         return;
     }

@@ -8,7 +8,7 @@ PasteEngine::Parts PasteParts(Terminal& term) {
     return {term.clock, term.host, term.rings, term.link, term.paste, term.escapes};
 }
 
-XmodemEngine::Parts XmodemParts(Terminal& term) {
+TransferTimer::Parts TransferTimerParts(Terminal& term) {
     return {term.clock, term.host, term.rings, term.link, term.pump.Transfers, term.text, term.note};
 }
 

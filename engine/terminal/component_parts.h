@@ -4,14 +4,14 @@
 // transfers and the log commands from these.
 #include "transfer/log_commands.h"
 #include "transfer/paste_engine.h"
-#include "transfer/xmodem_engine.h"
+#include "transfer/transfer_timer.h"
 
 namespace vx {
 
 class Terminal;
 
 PasteEngine::Parts PasteParts(Terminal& term);
-XmodemEngine::Parts XmodemParts(Terminal& term);
+TransferTimer::Parts TransferTimerParts(Terminal& term);
 LogCommands::Parts LogParts(Terminal& term);
 
 }  // namespace vx

@@ -10,10 +10,6 @@ namespace vx {
 namespace {
 constexpr size_t kCarriedTail = 32;
 
-std::string_view TransferKey(TransferKind kind) { return kind == TransferKind::Send ? "F11" : "F12"; }
-std::string_view AnnouncementLine(TransferKind kind) {
-    return kind == TransferKind::Send ? "XMODEM RECEIVE" : "XMODEM SEND";
-}
 // A key's bytes as a person reads them: ESC spelled out.
 std::string Readable(std::string_view bytes) {
     std::string s;
@@ -55,39 +51,32 @@ void ReceivePump::BacklogStep() {
 }
 
 void ReceivePump::AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs) {
-    xmodemWindow_ = windowMs;
+    announceWindow_ = windowMs;
     plainFallback_ = false;
     if (!term_.Online()) return;
     asked_ = true;
     askedKind_ = kind;
     askedWith_ = Readable(sent);
     askedWindowMs_ = windowMs;
-    Note(std::string(TransferKey(kind)) + ": waiting for the device's " + std::string(AnnouncementLine(kind)));
+    Note(WaitingNote(kind));
 }
 
 void ReceivePump::Note(std::string text, std::string detail) {
     term_.note.Post(std::move(text), std::move(detail), term_.clock.Now());
 }
 
-// The XMODEM announcements are watched only for a short while after F11/F12.
+// The announcements are watched only for a short while after F11/F12.
 void ReceivePump::AnnouncementWindowStep() {
-    if (xmodemWindow_ == 0) return;
-    xmodemWindow_ = std::max(xmodemWindow_ - kTickMs, 0);
-    if (xmodemWindow_ != 0) return;
-    announceBuffer_.clear();
+    if (announceWindow_ == 0) return;
+    announceWindow_ = std::max(announceWindow_ - kTickMs, 0);
+    if (announceWindow_ != 0) return;
+    watch_.Clear();
     if (asked_ && !Transfers.Open()) {
-        const std::string key(TransferKey(askedKind_));
-        const std::string line(AnnouncementLine(askedKind_));
         if (plainFallback_) {
             Transfers.StartPlain(askedKind_);
-            Note(key + ": no " + line + " came; " +
-                 (askedKind_ == TransferKind::Send ? "sending to a plain XMODEM receiver"
-                                                   : "receiving from a plain XMODEM sender"));
+            Note(PlainStartNote(askedKind_));
         } else {
-            Note(key + ": the device did not answer " + askedWith_,
-                 "The terminal sent " + askedWith_ +
-                     "; a board whose BASIC has XMODEM answers it at once with the line " + line +
-                     ", and none came within " + std::to_string(askedWindowMs_) + " ms.");
+            Note(NoAnswerNote(askedKind_, askedWith_), NoAnswerDetail(askedKind_, askedWith_, askedWindowMs_));
         }
     }
     asked_ = false;
@@ -139,7 +128,7 @@ bool ReceivePump::SendHeldReply() {
 int ReceivePump::NextTickDelay(Millis now, bool lampTest) const {
     const TextLayer& t = term_.text;
     const bool draining = !rxHold_ && !Transfers.Open() && (term_.rings.RxLevel() > 0 || ReplyHeld());
-    if (breakTimer_ != -1 || xmodemWindow_ != 0 || scrollUpRequest_ || t.DrawSuspended || draining || linkStalled_)
+    if (breakTimer_ != -1 || announceWindow_ != 0 || scrollUpRequest_ || t.DrawSuspended || draining || linkStalled_)
         return kTickMs;
     // The cursor block shows or hides every second blink phase; the online
     // lamp of a held display changes at every phase.
@@ -226,7 +215,7 @@ size_t ReceivePump::RouteSlice(std::span<const uint8_t> bytes, bool more, bool& 
     const size_t n = bytes.size();
     // Announcements are watched byte by byte; the window only changes
     // between ticks.
-    const bool watching = xmodemWindow_ != 0;
+    const bool watching = announceWindow_ != 0;
     size_t slowBytes = 0;
     size_t i = 0;
     while (i < n) {
@@ -307,24 +296,16 @@ void ReceivePump::RouteByte(uint8_t b) {
 bool ReceivePump::ReceiverAsks(uint8_t b) {
     if (!plainFallback_ || askedKind_ != TransferKind::Send || b != kNak) return false;
     Transfers.StartPlain(TransferKind::Send);
-    Note("F11: the receiver asks for the file");
+    Note(ReceiverAsksNote());
     asked_ = false;
     plainFallback_ = false;
     return true;
 }
 
 bool ReceivePump::WatchAnnouncements(uint8_t b) {
-    if (b == '\n' || b == '\r' || (b >= 0x20 && b <= 0x7E)) {
-        if (announceBuffer_.size() >= kAnnounceMax) announceBuffer_.erase(0, 1);
-        announceBuffer_.push_back(static_cast<char>(b));
-    }
-    if (announceBuffer_.find("XMODEM RECEIVE\r\n") != std::string::npos) Transfers.Announce(TransferKind::Send);
-    if (announceBuffer_.find("XMODEM SEND\r\n") != std::string::npos) Transfers.Announce(TransferKind::Receive);
-    if (!Transfers.Pending()) return false;
-    announceBuffer_.clear();
-    if (asked_)
-        Note(std::string(TransferKey(askedKind_)) + ": the device answered " +
-             std::string(AnnouncementLine(askedKind_)));
+    const TransferAnnouncement* row = watch_.Take(b, Transfers);
+    if (!row) return false;
+    if (asked_) Note(AnsweredNote(askedKind_, *row));
     asked_ = false;
     plainFallback_ = false;
     return true;

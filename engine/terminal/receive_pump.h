@@ -1,7 +1,7 @@
 #pragma once
 // The terminal's part of the 15 ms receive tick: drains RxBuffer through the
-// interpreters within a 30 ms budget, answers ENQ, watches for the XMODEM
-// announcements and runs the break and scroll-up the hot keys start. The
+// interpreters within a 30 ms budget, answers ENQ, watches for the transfer
+// announcements (transfer/transfer_announcements.h) and runs the break and scroll-up the hot keys start. The
 // window's part (fade, caption, blink, status line, panel) is WindowTick's;
 // the session runs both.
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "transfer/transfer_requests.h"
+#include "transfer/transfer_announcements.h"
 
 namespace vx {
 
@@ -28,7 +28,6 @@ public:
     static constexpr int kDrainBudgetMs = 30;
     // Ticks closer than this come from a loop kept busy by them.
     static constexpr Millis kLoadedTickGapMs = 100;
-    static constexpr int kAnnounceMax = 31;
     // Reading the clock costs more than routing a byte; the budget is checked
     // once per this many bytes, which moves the stop by well under a
     // millisecond...
@@ -97,9 +96,9 @@ public:
     void PlainTransferIfUnannounced() { plainFallback_ = asked_; }
     // How long the announcements are still watched (0: not at all), and
     // what of them has come so far.
-    int32_t AnnouncementWindowLeft() const { return xmodemWindow_; }
-    void SetAnnouncementWindow(int32_t ms) { xmodemWindow_ = ms; }
-    const std::string& AnnouncedSoFar() const { return announceBuffer_; }
+    int32_t AnnouncementWindowLeft() const { return announceWindow_; }
+    void SetAnnouncementWindow(int32_t ms) { announceWindow_ = ms; }
+    const std::string& AnnouncedSoFar() const { return watch_.SoFar(); }
     // Scroll Lock and Alt+8: a held display drains nothing.
     bool Held() const { return rxHold_; }
     void SetHold(bool on) { rxHold_ = on; }
@@ -117,7 +116,7 @@ public:
     // The event loop is about to wait: the terminal is not under load.
     void MarkIdle(Millis now) { idleStamp_ = now; }
 
-    // The device's announced transfer on its way to the transfer engine;
+    // The device's announced transfer on its way to the transfer timer;
     // an object with its own operations.
     TransferRequests Transfers;
 
@@ -150,8 +149,8 @@ private:
     Millis idleStamp_ = 0;
     // When the last tick was called, worked or not.
     Millis lastTickCall_ = 0;
-    int32_t xmodemWindow_ = 0;
-    std::string announceBuffer_;
+    int32_t announceWindow_ = 0;
+    AnnouncementWatch watch_;
     bool rxHold_ = false;
     int32_t breakTimer_ = -1;
     bool scrollUpRequest_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The device's request for a transfer, from the moment the receive tick
-// sees its announcement until the transfer engine is done with it. While a
+// sees its announcement until its transfer is done with it. While a
 // request is open the drain stops (only the transfer reads RxBuffer) and
 // keys and the mouse send nothing, except once a send has sent its EOT;
 // Ctrl+C asks a running transfer to stop. Also how a receive asks for its
@@ -9,14 +9,16 @@ namespace vx {
 
 enum class TransferKind { Send, Receive };
 
+struct TransferAnnouncement;
+// The row of transfer_announcements.h that a key of this kind asks for.
+const TransferAnnouncement& AnnouncementFor(TransferKind kind);
+
 class TransferRequests {
 public:
-    // "XMODEM RECEIVE" asks us to send, "XMODEM SEND" to receive.
-    void Announce(TransferKind kind) {
-        (kind == TransferKind::Send ? send_ : receive_) = true;
-        pending_ = true;
-        plain_ = false;
-    }
+    // "XMODEM RECEIVE" asks us to send, "XMODEM SEND" to receive; the row
+    // says which transfer runs.
+    void Announce(const TransferAnnouncement& row);
+    void Announce(TransferKind kind) { Announce(AnnouncementFor(kind)); }
     // The user starts a transfer with a plain XMODEM receiver or sender on
     // the line, which announced nothing: a send then goes without the
     // board's CAN handshake and command line.
@@ -27,12 +29,17 @@ public:
     bool Plain() const { return plain_; }
     bool Open() const { return send_ || receive_; }
     bool IsOpen(TransferKind kind) const { return kind == TransferKind::Send ? send_ : receive_; }
-    // Announced and not yet taken up by the transfer engine.
+    // The row announced for this kind (its key's while none was).
+    const TransferAnnouncement& Announced(TransferKind kind) const {
+        const TransferAnnouncement* row = kind == TransferKind::Send ? sendRow_ : receiveRow_;
+        return row ? *row : AnnouncementFor(kind);
+    }
+    // Announced and not yet taken up by the transfer timer.
     bool Pending() const { return pending_; }
     // Keys and mouse reports are held back from the device.
     bool HoldsKeys() const { return Open() && !finishing_; }
 
-    // The transfer engine starts the announced transfer: a cancel typed
+    // The transfer timer starts the announced transfer: a cancel typed
     // before it does not count.
     bool TakeUp() {
         if (!pending_) return false;
@@ -65,6 +72,8 @@ private:
     bool cancel_ = false;
     bool finishing_ = false;
     bool plain_ = false;
+    const TransferAnnouncement* sendRow_ = nullptr;
+    const TransferAnnouncement* receiveRow_ = nullptr;
 };
 
 }  // namespace vx

@@ -26,7 +26,10 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 class TransferHost : public Host {
 public:
-    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void ShowMessage(std::string_view text) override {
+        messages.emplace_back(text);
+        if (duringMessage) duringMessage();
+    }
     std::optional<std::string> ChooseOpenFile(const FileDialogSpec& spec) override {
         openDialogs.push_back(spec);
         if (duringDialog) duringDialog();
@@ -44,6 +47,8 @@ public:
     std::string clipboard;
     // Runs inside a dialog, as the timers do in a modal dialog's event loop.
     std::function<void()> duringDialog;
+    // The same inside a message box.
+    std::function<void()> duringMessage;
 
     std::vector<std::string> messages;
     std::vector<FileDialogSpec> openDialogs;

@@ -1,0 +1,58 @@
+#pragma once
+// The lines a board sends when it is ready for a transfer ("XMODEM RECEIVE":
+// it receives, the terminal sends), the keys that ask for them, and which
+// transfer each one starts. The receive pump watches for these lines for a
+// short while after the key; a new protocol is its own classes and its rows
+// here.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "transfer/transfer.h"
+#include "transfer/transfer_requests.h"
+
+namespace vx {
+
+struct TransferAnnouncement {
+    std::string_view line;  // followed by CR LF on the line
+    TransferKind kind;      // the terminal's side
+    std::string_view key;   // the key that asks for it
+    std::string_view protocol;
+    // What the menu's command does when no line came, for its note.
+    std::string_view plainWords;
+    std::unique_ptr<Transfer> (*start)(const TransferParts& parts);
+};
+
+// Every row; the first of each kind is the one its key and a plain
+// transfer of that kind use.
+std::span<const TransferAnnouncement> TransferAnnouncements();
+
+// The announcement lines among the received bytes.
+class AnnouncementWatch {
+public:
+    static constexpr size_t kKept = 31;
+    // Takes one received byte (printable ones, CR and LF are kept); every
+    // row whose line with its CR LF is among the bytes kept is announced,
+    // and the last of them returned (the bytes kept are then dropped).
+    const TransferAnnouncement* Take(uint8_t b, TransferRequests& requests);
+    void Clear() { kept_.clear(); }
+    const std::string& SoFar() const { return kept_; }
+
+private:
+    std::string kept_;
+};
+
+// The notes of a transfer asked for with its key; askedWith is the key's
+// bytes as a person reads them.
+std::string WaitingNote(TransferKind kind);
+// The device answered the key of kind asked with the line of row.
+std::string AnsweredNote(TransferKind asked, const TransferAnnouncement& row);
+std::string PlainStartNote(TransferKind kind);
+std::string NoAnswerNote(TransferKind kind, const std::string& askedWith);
+std::string NoAnswerDetail(TransferKind kind, const std::string& askedWith, int32_t windowMs);
+// A plain receiver asked for the file before the window closed.
+std::string ReceiverAsksNote();
+
+}  // namespace vx
