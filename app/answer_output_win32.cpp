@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iostream>
+#include <streambuf>
 #include <string>
 
 #include "answer_output.h"
@@ -21,27 +23,88 @@ std::wstring Wide(const std::string& text) {
     return out;
 }
 
+// The console of the program this one was started from (the command
+// prompt), opened once; null when there is none. A window program has no
+// console of its own on Windows; one that has (Wine gives its window
+// programs the parent's) is told "access denied" and writes to that.
+HANDLE ParentConsole() {
+    static const HANDLE console = []() -> HANDLE {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
+        // Written through its handle: the C library's streams of a window
+        // program cannot always be opened again on it (Wine's cannot).
+        const HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+        return h == INVALID_HANDLE_VALUE ? nullptr : h;
+    }();
+    return console;
+}
+
+void WriteToConsole(HANDLE console, const std::string& text) {
+    const std::wstring wide = Wide(text);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+// A stream into the console, whole UTF-8 characters at a time.
+class ConsoleBuffer final : public std::streambuf {
+public:
+    explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (ch != traits_type::eof()) {
+            const char c = traits_type::to_char_type(ch);
+            xsputn(&c, 1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        pending_.append(s, static_cast<size_t>(n));
+        // A character cut at the end waits for its other bytes.
+        size_t whole = pending_.size();
+        size_t back = 0;
+        while (back < 3 && back < whole && (static_cast<unsigned char>(pending_[whole - 1 - back]) & 0xC0) == 0x80)
+            ++back;
+        if (back < whole) {
+            const auto lead = static_cast<unsigned char>(pending_[whole - 1 - back]);
+            const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (length > back + 1) whole -= back + 1;
+        }
+        WriteToConsole(console_, pending_.substr(0, whole));
+        pending_.erase(0, whole);
+        return n;
+    }
+
+private:
+    HANDLE console_;
+    std::string pending_;
+};
+
 }  // namespace
 
 void ShowAnswer(const std::string& text, bool isError) {
     const DWORD which = isError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
-    std::FILE* stream = isError ? stderr : stdout;
-    if (!Usable(which)) {
-        // The command prompt it was started from; it does not wait for a
-        // window program, so the text comes after its next prompt.
-        if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-            stream = std::freopen("CONOUT$", "w", stream);
-            if (stream) std::fputs("\n", stream);
-        } else {
-            stream = nullptr;
-        }
-    }
-    if (stream) {
+    if (Usable(which)) {
+        std::FILE* stream = isError ? stderr : stdout;
         std::fputs(text.c_str(), stream);
         std::fflush(stream);
-        return;
+    } else if (const HANDLE console = ParentConsole()) {
+        // The command prompt does not wait for a window program, so the
+        // text comes after its next prompt: on a line of its own.
+        WriteToConsole(console, "\n" + text);
+    } else {
+        MessageBoxW(nullptr, Wide(text).c_str(), L"Vexilon64", MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
     }
-    MessageBoxW(nullptr, Wide(text).c_str(), L"Vexilon64", MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+std::ostream& AnswerStream(bool isError) {
+    std::ostream& standard = isError ? std::cerr : std::cout;
+    if (Usable(isError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)) return standard;
+    const HANDLE console = ParentConsole();
+    if (!console) return standard;
+    static ConsoleBuffer buffer(console);
+    static std::ostream stream(&buffer);
+    return stream;
 }
 
 }  // namespace vx

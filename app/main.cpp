@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rawArgs(argv + 1, argv + argc);
     // A command for a running window: a client of its control channel,
     // which needs no display and no Qt.
-    if (vx::IsControlCommand(rawArgs)) return vx::RunControlCommand(rawArgs, std::cout, std::cerr);
+    if (vx::IsControlCommand(rawArgs))
+        return vx::RunControlCommand(rawArgs, vx::AnswerStream(false), vx::AnswerStream(true));
     std::string preError;
     const auto pre = vx::ParseCommandLine(vx::WithoutQtOptions(rawArgs), preError);
     if (const auto rc = AnswerWithoutWindow(pre, preError)) return *rc;

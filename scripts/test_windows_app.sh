@@ -27,6 +27,10 @@ if [ ! -x "$LINUX_BUILD/vexilon64-replay" ]; then
   cmake --build "$LINUX_BUILD" -j "$(scripts/jobs.sh)" --target vexilon64-replay
 fi
 export LINUX_REPLAY=$LINUX_BUILD/vexilon64-replay
+# The tests' own small Windows program (one for both widths: the prefix is
+# 64-bit).
+export WIN_HELPER=$BUILD/wine_helper.exe
+x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -static -o "$WIN_HELPER" tests/windows/wine_helper.cpp
 
 step() { printf '\n=== %s ===\n' "$*"; }
 failed() { echo "FAIL: $*" >&2; exit 1; }

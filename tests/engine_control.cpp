@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/platform_files.h"
 #include "control/board_text.h"
 #include "control/control_client.h"
 #include "control/control_server.h"
@@ -199,7 +200,11 @@ TEST_F(ControlTest, SendAndWaitStopsAtTheLineTheBoardRefuses) {
     EXPECT_EQ(r[0].Find("line")->Num(), 3);
     EXPECT_EQ(Str(r[0], "board"), "Error: unknown command");
     EXPECT_EQ(session.Bytes().TakeSent(), "");  // line 4 never went
-    EXPECT_EQ(Str(One(R"({"cmd":"status"})"), "running"), "idle");
+    const JsonValue status = One(R"({"cmd":"status"})");
+    EXPECT_EQ(Str(status, "running"), "idle");
+    // The window's note, read by the client too, names the file as the
+    // system writes paths.
+    EXPECT_EQ(Str(status, "note"), "remote send of " + NativePath(file) + ": the board refused line 3");
 }
 
 TEST_F(ControlTest, SendAndWaitSendsEveryLineAfterItsPromptAndTimesOutWithout) {

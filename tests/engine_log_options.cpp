@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "common/platform_files.h"
 #include "serial/offline_port.h"
 #include "session/session.h"
 #include "settings/config_file.h"
@@ -123,7 +124,9 @@ TEST_F(LogOptionsTest, NamedFileIsAppendedToAndAFailureReported) {
     EXPECT_FALSE(session.Log().Active());
     session.Ticks().Error();
     ASSERT_EQ(host2.messages.size(), 1u);
-    EXPECT_NE(host2.messages[0].find(PathOf("no/such/folder/x.log")), std::string::npos) << host2.messages[0];
+    // Named as the system writes paths (on Windows with backslashes only).
+    EXPECT_NE(host2.messages[0].find(NativePath(PathOf("no/such/folder/x.log"))), std::string::npos)
+        << host2.messages[0];
 }
 
 #ifndef _WIN32

@@ -15,6 +15,9 @@ namespace vx {
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 // The path as UTF-8 text again.
 std::string Utf8FromPath(const std::filesystem::path& path);
+// The path written as the system writes paths (Windows: C:\Users\..., where
+// C:/Users/... opens the same file), for notes and answers.
+std::string NativePath(const std::string& path);
 
 // Opens an existing file for reading its bytes as they are, never waiting
 // for a writer (a FIFO is not waited on). A descriptor, or -1 with errno set.

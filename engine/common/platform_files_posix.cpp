@@ -15,6 +15,8 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) { return std::filesyst
 
 std::string Utf8FromPath(const std::filesystem::path& path) { return path.string(); }
 
+std::string NativePath(const std::string& path) { return path; }
+
 int OpenForReading(const std::string& path) {
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -44,6 +45,12 @@ std::string Utf8(std::wstring_view text) {
 std::filesystem::path PathFromUtf8(std::string_view utf8) { return std::filesystem::path(Wide(utf8)); }
 
 std::string Utf8FromPath(const std::filesystem::path& path) { return Utf8(path.native()); }
+
+std::string NativePath(const std::string& path) {
+    std::string out = path;
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+}
 
 int OpenForReading(const std::string& path) {
     // Shared for deleting too, so a save can replace the file while it is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/platform_files.h"
 #include "control/json.h"
 #include "input/key_codes.h"
 #include "serial/serial_port.h"
@@ -257,6 +258,7 @@ void ControlServer::Status(const Request& r) {
     o.Add("pasting", f.pasting);
     o.Add("transfer", f.transfer);
     o.Add("clients", static_cast<int64_t>(clients_.size()));
+    o.Add("note", session_.Remote().NoteText());
     std::string members = o.Text();
     Ok(r, members.substr(1, members.size() - 2));
 }
@@ -312,8 +314,11 @@ bool ControlServer::MayStartJob(const Request& r) {
 }
 
 void ControlServer::SendFile(const Request& r) {
-    const std::string* file = StringArg(r.body, "file");
-    if (!file) return Fail(r, "usage", "send-file needs \"file\"");
+    const std::string* given = StringArg(r.body, "file");
+    if (!given) return Fail(r, "usage", "send-file needs \"file\"");
+    // Notes and answers name it as the system writes paths.
+    const std::string native = NativePath(*given);
+    const std::string* file = &native;
     const bool wait = BoolArg(r.body, "wait", false);
     const std::optional<Millis> lineMs = SecondsArg(r.body, "line-timeout", kDefaultLineMs);
     if (!lineMs) return Fail(r, "usage", "\"line-timeout\" is a number of seconds up to 3600");
@@ -509,8 +514,10 @@ void ControlServer::Cancel(const Request& r) {
 }
 
 void ControlServer::Transfer(const Request& r, bool send) {
-    const std::string* file = StringArg(r.body, "file");
-    if (!file) return Fail(r, "usage", std::string(send ? "xmodem-send" : "xmodem-receive") + " needs \"file\"");
+    const std::string* given = StringArg(r.body, "file");
+    if (!given) return Fail(r, "usage", std::string(send ? "xmodem-send" : "xmodem-receive") + " needs \"file\"");
+    const std::string native = NativePath(*given);
+    const std::string* file = &native;
     std::string probe;
     if (send && !ReadTextFileLines(*file, probe)) return Fail(r, "failed", "cannot read " + *file);
     if (!MayStartJob(r)) return;

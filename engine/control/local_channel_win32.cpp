@@ -78,11 +78,11 @@ std::wstring UserSid() {
 
 class PipeConnection final : public LocalConnection {
 public:
-    explicit PipeConnection(HANDLE h, bool server) : h_(h), server_(server) {}
-    ~PipeConnection() override {
-        if (server_) DisconnectNamedPipe(h_);
-        CloseHandle(h_);
-    }
+    explicit PipeConnection(HANDLE h) : h_(h) {}
+    // Closed, not disconnected: a disconnect throws away what the client
+    // has not read yet, such as the answer that tells it why it is closed.
+    // Each instance serves one client, so none is connected again.
+    ~PipeConnection() override { CloseHandle(h_); }
 
     long Read(char* buffer, size_t n) override {
         DWORD avail = 0;
@@ -112,7 +112,6 @@ public:
 
 private:
     HANDLE h_;
-    bool server_;
 };
 
 class PipeListener final : public LocalListener {
@@ -156,7 +155,7 @@ public:
     std::unique_ptr<LocalConnection> Accept(std::string& refused) override {
         if (waiting_ == INVALID_HANDLE_VALUE && !MakeInstance(refused)) return nullptr;
         if (ConnectNamedPipe(waiting_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-            auto connection = std::make_unique<PipeConnection>(waiting_, true);
+            auto connection = std::make_unique<PipeConnection>(waiting_);
             waiting_ = INVALID_HANDLE_VALUE;
             std::string error;
             MakeInstance(error);
@@ -228,7 +227,7 @@ std::unique_ptr<LocalConnection> ConnectLocal(const std::string& address, std::s
         if (h != INVALID_HANDLE_VALUE) {
             DWORD mode = PIPE_READMODE_BYTE | PIPE_WAIT;
             SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
-            return std::make_unique<PipeConnection>(h, false);
+            return std::make_unique<PipeConnection>(h);
         }
         if (GetLastError() != ERROR_PIPE_BUSY) break;
         WaitNamedPipeW(name.c_str(), 100);

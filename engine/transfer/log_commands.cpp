@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "common/platform_files.h"
+
 namespace vx {
 
 namespace {
@@ -24,7 +26,9 @@ void LogCommands::LogToFile() {
     }
 }
 
-void LogCommands::LogToPath(const std::string& path) {
+void LogCommands::LogToPath(const std::string& given) {
+    // As the save dialog gives it: the notes name it as the system writes paths.
+    const std::string path = NativePath(given);
     ReceiveLog& log = log_;
     if (log.Open(path, true)) {
         log.SetActive(true);

@@ -37,6 +37,43 @@ rm -rf "$SETTINGS_DIR"
 # A Linux path as the Windows program sees it (Wine's Z: drive).
 win_path() { echo "Z:${1//\//\\}"; }
 
+# A small Windows program of the tests' own (tests/windows/wine_helper.cpp,
+# built by scripts/test_windows_app.sh): a window program started without
+# standard handles, another program on a COM port, a hostile client.
+: "${WIN_HELPER:?WIN_HELPER must name the helper program of the tests (a Linux path)}"
+
+# Runs a Windows command line in a console of its own, as a command prompt
+# in a terminal window has one (Wine's console on a pty, 80 columns). What
+# the console showed goes to stdout without its escapes and CRs; the exit
+# status is the command's.
+in_console() {
+  python3 - "$@" <<'PY'
+import os, pty, re, select, signal, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp("wine", ["wine"] + sys.argv[1:])
+out = b""
+while True:
+    ready, _, _ = select.select([fd], [], [], 60)
+    if not ready:
+        os.kill(pid, signal.SIGKILL)
+        out += b"[no end after 60 s]"
+        break
+    try:
+        chunk = os.read(fd, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+_, status = os.waitpid(pid, 0)
+# It moves the cursor over blanks it has not written yet.
+out = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m.group(1) or 1), out)
+sys.stdout.buffer.write(re.sub(rb"\x1b\][^\x07]*\x07|\x1b\[[0-9;?]*[A-Za-z]|\r", b"", out))
+sys.exit(os.waitstatus_to_exitcode(status) if ready else 124)
+PY
+}
+
 start_app() {
   spawn wine "$WIN_APP" "$@"
   APP_PID=$LAST_PID

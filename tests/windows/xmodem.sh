@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # XMODEM both ways through COM5 with lrzsz behind it: F12 and sx into a
 # file chosen in the Windows file dialog, F11 and rx from one, after the
-# board's CAN handshake and with rx right behind the announcement.
+# board's CAN handshake and with rx right behind the announcement. The
+# note names the saved file with backslashes.
 source "$(dirname "$0")/../e2e/lib.bash"
 source "$(dirname "$0")/../e2e/xmodem_lib.bash"
 source "$(dirname "$0")/wine_lib.bash"
@@ -28,6 +29,9 @@ wait_until 60 test -s "$status" || fail "sx did not end"
 [ "$(json_field "$status" rc)" = 0 ] || fail "sx failed: $(cat "$WORK/sx.log")"
 wait_until 10 test -s "$saved" || fail "nothing saved from sx"
 cmp "$saved" "$WORK/expected_saved.bas" || fail "saved file differs"
+# Qt's dialog answers C:/...; the note names the file as Windows writes it.
+note=$(wine "$WIN_APP" status | tr -d '\r' | python3 -c 'import json, sys; print(json.load(sys.stdin)["note"])')
+[[ "$note" == *" to $(win_path "$saved")" ]] || fail "the note after the save: '$note'"
 echo "receive of $(stat -c %s "$src") bytes from sx: $(json_field "$status" ms) ms"
 stop_device_and_app
 
