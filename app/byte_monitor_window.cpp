@@ -21,6 +21,7 @@ namespace {
 // Sent bytes stand out from received ones.
 const QColor kReceivedColour(0, 0, 0);
 const QColor kSentColour(150, 30, 30);
+const QColor kTelnetColour(110, 110, 110);
 constexpr int kMargin = 4;
 constexpr int kRefreshMs = 100;
 
@@ -77,7 +78,10 @@ void HexDumpView::paintEvent(QPaintEvent*) {
     int y = kMargin + fm.ascent();
     for (uint64_t line = std::max(top_, monitor_.FirstLine()); line < end && y < viewport()->height();
          ++line, y += lineHeight_) {
-        p.setPen(monitor_.LineDirection(line) == TapDirection::Sent ? kSentColour : kReceivedColour);
+        const TapDirection way = monitor_.LineDirection(line);
+        p.setPen(way == TapDirection::Sent       ? kSentColour
+                 : way == TapDirection::Received ? kReceivedColour
+                                                 : kTelnetColour);
         p.drawText(kMargin, y, QString::fromLatin1(monitor_.LineText(line)));
     }
     // Focused (Tab), the arrows and Page Up/Down scroll it: a frame says so.

@@ -137,6 +137,11 @@ struct Stream {
                        B({'C', kIac, kNop, '\r', 0, 'D', kIac, kDo, 99, 'E'}),
                        B({kIac, kSb, kOptComPort, 107, 0x30, kIac, kSe})});
     Bytes data = B({'A', 0xFF, 'B', 'C', '\r', 'D', 'E'});
+    // The rest, as the byte monitor shows the telnet layer: the escapes'
+    // first IAC and CR's NUL, and every command whole.
+    Bytes layer = Cat({B({kIac}), B({kIac, kDo, kOptBinary}), B({kIac, kWill, kOptEcho}),
+                       B({kIac, kSb, kOptComPort, 101, 0, 0, kIac, kIac, 0x10, kIac, kSe}), B({kIac, kNop, 0}),
+                       B({kIac, kDo, 99}), B({kIac, kSb, kOptComPort, 107, 0x30, kIac, kSe})});
 };
 
 TEST(TelnetCodecTest, CommandsSplitAnywhereAcrossReadsNeverReachTheData) {
@@ -146,11 +151,12 @@ TEST(TelnetCodecTest, CommandsSplitAnywhereAcrossReadsNeverReachTheData) {
         for (size_t j = i; j <= s.bytes.size(); ++j) {
             TelnetCodec codec(true);
             codec.Start();
-            Bytes data, reply;
-            codec.Decode({s.bytes.data(), i}, data, reply);
-            codec.Decode({s.bytes.data() + i, j - i}, data, reply);
-            codec.Decode({s.bytes.data() + j, s.bytes.size() - j}, data, reply);
+            Bytes data, reply, layer;
+            codec.Decode({s.bytes.data(), i}, data, reply, &layer);
+            codec.Decode({s.bytes.data() + i, j - i}, data, reply, &layer);
+            codec.Decode({s.bytes.data() + j, s.bytes.size() - j}, data, reply, &layer);
             ASSERT_EQ(data, s.data) << "cut at " << i << " and " << j;
+            ASSERT_EQ(layer, s.layer) << "cut at " << i << " and " << j;
             // DO BINARY was asked for: no answer; WILL ECHO refused; DO 99 refused.
             ASSERT_EQ(reply, Cat({B({kIac, kDont, kOptEcho}), B({kIac, kWont, 99})})) << i << " " << j;
             ASSERT_EQ(codec.State().value[kSetBaudRate], 0xFF10u);

@@ -1,7 +1,9 @@
 // The network port against scripted servers on the loopback: raw bytes both
 // ways, the RFC 2217 settings read back (taken, refused, never answered),
 // telnet bytes kept out of the data when a server splits them, a server that
-// closes, one that refuses, and one that floods negotiation.
+// closes, one that refuses, and one that floods negotiation; and the
+// session's connect in the background, against a silent host and a server
+// silent on COM-PORT-OPTION.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,10 +14,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "control/control_server.h"
+#include "input/key_codes.h"
+#include "serial/byte_tap.h"
 #include "serial/network_port.h"
 #include "serial/offline_port.h"
 #include "serial/port_driver.h"
@@ -23,7 +29,9 @@
 #include "serial/rings.h"
 #include "serial/serial_thread.h"
 #include "serial/telnet_codec.h"
+#include "session/session.h"
 #include "support/engine_serial_fixtures.h"
+#include "support/session_probe.h"
 
 namespace vx {
 namespace {
@@ -342,6 +350,41 @@ TEST(NetworkPortTest, PresentFindsTheServerAndOpenUsesThatConnection) {
     EXPECT_EQ(server.got, Bytes{'x'});
 }
 
+// A name server that takes its time never holds the look for the server:
+// the name is looked up once, beside it, and the connection found is the
+// one the open then uses.
+TEST(NetworkPortTest, AHostNameIsLookedUpWithoutHoldingTheLook) {
+    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes& b) { return !b.empty(); }); });
+    std::string name = server.Name("tcp");
+    name.replace(name.find("127.0.0.1"), 9, "board.test");
+    NetworkPort port;
+    std::atomic<int> lookups{0};
+    port.SetResolver([&](const std::string& host, uint16_t number, SocketAddresses& out) {
+        ++lookups;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return host == "board.test" ? ResolveHost("127.0.0.1", number, out, true) : kNetHostUnknown;
+    });
+    bool present = false;
+    int64_t longest = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!present && std::chrono::steady_clock::now() < end) {
+        const auto t0 = std::chrono::steady_clock::now();
+        present = port.Present(name);
+        longest = std::max<int64_t>(
+            longest,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(present);
+    EXPECT_LT(longest, 100) << "a look waited for the name server";
+    EXPECT_EQ(lookups.load(), 1);
+    ASSERT_EQ(port.Open(name), 0);
+    const uint8_t x = 'x';
+    ASSERT_EQ(port.Write(&x, 1), 0);
+    server.Wait();
+    EXPECT_EQ(server.got, Bytes{'x'});
+}
+
 // What a server reads as the device's bytes in what the client sent.
 Bytes Payload(const Bytes& sent) {
     Bytes payload, answers;
@@ -417,6 +460,357 @@ TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
     // The payload as it went out, IAC doubled, between the telnet commands.
     const Bytes payload = Payload(server.got);
     EXPECT_TRUE(payload == toServer) << payload.size() << " of " << toServer.size();
+}
+
+// The byte monitor's view: the telnet layer in chunks of its own, the
+// negotiation at the connect among them, and the device's bytes alone in
+// the rx and tx chunks (which the raw log takes).
+TEST(NetworkSerialLink, TheTapShowsTheTelnetLayerApartFromTheDevicesBytes) {
+    ScriptedServer server([](ScriptedServer& s) {
+        AnswerSettings(s, 115200);
+        s.Send({'o', 'k', kIac, kIac});
+        s.Send(Answer(kNotifyModemState, {kModemCts}));
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {'x'}); });
+        s.Finish();
+    });
+    SystemClock clock;
+    YieldingClock guiClock;
+    test::ScriptedHost host;
+    OfflinePort device;
+    PortFactory ports(device);
+    auto rings = std::make_unique<ByteRings>(guiClock);
+    LinkStatus link;
+    ErrorSlot errors;
+    ByteTap tap;
+    tap.SetOn(true);
+    PortDriver driver{clock, host, ports, link};
+    SerialIoThread io{clock, ports, *rings, link, errors, nullptr, &tap};
+    ASSERT_TRUE(driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1));
+    ASSERT_TRUE(io.Start());
+    std::map<TapDirection, Bytes> seen;
+    const auto take = [&] {
+        tap.Take([&](TapDirection d, Millis, std::span<const uint8_t> b) {
+            seen[d].insert(seen[d].end(), b.begin(), b.end());
+        });
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool typed = false;
+    while (!IsLinkFailureCode(errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
+        take();
+        uint8_t b;
+        while (rings->RxGet(b)) {
+        }
+        if (!typed && seen[TapDirection::Received].size() >= 3) typed = rings->SendText("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    take();
+    driver.ClosePort();
+    EXPECT_TRUE(io.StopForTest());
+    server.Wait();
+    EXPECT_EQ(seen[TapDirection::Received], (Bytes{'o', 'k', 0xFF}));
+    EXPECT_EQ(seen[TapDirection::Sent], Bytes{'x'});
+    const Bytes& in = seen[TapDirection::TelnetReceived];
+    EXPECT_TRUE(Contains(in, {kIac, kDo, kOptComPort}));
+    EXPECT_TRUE(Contains(in, Answer(kSetBaudRate, {0x00, 0x01, 0xC2, 0x00})));
+    EXPECT_TRUE(Contains(in, Answer(kNotifyModemState, {kModemCts})));
+    const Bytes& out = seen[TapDirection::TelnetSent];
+    EXPECT_TRUE(Contains(out, {kIac, kWill, kOptComPort}));
+    EXPECT_TRUE(Contains(out, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x01, 0xC2, 0x00, kIac, kSe}));
+    EXPECT_FALSE(Contains(out, {'x'}));
+}
+
+// ------------------------------------------------- connecting in the background
+
+// A listener whose queue is full: a connect to it gets no answer at all
+// (Linux drops the SYN), as a host that is off would.
+class FullListener {
+public:
+    FullListener() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ~FullListener() {
+        ::close(filler_);
+        ::close(listen_);
+    }
+    std::string Name(const char* scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listen_ = -1, filler_ = -1;
+    uint16_t port_ = 0;
+};
+
+class ConnectHost : public test::ScriptedHost {
+public:
+    bool ChooseConnection(Connection& choice) override {
+        choice = answer;
+        return true;
+    }
+    Connection answer;
+};
+
+// The program's session with its threads over the factory, on the real
+// clock: the window's part is the receive tick, called here as its timer
+// would, each call timed.
+class NetworkSerialConnect : public ::testing::Test {
+protected:
+    NetworkSerialConnect() {
+        session.StampAll();
+        session.StartThreads([] {});
+    }
+
+    // Ticks for ms (or until done()); the longest single tick.
+    Millis TickFor(int ms, const std::function<bool()>& done = {}) {
+        Millis longest = 0;
+        const Millis end = clock.Now() + ms;
+        while (clock.Now() < end && !(done && done())) {
+            const Millis t0 = clock.Now();
+            session.Ticks().Receive();
+            longest = std::max(longest, clock.Now() - t0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return longest;
+    }
+    void CtrlSpace() {
+        session.Keys().KeyDown(vk::kSpace, {.ctrl = true});
+        session.Keys().KeyUp(vk::kSpace, {.ctrl = true});
+    }
+    void Type(char ch) { session.Keys().KeyPress(static_cast<uint8_t>(ch)); }
+    StatusLineView Status() { return session.Status().NextStatusLine({.now = clock.Now()}, {}); }
+    std::string Note() { return Status().note.caption; }
+    // The RFC 2217 answers waited for, shortened.
+    void ShortAnswers(const std::string& name, int ms) {
+        dynamic_cast<NetworkPort&>(ports.For(name)).SetAnswerTimes(ms, ms);
+    }
+    bool Connecting() { return test::SessionProbe::Connecting(session); }
+
+    SystemClock clock;
+    ConnectHost host;
+    OfflinePort device;
+    PortFactory ports{device};
+    Session session{clock, host, ports};
+};
+
+TEST_F(NetworkSerialConnect, ASilentHostLeavesTheTicksRunningUntilCtrlSpaceStopsIt) {
+    FullListener silent;
+    const std::string name = silent.Name("tcp");
+    host.answer = {name, 38400, "8-N-1"};
+    const Millis start = clock.Now();
+    session.Link().Connect(true);  // from the dialog
+    EXPECT_LT(clock.Now() - start, 100);
+    Type('x');
+    const Millis longest = TickFor(600);
+    EXPECT_LT(longest, 100) << "a tick waited for the server";
+    EXPECT_TRUE(Connecting());
+    EXPECT_FALSE(session.Link().Online());
+    const StatusLineView v = Status();
+    EXPECT_EQ(v.note.caption, "connecting to " + name + " \u2026");
+    EXPECT_TRUE(v.note.visible);
+    // The times count from the connect's start; the key was kept, not echoed.
+    EXPECT_TRUE(v.Label(StatusField::RxAge).visible);
+    EXPECT_NE(v.Label(StatusField::RxAge).caption, "00.0s");
+    EXPECT_EQ(session.Link().Status().TypeAhead, "x");
+    EXPECT_EQ(session.Screen().Text().GridRow(1).find('x'), std::string_view::npos);  // not echoed
+    EXPECT_TRUE(session.Status().MenuState().disconnectVisible);
+
+    CtrlSpace();
+    EXPECT_TRUE(session.Link().Status().ConnectingTo.empty());
+    EXPECT_EQ(Note(), "stopped connecting to " + name);
+    TickFor(500, [&] { return !Connecting(); });
+    EXPECT_FALSE(Connecting()) << "the connect did not end";
+    EXPECT_FALSE(session.Link().Online());
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_TRUE(session.Link().Status().TypeAhead.empty());
+}
+
+TEST_F(NetworkSerialConnect, AServerSilentOnComPortGoesOnlineAsPlainTelnetWithTheKeysTypedMeanwhile) {
+    ScriptedServer server([](ScriptedServer& s) {
+        s.ReadUntil([](const Bytes& b) { return Contains(b, {'h', 'i'}); });
+    });
+    const std::string name = server.Name("rfc2217");
+    ShortAnswers(name, 800);
+    session.Link().ConnectTo({name, 115200, "8-N-1"});
+    EXPECT_EQ(Note(), "connecting to " + name + " \u2026");
+    Type('h');
+    Type('i');
+    const Millis longest = TickFor(5000, [&] { return session.Link().Online(); });
+    EXPECT_LT(longest, 100) << "a tick waited for the server's answer";
+    ASSERT_TRUE(session.Link().Online());
+    EXPECT_FALSE(Connecting());
+    EXPECT_EQ(Note(), "no answer to COM-PORT-OPTION: plain telnet, the server's rate");
+    EXPECT_EQ(session.Link().Status().PortName, name);
+    server.Wait();
+    EXPECT_TRUE(Contains(server.got, {kIac, kWill, kOptComPort}));
+    EXPECT_EQ(Payload(server.got), (Bytes{'h', 'i'}));  // once online, after the negotiation
+    session.Link().Disconnect();
+}
+
+TEST_F(NetworkSerialConnect, DisconnectStopsTheComPortWaitAndARefusalIsToldAsBefore) {
+    std::atomic<bool> closed{false};
+    ScriptedServer server([&](ScriptedServer& s) {
+        s.ReadUntil([](const Bytes&) { return false; }, 3000);  // until the client closes
+        closed = true;
+    });
+    const std::string name = server.Name("rfc2217");
+    ShortAnswers(name, 5000);
+    host.answer = {name, 115200, "8-N-1"};
+    session.Link().Connect(true);
+    TickFor(200);
+    ASSERT_TRUE(Connecting());
+    const Millis stop = clock.Now();
+    session.Link().Disconnect();
+    TickFor(1000, [&] { return !Connecting() && closed; });
+    EXPECT_FALSE(Connecting());
+    EXPECT_TRUE(closed) << "the server never saw the close";
+    EXPECT_LT(clock.Now() - stop, 500);
+    EXPECT_FALSE(session.Link().Online());
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(Note(), "stopped connecting to " + name);
+
+    // Nothing listens: the error box says so, as a foreground open did.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+    host.answer = {"tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), 38400, "8-N-1"};
+    ::close(probe);
+    session.Link().Connect(true);
+    TickFor(2000, [&] { return !Connecting(); });
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors[0].find("refused"), std::string::npos) << host.errors[0];
+    const std::string& linkNote = session.Link().Status().LinkNote;
+    EXPECT_TRUE(linkNote.empty()) << linkNote;  // the connecting note went with the connect
+    EXPECT_FALSE(session.Link().Online());
+}
+
+// A server that comes while the terminal waits for it: the reconnect's own
+// open runs in the background too, and ends online by itself.
+TEST_F(NetworkSerialConnect, TheWaitingReconnectOpensInTheBackground) {
+    // Bound but not listening yet: refused, so the terminal waits.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string name = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ShortAnswers(name, 800);
+    session.Link().ConnectTo({name, 115200, "8-N-1"});
+    TickFor(200);
+    ASSERT_TRUE(session.Link().WaitingForPort());
+    EXPECT_EQ(Note(), "waiting for " + name + " (no server answers there yet)");
+
+    ::listen(listener, 4);  // accepted by the kernel, never answered
+    bool sawConnecting = false;
+    const Millis longest = TickFor(5000, [&] {
+        sawConnecting = sawConnecting || Note() == "connecting to " + name + " \u2026";
+        return session.Link().Online();
+    });
+    EXPECT_LT(longest, 100);
+    EXPECT_TRUE(sawConnecting);
+    ASSERT_TRUE(session.Link().Online());
+    EXPECT_EQ(Note(), "no answer to COM-PORT-OPTION: plain telnet, the server's rate");
+    EXPECT_EQ(session.Link().Status().LinkNote, "reconnected " + name);
+    session.Link().Disconnect();
+    ::close(listener);
+}
+
+size_t Count(const Bytes& hay, const Bytes& needle) {
+    size_t n = 0;
+    for (auto at = hay.begin(); (at = std::search(at, hay.end(), needle.begin(), needle.end())) != hay.end(); ++at) ++n;
+    return n;
+}
+
+// A server that takes COM-PORT-OPTION and answers every round of settings
+// with 9600 for the rate, until the client leaves.
+void RefuseTheRate(ScriptedServer& s) {
+    s.ReadUntil([](const Bytes& b) { return Contains(b, {kIac, kWill, kOptComPort}); });
+    s.Send({kIac, kDo, kOptComPort});
+    for (size_t round = 1;; ++round) {
+        const Bytes got = s.ReadUntil([&](const Bytes& b) {
+            return Count(b, {kIac, kSb, kOptComPort, kSetControl}) >= round;
+        });
+        if (Count(got, {kIac, kSb, kOptComPort, kSetControl}) < round) return;  // closed, or time ran out
+        s.Send(Answer(kSetBaudRate, {0, 0, 0x25, 0x80}));
+        s.Send(Answer(kSetDataSize, {8}));
+        s.Send(Answer(kSetParity, {1}));
+        s.Send(Answer(kSetStopSize, {1}));
+        s.Send(Answer(kSetControl, {1}));
+    }
+}
+
+// A rate the server does not take is asked about as on a serial port, from
+// the tick: Abort leaves the terminal offline; Retry sends the settings
+// again, and Ignore then goes online with the server's rate.
+TEST_F(NetworkSerialConnect, ARefusedRateGetsTheRetryPromptAndItsAnswersGoOnInTheBackground) {
+    {
+        ScriptedServer server(RefuseTheRate);
+        host.answer = {server.Name("rfc2217"), 250000, "8-N-1"};
+        host.answers = {PromptAnswer::Abort};
+        session.Link().Connect(true);
+        TickFor(5000, [&] { return !Connecting(); });
+        ASSERT_EQ(host.prompts.size(), 1u);
+        EXPECT_NE(host.prompts[0].find("the server did not take the rate 250000 (it answered 9600)"), std::string::npos)
+            << host.prompts[0];
+        EXPECT_FALSE(session.Link().Online());
+        EXPECT_TRUE(session.Link().Status().ConnectingTo.empty());
+        server.Wait();  // the port was closed: the server's read ended
+    }
+    host.prompts.clear();
+    ScriptedServer server(RefuseTheRate);
+    host.answer = {server.Name("rfc2217"), 250000, "8-N-1"};
+    host.answers = {PromptAnswer::Retry, PromptAnswer::Ignore};
+    session.Link().Connect(true);
+    TickFor(8000, [&] { return session.Link().Online(); });
+    EXPECT_EQ(host.prompts.size(), 2u);
+    ASSERT_TRUE(session.Link().Online());
+    EXPECT_EQ(session.Link().Status().PortBaud, 250000);
+    session.Link().Disconnect();
+    server.Wait();
+    EXPECT_EQ(Count(server.got, {kIac, kSb, kOptComPort, kSetBaudRate, 0x00, 0x03, 0xD0, 0x90}), 2u);
+    EXPECT_TRUE(host.errors.empty());
+}
+
+// The control channel's connect to a network port is answered when the
+// connect ends, not while it runs; meanwhile the status says so and a
+// second connect, which would stop the first, is refused.
+TEST_F(NetworkSerialConnect, TheControlChannelsConnectIsAnsweredWhenTheConnectEnds) {
+    ScriptedServer server([](ScriptedServer& s) { s.ReadUntil([](const Bytes&) { return false; }, 3000); });
+    const std::string name = server.Name("rfc2217");
+    ShortAnswers(name, 500);
+    ControlServer control(session, clock);
+    const int client = control.Open();
+    const auto ask = [&](const std::string& line) {
+        control.Feed(client, line + "\n");
+        control.Step();
+        return control.TakeOutput(client);
+    };
+    EXPECT_EQ(ask(R"({"cmd":"connect","id":1,"port":")" + name + R"("})"), "");
+    EXPECT_NE(ask(R"({"cmd":"status","id":2})").find(R"("link":"connecting")"), std::string::npos);
+    EXPECT_NE(ask(R"({"cmd":"connect","id":3})").find(R"("code":"busy")"), std::string::npos);
+    std::string answer;
+    TickFor(3000, [&] {
+        control.Step();
+        answer += control.TakeOutput(client);
+        return !answer.empty();
+    });
+    EXPECT_TRUE(session.Link().Online());
+    EXPECT_NE(answer.find(R"("ok":true,"id":1)"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"("port":")" + name + R"(")"), std::string::npos) << answer;
+    session.Link().Disconnect();
 }
 
 }  // namespace

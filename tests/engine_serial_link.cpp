@@ -157,12 +157,12 @@ TEST(SerialLink, DeviceGoingAwayClosesTheLink) {
     l.device.CloseMaster();
 
     // The link goes offline before the error is posted; the error's code is
-    // what publishes its port name.
-    ASSERT_TRUE(WaitUntil([&] { return l.link.LinkState.load() == kOffline && l.errors.ErrorCode.load() != 0; }));
+    // what publishes its port name, and the thread closes the port after it.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return l.link.LinkState.load() == kOffline && l.errors.ErrorCode.load() != 0 && !l.port.IsOpen(); }));
     EXPECT_EQ(l.errors.ErrorCode.load(), kFailQueueCount);
     EXPECT_EQ(l.errors.ErrorData[0].load(), EIO);
     EXPECT_EQ(std::string(l.errors.ErrorPortName), l.device.SlavePath());
-    EXPECT_FALSE(l.port.IsOpen());
     EXPECT_EQ(l.link.PortName, l.device.SlavePath());
 
     ScriptedHost shown;

@@ -244,7 +244,7 @@ void ControlServer::Handle(const Request& r, const std::string& cmd) {
 void ControlServer::Status(const Request& r) {
     const LinkFacts f = session_.Remote().Link();
     JsonObject o;
-    o.Add("link", f.online ? "online" : f.waiting ? "waiting" : "offline");
+    o.Add("link", f.online ? "online" : f.connecting ? "connecting" : f.waiting ? "waiting" : "offline");
     o.Add("port", f.port);
     if (f.online) {
         o.Add("baud", int64_t{f.baud});
@@ -446,6 +446,8 @@ void ControlServer::ModemLine(const Request& r, bool dtr) {
 void ControlServer::Connect(const Request& r) {
     if (session_.Link().Online()) return Ok(r, "\"already\":true");
     const LinkFacts f = session_.Remote().Link();
+    // Another connect would stop this one (as Ctrl+Space does).
+    if (f.connecting) return Fail(r, "busy", "busy: connecting to " + f.port);
     Connection c{f.lastPort, f.lastBaud > 0 ? f.lastBaud : 38400, f.lastFormat.empty() ? "8-N-1" : f.lastFormat,
                  f.lastFlow};
     if (const std::string* port = StringArg(r.body, "port")) c.port = *port;
@@ -463,8 +465,19 @@ void ControlServer::Connect(const Request& r) {
     if (c.port.empty()) return Fail(r, "usage", "no port remembered: give \"port\"");
     released_.reset();
     session_.Link().ConnectTo(c);
-    if (!session_.Link().Online()) return Fail(r, "failed", c.port + " did not open");
-    Ok(r, "\"port\":" + JsonQuote(c.port));
+    AnswerConnect(r.client, r.id, c.port, false);
+}
+
+// A network port connects in the background: the answer waits for its end.
+void ControlServer::AnswerConnect(int client, const std::string& id, const std::string& port, bool retake) {
+    if (session_.Remote().Link().connecting) {
+        pendingConnect_ = PendingConnect{client, id, port, retake};
+        return;
+    }
+    if (!session_.Link().Online())
+        return Fail(client, id, "failed", port + (retake ? " did not open again" : " did not open"));
+    if (retake) released_.reset();
+    Ok(client, id, "\"port\":" + JsonQuote(port));
 }
 
 void ControlServer::Release(const Request& r) {
@@ -481,11 +494,11 @@ void ControlServer::Release(const Request& r) {
 void ControlServer::Retake(const Request& r) {
     if (session_.Link().Online()) return Ok(r, "\"already\":true");
     if (!released_) return Fail(r, "usage", "nothing was released");
+    if (session_.Remote().Link().connecting)
+        return Fail(r, "busy", "busy: connecting to " + session_.Remote().Link().port);
     const Connection c = *released_;
     session_.Link().ConnectTo(c);
-    if (!session_.Link().Online()) return Fail(r, "failed", c.port + " did not open again");
-    released_.reset();
-    Ok(r, "\"port\":" + JsonQuote(c.port));
+    AnswerConnect(r.client, r.id, c.port, true);
 }
 
 void ControlServer::Cancel(const Request& r) {
@@ -555,6 +568,11 @@ void ControlServer::Step() {
         }
     }
     StepJob(now);
+    if (pendingConnect_ && !session_.Remote().Link().connecting) {
+        const PendingConnect p = std::move(*pendingConnect_);
+        pendingConnect_.reset();
+        if (clients_.count(p.client)) AnswerConnect(p.client, p.id, p.port, p.retake);
+    }
 }
 
 Millis ControlServer::NextStepIn() const {
@@ -566,6 +584,7 @@ Millis ControlServer::NextStepIn() const {
     };
     for (const auto& [id, c] : clients_)
         if (c.expect) soonest(c.expect->deadline);
+    if (pendingConnect_) soonest(now + 20);
     if (job_) {
         // Pastes and transfers are watched for their end; a send-and-wait
         // for its time limit and Ctrl+C.

@@ -159,6 +159,8 @@ private:
     void KeyCmd(const Request& r, int vk, bool alt, std::string_view done);
     void ModemLine(const Request& r, bool dtr);
     void Connect(const Request& r);
+    // Answers a connect or retake now, or once a connect in progress ends.
+    void AnswerConnect(int client, const std::string& id, const std::string& port, bool retake);
     void Release(const Request& r);
     void Retake(const Request& r);
     void Cancel(const Request& r);
@@ -185,6 +187,13 @@ private:
     std::string eventLine_;
     bool lastOnline_ = false;
     std::optional<Connection> released_;
+    struct PendingConnect {
+        int client;
+        std::string id;
+        std::string port;
+        bool retake;
+    };
+    std::optional<PendingConnect> pendingConnect_;
 };
 
 }  // namespace vx

@@ -129,7 +129,9 @@ void KeyTranslator::KeyPress(uint8_t ch) {
     term_.history.ViewLive();
 
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
-    if (state == kOffline) {
+    if (state == kOffline && TypeAhead(std::string_view(reinterpret_cast<const char*>(&ch), 1))) {
+        return;
+    } else if (state == kOffline) {
         if (ch <= 6 || (ch >= 14 && ch <= 31)) {
             const char shown[] = {'<', static_cast<char>('0' + ch / 10), static_cast<char>('0' + ch % 10), '>'};
             Echo(std::string_view(shown, sizeof shown));
@@ -282,7 +284,9 @@ void KeyTranslator::KeyOutput(std::string_view s, bool markNul) {
     // What is typed goes with the live screen.
     term_.history.ViewLive();
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
-    if (state == kOffline) {
+    if (state == kOffline && TypeAhead(s.substr(0, kMaxSend))) {
+        return;
+    } else if (state == kOffline) {
         if (static_cast<uint8_t>(s.front()) == kEsc) {
             Echo(" esc\"");
             Echo(s);
@@ -298,5 +302,20 @@ void KeyTranslator::KeyOutput(std::string_view s, bool markNul) {
 }
 
 void KeyTranslator::Echo(std::string_view s) { term_.text.PutText(s); }
+
+// While a port connects in the background, what is typed is kept for the
+// board, as a port that opens at once would have taken it; past the
+// limit it is refused with a note, never echoed as if it had gone.
+bool KeyTranslator::TypeAhead(std::string_view s) {
+    LinkStatus& link = term_.link;
+    // What an open port would not get now (a transfer asked for) is not kept either.
+    if (link.ConnectingTo.empty() || TransferRequested()) return false;
+    if (link.TypeAhead.size() + s.size() > LinkStatus::kMaxTypeAhead) {
+        actions_.Note("not sent: still connecting to " + link.ConnectingTo);
+        return true;
+    }
+    link.TypeAhead.append(s);
+    return true;
+}
 
 }  // namespace vx

@@ -64,6 +64,8 @@ private:
     void ShowInfoBox();
     bool TransferRequested() const;
     void Echo(std::string_view s);
+    // Keeps s for the board while a port connects; false when none does.
+    bool TypeAhead(std::string_view s);
 
     Terminal& term_;
     HotKeyActions& actions_;

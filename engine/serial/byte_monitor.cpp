@@ -101,8 +101,11 @@ std::string ByteMonitor::Notice() const {
 }
 
 std::string MonitorHeading(TapDirection direction, Millis localWallMs, size_t bytes) {
-    return FormatWallTime(localWallMs) + (direction == TapDirection::Received ? "  rx  " : "  tx  ") +
-           std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* way = "  rx  ";
+    if (direction == TapDirection::Sent) way = "  tx  ";
+    if (direction == TapDirection::TelnetReceived) way = "  rx telnet  ";
+    if (direction == TapDirection::TelnetSent) way = "  tx telnet  ";
+    return FormatWallTime(localWallMs) + way + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::string MonitorDumpLine(size_t offset, std::span<const uint8_t> bytes) {

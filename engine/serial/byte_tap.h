@@ -14,7 +14,9 @@
 
 namespace vx {
 
-enum class TapDirection : uint8_t { Received = 0, Sent = 1 };
+// The telnet directions are a network port's own commands, beside the
+// device's bytes: the byte monitor shows them marked, the raw log never.
+enum class TapDirection : uint8_t { Received = 0, Sent = 1, TelnetReceived = 2, TelnetSent = 3 };
 
 class ByteTap {
 public:

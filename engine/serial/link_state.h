@@ -37,6 +37,11 @@ struct LinkStatus {
     // The port the terminal waits for to come back; empty when it waits
     // for none. The caption says so.
     std::string WaitingFor;
+    // The port being connected to in the background; empty when none is.
+    // Keys typed meanwhile wait in TypeAhead and are sent once it is online.
+    std::string ConnectingTo;
+    std::string TypeAhead;
+    static constexpr size_t kMaxTypeAhead = 256;
     // What the status line says about the link (waiting, reconnected), and
     // since when; empty: nothing.
     std::string LinkNote;

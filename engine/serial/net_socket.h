@@ -20,6 +20,13 @@ inline constexpr int kNetNoAnswer = 20002;        // no answer within the time l
 inline constexpr int kNetHostUnknown = 20003;     // the name did not resolve
 inline constexpr int kNetRefused = 20004;         // nothing accepts connections there
 
+// Addresses as sockaddr bytes.
+using SocketAddresses = std::vector<std::vector<uint8_t>>;
+
+// The addresses a host resolves to: 0, or the error. numericOnly takes an
+// address literal only (never asks a name server, so never waits).
+int ResolveHost(const std::string& host, uint16_t port, SocketAddresses& out, bool numericOnly = false);
+
 // One connection being made, without waiting: every address the name
 // resolves to is tried in turn until one connects.
 class ConnectAttempt {
@@ -31,6 +38,8 @@ public:
 
     // Resolves host and starts the first connect. 0, or the error.
     int Start(const std::string& host, uint16_t port);
+    // The same with the addresses resolved already.
+    int Start(SocketAddresses addresses);
     // Waits up to waitMs (0: only looks). 0 with connected set when it is
     // made, 0 alone while it is still under way, else the error (after
     // the last address failed).
@@ -42,15 +51,11 @@ public:
 
 private:
     int Next();
-    std::vector<std::vector<uint8_t>> addresses_;  // sockaddr bytes
+    SocketAddresses addresses_;
     size_t next_ = 0;
     SocketId socket_ = kNoSocket;
     int firstError_ = 0;
 };
-
-// Connects within timeoutMs: 0 and the socket, or the error (kNetNoAnswer
-// when the time ran out).
-int ConnectWithin(const std::string& host, uint16_t port, int timeoutMs, SocketId& out);
 
 // Sends what the socket takes now; 0 with sent = 0 when it takes nothing.
 int SendSome(SocketId s, const uint8_t* data, size_t n, size_t& sent);

@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/clock.h"
-
 namespace vx {
 
 namespace {
@@ -55,28 +53,43 @@ void ConnectAttempt::Cancel() {
     next_ = 0;
 }
 
-int ConnectAttempt::Start(const std::string& host, uint16_t port) {
-    Cancel();
-    firstError_ = 0;
+int ResolveHost(const std::string& host, uint16_t port, SocketAddresses& out, bool numericOnly) {
+    out.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
+    hints.ai_flags = AI_ADDRCONFIG | (numericOnly ? AI_NUMERICHOST : 0);
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
     int r = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
     if (r == EAI_ADDRFAMILY || r == EAI_NONAME) {
         // Without a configured address of the family (a loopback-only
         // machine), AI_ADDRCONFIG hides even ::1 and localhost.
-        hints.ai_flags = 0;
+        hints.ai_flags &= ~AI_ADDRCONFIG;
         r = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
     }
     if (r != 0) return r == EAI_SYSTEM ? errno : kNetHostUnknown;
     for (const addrinfo* a = list; a; a = a->ai_next) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-        addresses_.emplace_back(bytes, bytes + a->ai_addrlen);
+        out.emplace_back(bytes, bytes + a->ai_addrlen);
     }
     freeaddrinfo(list);
+    return out.empty() ? kNetHostUnknown : 0;
+}
+
+int ConnectAttempt::Start(const std::string& host, uint16_t port) {
+    SocketAddresses addresses;
+    if (const int e = ResolveHost(host, port, addresses)) {
+        Cancel();
+        return e;
+    }
+    return Start(std::move(addresses));
+}
+
+int ConnectAttempt::Start(SocketAddresses addresses) {
+    Cancel();
+    firstError_ = 0;
+    addresses_ = std::move(addresses);
     return Next();
 }
 
@@ -124,24 +137,6 @@ SocketId ConnectAttempt::Take() {
     socket_ = kNoSocket;
     if (s != kNoSocket) TuneSocket(static_cast<int>(s));
     return s;
-}
-
-int ConnectWithin(const std::string& host, uint16_t port, int timeoutMs, SocketId& out) {
-    out = kNoSocket;
-    ConnectAttempt attempt;
-    if (const int e = attempt.Start(host, port)) return e;
-    SystemClock clock;
-    const Millis deadline = clock.Now() + timeoutMs;
-    for (;;) {
-        const Millis left = deadline - clock.Now();
-        if (left <= 0) return kNetNoAnswer;
-        bool connected = false;
-        if (const int e = attempt.Poll(static_cast<int>(std::min<Millis>(left, 50)), connected)) return e;
-        if (connected) {
-            out = attempt.Take();
-            return 0;
-        }
-    }
 }
 
 int SendSome(SocketId s, const uint8_t* data, size_t n, size_t& sent) {

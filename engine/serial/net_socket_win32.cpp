@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "common/clock.h"
 #include "serial/win32_port.h"
 
 namespace vx {
@@ -48,21 +47,38 @@ void ConnectAttempt::Cancel() {
     next_ = 0;
 }
 
-int ConnectAttempt::Start(const std::string& host, uint16_t port) {
+int ResolveHost(const std::string& host, uint16_t port, SocketAddresses& out, bool numericOnly) {
     StartWinsock();
-    Cancel();
-    firstError_ = 0;
+    out.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0) return kNetHostUnknown;
     for (const addrinfo* a = list; a; a = a->ai_next) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-        addresses_.emplace_back(bytes, bytes + a->ai_addrlen);
+        out.emplace_back(bytes, bytes + a->ai_addrlen);
     }
     freeaddrinfo(list);
+    return out.empty() ? kNetHostUnknown : 0;
+}
+
+int ConnectAttempt::Start(const std::string& host, uint16_t port) {
+    SocketAddresses addresses;
+    if (const int e = ResolveHost(host, port, addresses)) {
+        Cancel();
+        return e;
+    }
+    return Start(std::move(addresses));
+}
+
+int ConnectAttempt::Start(SocketAddresses addresses) {
+    StartWinsock();
+    Cancel();
+    firstError_ = 0;
+    addresses_ = std::move(addresses);
     return Next();
 }
 
@@ -120,24 +136,6 @@ SocketId ConnectAttempt::Take() {
     socket_ = kNoSocket;
     if (s != kNoSocket) TuneSocket(AsSocket(s));
     return s;
-}
-
-int ConnectWithin(const std::string& host, uint16_t port, int timeoutMs, SocketId& out) {
-    out = kNoSocket;
-    ConnectAttempt attempt;
-    if (const int e = attempt.Start(host, port)) return e;
-    SystemClock clock;
-    const Millis deadline = clock.Now() + timeoutMs;
-    for (;;) {
-        const Millis left = deadline - clock.Now();
-        if (left <= 0) return kNetNoAnswer;
-        bool connected = false;
-        if (const int e = attempt.Poll(static_cast<int>(std::min<Millis>(left, 50)), connected)) return e;
-        if (connected) {
-            out = attempt.Take();
-            return 0;
-        }
-    }
 }
 
 int SendSome(SocketId s, const uint8_t* data, size_t n, size_t& sent) {

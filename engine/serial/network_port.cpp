@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "common/clock.h"
 
@@ -33,7 +34,9 @@ constexpr size_t kReadChunk = 4096;
 
 }  // namespace
 
-NetworkPort::NetworkPort() = default;
+NetworkPort::NetworkPort()
+    : resolve_(
+          [](const std::string& host, uint16_t port, SocketAddresses& out) { return ResolveHost(host, port, out); }) {}
 
 NetworkPort::~NetworkPort() {
     Close();
@@ -42,6 +45,8 @@ NetworkPort::~NetworkPort() {
 
 void NetworkPort::DropProbe() {
     probe_.Cancel();
+    lookup_.reset();
+    looking_ = false;
     CloseSocket(held_);
     held_ = kNoSocket;
     probeName_.clear();
@@ -56,25 +61,61 @@ std::string NetworkPort::Refusal(const std::string& path) const {
     return {};
 }
 
+bool NetworkPort::ProbeAddresses(const NetworkAddress& address, SocketAddresses& out, int& error) {
+    error = 0;
+    if (!lookup_) {
+        if (ResolveHost(address.host, address.port, out, true) == 0) return true;
+        lookup_ = std::make_shared<Lookup>();
+        try {
+            std::thread([lookup = lookup_, resolve = resolve_, host = address.host, port = address.port] {
+                SocketAddresses found;
+                const int e = resolve(host, port, found);
+                std::lock_guard lock(lookup->mutex);
+                lookup->error = e;
+                lookup->addresses = std::move(found);
+                lookup->done = true;
+            }).detach();
+        } catch (...) {
+            error = EAGAIN;
+            return false;
+        }
+    }
+    std::lock_guard lock(lookup_->mutex);
+    if (!lookup_->done) return false;
+    error = lookup_->error;
+    out = std::move(lookup_->addresses);
+    return error == 0;
+}
+
 bool NetworkPort::Present(const std::string& name) {
     // A server is there when it accepts a connection. The probe is made
-    // without waiting (at most a moment on the first look), so the window
-    // goes on while a far host does not answer.
+    // without waiting (at most a moment on the first look, and a host name
+    // is looked up on a thread of its own), so the window goes on while a
+    // far host or a name server does not answer.
     const Millis now = Wall().Now();
     if (held_ != kNoSocket) {
         if (name == probeName_ && now - probeStarted_ <= kConnectMs && SocketAlive(held_)) return true;
         DropProbe();
     }
-    bool connected = false;
-    int error = 0;
     if (name != probeName_ || now - probeStarted_ > kConnectMs) {
         DropProbe();
-        const auto address = ParseNetworkAddress(name);
-        if (!address) return false;
+        if (!ParseNetworkAddress(name)) return false;
         probeName_ = name;
         probeStarted_ = now;
-        error = probe_.Start(address->host, address->port);
-        if (error == 0) error = probe_.Poll(100, connected);
+        looking_ = true;
+    }
+    bool connected = false;
+    int error = 0;
+    if (looking_) {
+        SocketAddresses addresses;
+        if (ProbeAddresses(*ParseNetworkAddress(name), addresses, error)) {
+            looking_ = false;
+            lookup_.reset();
+            error = probe_.Start(std::move(addresses));
+            // A server on this machine answers within the moment; a far
+            // one is looked at again at the next poll.
+            if (error == 0) error = probe_.Poll(kFirstLookMs, connected);
+        }
     } else {
         error = probe_.Poll(0, connected);
     }
@@ -103,7 +144,12 @@ int NetworkPort::Open(const std::string& path) {
         std::lock_guard lock(outMutex_);
         out_.clear();
         queuedAnswers_ = 0;
+        layerOut_.clear();
     }
+    // The negotiation is kept until the first online cycle asks, so a
+    // monitor open from the start sees it.
+    layerIn_.clear();
+    layerWanted_.store(true, std::memory_order_relaxed);
     comPortOn_.store(false, std::memory_order_release);
     modemKnown_.store(false, std::memory_order_release);
     dtr_.store(true, std::memory_order_release);
@@ -115,7 +161,7 @@ int NetworkPort::Open(const std::string& path) {
     }
     DropProbe();
     if (s == kNoSocket)
-        if (const int e = ConnectWithin(address_.host, address_.port, kConnectMs, s)) return e;
+        if (const int e = Connect(s)) return e;
     socket_.store(s, std::memory_order_release);
     codec_.emplace(address_.scheme == NetScheme::Rfc2217);
     if (Telnet()) {
@@ -126,6 +172,25 @@ int NetworkPort::Open(const std::string& path) {
         }
     }
     return 0;
+}
+
+int NetworkPort::Connect(SocketId& out) {
+    ConnectAttempt attempt;
+    if (const int e = attempt.Start(address_.host, address_.port)) return e;
+    const Millis end = Wall().Now() + kConnectMs;
+    for (;;) {
+        // Looked at between short waits, so a cancel ends a connect to a
+        // silent host at once, not at the time limit.
+        if (cancel_.load(std::memory_order_acquire)) return ECANCELED;
+        const Millis left = end - Wall().Now();
+        if (left <= 0) return kNetNoAnswer;
+        bool connected = false;
+        if (const int e = attempt.Poll(static_cast<int>(std::min<Millis>(left, kCancelLookMs)), connected)) return e;
+        if (connected) {
+            out = attempt.Take();
+            return 0;
+        }
+    }
 }
 
 int NetworkPort::BuildLineSettings(std::string_view definition, LineSettings& out) {
@@ -143,6 +208,29 @@ void NetworkPort::Queue(const std::vector<uint8_t>& bytes, bool answer) {
         queuedAnswers_ += bytes.size();
     }
     out_.insert(out_.end(), bytes.begin(), bytes.end());
+    if (layerWanted_.load(std::memory_order_relaxed) && layerOut_.size() + bytes.size() <= kMaxLayerBytes)
+        layerOut_.insert(layerOut_.end(), bytes.begin(), bytes.end());
+}
+
+void NetworkPort::QueueData(const uint8_t* bytes, size_t n) {
+    std::lock_guard lock(outMutex_);
+    out_.insert(out_.end(), bytes, bytes + n);
+}
+
+void NetworkPort::TakeLayerBytes(bool wanted, LayerSink sink, void* context) {
+    layerWanted_.store(wanted, std::memory_order_relaxed);
+    if (!layerIn_.empty()) {
+        if (wanted) sink(context, false, layerIn_);
+        layerIn_.clear();
+    }
+    {
+        std::lock_guard lock(outMutex_);
+        if (layerOut_.empty()) return;
+        layerTaken_.swap(layerOut_);
+        layerOut_.clear();
+    }
+    if (wanted) sink(context, true, layerTaken_);
+    layerTaken_.clear();
 }
 
 int NetworkPort::FlushSome() {
@@ -187,7 +275,8 @@ int NetworkPort::ReceiveAvailable() {
             continue;
         }
         std::vector<uint8_t> reply;
-        codec_->Decode({buf, got}, rx_, reply);
+        const bool keep = layerWanted_.load(std::memory_order_relaxed) && layerIn_.size() + got <= kMaxLayerBytes;
+        codec_->Decode({buf, got}, rx_, reply, keep ? &layerIn_ : nullptr);
         if (!reply.empty()) Queue(reply, true);
         PublishState();
     }
@@ -216,6 +305,7 @@ template <typename Done>
 int NetworkPort::PumpUntil(int waitMs, Done done, bool& met) {
     const Millis end = Wall().Now() + waitMs;
     for (;;) {
+        if (cancel_.load(std::memory_order_acquire)) return ECANCELED;
         if (const int e = FlushSome()) return e;
         if (const int e = ReceiveAvailable()) return e;
         met = done();
@@ -228,7 +318,7 @@ int NetworkPort::PumpUntil(int waitMs, Done done, bool& met) {
             pending = !out_.empty();
         }
         waiter_.Wait(socket_.load(std::memory_order_acquire), true, pending,
-                     static_cast<int>(std::min<Millis>(left, 50)));
+                     static_cast<int>(std::min<Millis>(left, kCancelLookMs)));
     }
 }
 
@@ -318,9 +408,9 @@ int NetworkPort::Write(const uint8_t* buf, int32_t n) {
         std::vector<uint8_t> encoded;
         encoded.reserve(static_cast<size_t>(n) + 8);
         codec_->Encode({buf, static_cast<size_t>(n)}, encoded);
-        Queue(encoded);
+        QueueData(encoded.data(), encoded.size());
     } else {
-        Queue(std::vector<uint8_t>(buf, buf + n));
+        QueueData(buf, static_cast<size_t>(n));
     }
     return FlushAll();
 }

@@ -4,11 +4,13 @@
 // for the rate, format, flow control, break, DTR/RTS and the modem lines).
 // The socket is non-blocking and the I/O thread waits on it as on a tty.
 //
-// Threads: Open and ApplyLineSettings run while the link is offline, the
-// other calls of the I/O thread while it is online; each then owns the
-// socket. The break and the modem lines are only queued (any thread) and
-// sent by the socket's owner, so a command never lands inside another.
+// Threads: Open and ApplyLineSettings run while the link is offline (on
+// the thread that opens the port), the other calls of the I/O thread while
+// it is online; each then owns the socket. CancelIo ends their waits. The break and the modem lines are only queued
+// (any thread) and sent by the socket's owner, so a command never lands inside another.
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +29,10 @@ inline constexpr int kNetSettingRefused = 20010;
 class NetworkPort final : public SerialPort {
 public:
     static constexpr int kConnectMs = 5000;
+    // The longest single wait of an open: a cancel is seen within it.
+    static constexpr int kCancelLookMs = 20;
+    // How long Present waits on its first look at a server.
+    static constexpr int kFirstLookMs = 10;
     // How long a COM-PORT-OPTION and then the settings' answers are waited for.
     static constexpr int kComPortAnswerMs = 3000;
     static constexpr int kSettingAnswerMs = 2000;
@@ -36,6 +42,9 @@ public:
     // Telnet answers queued beyond this are dropped (a server that floods
     // negotiation gets no more of them).
     static constexpr size_t kMaxQueuedAnswers = 65536;
+    // Telnet bytes kept for the byte monitor between two I/O cycles, each
+    // way; beyond, they are not kept.
+    static constexpr size_t kMaxLayerBytes = 65536;
 
     NetworkPort();
     ~NetworkPort() override;
@@ -46,6 +55,8 @@ public:
     static bool TakesName(std::string_view name) { return HasScheme(name); }
 
     bool OwnsName(std::string_view name) const override { return TakesName(name); }
+    // A connect may wait seconds for a far host, and the RFC 2217 answers more.
+    bool OpensSlowly(std::string_view name) const override { return TakesName(name); }
     bool Present(const std::string& name) override;
     std::string Refusal(const std::string& path) const override;
     int Open(const std::string& path) override;
@@ -68,11 +79,16 @@ public:
     std::string CallName(const char* step) const override;
     std::string Advice(const std::string& path, int error) const override;
     std::string OpenNote() const override { return openNote_; }
+    void TakeLayerBytes(bool wanted, LayerSink sink, void* context) override;
 
     bool SetBreak(bool on) override;
     bool SetDtr(bool on) override;
     bool SetRts(bool on) override;
     bool ReadModemLines(ModemLines& out) override;
+
+    // How a host name becomes addresses (tests give a slow one).
+    using Resolver = std::function<int(const std::string& host, uint16_t port, SocketAddresses& out)>;
+    void SetResolver(Resolver resolve) { resolve_ = std::move(resolve); }
 
     // Tests: shorter waits for the server's answers.
     void SetAnswerTimes(int comPortMs, int settingMs) {
@@ -86,8 +102,13 @@ public:
 
 private:
     bool Telnet() const { return address_.scheme != NetScheme::Tcp; }
-    // Queues bytes for the server; answers beyond the limit are dropped.
+    // Connects to address_ within kConnectMs, unless cancelled first.
+    int Connect(SocketId& out);
+    // Queues telnet commands for the server (kept for the byte monitor
+    // while it wants them); answers beyond the limit are dropped.
     void Queue(const std::vector<uint8_t>& bytes, bool answer = false);
+    // Queues the device's bytes (escaped when telnet).
+    void QueueData(const uint8_t* bytes, size_t n);
     // Sends what the socket takes of the queue now.
     int FlushSome();
     // Sends the whole queue, waiting for room in short slices; a cancel
@@ -116,6 +137,10 @@ private:
     int pendingError_ = 0;  // told once the held bytes are taken
     std::mutex outMutex_;
     std::vector<uint8_t> out_;
+    // The telnet bytes for the byte monitor: sent ones under outMutex_,
+    // received ones the socket owner's.
+    std::atomic<bool> layerWanted_{false};
+    std::vector<uint8_t> layerOut_, layerIn_, layerTaken_;
     size_t queuedAnswers_ = 0;
     std::string openNote_;
     std::string refusal_;
@@ -131,6 +156,21 @@ private:
     // (ser2net opens the serial device, and with it resets many boards,
     // on every connection).
     ConnectAttempt probe_;
+    // A host name looked up for the probe on a thread of its own (a name
+    // server may take seconds); the thread leaves its result here and
+    // may outlive the port.
+    struct Lookup {
+        std::mutex mutex;
+        bool done = false;
+        int error = 0;
+        SocketAddresses addresses;
+    };
+    std::shared_ptr<Lookup> lookup_;
+    bool looking_ = false;  // the probe's addresses are still to be had
+    Resolver resolve_;
+    // The probe's addresses: an address literal at once, a name through
+    // lookup_ (false while it runs). error is set when it failed.
+    bool ProbeAddresses(const NetworkAddress& address, SocketAddresses& out, int& error);
     SocketId held_ = kNoSocket;
     std::string probeName_;
     int64_t probeStarted_ = 0;

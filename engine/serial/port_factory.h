@@ -29,6 +29,7 @@ public:
 
     bool OwnsName(std::string_view name) const override;
     bool Present(const std::string& name) override { return For(name).Present(name); }
+    bool OpensSlowly(std::string_view name) const override { return For(name).OpensSlowly(name); }
     std::string DevicePath(std::string_view name) const override;
     std::string Refusal(const std::string& path) const override;
     // Switches to the path's port layer (the link is offline: the I/O
@@ -55,6 +56,9 @@ public:
     std::string CallName(const char* step) const override { return Current().CallName(step); }
     std::string Advice(const std::string& path, int error) const override { return Current().Advice(path, error); }
     std::string OpenNote() const override { return Current().OpenNote(); }
+    void TakeLayerBytes(bool wanted, LayerSink sink, void* context) override {
+        Current().TakeLayerBytes(wanted, sink, context);
+    }
 
     bool SetBreak(bool on) override { return Current().SetBreak(on); }
     bool SetDtr(bool on) override { return Current().SetDtr(on); }

@@ -18,6 +18,10 @@ bool NetworkPortGone(int error) {
 
 std::string WaitingText(const std::string& port) { return "waiting for " + port; }
 
+std::string ConnectingText(const std::string& port) { return "connecting to " + port + " \u2026"; }
+
+std::string StoppedConnectingText(const std::string& port) { return "stopped connecting to " + port; }
+
 std::string StrangerText(const std::string& port) { return WaitingText(port) + ": another device is there now"; }
 
 void Reconnector::Start(const Connection& target, Millis now, std::optional<PortIdentity> device) {
@@ -26,11 +30,15 @@ void Reconnector::Start(const Connection& target, Millis now, std::optional<Port
     state_ = State::WaitingForPath;
     nextPoll_ = now;
     refused_ = 0;
+    opening_ = false;
     lastError_ = 0;
     opensTried_ = 0;
 }
 
-void Reconnector::Stop() { state_ = State::Idle; }
+void Reconnector::Stop() {
+    state_ = State::Idle;
+    opening_ = false;
+}
 
 bool Reconnector::TheDeviceIsThere(const std::string& path) const {
     return !device_ || MatchPort(*device_, identify_(path)) == PortMatch::Same;
@@ -66,19 +74,23 @@ bool Reconnector::Tick(Millis now) {
         }
         case State::Opening: {
             if (now < openDue_) return false;
-            if (!exists_(target_.port)) {
-                state_ = State::WaitingForPath;
-                nextPoll_ = now + kPollMs;
-                return false;
+            if (!opening_) {
+                if (!exists_(target_.port)) {
+                    state_ = State::WaitingForPath;
+                    nextPoll_ = now + kPollMs;
+                    return false;
+                }
+                // Asked at the last moment: what is there now is what opens.
+                if (!TheDeviceIsThere(target_.port)) {
+                    state_ = State::StrangerThere;
+                    nextPoll_ = now + kPollMs;
+                    return false;
+                }
+                ++opensTried_;
             }
-            // Asked at the last moment: what is there now is what opens.
-            if (!TheDeviceIsThere(target_.port)) {
-                state_ = State::StrangerThere;
-                nextPoll_ = now + kPollMs;
-                return false;
-            }
-            ++opensTried_;
             const int error = open_(target_);
+            opening_ = error == kOpening;
+            if (opening_) return false;
             if (error == 0) {
                 state_ = State::Idle;
                 return true;

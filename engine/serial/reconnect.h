@@ -46,8 +46,11 @@ public:
     };
 
     using PathExists = std::function<bool(const std::string& path)>;
-    // 0 when the link went online, else the error number.
+    // 0 when the link went online, kOpening while an open in the background
+    // goes on (it is asked again at each tick, and nothing else is asked
+    // meanwhile), else the error number.
     using TryOpen = std::function<int(const Connection& target)>;
+    static constexpr int kOpening = -1;
     using Identify = std::function<PortIdentity(const std::string& path)>;
 
     Reconnector(PathExists exists, TryOpen open, Identify identify)
@@ -85,12 +88,17 @@ private:
     Millis nextPoll_ = 0;
     Millis openDue_ = 0;
     int refused_ = 0;
+    bool opening_ = false;  // an open in the background goes on
     int lastError_ = 0;
     int opensTried_ = 0;
 };
 
 // "waiting for /dev/ttyACM0"
 std::string WaitingText(const std::string& port);
+// "connecting to rfc2217://pi:2217 …" while a background open runs, and
+// after a cancel "stopped connecting to rfc2217://pi:2217".
+std::string ConnectingText(const std::string& port);
+std::string StoppedConnectingText(const std::string& port);
 // "waiting for /dev/ttyACM0: another device is there now"
 std::string StrangerText(const std::string& port);
 

@@ -5,6 +5,7 @@
 // error number; none of them throws (a port that does is treated as broken).
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ public:
     // then it, not the file system, tells whether the port is there now.
     virtual bool OwnsName(std::string_view /*name*/) const { return false; }
     virtual bool Present(const std::string& /*name*/) { return false; }
+    // Whether opening this name may wait on something far (a network
+    // server): the session then opens it on a thread of its own.
+    virtual bool OpensSlowly(std::string_view /*name*/) const { return false; }
 
     // Why this path is not opened at all (empty: it may be): a name longer
     // than the system takes, or a device that is no port.
@@ -89,6 +93,12 @@ public:
     virtual std::string CallName(const char* step) const { return step; }
     // One sentence that tells the user how to overcome the error, or empty.
     virtual std::string Advice(const std::string& /*path*/, int /*error*/) const { return {}; }
+    // The bytes a protocol layer of the port exchanged beside the device's
+    // (telnet's commands), for the byte monitor. I/O thread, while online:
+    // while wanted they are kept, and each call hands what came since the
+    // last to sink (sent: the port's own, else the server's).
+    using LayerSink = void (*)(void* context, bool sent, std::span<const uint8_t> bytes);
+    virtual void TakeLayerBytes(bool /*wanted*/, LayerSink /*sink*/, void* /*context*/) {}
     // What the user should know about the connection that just opened
     // (a server that fell back to plain telnet), or empty.
     virtual std::string OpenNote() const { return {}; }

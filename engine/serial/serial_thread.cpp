@@ -47,6 +47,7 @@ void SerialIoThread::RunCycle() {
     tappedSent_ = false;
     if (link_.Online()) now = ReceivePhase(t0 + kPhaseMs, delivered);
     now = TransmitPhase(now, now + kPhaseMs);
+    if (link_.Online()) TakeLayerBytes();
     // Written bytes wake the GUI side only while someone watches them.
     if ((delivered || failed_ || tappedSent_) && arrivals_) arrivals_->Notify();
     WaitForWork(now - t0);
@@ -163,6 +164,19 @@ Millis SerialIoThread::TransmitPhase(Millis now, Millis deadline) {
         link_.TxBusy.store(false, std::memory_order_release);
     }
     return now;
+}
+
+void SerialIoThread::TakeLayerBytes() {
+    const bool wanted = tap_ && tap_->On();
+    port_.TakeLayerBytes(
+        wanted,
+        [](void* self, bool sent, std::span<const uint8_t> bytes) {
+            auto* thread = static_cast<SerialIoThread*>(self);
+            thread->tap_->Record(sent ? TapDirection::TelnetSent : TapDirection::TelnetReceived, thread->clock_.Now(),
+                                 bytes);
+            thread->tappedSent_ = true;
+        },
+        this);
 }
 
 void SerialIoThread::LinkFailure(int32_t code, int error) {

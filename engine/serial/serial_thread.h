@@ -54,6 +54,8 @@ private:
     template <typename Call>
     int32_t PortCall(int32_t busy, int32_t failed, int32_t threw, int& error, Call&& call);
     void Deliver(const uint8_t* bytes, int32_t count);
+    // A network port's telnet commands to the tap, while it records.
+    void TakeLayerBytes();
     void LinkFailure(int32_t code, int error);
     void WaitForWork(Millis elapsed);
     void AcknowledgeCycle();

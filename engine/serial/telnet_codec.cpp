@@ -93,7 +93,8 @@ void TelnetCodec::Subnegotiation() {
     if (comPort_) comPortAnswer_ = Answer::Yes;
 }
 
-void TelnetCodec::Decode(std::span<const uint8_t> in, std::vector<uint8_t>& data, std::vector<uint8_t>& reply) {
+void TelnetCodec::Decode(std::span<const uint8_t> in, std::vector<uint8_t>& data, std::vector<uint8_t>& reply,
+                         std::vector<uint8_t>* layer) {
     const uint8_t* p = in.data();
     const uint8_t* const end = p + in.size();
     while (p < end) {
@@ -108,6 +109,9 @@ void TelnetCodec::Decode(std::span<const uint8_t> in, std::vector<uint8_t>& data
             if (p == end) break;
         }
         const uint8_t b = *p++;
+        // A byte that adds nothing to the data is the telnet layer's.
+        const size_t dataBefore = data.size();
+        bool told = false;
         switch (phase_) {
             case Phase::Data:
                 if (b == kIac) phase_ = Phase::Iac;
@@ -169,10 +173,12 @@ void TelnetCodec::Decode(std::span<const uint8_t> in, std::vector<uint8_t>& data
                     Subnegotiation();
                     phase_ = Phase::Iac;
                     const uint8_t again[1] = {b};
-                    Decode(again, data, reply);
+                    Decode(again, data, reply, layer);
+                    told = true;
                 }
                 break;
         }
+        if (layer && !told && data.size() == dataBefore) layer->push_back(b);
     }
 }
 

@@ -43,8 +43,10 @@ public:
 
     // Splits received bytes: the device's bytes are appended to data, the
     // answers the commands need to reply. A command cut off at the end is
-    // kept and finished by the next call.
-    void Decode(std::span<const uint8_t> in, std::vector<uint8_t>& data, std::vector<uint8_t>& reply);
+    // kept and finished by the next call. layer (when given) gets every
+    // other byte, in order: the commands and the escapes around the data.
+    void Decode(std::span<const uint8_t> in, std::vector<uint8_t>& data, std::vector<uint8_t>& reply,
+                std::vector<uint8_t>* layer = nullptr);
     // The device's bytes as the server must get them: IAC doubled, and a
     // CR followed by NUL while the server has not taken binary.
     void Encode(std::span<const uint8_t> in, std::vector<uint8_t>& out) const;

@@ -11,7 +11,8 @@ LinkFacts RemoteFacet::Link() const {
     LinkFacts f;
     f.online = link.Online();
     f.waiting = !link.WaitingFor.empty();
-    f.port = f.online ? link.PortName : link.WaitingFor;
+    f.connecting = !link.ConnectingTo.empty();
+    f.port = f.online ? link.PortName : f.connecting ? link.ConnectingTo : link.WaitingFor;
     f.baud = f.online ? link.PortBaud : 0;
     f.format = f.online ? link.Last.format : "";
     f.flow = link.Last.flow;

@@ -23,7 +23,9 @@ struct LinkFacts {
     bool online = false;
     // Waiting for a lost or absent port to come (back).
     bool waiting = false;
-    std::string port;  // open, or waited for
+    // A port being connected to in the background.
+    bool connecting = false;
+    std::string port;  // open, connected to, or waited for
     int32_t baud = 0;
     std::string format;
     FlowControl flow = FlowControl::None;

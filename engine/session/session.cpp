@@ -45,10 +45,7 @@ LinkFacet::LinkFacet(Clock& clock, Host& host, SerialPort& port, Terminal& term,
       status_(status),
       ioThread_(ioThread),
       reconnect_([this](const std::string& path) { return ports_.Exists(path); },
-                 [this](const Connection& t) {
-                     const LineFormat f = ParseLineFormat(t.format);
-                     return portDriver_.OpenQuietly(t.port, t.baud, f.dataBits, f.parity, f.stopBits, t.flow);
-                 },
+                 [this](const Connection& t) { return Reopen(t); },
                  [this](const std::string& path) { return ports_.Identify(path); }) {}
 
 // The program ends with its threads still running (they may sit in a port
@@ -115,6 +112,7 @@ ConfigSettings Session::CaptureSettings(std::string_view fontName, int32_t fontS
 
 void Session::ShutDown(const std::function<void()>& saveSettings) {
     link_.StopWaiting();
+    link_.StopConnecting();
     link_.EndTransfersForClose();
     term_.log.SetActive(false);
     term_.link.LinkState.store(kOffline, std::memory_order_release);
@@ -126,12 +124,18 @@ void Session::ShutDown(const std::function<void()>& saveSettings) {
 // -------------------------------------------------------------- connection
 
 void LinkFacet::Connect(bool fromMenu) {
-    // Ctrl+Space while waiting for a port stops the waiting; CONNECT goes
-    // on to the dialog.
+    // Ctrl+Space while connecting or waiting for a port stops that;
+    // CONNECT goes on to the dialog.
+    if (!term_.link.ConnectingTo.empty() && !quietConnect_) {
+        StopConnecting();
+        if (!fromMenu) return;
+    }
     if (reconnect_.Waiting()) {
         StopWaiting();
         if (!fromMenu) return;
     }
+    // A stopped open still leaving holds the port: the look below asks it.
+    portDriver_.WaitForJob();
     ConnectPlan plan = PlanConnect(term_.link, term_.errors, clock_.Now(), fromMenu);
     switch (plan.step) {
         case ConnectStep::Refused: return;
@@ -161,11 +165,91 @@ bool LinkFacet::Open(const Connection& choice) {
     SetLinkNote({});
     LinkStatus& link = term_.link;
     const Connection good = link.Good;
+    if (port_.OpensSlowly(choice.port)) {
+        if (portDriver_.StartOpen(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits, choice.flow, false)) {
+            connectGood_ = good;
+            BeginConnecting(choice.port, false);
+        }
+        return false;
+    }
     if (!portDriver_.OpenPort(choice.port, choice.baud, f.dataBits, f.parity, f.stopBits, choice.flow)) return false;
-    NoteOpenedDevice(choice.port, good);
+    OpenedOnPurpose(choice.port, good);
+    return true;
+}
+
+void LinkFacet::OpenedOnPurpose(const std::string& port, const Connection& good) {
+    NoteOpenedDevice(port, good);
     LinkCameUp();
     if (const std::string note = port_.OpenNote(); !note.empty()) status_.Note(note);
-    return true;
+}
+
+bool LinkFacet::Connecting() const { return portDriver_.Opening(); }
+
+void LinkFacet::BeginConnecting(const std::string& port, bool quiet) {
+    LinkStatus& link = term_.link;
+    quietConnect_ = quiet;
+    waitingDetail_ = link.LinkNoteDetail;
+    link.ConnectingTo = port;
+    link.TypeAhead.clear();
+    // The status line's times count from here while it runs.
+    const Millis now = clock_.Now();
+    link.RxStamp.store(now, std::memory_order_release);
+    link.TxStamp.store(now, std::memory_order_release);
+    SetLinkNote(ConnectingText(port),
+                "Keys typed meanwhile are sent once it is online; Ctrl+Space or DISCONNECT stops it.");
+}
+
+void LinkFacet::EndConnecting(bool online) {
+    LinkStatus& link = term_.link;
+    if (online && !link.TypeAhead.empty()) term_.rings.SendText(link.TypeAhead);
+    link.ConnectingTo.clear();
+    link.TypeAhead.clear();
+}
+
+void LinkFacet::StopConnecting() {
+    LinkStatus& link = term_.link;
+    if (link.ConnectingTo.empty() || quietConnect_) return;
+    const std::string port = link.ConnectingTo;
+    portDriver_.CancelOpen();
+    EndConnecting(false);
+    // Said for a few seconds: the link note is for what still goes on.
+    SetLinkNote({});
+    status_.Note(StoppedConnectingText(port));
+}
+
+void LinkFacet::ConnectStep() {
+    using Stage = PortDriver::OpenStage;
+    if (!portDriver_.Opening()) return;
+    const Stage stage = portDriver_.StepOpen();
+    if (stage == Stage::Running || stage == Stage::Stopping || stage == Stage::Idle) return;
+    if (quietConnect_) {
+        // The reconnect takes it at its step, in this tick.
+        quietResult_ = stage == Stage::Online ? 0 : portDriver_.OpenError();
+        return;
+    }
+    const std::string port = term_.link.ConnectingTo;
+    EndConnecting(stage == Stage::Online);
+    SetLinkNote({});
+    if (stage == Stage::Online) OpenedOnPurpose(port, connectGood_);
+}
+
+int LinkFacet::Reopen(const Connection& target) {
+    const LineFormat f = ParseLineFormat(target.format);
+    if (!port_.OpensSlowly(target.port))
+        return portDriver_.OpenQuietly(target.port, target.baud, f.dataBits, f.parity, f.stopBits, target.flow);
+    if (quietResult_) {
+        const int result = *quietResult_;
+        quietResult_.reset();
+        EndConnecting(result == 0);
+        if (result != 0) SetLinkNote(WaitingText(target.port) + " (" + port_.MessageText(result) + ")", waitingDetail_);
+        return result;
+    }
+    // A cancelled open still leaving is waited out first.
+    if (portDriver_.Opening()) return Reconnector::kOpening;
+    if (!portDriver_.StartOpen(target.port, target.baud, f.dataBits, f.parity, f.stopBits, target.flow, true))
+        return portDriver_.OpenError();
+    BeginConnecting(target.port, true);
+    return Reconnector::kOpening;
 }
 
 void LinkFacet::LinkCameUp() {
@@ -197,6 +281,7 @@ void LinkFacet::Disconnect() {
     StopWaiting();
     EndTransfersForClose();
     SetLinkNote({});
+    StopConnecting();
     if (term_.link.LinkState.load(std::memory_order_acquire) == kOnline) portDriver_.ClosePort();
 }
 
@@ -254,6 +339,11 @@ void LinkFacet::ShowWaitingNote() {
 // The "waiting for PORT" note goes with the waiting.
 void LinkFacet::StopWaiting() {
     if (reconnect_.Waiting()) SetLinkNote({});
+    if (quietConnect_ && !term_.link.ConnectingTo.empty()) {
+        portDriver_.CancelOpen();
+        EndConnecting(false);
+    }
+    quietResult_.reset();
     reconnect_.Stop();
     term_.link.WaitingFor.clear();
 }
@@ -297,6 +387,7 @@ void LinkFacet::ReconnectStep() {
 
 void TickFacet::Receive() {
     tapFeed_.Take();
+    link_.ConnectStep();
     link_.ReconnectStep();
     const std::optional<Millis> tickStart = term_.pump.StartTick();
     if (!tickStart) return;
@@ -307,11 +398,12 @@ void TickFacet::Receive() {
     windowTick_.PlaceCursorBlock(window_);
 }
 
-// The reconnect is stepped by the tick, which therefore keeps its pace while
-// a lost link waits to be taken up or the port to come back.
+// The reconnect and a background open are stepped by the tick, which
+// therefore keeps its pace while a lost link waits to be taken up, the port
+// to come back or a server to answer.
 int TickFacet::ReceiveDelay() {
-    const bool reconnecting =
-        link_.WaitingForPort() || IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
+    const bool reconnecting = link_.WaitingForPort() || link_.Connecting() ||
+                              IsLinkFailureCode(term_.errors.ErrorCode.load(std::memory_order_acquire));
     if (reconnecting || windowTick_.CountsDown() || windowTick_.CursorMoveUnseen() || windowTick_.NoteUnseen())
         return ReceivePump::kTickMs;
     return term_.pump.NextTickDelay(clock_.Now(), windowTick_.LampTest());

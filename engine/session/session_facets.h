@@ -80,6 +80,9 @@ public:
     void SetAutoReconnect(bool on);
     bool WaitingForPort() const { return reconnect_.Waiting(); }
     const Reconnector& Reconnecting() const { return reconnect_; }
+    // A port is being opened in the background (a network server reached),
+    // or a cancelled open has not left yet.
+    bool Connecting() const;
 
     // What the Enter key sends (the menu's "Enter sends", --enter).
     EnterSends EnterKey() const { return keys_.Enter; }
@@ -95,8 +98,21 @@ private:
     friend class Session;
     friend class TickFacet;
 
-    // Opens the chosen connection; true when the link went online.
+    // Opens the chosen connection; true when the link went online (a port
+    // that opens slowly opens in the background: false, and ConnectStep
+    // tells the end).
     bool Open(const Connection& choice);
+    void OpenedOnPurpose(const std::string& port, const Connection& good);
+    // The background open of a port that may wait on a server: the note,
+    // keys typed meanwhile, and at each tick what came of it. quiet: the
+    // reconnect's own open, whose end Reopen hands to the reconnect.
+    void BeginConnecting(const std::string& port, bool quiet);
+    void EndConnecting(bool online);
+    void ConnectStep();
+    // Ctrl+Space, DISCONNECT, closing the window: an open on purpose stops.
+    void StopConnecting();
+    // The reconnect's open: at once, or in the background step by step.
+    int Reopen(const Connection& target);
     // What device opened at port; a port that cannot be found again gives
     // the remembered connection back to good, the one before it.
     void NoteOpenedDevice(const std::string& port, const Connection& good);
@@ -136,6 +152,13 @@ private:
     std::optional<PortIdentity> openedDevice_;
     Reconnector::State shownWaitState_ = Reconnector::State::Idle;
     Millis presentPortsStamp_ = 0;
+    // The background open's: the good connection before it, whether it is
+    // the reconnect's, the waiting note's detail before it, and the
+    // reconnect's result not taken yet.
+    Connection connectGood_;
+    bool quietConnect_ = false;
+    std::string waitingDetail_;
+    std::optional<int> quietResult_;
 };
 
 // The ticks that move the session on: receive (15 ms), transfer (its own

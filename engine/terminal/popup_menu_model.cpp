@@ -9,8 +9,10 @@ PopupMenuState PopupMenuRules(const Terminal& term) {
     const bool logging = term.log.LogActive();
     const bool pasting = term.Pasting();
     PopupMenuState m;
-    m.connectVisible = offline;
-    m.disconnectVisible = !offline;
+    // DISCONNECT stops a connect in progress.
+    const bool connecting = !term.link.ConnectingTo.empty();
+    m.connectVisible = offline && !connecting;
+    m.disconnectVisible = !offline || connecting;
     m.logToFileVisible = !logging;
     m.stopLoggingVisible = logging;
     m.pasteVisible = !pasting;

@@ -135,7 +135,8 @@ StatusLineView ComputeStatusLine(const Terminal& term, const StatusInputs& in, c
     const Millis cycle = link.CycleStamp.load(std::memory_order_acquire);
     const Millis rxFrom = in.linkStalled ? cycle : link.RxStamp.load(std::memory_order_acquire);
     const Millis txFrom = in.linkStalled ? cycle : link.TxStamp.load(std::memory_order_acquire);
-    const bool timesShown = linkState != kOffline || in.linkStalled || lampTest;
+    // While connecting they count from the connect's start.
+    const bool timesShown = linkState != kOffline || !link.ConnectingTo.empty() || in.linkStalled || lampTest;
     v.Label(StatusField::RxAge) = {ElapsedCaption(in.now - rxFrom), StallColour(in.linkStalled, link.RxBusy.load()),
                                    timesShown};
     v.Label(StatusField::TxAge) = {ElapsedCaption(in.now - txFrom), StallColour(in.linkStalled, link.TxBusy.load()),

@@ -12,6 +12,8 @@ class SessionProbe {
 public:
     static Terminal& Term(Session& s) { return s.term_; }
     static WindowTick& Window(Session& s) { return s.windowTick_; }
+    // A background open runs, or a cancelled one has not left yet.
+    static bool Connecting(const Session& s) { return s.portDriver_.Opening(); }
     // When the tick before the next one came, as a loaded loop has it.
     static void SetLastTickCall(ReceivePump& pump, Millis at) { pump.lastTickCall_ = at; }
 };
