@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "support/app_support.h"
+#include "support/view_probe.h"
 #include "byte_monitor_window.h"
 #include "main_window.h"
 
@@ -18,6 +19,7 @@ namespace vx {
 namespace {
 
 using test::App;
+using test::ViewProbe;
 
 class ByteMonitorWindowTest : public ::testing::Test {
 protected:
@@ -27,7 +29,7 @@ protected:
         return std::make_unique<MainWindow>(std::move(o));
     }
     static void Receive(MainWindow& f, std::string_view s) {
-        f.TerminalSession().Bytes().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+        f.View().TerminalSession().Bytes().Receive({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
     }
     static QAction* MonitorItem(MainWindow& f) { return f.PopupMenu()->findChild<QAction*>("ByteMonitorItem"); }
 
@@ -42,10 +44,10 @@ TEST_F(ByteMonitorWindowTest, TheMenuItemOpensAndClosesItBesideTheTerminal) {
     f->PreparePopupMenu();
     ASSERT_FALSE(item->isChecked());
     item->trigger();  // checkable: checks it, as a click does
-    ByteMonitorWindow* w = f->MonitorWindow();
+    ByteMonitorWindow* w = ViewProbe::MonitorWindow(f->View());
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->isVisible());
-    EXPECT_TRUE(f->TerminalSession().Monitor().IsOpen());
+    EXPECT_TRUE(f->View().TerminalSession().Monitor().IsOpen());
     // Beside the terminal, never over it, when the screen holds both.
     const QRect room = f->screen()->availableGeometry();
     if (room.width() >= f->frameGeometry().width() + w->frameGeometry().width()) {
@@ -60,9 +62,9 @@ TEST_F(ByteMonitorWindowTest, TheMenuItemOpensAndClosesItBesideTheTerminal) {
 
     // Closed by its close box: the session stops copying and keeps nothing.
     w->close();
-    EXPECT_FALSE(f->TerminalSession().Monitor().IsOpen());
+    EXPECT_FALSE(f->View().TerminalSession().Monitor().IsOpen());
     Receive(*f, "unseen");
-    EXPECT_EQ(f->TerminalSession().Monitor().Dump().ChunkCount(), 0u);
+    EXPECT_EQ(f->View().TerminalSession().Monitor().Dump().ChunkCount(), 0u);
     f->PreparePopupMenu();
     EXPECT_FALSE(item->isChecked());
 }
@@ -73,7 +75,7 @@ TEST_F(ByteMonitorWindowTest, FollowsTheNewestLinesUnlessScrolledBack) {
     auto f = Make(std::move(o));
     f->show();
     f->OnActivated();
-    ByteMonitorWindow* w = f->MonitorWindow();
+    ByteMonitorWindow* w = ViewProbe::MonitorWindow(f->View());
     ASSERT_TRUE(w);
     w->resize(700, 300);
     for (int i = 0; i < 50; ++i) Receive(*f, std::string(40, static_cast<char>('a' + i % 26)));
@@ -94,23 +96,23 @@ TEST_F(ByteMonitorWindowTest, FollowsTheNewestLinesUnlessScrolledBack) {
 TEST_F(ByteMonitorWindowTest, PauseAndClearButtons) {
     auto f = Make();
     f->show();
-    f->ShowByteMonitor(true);
-    ByteMonitorWindow* w = f->MonitorWindow();
+    f->View().ShowByteMonitor(true);
+    ByteMonitorWindow* w = ViewProbe::MonitorWindow(f->View());
     ASSERT_TRUE(w);
     Receive(*f, "one");
     auto* pause = w->findChild<QPushButton*>("MonitorPause");
     auto* clear = w->findChild<QPushButton*>("MonitorClear");
     ASSERT_TRUE(pause && clear);
     pause->click();
-    EXPECT_TRUE(f->TerminalSession().Monitor().Dump().Paused());
+    EXPECT_TRUE(f->View().TerminalSession().Monitor().Dump().Paused());
     EXPECT_TRUE(w->NoticeLabel()->text().endsWith("; paused"));
-    const uint64_t end = f->TerminalSession().Monitor().Dump().EndLine();
+    const uint64_t end = f->View().TerminalSession().Monitor().Dump().EndLine();
     Receive(*f, "two");
-    EXPECT_EQ(f->TerminalSession().Monitor().Dump().EndLine(), end);
+    EXPECT_EQ(f->View().TerminalSession().Monitor().Dump().EndLine(), end);
     pause->click();
-    EXPECT_FALSE(f->TerminalSession().Monitor().Dump().Paused());
+    EXPECT_FALSE(f->View().TerminalSession().Monitor().Dump().Paused());
     clear->click();
-    EXPECT_EQ(f->TerminalSession().Monitor().Dump().HeldBytes(), 0u);
+    EXPECT_EQ(f->View().TerminalSession().Monitor().Dump().HeldBytes(), 0u);
     EXPECT_EQ(w->NoticeLabel()->text(), "0 bytes held (4 MiB at most)");
 }
 

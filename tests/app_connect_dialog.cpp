@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "support/session_probe.h"
+#include "support/view_probe.h"
 #include "support/app_support.h"
 #include "connect_dialog.h"
 #include "main_window.h"
@@ -25,6 +26,7 @@ namespace {
 
 using test::App;
 using test::SessionProbe;
+using test::ViewProbe;
 
 using test::FindAction;
 
@@ -295,25 +297,25 @@ TEST_F(ConnectCommandTest, DialogOpenWhileShownAndCancelOpensNothing) {
         bool shown = false, openFlag = false, pictureShown = false;
         WhenDialogUp([&](ConnectDialog& d) {
             shown = true;
-            openFlag = f->DialogOpen;
-            f->ReceiveTick();
-            pictureShown = !f->Screen()->FocusPictureLabel()->isHidden();
+            openFlag = ViewProbe::DialogOpen(f->View());
+            ViewProbe::ReceiveTick(f->View());
+            pictureShown = !f->View().Screen()->FocusPictureLabel()->isHidden();
             d.CancelButton()->click();
         });
-        f->ConnectCommand(fromMenu);
+        f->View().ConnectCommand(fromMenu);
         EXPECT_TRUE(shown);
         EXPECT_TRUE(openFlag);
         EXPECT_TRUE(pictureShown);
-        EXPECT_FALSE(f->DialogOpen);
-        EXPECT_FALSE(f->TerminalSession().Link().Online());
+        EXPECT_FALSE(ViewProbe::DialogOpen(f->View()));
+        EXPECT_FALSE(f->View().TerminalSession().Link().Online());
     }
 }
 
 TEST_F(ConnectCommandTest, StuckThreadPostsTheBusyCodeInsteadOfTheDialog) {
     auto f = Make();
-    Session& s = f->TerminalSession();
+    Session& s = f->View().TerminalSession();
     SessionProbe::StallIo(s, SessionProbe::Now(s) - 5000, kBusyRead);
-    f->ConnectCommand(true);  // a dialog would block here
+    f->View().ConnectCommand(true);  // a dialog would block here
     const SessionProbe::PendingError e = SessionProbe::Pending(s);
     EXPECT_EQ(e.code, 10);
     EXPECT_EQ(e.data[0], kBusyRead);
@@ -331,7 +333,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     const std::string slave = ptsname(master);
 
     auto f = Make();
-    Session& s = f->TerminalSession();
+    Session& s = f->View().TerminalSession();
     SessionProbe::Hold(s, true);
     WhenDialogUp([&](ConnectDialog& d) {
         d.EditCheck()->click();
@@ -339,7 +341,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.BaudBox()->setCurrentText("115200");
         d.OkButton()->click();
     });
-    f->ConnectCommand(true);
+    f->View().ConnectCommand(true);
     ASSERT_TRUE(s.Link().Online());
     EXPECT_EQ(s.Link().Status().PortName, slave);
     EXPECT_EQ(s.Link().Status().Last.port, slave);
@@ -348,7 +350,7 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
     EXPECT_EQ(SessionProbe::EscapeStamp(s), s.Link().Status().ConnectStamp);
     EXPECT_FALSE(SessionProbe::Snapshot(s).held);
 
-    f->DisconnectCommand();
+    f->View().DisconnectCommand();
     EXPECT_FALSE(s.Link().Online());
     EXPECT_EQ(s.Link().Status().PortName, "");
 
@@ -358,10 +360,10 @@ TEST_F(ConnectCommandTest, ConnectThroughTheDialogAndReconnectByHotKey) {
         d.CancelButton()->click();
     });
     SessionProbe::StampIoCycle(s, SessionProbe::Now(s));  // no I/O thread here to keep it fresh
-    f->ConnectCommand(false);                             // Ctrl+Space offline with a remembered port
+    f->View().ConnectCommand(false);                      // Ctrl+Space offline with a remembered port
     EXPECT_TRUE(s.Link().Online());
     EXPECT_EQ(s.Link().Status().Last.port, slave);
-    f->DisconnectCommand();
+    f->View().DisconnectCommand();
     EXPECT_FALSE(s.Link().Online());
     EXPECT_FALSE(dialogShown);
     close(master);

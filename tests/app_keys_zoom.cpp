@@ -28,6 +28,7 @@
 #include "screen_renderer.h"
 #include "settings/config_file.h"
 #include "support/app_support.h"
+#include "support/view_probe.h"
 #include "support/session_probe.h"
 
 namespace vx {
@@ -36,6 +37,7 @@ namespace {
 using test::App;
 using test::FindAction;
 using test::SessionProbe;
+using test::ViewProbe;
 
 // A control of its own: takes the focus with Tab and is not the inner
 // editor of a combo or spin box (which hands its focus to the box).
@@ -151,11 +153,11 @@ TEST_F(KeysZoomTest, PaletteEditorEntriesAreChosenByKeys) {
 TEST_F(KeysZoomTest, EveryControlOfTheWindowAndTheMonitorHasAName) {
     auto f = Make();
     EXPECT_EQ(Nameless(f.get()), QStringList());
-    EXPECT_FALSE(AccessibleName(f->FindBarWidget()->Line()).isEmpty());
-    f->ShowByteMonitor(true);
-    ASSERT_TRUE(f->MonitorWindow());
-    EXPECT_EQ(Nameless(f->MonitorWindow()), QStringList());
-    f->ShowByteMonitor(false);
+    EXPECT_FALSE(AccessibleName(ViewProbe::Finder(f->View())->Line()).isEmpty());
+    f->View().ShowByteMonitor(true);
+    ASSERT_TRUE(ViewProbe::MonitorWindow(f->View()));
+    EXPECT_EQ(Nameless(ViewProbe::MonitorWindow(f->View())), QStringList());
+    f->View().ShowByteMonitor(false);
 }
 
 // The font and file choosers Qt builds leave controls unnamed; named,
@@ -177,10 +179,10 @@ TEST_F(KeysZoomTest, TheChoosersQtBuildsAreNamed) {
 // zoomed block points at its 1x pixel.
 TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
     auto f = Make();
-    SessionProbe::Feed(f->TerminalSession(),
+    SessionProbe::Feed(f->View().TerminalSession(),
                        "\x1b[1;31mred\x1b[0m\r\n\x10INK 255 255 0 1\r\n\x10LINE 0 0 639 383\r\n\x1b[7;12H");
-    f->TerminalSession().Ticks().Receive();
-    ScreenPanel* s = f->Screen();
+    f->View().TerminalSession().Ticks().Receive();
+    ScreenPanel* s = f->View().Screen();
     s->UpdateChanged();
     // The children over the picture: the cursor block, and the focus
     // picture of a window that is not active.
@@ -193,8 +195,8 @@ TEST_F(KeysZoomTest, TheZoomedPanelIsThe1xPictureByWholePixels) {
         s->SetZoom(k);
         EXPECT_EQ(s->size(), QSize(640 * k, 384 * k));
         EXPECT_EQ(s->CursorBlockLabel()->size(), QSize(8 * k, 16 * k));
-        f->PlaceCursorBlock();
-        const TerminalSnapshot at = SessionProbe::Snapshot(f->TerminalSession());
+        f->View().PlaceCursorBlock();
+        const TerminalSnapshot at = SessionProbe::Snapshot(f->View().TerminalSession());
         EXPECT_EQ(s->CursorBlockLabel()->pos(), QPoint((at.cursorCol - 1) * 8 * k, (at.cursorRow - 1) * 16 * k));
         EXPECT_EQ(s->FocusPictureLabel()->width(), 150 * k);
         EXPECT_EQ(s->ScreenImage(), at1x) << "the 1x picture is kept";
@@ -215,7 +217,7 @@ TEST_F(KeysZoomTest, AZoomThatDoesNotFitIsKeptButNotDrawn) {
     {
         auto f = Make();
         EXPECT_EQ(f->ZoomSetting(), ZoomChoice::X3);
-        EXPECT_EQ(f->Screen()->Zoom(), 1);
+        EXPECT_EQ(f->View().Screen()->Zoom(), 1);
         f->PreparePopupMenu();
         EXPECT_TRUE(FindAction(f->PopupMenu(), "&3\u00d7")->isChecked());
         EXPECT_FALSE(FindAction(f->PopupMenu(), "&3\u00d7")->isEnabled());
@@ -223,7 +225,7 @@ TEST_F(KeysZoomTest, AZoomThatDoesNotFitIsKeptButNotDrawn) {
         EXPECT_TRUE(FindAction(f->PopupMenu(), "&1\u00d7")->isEnabled());
         EXPECT_TRUE(FindAction(f->PopupMenu(), "&fit the window")->isEnabled());
         f->ChooseZoom(ZoomChoice::Fit);
-        EXPECT_EQ(f->Screen()->Zoom(), 1);
+        EXPECT_EQ(f->View().Screen()->Zoom(), 1);
         f->ShutDown();
     }
     ConfigSettings saved;

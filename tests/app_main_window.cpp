@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "support/session_probe.h"
+#include "support/view_probe.h"
 #include "support/app_support.h"
 #include "input/hot_key_texts.h"
 #include "main_window.h"
@@ -37,6 +38,7 @@ namespace {
 
 using test::App;
 using test::SessionProbe;
+using test::ViewProbe;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -46,24 +48,24 @@ protected:
         o.startThreads = false;
         return std::make_unique<MainWindow>(std::move(o));
     }
-    static void Feed(MainWindow& f, std::string_view bytes) { SessionProbe::Feed(f.TerminalSession(), bytes); }
-    static TerminalSnapshot Snap(MainWindow& f) { return SessionProbe::Snapshot(f.TerminalSession()); }
+    static void Feed(MainWindow& f, std::string_view bytes) { SessionProbe::Feed(f.View().TerminalSession(), bytes); }
+    static TerminalSnapshot Snap(MainWindow& f) { return SessionProbe::Snapshot(f.View().TerminalSession()); }
     // The renderer the replay tool uses, at the session's cell size.
     static ScreenRenderer Renderer(MainWindow& f) {
-        const ScreenFacet& s = f.TerminalSession().Screen();
-        return ScreenRenderer(f.Screen()->ScreenFont(), s.CellWidth(), s.CellHeight());
+        const ScreenFacet& s = f.View().TerminalSession().Screen();
+        return ScreenRenderer(f.View().Screen()->ScreenFont(), s.CellWidth(), s.CellHeight());
     }
     // What the replay tool renders for the terminal's present state.
     static QImage Reference(MainWindow& f) {
-        const ScreenFacet& s = f.TerminalSession().Screen();
+        const ScreenFacet& s = f.View().TerminalSession().Screen();
         return Renderer(f).Compose(s.Surface(), s.Graphics());
     }
     static QImage ReferenceView(MainWindow& f) {
-        const ScreenFacet& s = f.TerminalSession().Screen();
+        const ScreenFacet& s = f.View().TerminalSession().Screen();
         return Renderer(f).ComposeView(s.Surface(), s.HistoryView(), s.Graphics());
     }
     static QSize Cell(MainWindow& f) {
-        return {f.TerminalSession().Screen().CellWidth(), f.TerminalSession().Screen().CellHeight()};
+        return {f.View().TerminalSession().Screen().CellWidth(), f.View().TerminalSession().Screen().CellHeight()};
     }
     static void Key(MainWindow& f, QEvent::Type type, int key, const QString& text = {}) {
         QKeyEvent e(type, key, Qt::NoModifier, text);
@@ -96,74 +98,76 @@ TEST_F(MainWindowTest, LayoutFollowsTheDefaultFont) {
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(f->ScreenFont().size, 9);
     ASSERT_EQ(Cell(*f), QSize(8, 16));
-    const int labelHeight = f->StatusWidget(StatusField::CharKey)->height();
+    const int labelHeight = ViewProbe::StatusWidget(f->View(), StatusField::CharKey)->height();
     // The status line, the note's line under it, then the framed screen.
-    EXPECT_EQ(f->LinkNoteWidget()->geometry().top(), labelHeight + 4);
-    EXPECT_EQ(f->Screen()->geometry(), QRect(2, 2 * labelHeight + 8, 640, 384));
+    EXPECT_EQ(ViewProbe::LinkNote(f->View())->geometry().top(), labelHeight + 4);
+    EXPECT_EQ(f->View().Screen()->geometry(), QRect(2, 2 * labelHeight + 8, 640, 384));
     EXPECT_EQ(f->size(), QSize(644, 2 * labelHeight + 6 + 388));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
     const int lefts[8] = {2, 175, 222, 270, 312, 384, 456, 534};
     const int widths[8] = {161, 35, 35, 35, 65, 65, 65, 105};
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_EQ(f->StatusWidget(StatusField(n))->geometry(), QRect(lefts[n - 1], 2, widths[n - 1], labelHeight)) << n;
-        EXPECT_EQ(f->StatusWidget(StatusField(n))->font().family(), "Courier New") << n;
-        EXPECT_FALSE(f->StatusWidget(StatusField(n))->toolTip().trimmed().isEmpty()) << n;
+        EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField(n))->geometry(),
+                  QRect(lefts[n - 1], 2, widths[n - 1], labelHeight))
+            << n;
+        EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField(n))->font().family(), "Courier New") << n;
+        EXPECT_FALSE(ViewProbe::StatusWidget(f->View(), StatusField(n))->toolTip().trimmed().isEmpty()) << n;
     }
-    EXPECT_EQ(f->StatusWidget(StatusField::RxAge)->toolTip(), " time since last Rx ");
-    EXPECT_EQ(f->Screen()->CursorBlockLabel()->size(), QSize(8, 16));
+    EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField::RxAge)->toolTip(), " time since last Rx ");
+    EXPECT_EQ(f->View().Screen()->CursorBlockLabel()->size(), QSize(8, 16));
 }
 
 TEST_F(MainWindowTest, TimersStartAtTheFirstActivationOnly) {
     auto f = Make();
     EXPECT_DOUBLE_EQ(f->windowOpacity(), 0.0);
-    EXPECT_FALSE(f->receiveTimer.isActive());
-    EXPECT_FALSE(f->transferTimer.isActive());
-    EXPECT_FALSE(f->errorTimer.isActive());
-    EXPECT_EQ(f->receiveTimer.interval(), 15);
-    EXPECT_EQ(f->transferTimer.interval(), 300);
-    EXPECT_EQ(f->errorTimer.interval(), 300);
+    EXPECT_FALSE(ViewProbe::ReceiveTimer(f->View()).isActive());
+    EXPECT_FALSE(ViewProbe::TransferTimer(f->View()).isActive());
+    EXPECT_FALSE(ViewProbe::ErrorTimer(f->View()).isActive());
+    EXPECT_EQ(ViewProbe::ReceiveTimer(f->View()).interval(), 15);
+    EXPECT_EQ(ViewProbe::TransferTimer(f->View()).interval(), 300);
+    EXPECT_EQ(ViewProbe::ErrorTimer(f->View()).interval(), 300);
 
     f->OnActivated();
-    EXPECT_TRUE(f->receiveTimer.isActive());
+    EXPECT_TRUE(ViewProbe::ReceiveTimer(f->View()).isActive());
     // The other two rest until they have work: a paste, an error to show.
-    EXPECT_FALSE(f->transferTimer.isActive());
-    EXPECT_FALSE(f->errorTimer.isActive());
-    SessionProbe::SetPaste(f->TerminalSession(), "x\r", 2, 1);
-    SessionProbe::PostError(f->TerminalSession(), kErrorMissingDigit);
-    f->ReceiveTick();
-    EXPECT_TRUE(f->transferTimer.isActive());
-    EXPECT_EQ(f->transferTimer.interval(), 300);
-    EXPECT_TRUE(f->errorTimer.isActive());
+    EXPECT_FALSE(ViewProbe::TransferTimer(f->View()).isActive());
+    EXPECT_FALSE(ViewProbe::ErrorTimer(f->View()).isActive());
+    SessionProbe::SetPaste(f->View().TerminalSession(), "x\r", 2, 1);
+    SessionProbe::PostError(f->View().TerminalSession(), kErrorMissingDigit);
+    ViewProbe::ReceiveTick(f->View());
+    EXPECT_TRUE(ViewProbe::TransferTimer(f->View()).isActive());
+    EXPECT_EQ(ViewProbe::TransferTimer(f->View()).interval(), 300);
+    EXPECT_TRUE(ViewProbe::ErrorTimer(f->View()).isActive());
     // (Its tick would show the message; with the slot emptied it stops.)
-    SessionProbe::ClearError(f->TerminalSession());
-    f->ErrorTick();
-    EXPECT_FALSE(f->errorTimer.isActive());
-    SessionProbe::DropPaste(f->TerminalSession());
-    f->TransferTick();
-    EXPECT_FALSE(f->transferTimer.isActive());
-    EXPECT_TRUE(f->AppActive());
-    EXPECT_TRUE(f->VolumePanel()->isHidden());
+    SessionProbe::ClearError(f->View().TerminalSession());
+    ViewProbe::ErrorTick(f->View());
+    EXPECT_FALSE(ViewProbe::ErrorTimer(f->View()).isActive());
+    SessionProbe::DropPaste(f->View().TerminalSession());
+    ViewProbe::TransferTick(f->View());
+    EXPECT_FALSE(ViewProbe::TransferTimer(f->View()).isActive());
+    EXPECT_TRUE(ViewProbe::KeysHere(f->View()));
+    EXPECT_TRUE(ViewProbe::VolumePanel(f->View())->isHidden());
 
     // Coming back later restamps nothing.
-    SessionProbe::SetReceivedAt(f->TerminalSession(), 5);
+    SessionProbe::SetReceivedAt(f->View().TerminalSession(), 5);
     f->OnDeactivated();
-    EXPECT_FALSE(f->AppActive());
+    EXPECT_FALSE(ViewProbe::KeysHere(f->View()));
     f->OnActivated();
-    EXPECT_EQ(f->TerminalSession().Link().Status().RxStamp.load(), 5);
+    EXPECT_EQ(f->View().TerminalSession().Link().Status().RxStamp.load(), 5);
 }
 
 TEST_F(MainWindowTest, FirstTickSetsTheOfflineCaption) {
     auto f = Make();
     EXPECT_EQ(f->windowTitle(), "Vexilon64");
     f->OnActivated();
-    f->ReceiveTick();
+    ViewProbe::ReceiveTick(f->View());
     EXPECT_EQ(f->windowTitle().toStdString(), WindowTick::OfflineCaption());
-    EXPECT_EQ(f->HostSeam().ApplicationTitle(), "offline");
+    EXPECT_EQ(f->View().HostSeam().ApplicationTitle(), "offline");
 }
 
 TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
     auto f = Make();
-    ScreenPanel* p = f->Screen();
+    ScreenPanel* p = f->View().Screen();
     const char* steps[] = {
         "READY\r\n\033[1;33mbold yellow\033[0m and \033[7mreverse\033[0m\r\n",
         "\033[10;5Hpositioned\033[3;20r\033[20;1H\r\nscrolled\r\n\r\n\r\n",
@@ -186,7 +190,7 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
         EXPECT_FALSE(p->NeedsRepaint());
         EXPECT_TRUE(shown == Reference(*f)) << "after: " << step;
     }
-    f->ClearCommand(1);
+    f->View().ClearCommand(1);
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
     EXPECT_FALSE(Snap(*f).graphicsVisible);
 }
@@ -202,32 +206,32 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
         QLabel* hint = hintOf(*f);
         ASSERT_NE(hint, nullptr);
         EXPECT_TRUE(hint->isVisibleTo(f.get()));
-        EXPECT_NE(hint->parentWidget(), f->Screen());
-        EXPECT_TRUE(f->Screen()->geometry().contains(hint->geometry()));
+        EXPECT_NE(hint->parentWidget(), f->View().Screen());
+        EXPECT_TRUE(f->View().Screen()->geometry().contains(hint->geometry()));
         EXPECT_TRUE(hint->text().contains("Alt+M")) << hint->text().toStdString();
         EXPECT_TRUE(hint->text().contains("opens the connect dialog")) << hint->text().toStdString();
-        EXPECT_TRUE(f->Screen()->ScreenImage() == Reference(*f));
+        EXPECT_TRUE(f->View().Screen()->ScreenImage() == Reference(*f));
         // Typing offline echoes onto the screen: the hint goes, for good.
         Feed(*f, "10 PRINT\r\n");
-        f->SyncTimers();
+        f->View().SyncTimers();
         EXPECT_FALSE(hint->isVisibleTo(f.get()));
         Feed(*f, "\033[2J");
-        f->SyncTimers();
+        f->View().SyncTimers();
         EXPECT_FALSE(hint->isVisibleTo(f.get()));
     }
     {
         // The last port is named; coming online removes the hint.
         auto f = Make();
-        SessionProbe::RememberLast(f->TerminalSession(), "/dev/ttyACM0", 115200);
+        SessionProbe::RememberLast(f->View().TerminalSession(), "/dev/ttyACM0", 115200);
         f->OnActivated();
         QLabel* hint = hintOf(*f);
         EXPECT_TRUE(hint->text().contains("the last port: /dev/ttyACM0 at 115200")) << hint->text().toStdString();
         EXPECT_TRUE(hint->isVisibleTo(f.get()));
-        SessionProbe::GoOnline(f->TerminalSession());
-        f->SyncTimers();
+        SessionProbe::GoOnline(f->View().TerminalSession());
+        f->View().SyncTimers();
         EXPECT_FALSE(hint->isVisibleTo(f.get()));
-        SessionProbe::GoOffline(f->TerminalSession());
-        f->SyncTimers();
+        SessionProbe::GoOffline(f->View().TerminalSession());
+        f->View().SyncTimers();
         EXPECT_FALSE(hint->isVisibleTo(f.get()));
     }
     {
@@ -235,7 +239,7 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
         MainWindow::Options o;
         o.connect = Connection{"/nonexistent/ttyX", 9600, "8-N-1", FlowControl::None};
         auto f = Make(o);
-        f->TerminalSession().Link().SetAutoReconnect(true);
+        f->View().TerminalSession().Link().SetAutoReconnect(true);
         f->OnActivated();
         EXPECT_FALSE(hintOf(*f)->isVisibleTo(f.get()));
     }
@@ -243,8 +247,8 @@ TEST_F(MainWindowTest, StartHintOverTheEmptyScreenUntilTheFirstConnectOrCharacte
 
 TEST_F(MainWindowTest, ScrolledBackViewMatchesTheReplaysPicture) {
     auto f = Make();
-    ScreenPanel* p = f->Screen();
-    Session& s = f->TerminalSession();
+    ScreenPanel* p = f->View().Screen();
+    Session& s = f->View().TerminalSession();
     std::string lines;
     for (int i = 1; i <= 60; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
     Feed(*f, lines + "\x10LINE 0 0 639 383\r\n");
@@ -285,24 +289,24 @@ TEST_F(MainWindowTest, TextWrittenUnderABacklogIsOnTheScreenOnceItIsWorkedOff) {
     for (int i = 0; bytes.size() < 261000; ++i) bytes += "line " + std::to_string(i) + " of the backlog\r\n";
     bytes += "\033[2J\033[H\033[1;33mthe last screen\033[0m\r\n\033[10;5H\263\304 written under the backlog";
     ASSERT_LT(bytes.size(), static_cast<size_t>(ByteRings::kRxSize));
-    SessionProbe::Arrive(f->TerminalSession(), bytes);
+    SessionProbe::Arrive(f->View().TerminalSession(), bytes);
 
-    f->ReceiveTick();
-    ASSERT_TRUE(f->TerminalSession().Screen().DrawSuspended());
-    EXPECT_TRUE(f->Screen()->NeedsRepaint()) << "the screen is not redrawn while the drawing is suspended";
-    for (int i = 0; i < 20 && (f->TerminalSession().Screen().DrawSuspended() ||
-                               f->TerminalSession().Bytes().ReceivedWaiting() > 0);
+    ViewProbe::ReceiveTick(f->View());
+    ASSERT_TRUE(f->View().TerminalSession().Screen().DrawSuspended());
+    EXPECT_TRUE(f->View().Screen()->NeedsRepaint()) << "the screen is not redrawn while the drawing is suspended";
+    for (int i = 0; i < 20 && (f->View().TerminalSession().Screen().DrawSuspended() ||
+                               f->View().TerminalSession().Bytes().ReceivedWaiting() > 0);
          ++i) {
         QThread::msleep(16);
-        f->ReceiveTick();
+        ViewProbe::ReceiveTick(f->View());
     }
-    ASSERT_FALSE(f->TerminalSession().Screen().DrawSuspended());
+    ASSERT_FALSE(f->View().TerminalSession().Screen().DrawSuspended());
 
     ManualClock clock;
     Host quiet;
     Terminal steady(clock, quiet);
     for (char c : bytes) steady.pump.Receive(static_cast<uint8_t>(c));
-    EXPECT_TRUE(f->Screen()->ScreenImage() == Renderer(*f).Compose(steady.surface, steady.graphics));
+    EXPECT_TRUE(f->View().Screen()->ScreenImage() == Renderer(*f).Compose(steady.surface, steady.graphics));
 }
 
 // The history keys move the view at once: the screen is brought up to date
@@ -314,7 +318,7 @@ TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
     std::string lines;
     for (int i = 1; i <= 80; ++i) lines += "\033[3" + std::to_string(i % 8) + "m" + std::to_string(i) + " PRINT\r\n";
     Feed(*f, lines);
-    f->ReceiveTick();
+    ViewProbe::ReceiveTick(f->View());
     const struct {
         const char* name;
         int key;
@@ -323,7 +327,7 @@ TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
         {"Shift+Page Up", Qt::Key_PageUp, 24},
         {"Shift+Page Up again", Qt::Key_PageUp, 48},
         {"Shift+Page Down", Qt::Key_PageDown, 24},
-        {"Shift+Home", Qt::Key_Home, f->TerminalSession().History().Size()},
+        {"Shift+Home", Qt::Key_Home, f->View().TerminalSession().History().Size()},
         {"Shift+End", Qt::Key_End, 0},
     };
     for (const auto& s : steps) {
@@ -331,10 +335,10 @@ TEST_F(MainWindowTest, HistoryKeysShowTheirViewWithoutWaitingForATick) {
         QThread::msleep(31);
         QKeyEvent down(QEvent::KeyPress, s.key, Qt::ShiftModifier);
         QApplication::sendEvent(f.get(), &down);
-        EXPECT_EQ(f->TerminalSession().Screen().HistoryView().ViewBack(), s.back) << s.name;
-        EXPECT_FALSE(f->Screen()->NeedsRepaint()) << s.name << ": the view waits for a tick";
-        EXPECT_EQ(f->Screen()->CursorBlockShown(), s.back == 0) << s.name;
-        EXPECT_TRUE(f->Screen()->ScreenImage() == ReferenceView(*f)) << s.name;
+        EXPECT_EQ(f->View().TerminalSession().Screen().HistoryView().ViewBack(), s.back) << s.name;
+        EXPECT_FALSE(f->View().Screen()->NeedsRepaint()) << s.name << ": the view waits for a tick";
+        EXPECT_EQ(f->View().Screen()->CursorBlockShown(), s.back == 0) << s.name;
+        EXPECT_TRUE(f->View().Screen()->ScreenImage() == ReferenceView(*f)) << s.name;
         QKeyEvent up(QEvent::KeyRelease, s.key, Qt::ShiftModifier);
         QApplication::sendEvent(f.get(), &up);
     }
@@ -363,25 +367,25 @@ TEST_F(MainWindowTest, WhileTheScreenWaitsForItsRefreshTheStatusLineIsWrittenBut
     f->OnActivated();
     // The activation drew the first screen; the next refresh may come 30 ms later.
     QThread::msleep(31);
-    PaintCounter label1(f->StatusWidget(StatusField::CharKey));
+    PaintCounter label1(ViewProbe::StatusWidget(f->View(), StatusField::CharKey));
     Feed(*f, "a");
-    f->ReceiveTick();
+    ViewProbe::ReceiveTick(f->View());
     QCoreApplication::processEvents();
-    ASSERT_FALSE(f->Screen()->NeedsRepaint());
+    ASSERT_FALSE(f->View().Screen()->NeedsRepaint());
     const int painted = label1.count;
     EXPECT_GT(painted, 0);
 
     Feed(*f, "b");
-    f->ReceiveTick();
-    if (!f->Screen()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
-    EXPECT_EQ(f->StatusText(StatusField::CharKey), "62 row=01 col=03 key=00");
+    ViewProbe::ReceiveTick(f->View());
+    if (!f->View().Screen()->NeedsRepaint()) GTEST_SKIP() << "the two ticks came 30 ms apart: the screen was refreshed";
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::CharKey), "62 row=01 col=03 key=00");
     QCoreApplication::processEvents();
     EXPECT_EQ(label1.count, painted);
 
     QThread::msleep(31);
-    f->ReceiveTick();
+    ViewProbe::ReceiveTick(f->View());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(f->Screen()->NeedsRepaint());
+    EXPECT_FALSE(f->View().Screen()->NeedsRepaint());
     EXPECT_GT(label1.count, painted);
 }
 
@@ -389,51 +393,62 @@ TEST_F(MainWindowTest, CursorBlockFollowsTheCursor) {
     auto f = Make();
     f->OnActivated();
     Feed(*f, "\033[5;10H");
-    f->ReceiveTick();
-    QLabel* block = f->Screen()->CursorBlockLabel();
+    ViewProbe::ReceiveTick(f->View());
+    QLabel* block = f->View().Screen()->CursorBlockLabel();
     EXPECT_EQ(block->pos(), QPoint(9 * 8, 4 * 16));
-    EXPECT_TRUE(f->Screen()->CursorBlockShown());
+    EXPECT_TRUE(f->View().Screen()->CursorBlockShown());
     EXPECT_EQ(block->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(block->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // The pending-wrap column shows in column 80.
     Feed(*f, "\033[7;80Hx");
-    f->ReceiveTick();
+    ViewProbe::ReceiveTick(f->View());
     EXPECT_EQ(block->pos(), QPoint(79 * 8, 6 * 16));
 
     Feed(*f, "\033[?25l\033[1;1H");
-    f->ReceiveTick();
-    EXPECT_FALSE(f->Screen()->CursorBlockShown());
+    ViewProbe::ReceiveTick(f->View());
+    EXPECT_FALSE(f->View().Screen()->CursorBlockShown());
 }
 
 TEST_F(MainWindowTest, FocusPictureWhileInactiveOrInADialog) {
     auto f = Make();
-    QLabel* picture = f->Screen()->FocusPictureLabel();
+    QLabel* picture = f->View().Screen()->FocusPictureLabel();
     EXPECT_EQ(picture->size(), QSize(150, 150));
     f->OnActivated();
-    f->UpdateFocusPicture();
+    f->View().UpdateFocusPicture();
     EXPECT_TRUE(picture->isHidden());
 
     f->OnDeactivated();
-    f->UpdateFocusPicture();
+    f->View().UpdateFocusPicture();
     EXPECT_FALSE(picture->isHidden());
     EXPECT_EQ(picture->pos(), QPoint(640 - 150, 0));
     // Hovering it says what it means, though the mouse goes through it.
     const auto hover = [&](QPoint at) {
-        QHelpEvent help(QEvent::ToolTip, at, f->Screen()->mapToGlobal(at));
-        QApplication::sendEvent(f->Screen(), &help);
+        QHelpEvent help(QEvent::ToolTip, at, f->View().Screen()->mapToGlobal(at));
+        QApplication::sendEvent(f->View().Screen(), &help);
         return help.isAccepted() ? QToolTip::text() : QString();
     };
     EXPECT_EQ(hover(QPoint(640 - 75, 75)), "keys go to the device only while this window has the focus");
     EXPECT_EQ(hover(QPoint(100, 100)), "") << "elsewhere on the screen no tooltip";
     EXPECT_TRUE(f->testAttribute(Qt::WA_AlwaysShowToolTips)) << "the picture shows while the window is inactive";
 
+    // While a dialog of the view's is open (here Alt+7's), the picture shows.
     f->OnActivated();
-    f->DialogOpen = true;
-    f->UpdateFocusPicture();
-    EXPECT_FALSE(picture->isHidden());
-    f->DialogOpen = false;
-    f->UpdateFocusPicture();
+    bool shownInDialog = false;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        f->View().UpdateFocusPicture();
+        shownInDialog = !picture->isHidden();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_FALSE(f->View().AskControlString("Control", "string:"));
+    EXPECT_TRUE(shownInDialog);
+    f->View().UpdateFocusPicture();
     EXPECT_TRUE(picture->isHidden());
     EXPECT_EQ(picture->pos(), QPoint(0, 0));
 }
@@ -442,20 +457,21 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
     auto f = Make();
     f->OnActivated();
     Feed(*f, "\033[5;12HA");
-    f->ReceiveTick();
-    EXPECT_EQ(f->StatusText(StatusField::CharKey), "41 row=05 col=13 key=00");
-    EXPECT_FALSE(f->StatusWidget(StatusField::CharKey)->isHidden());
-    for (int n = 2; n <= 8; ++n) EXPECT_TRUE(f->StatusWidget(StatusField(n))->isHidden()) << n;
+    ViewProbe::ReceiveTick(f->View());
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::CharKey), "41 row=05 col=13 key=00");
+    EXPECT_FALSE(ViewProbe::StatusWidget(f->View(), StatusField::CharKey)->isHidden());
+    for (int n = 2; n <= 8; ++n) EXPECT_TRUE(ViewProbe::StatusWidget(f->View(), StatusField(n))->isHidden()) << n;
 
     // Online with a port whose modem lines cannot be read.
-    SessionProbe::GoOnline(f->TerminalSession());
-    f->ReceiveTick();
-    for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(f->StatusWidget(StatusField(n))->isHidden()) << n;
-    EXPECT_TRUE(f->StatusWidget(StatusField::LogLamp)->isHidden());
-    EXPECT_TRUE(f->StatusWidget(StatusField::PasteSize)->isHidden());
-    EXPECT_EQ(f->StatusText(StatusField::RxFill), "00%");
-    EXPECT_EQ(f->StatusText(StatusField::ModemLines), "--- --- --- ---");
-    EXPECT_EQ(f->StatusWidget(StatusField::OnlineLamp)->palette().color(QPalette::Window), QColor(0, 255, 0));
+    SessionProbe::GoOnline(f->View().TerminalSession());
+    ViewProbe::ReceiveTick(f->View());
+    for (int n : {2, 3, 4, 5, 8}) EXPECT_FALSE(ViewProbe::StatusWidget(f->View(), StatusField(n))->isHidden()) << n;
+    EXPECT_TRUE(ViewProbe::StatusWidget(f->View(), StatusField::LogLamp)->isHidden());
+    EXPECT_TRUE(ViewProbe::StatusWidget(f->View(), StatusField::PasteSize)->isHidden());
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::RxFill), "00%");
+    EXPECT_EQ(ViewProbe::StatusText(f->View(), StatusField::ModemLines), "--- --- --- ---");
+    EXPECT_EQ(ViewProbe::StatusWidget(f->View(), StatusField::OnlineLamp)->palette().color(QPalette::Window),
+              QColor(0, 255, 0));
 }
 
 TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
@@ -468,20 +484,20 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "10000")->isChecked());
     FindAction(m, "1000")->trigger();
-    EXPECT_EQ(f->TerminalSession().History().Limit(), 1000);
-    f->TerminalSession().History().SetLimit(2500);
+    EXPECT_EQ(f->View().TerminalSession().History().Limit(), 1000);
+    f->View().TerminalSession().History().SetLimit(2500);
     f->PreparePopupMenu();
     for (const char* c : {"none", "1000", "10000", "100000"}) EXPECT_FALSE(FindAction(m, c)->isChecked()) << c;
-    for (int i = 0; i < 40; ++i) SessionProbe::PutText(f->TerminalSession(), "x\r\n");
-    ASSERT_GT(f->TerminalSession().History().Size(), 0);
+    for (int i = 0; i < 40; ++i) SessionProbe::PutText(f->View().TerminalSession(), "x\r\n");
+    ASSERT_GT(f->View().TerminalSession().History().Size(), 0);
     FindAction(m, "clear history")->trigger();
-    EXPECT_EQ(f->TerminalSession().History().Size(), 0);
+    EXPECT_EQ(f->View().TerminalSession().History().Size(), 0);
 
     // What Enter sends: the menu sets it and marks what the session has.
     EXPECT_TRUE(FindAction(m, "CR")->isChecked());
     FindAction(m, "CR LF")->trigger();
-    EXPECT_EQ(f->TerminalSession().Link().EnterKey(), EnterSends::CrLf);
-    f->TerminalSession().Link().SetEnterKey(EnterSends::Lf);
+    EXPECT_EQ(f->View().TerminalSession().Link().EnterKey(), EnterSends::CrLf);
+    f->View().TerminalSession().Link().SetEnterKey(EnterSends::Lf);
     f->PreparePopupMenu();
     EXPECT_TRUE(FindAction(m, "LF")->isChecked());
     EXPECT_FALSE(FindAction(m, "CR LF")->isChecked());
@@ -504,9 +520,9 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_FALSE(xmodemSend->isEnabled());
     EXPECT_FALSE(xmodemReceive->isEnabled());
 
-    SessionProbe::GoOnline(f->TerminalSession());
-    SessionProbe::SetPastePos(f->TerminalSession(), 1);
-    SessionProbe::SetPasteSize(f->TerminalSession(), 10);
+    SessionProbe::GoOnline(f->View().TerminalSession());
+    SessionProbe::SetPastePos(f->View().TerminalSession(), 1);
+    SessionProbe::SetPasteSize(f->View().TerminalSession(), 10);
     f->PreparePopupMenu();
     EXPECT_FALSE(FindAction(m, "CONNECT")->isVisible());
     EXPECT_TRUE(FindAction(m, "DISCONNECT")->isVisible());
@@ -516,10 +532,10 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(xmodemSend->isEnabled());
     EXPECT_TRUE(xmodemReceive->isEnabled());
     // "XMODEM receive…" is F12: its bytes go and the announcement is awaited.
-    SessionProbe::SetPastePos(f->TerminalSession(), 0);
+    SessionProbe::SetPastePos(f->View().TerminalSession(), 0);
     xmodemReceive->trigger();
-    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "\x1b[24~");
-    EXPECT_EQ(SessionProbe::AnnouncementWindowLeft(f->TerminalSession()), 250);
+    EXPECT_EQ(f->View().TerminalSession().Bytes().TakeSent(), "\x1b[24~");
+    EXPECT_EQ(SessionProbe::AnnouncementWindowLeft(f->View().TerminalSession()), 250);
 
     // The two link choices are checked items: on and off by default, and
     // choosing them changes the session.
@@ -529,8 +545,8 @@ TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     EXPECT_TRUE(lf->isCheckable() && !lf->isChecked());
     reconnect->trigger();
     lf->trigger();
-    EXPECT_FALSE(f->TerminalSession().Link().AutoReconnect());
-    EXPECT_TRUE(f->TerminalSession().Link().LfReturnsCarriage());
+    EXPECT_FALSE(f->View().TerminalSession().Link().AutoReconnect());
+    EXPECT_TRUE(f->View().TerminalSession().Link().LfReturnsCarriage());
     f->PreparePopupMenu();
     EXPECT_FALSE(reconnect->isChecked());
     EXPECT_TRUE(lf->isChecked());
@@ -540,51 +556,68 @@ TEST_F(MainWindowTest, SelectViewShowsTheTextAndTakesTheKeys) {
     auto f = Make();
     f->OnActivated();
     Feed(*f, "abc   \r\n\r\n  x\ty\r\n");
-    f->ShowSelectView();
-    QPlainTextEdit* memo = f->SelectView();
-    ASSERT_TRUE(f->SelectViewShown());
+    f->View().ShowSelectView();
+    QPlainTextEdit* memo = ViewProbe::SelectView(f->View());
+    ASSERT_TRUE(f->View().SelectViewShown());
     EXPECT_EQ(memo->geometry(), QRect(0, 0, 640, 384));
     EXPECT_EQ(memo->toPlainText(), "abc\n\n  x     y" + QString(21, '\n'));
     EXPECT_TRUE(memo->isReadOnly());
 
     // The release of the Enter that chose the menu item leaves it open.
     Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
-    EXPECT_TRUE(f->SelectViewShown());
+    EXPECT_TRUE(f->View().SelectViewShown());
 
     // Online, keys typed into the view reach nothing; Enter closes it.
-    SessionProbe::GoOnline(f->TerminalSession());
+    SessionProbe::GoOnline(f->View().TerminalSession());
     Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
     Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
     Key(*f, QEvent::KeyPress, Qt::Key_Return, "\r");
     Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
-    EXPECT_FALSE(f->SelectViewShown());
+    EXPECT_FALSE(f->View().SelectViewShown());
     EXPECT_EQ(memo->size(), QSize(94, 90));
     EXPECT_TRUE(memo->toPlainText().isEmpty());
-    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "");
+    EXPECT_EQ(f->View().TerminalSession().Bytes().TakeSent(), "");
 
     // The next Enter is the terminal's again.
     Key(*f, QEvent::KeyPress, Qt::Key_Return, "\r");
     Key(*f, QEvent::KeyRelease, Qt::Key_Return, "\r");
-    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "\r");
+    EXPECT_EQ(f->View().TerminalSession().Bytes().TakeSent(), "\r");
+}
+
+// The frame shows one view at a time: one it put away takes no keys, so a
+// second view in the same window would not type into the first one's device.
+TEST_F(MainWindowTest, AViewPutAwayTakesNoKeys) {
+    auto f = Make();
+    f->OnActivated();
+    Session& s = f->View().TerminalSession();
+    SessionProbe::GoOnline(s);
+    f->View().hide();
+    Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
+    Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
+    EXPECT_EQ(s.Bytes().TakeSent(), "");
+    f->View().show();
+    Key(*f, QEvent::KeyPress, Qt::Key_B, "b");
+    Key(*f, QEvent::KeyRelease, Qt::Key_B, "b");
+    EXPECT_EQ(s.Bytes().TakeSent(), "b");
 }
 
 TEST_F(MainWindowTest, ClearAndResetCommands) {
     auto f = Make();
     Feed(*f, "text\r\nmore\x10LINE 0 0 10 10\r\n");
     ASSERT_TRUE(Snap(*f).graphicsVisible);
-    f->ClearCommand(2);  // "text layer": the cursor stays, graphics too
+    f->View().ClearCommand(2);  // "text layer": the cursor stays, graphics too
     TerminalSnapshot now = Snap(*f);
     EXPECT_EQ(now.grid[0].substr(0, 4), "    ");
     EXPECT_EQ(now.cursorCol, 5);
     EXPECT_EQ(now.cursorRow, 2);
     EXPECT_TRUE(now.graphicsVisible);
-    f->ClearCommand(1);  // "graphics layer"
+    f->View().ClearCommand(1);  // "graphics layer"
     EXPECT_FALSE(Snap(*f).graphicsVisible);
-    SessionProbe::Arrive(f->TerminalSession(), "pending");
-    f->ClearCommand(3);  // "ring buffer"
-    EXPECT_EQ(f->TerminalSession().Bytes().ReceivedWaiting(), 0);
+    SessionProbe::Arrive(f->View().TerminalSession(), "pending");
+    f->View().ClearCommand(3);  // "ring buffer"
+    EXPECT_EQ(f->View().TerminalSession().Bytes().ReceivedWaiting(), 0);
     Feed(*f, "\033[1;31m");
-    f->ClearCommand(4);  // "RESET terminal"
+    f->View().ClearCommand(4);  // "RESET terminal"
     now = Snap(*f);
     EXPECT_EQ(now.fgIndex, now.defaultFg);
     EXPECT_EQ(now.cursorCol, 1);
@@ -611,7 +644,7 @@ TEST_F(MainWindowTest, FontColourAndSwap) {
 
 TEST_F(MainWindowTest, FontLimitsAndAChange) {
     auto f = Make();
-    Session& s = f->TerminalSession();
+    Session& s = f->View().TerminalSession();
     Feed(*f, "some text\x10LINE 0 0 10 10\r\n");
     const QSize before = f->size();
 
@@ -638,13 +671,13 @@ TEST_F(MainWindowTest, FontLimitsAndAChange) {
     ASSERT_TRUE(f->ApplyScreenFont(bigger));
     EXPECT_EQ(s.Screen().CellWidth(), c.width());
     EXPECT_EQ(f->size(), QSize(4 + 80 * c.width(), before.height() - 384 + 24 * c.height()));
-    EXPECT_EQ(f->Screen()->size(), QSize(80 * c.width(), 24 * c.height()));
+    EXPECT_EQ(f->View().Screen()->size(), QSize(80 * c.width(), 24 * c.height()));
     EXPECT_EQ(f->minimumSize(), f->maximumSize());
     const TerminalSnapshot changed = Snap(*f);
     EXPECT_EQ(changed.grid[0].substr(0, 9), "         ");
     EXPECT_FALSE(changed.graphicsVisible);
     EXPECT_EQ(changed.graphicsWidth, 80 * c.width());
-    EXPECT_TRUE(f->Screen()->ScreenImage() == Reference(*f));
+    EXPECT_TRUE(f->View().Screen()->ScreenImage() == Reference(*f));
 }
 
 // Runs the "screen font" command through the real dialog: once it is up,
@@ -674,7 +707,7 @@ TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain)
     EXPECT_EQ(shown.family(), "DejaVu Sans Mono");
     EXPECT_EQ(shown.styleName().toStdString(), "Book");
     EXPECT_EQ(shown.pointSize(), 9);
-    EXPECT_EQ(SessionProbe::TakeError(f->TerminalSession()), 0);
+    EXPECT_EQ(SessionProbe::TakeError(f->View().TerminalSession()), 0);
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(f->ScreenFont().size, 9);
     EXPECT_EQ(Cell(*f), QSize(8, 16));
@@ -684,7 +717,7 @@ TEST_F(MainWindowTest, FontDialogRoundTripKeepsTheCellAndReachesTheDefaultAgain)
     // proportional DejaVu Sans, which is refused now
     // (FontDialogRefusesAProportionalFace); the default again by name.
     ThroughFontDialog(*f, shown, [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Sans Mono", 9)); });
-    EXPECT_EQ(SessionProbe::TakeError(f->TerminalSession()), 0);
+    EXPECT_EQ(SessionProbe::TakeError(f->View().TerminalSession()), 0);
     EXPECT_EQ(f->ScreenFont().name, "Terminal");
     EXPECT_EQ(Cell(*f), QSize(8, 16));
     EXPECT_EQ(f->size(), window);
@@ -834,8 +867,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
         f->ChooseFontColour(3);
         f->ChooseDimmableText(1);
         // What the file keeps is the last connection that opened.
-        SessionProbe::RememberGood(f->TerminalSession(), "/dev/ttyACM7", 115200);
-        f->TerminalSession().Link().SetLfReturnsCarriage(true);
+        SessionProbe::RememberGood(f->View().TerminalSession(), "/dev/ttyACM7", 115200);
+        f->View().TerminalSession().Link().SetLfReturnsCarriage(true);
         f->ShutDown();
     }
     std::ifstream in(home.ConfigFile());
@@ -844,8 +877,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     const TerminalSnapshot read = Snap(*f);
     EXPECT_EQ(read.defaultFg, 3);
     EXPECT_EQ(read.brightMode, 1);
-    EXPECT_EQ(f->TerminalSession().Link().Status().Last.port, "/dev/ttyACM7");
-    EXPECT_EQ(f->TerminalSession().Link().Status().Last.baud, 115200);
+    EXPECT_EQ(f->View().TerminalSession().Link().Status().Last.port, "/dev/ttyACM7");
+    EXPECT_EQ(f->View().TerminalSession().Link().Status().Last.baud, 115200);
     EXPECT_TRUE(read.lfReturnsCarriage);
     EXPECT_TRUE(FindAction(f->PopupMenu(), "Yellow")->isChecked());
     EXPECT_TRUE(FindAction(f->PopupMenu(), "bright #1")->isChecked());
@@ -882,29 +915,29 @@ TEST_F(MainWindowTest, FileChoosersStartAtHomeThenWhereTheLastOneWasUsed) {
     {
         auto f = Make();
         AnswerFileDialog(folder, offered, work + "/demo.bas");
-        EXPECT_EQ(f->HostSeam().ChooseOpenFile(load), (work + "/demo.bas").toStdString());
+        EXPECT_EQ(f->View().HostSeam().ChooseOpenFile(load), (work + "/demo.bas").toStdString());
         EXPECT_EQ(folder, homeDir);
         // The next chooser opens there; the same one offers its file again.
         AnswerFileDialog(folder, offered, "");
-        EXPECT_FALSE(f->HostSeam().ChooseSaveFile(save));
+        EXPECT_FALSE(f->View().HostSeam().ChooseSaveFile(save));
         EXPECT_EQ(folder, work);
         EXPECT_EQ(offered, "");
         AnswerFileDialog(folder, offered, "");
-        f->HostSeam().ChooseOpenFile(load);
+        f->View().HostSeam().ChooseOpenFile(load);
         EXPECT_EQ(folder, work);
         EXPECT_EQ(offered, "demo.bas");
         f->ShutDown();
     }
     {
         auto f = Make();
-        EXPECT_EQ(f->HostSeam().StartFolder(), work);
+        EXPECT_EQ(f->View().HostSeam().StartFolder(), work);
         AnswerFileDialog(folder, offered, "");
-        f->HostSeam().ChooseSaveFile(save);
+        f->View().HostSeam().ChooseSaveFile(save);
         EXPECT_EQ(folder, work);
     }
     // A remembered folder that is gone: home again.
     std::filesystem::remove_all(work.toStdString());
-    EXPECT_EQ(Make()->HostSeam().StartFolder(), homeDir);
+    EXPECT_EQ(Make()->View().HostSeam().StartFolder(), homeDir);
     setenv("HOME", savedHome.c_str(), 1);
 }
 
@@ -913,20 +946,20 @@ TEST_F(MainWindowTest, FileChoosersStartAtHomeThenWhereTheLastOneWasUsed) {
 TEST_F(MainWindowTest, QuickReconnectWithNothingThereShowsTheOpenError) {
     auto f = Make();
     f->OnActivated();
-    f->TerminalSession().Link().SetAutoReconnect(false);
-    SessionProbe::RememberLast(f->TerminalSession(), "/nonexistent/ttyX", 9600);
+    f->View().TerminalSession().Link().SetAutoReconnect(false);
+    SessionProbe::RememberLast(f->View().TerminalSession(), "/nonexistent/ttyX", 9600);
     QString text;
     int boxes = 0;
     test::AnswerNextMessageBox(text, &boxes);
-    f->ConnectCommand(false);
+    f->View().ConnectCommand(false);
     EXPECT_EQ(boxes, 1);
     // The call Linux makes, and what ports there are instead.
     EXPECT_TRUE(text.startsWith("Serial I/O error: open failed")) << text.toStdString();
     EXPECT_TRUE(text.contains("ports here")) << text.toStdString();
-    EXPECT_FALSE(f->TerminalSession().Link().Online());
+    EXPECT_FALSE(f->View().TerminalSession().Link().Online());
     // A failed quick reconnect leaves nothing remembered.
-    EXPECT_EQ(f->TerminalSession().Link().Status().Last.port, "");
-    EXPECT_EQ(f->TerminalSession().Link().Status().Last.baud, 0);
+    EXPECT_EQ(f->View().TerminalSession().Link().Status().Last.port, "");
+    EXPECT_EQ(f->View().TerminalSession().Link().Status().Last.baud, 0);
 }
 
 }  // namespace
@@ -944,9 +977,10 @@ protected:
         QApplication::sendEvent(w, &up);
     }
     static void Type(MainWindow& f, const QString& text) {
-        for (QChar c : text) KeyTo(f.FindBarWidget()->Line(), Qt::Key_A + (c.toUpper().unicode() - 'A'), {}, c);
+        for (QChar c : text)
+            KeyTo(ViewProbe::Finder(f.View())->Line(), Qt::Key_A + (c.toUpper().unicode() - 'A'), {}, c);
     }
-    static QString Status(MainWindow& f) { return f.FindBarWidget()->StatusLabel()->text(); }
+    static QString Status(MainWindow& f) { return ViewProbe::Finder(f.View())->StatusLabel()->text(); }
 };
 
 TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
@@ -956,34 +990,34 @@ TEST_F(FindBarTest, CtrlShiftFOpensItAndNoFindKeyReachesTheDevice) {
     std::string lines;
     for (int i = 0; i < 60; ++i) lines += (i % 10 == 4 ? "abc marker " : "abc ") + std::to_string(i) + "\r\n";
     Feed(*f, lines);
-    SessionProbe::GoOnline(f->TerminalSession());
+    SessionProbe::GoOnline(f->View().TerminalSession());
     KeyTo(f.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(6)));
-    ASSERT_TRUE(f->FindBarWidget()->isVisible());
-    EXPECT_TRUE(f->TerminalSession().Find().IsOpen());
+    ASSERT_TRUE(ViewProbe::Finder(f->View())->isVisible());
+    EXPECT_TRUE(f->View().TerminalSession().Find().IsOpen());
     Type(*f, "marker");
     EXPECT_EQ(Status(*f), "match 1 of 6");
-    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
-    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, {}, "\r");
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Return, {}, "\r");
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Return, {}, "\r");
     EXPECT_EQ(Status(*f), "match 3 of 6");
-    EXPECT_TRUE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
-    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Return, Qt::ShiftModifier, "\r");
+    EXPECT_TRUE(f->View().TerminalSession().Screen().HistoryView().ViewScrolledBack());
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Return, Qt::ShiftModifier, "\r");
     EXPECT_EQ(Status(*f), "match 2 of 6");
     // The screen paints the matches: the current one in its own colour.
-    f->Screen()->UpdateChanged();
-    const QImage shown = f->Screen()->ScreenImage();
+    f->View().Screen()->UpdateChanged();
+    const QImage shown = f->View().Screen()->ScreenImage();
     bool current = false;
     for (int y = 0; y < shown.height() && !current; ++y)
         for (int x = 0; x < shown.width() && !current; ++x) current = (shown.pixel(x, y) & 0xFFFFFF) == kCurrentFoundBg;
     EXPECT_TRUE(current);
-    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Escape);
-    EXPECT_FALSE(f->FindBarWidget()->isVisible());
-    EXPECT_FALSE(f->TerminalSession().Find().IsOpen());
-    EXPECT_FALSE(f->TerminalSession().Screen().HistoryView().ViewScrolledBack());
-    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "");
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Escape);
+    EXPECT_FALSE(ViewProbe::Finder(f->View())->isVisible());
+    EXPECT_FALSE(f->View().TerminalSession().Find().IsOpen());
+    EXPECT_FALSE(f->View().TerminalSession().Screen().HistoryView().ViewScrolledBack());
+    EXPECT_EQ(f->View().TerminalSession().Bytes().TakeSent(), "");
     // Keys are the terminal's again.
     Key(*f, QEvent::KeyPress, Qt::Key_A, "a");
     Key(*f, QEvent::KeyRelease, Qt::Key_A, "a");
-    EXPECT_EQ(f->TerminalSession().Bytes().TakeSent(), "a");
+    EXPECT_EQ(f->View().TerminalSession().Bytes().TakeSent(), "a");
 }
 
 TEST_F(FindBarTest, TheMenuItemOpensItAndTheSelectViewIsSearched) {
@@ -993,21 +1027,21 @@ TEST_F(FindBarTest, TheMenuItemOpensItAndTheSelectViewIsSearched) {
     std::string lines;
     for (int i = 0; i < 40; ++i) lines += "row " + std::to_string(i) + (i == 7 ? " needle" : "") + "\r\n";
     Feed(*f, lines);
-    f->ShowSelectView();
+    f->View().ShowSelectView();
     QAction* item = FindAction(f->PopupMenu(), QString::fromUtf8("find\u2026"));
     ASSERT_TRUE(item);
     item->trigger();
-    ASSERT_TRUE(f->FindBarWidget()->isVisible());
+    ASSERT_TRUE(ViewProbe::Finder(f->View())->isVisible());
     Type(*f, "needle");
     EXPECT_EQ(Status(*f), "match 1 of 1");
-    EXPECT_EQ(f->SelectView()->textCursor().selectedText(), "needle");
-    EXPECT_EQ(f->SelectView()->textCursor().block().text(), "row 7 needle");
-    EXPECT_EQ(f->SelectView()->extraSelections().size(), 1);
-    KeyTo(f->FindBarWidget()->Line(), Qt::Key_Escape);
+    EXPECT_EQ(ViewProbe::SelectView(f->View())->textCursor().selectedText(), "needle");
+    EXPECT_EQ(ViewProbe::SelectView(f->View())->textCursor().block().text(), "row 7 needle");
+    EXPECT_EQ(ViewProbe::SelectView(f->View())->extraSelections().size(), 1);
+    KeyTo(ViewProbe::Finder(f->View())->Line(), Qt::Key_Escape);
     // Escape closed the bar, not the view under it.
-    EXPECT_FALSE(f->FindBarWidget()->isVisible());
-    EXPECT_TRUE(f->SelectViewShown());
-    EXPECT_TRUE(f->SelectView()->extraSelections().isEmpty());
+    EXPECT_FALSE(ViewProbe::Finder(f->View())->isVisible());
+    EXPECT_TRUE(f->View().SelectViewShown());
+    EXPECT_TRUE(ViewProbe::SelectView(f->View())->extraSelections().isEmpty());
 }
 
 }  // namespace

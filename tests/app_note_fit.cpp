@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "support/app_support.h"
+#include "support/view_probe.h"
 #include "main_window.h"
 #include "note_fit.h"
 #include "qt_host.h"
@@ -75,9 +76,9 @@ TEST(NoteFit, TheWindowsNoteKeepsTheProductAndTheTooltipHasItAll) {
     o.portRoots = {"/nonexistent/sys", "/nonexistent/dev"};
     MainWindow w(std::move(o));
     w.OnActivated();
-    w.TerminalSession().Link().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
-    w.UpdateStatusLine(0, false);
-    const QLabel* note = w.LinkNoteWidget();
+    w.View().TerminalSession().Link().ConnectTo({kById.toStdString(), 115200, "8-N-1", FlowControl::None});
+    w.View().UpdateStatusLine(0, false);
+    const QLabel* note = test::ViewProbe::LinkNote(w.View());
     ASSERT_TRUE(note->isVisibleTo(&w));
     EXPECT_TRUE(note->text().contains("usb-Raspberry_Pi_Pico_")) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains("-if00")) << note->text().toStdString();
