@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "graphics/palette_file.h"
 #include "main_window.h"
 #include "version.h"
 
@@ -99,7 +100,8 @@ void MainWindow::BuildPopupMenu() {
     item("screen font", [this] { ChooseScreenFont(); });
 
     static const char* const kColours[] = {"Red", "Green", "Yellow", "Blue", "Magenta", "Cyan", "WHITE", "swap B/W"};
-    fontColourItems_ = RadioGroup(popup_->addMenu("font colour"), kColours, 6, [this](int c) { ChooseFontColour(c); });
+    fontColourItems_ = RadioGroup(popup_->addMenu("font colour"), kColours, kFontColourWhite - kFontColourFirst,
+                                  [this](int c) { ChooseFontColour(c); });
     static const char* const kDim[] = {"enabled", "bright #1", "bright #2"};
     dimmableTextItems_ =
         RadioGroup(popup_->addMenu("dimmable text"), kDim, 0, [this](int m) { ChooseDimmableText(m - 1); });
@@ -164,7 +166,8 @@ void MainWindow::BuildPopupMenu() {
     QMenu* clear = popup_->addMenu("clear/reset");
     static const char* const kClear[] = {"graphics layer", "text layer", "ring buffer", "RESET terminal"};
     for (int k = 0; k < 4; ++k)
-        connect(clear->addAction(kClear[k]), &QAction::triggered, this, [this, k] { view_->ClearCommand(k + 1); });
+        connect(clear->addAction(kClear[k]), &QAction::triggered, this,
+                [this, k] { view_->ClearCommand(static_cast<TerminalView::ClearItem>(k + 1)); });
     static const char* const kDiag[] = {"off", "Rx Data -> console", "VT and GFX codes"};
     diagnosticsItems_ = RadioGroup(popup_->addMenu("diagnostics"), kDiag, 0, [this](int k) { ChooseDiagnostics(k); });
     item("exit", [this] { ExitCommand(); });

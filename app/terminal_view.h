@@ -139,7 +139,9 @@ public:
     // "font colour": the session's choice and the frame around the screen.
     void ChooseFontColour(int choice);
     void OpenPaletteEditor();
-    void ClearCommand(int item);
+    // The "clear/reset" submenu's items, in the menu's order.
+    enum class ClearItem { GraphicsLayer = 1, TextLayer, RingBuffer, ResetTerminal };
+    void ClearCommand(ClearItem item);
     // "byte monitor": the monitor's window beside this one, or closed.
     void ShowByteMonitor(bool shown);
     // "find…" and Ctrl+Shift+F: the find bar over the screen (or over the

@@ -288,21 +288,12 @@ void TerminalView::OpenPaletteEditor() {
 
 // ------------------------------------------------------------ clear/reset
 
-void TerminalView::ClearCommand(int item) {
+void TerminalView::ClearCommand(ClearItem item) {
     switch (item) {
-        case 1:  // "graphics layer"
-            session_.Commands().ClearGraphics();
-            break;
-        case 2:  // "text layer"
-            session_.Commands().ClearText();
-            break;
-        case 3:  // "ring buffer"
-            session_.Commands().DiscardReceived();
-            break;
-        case 4:  // "RESET terminal"
-            session_.Commands().Reset();
-            break;
-        default: break;
+        case ClearItem::GraphicsLayer: session_.Commands().ClearGraphics(); break;
+        case ClearItem::TextLayer: session_.Commands().ClearText(); break;
+        case ClearItem::RingBuffer: session_.Commands().DiscardReceived(); break;
+        case ClearItem::ResetTerminal: session_.Commands().Reset(); break;
     }
     screen_->UpdateChanged();
 }

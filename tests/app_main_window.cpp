@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, ScreenRedrawnFromDamageMatchesTheFullRender) {
         EXPECT_FALSE(p->NeedsRepaint());
         EXPECT_TRUE(shown == Reference(*f)) << "after: " << step;
     }
-    f->View().ClearCommand(1);
+    f->View().ClearCommand(TerminalView::ClearItem::GraphicsLayer);
     EXPECT_TRUE(p->ScreenImage() == Reference(*f));
     EXPECT_FALSE(Snap(*f).graphicsVisible);
 }
@@ -605,19 +605,19 @@ TEST_F(MainWindowTest, ClearAndResetCommands) {
     auto f = Make();
     Feed(*f, "text\r\nmore\x10LINE 0 0 10 10\r\n");
     ASSERT_TRUE(Snap(*f).graphicsVisible);
-    f->View().ClearCommand(2);  // "text layer": the cursor stays, graphics too
+    f->View().ClearCommand(TerminalView::ClearItem::TextLayer);  // "text layer": the cursor stays, graphics too
     TerminalSnapshot now = Snap(*f);
     EXPECT_EQ(now.grid[0].substr(0, 4), "    ");
     EXPECT_EQ(now.cursorCol, 5);
     EXPECT_EQ(now.cursorRow, 2);
     EXPECT_TRUE(now.graphicsVisible);
-    f->View().ClearCommand(1);  // "graphics layer"
+    f->View().ClearCommand(TerminalView::ClearItem::GraphicsLayer);  // "graphics layer"
     EXPECT_FALSE(Snap(*f).graphicsVisible);
     SessionProbe::Arrive(f->View().TerminalSession(), "pending");
-    f->View().ClearCommand(3);  // "ring buffer"
+    f->View().ClearCommand(TerminalView::ClearItem::RingBuffer);  // "ring buffer"
     EXPECT_EQ(f->View().TerminalSession().Bytes().ReceivedWaiting(), 0);
     Feed(*f, "\033[1;31m");
-    f->View().ClearCommand(4);  // "RESET terminal"
+    f->View().ClearCommand(TerminalView::ClearItem::ResetTerminal);  // "RESET terminal"
     now = Snap(*f);
     EXPECT_EQ(now.fgIndex, now.defaultFg);
     EXPECT_EQ(now.cursorCol, 1);

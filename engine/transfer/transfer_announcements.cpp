@@ -25,8 +25,6 @@ std::string Key(TransferKind kind) { return std::string(AnnouncementFor(kind).ke
 std::string Line(TransferKind kind) { return std::string(AnnouncementFor(kind).line); }
 }  // namespace
 
-std::span<const TransferAnnouncement> TransferAnnouncements() { return kRows; }
-
 const TransferAnnouncement& AnnouncementFor(TransferKind kind) {
     for (const TransferAnnouncement& row : kRows)
         if (row.kind == kind) return row;

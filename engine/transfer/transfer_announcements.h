@@ -25,10 +25,6 @@ struct TransferAnnouncement {
     std::unique_ptr<Transfer> (*start)(const TransferParts& parts);
 };
 
-// Every row; the first of each kind is the one its key and a plain
-// transfer of that kind use.
-std::span<const TransferAnnouncement> TransferAnnouncements();
-
 // The announcement lines among the received bytes.
 class AnnouncementWatch {
 public:
