@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "screen_font.h"
 #include "terminal/screen_zoom.h"
@@ -106,8 +107,8 @@ private:
     QAction* autoReconnectItem_ = nullptr;
     QAction* lfReturnsCarriageItem_ = nullptr;
     QAction* receiveCrcItem_ = nullptr;
-    QAction* xmodemSendItem_ = nullptr;
-    QAction* xmodemReceiveItem_ = nullptr;
+    // The transfer table's menu items, in its order.
+    std::vector<QAction*> transferItems_;
     QAction* monitorItem_ = nullptr;
     QAction* logTimestampsItem_ = nullptr;
     QAction* logRawItem_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/palette_file.h"
+#include "transfer/transfer_announcements.h"
 #include "main_window.h"
 #include "version.h"
 
@@ -121,19 +122,20 @@ void MainWindow::BuildPopupMenu() {
     // After the older items, so that their places in the menu stay.
     item("save history\u2026", [this] { ViewSession().History().Save(); });
     item("clear history", [this] { ViewSession().History().Clear(); });
-    // What F11 and F12 do, and with a plain receiver or sender on the line
-    // (no announcement) the transfer all the same. The keys are shown (a
-    // menu no window holds never fires them itself; MenuKeys does while it
-    // is open), and the closed menu leaves them to the terminal.
-    const auto xmodemItem = [&](const char* caption, bool send) {
-        QAction* a = item(caption, [this, send] { ViewSession().Keys().XmodemCommand(send); });
-        a->setShortcut(QKeySequence(send ? Qt::Key_F11 : Qt::Key_F12));
+    // What each transfer's key does (F11, F12), and with a plain receiver or
+    // sender on the line (no announcement) the transfer all the same. The
+    // keys are shown (a menu no window holds never fires them itself;
+    // MenuKeys does while it is open), and the closed menu leaves them to
+    // the terminal.
+    for (const TransferAnnouncement& row : TransferRows()) {
+        if (row.menu.empty()) continue;
+        QAction* a = popup_->addAction(QString::fromUtf8(row.menu.data(), static_cast<qsizetype>(row.menu.size())));
+        connect(a, &QAction::triggered, this, [this, &row] { ViewSession().Keys().TransferCommand(row); });
+        a->setShortcut(QKeySequence::fromString(QString::fromUtf8(row.key.data(), static_cast<qsizetype>(row.key.size()))));
         a->setShortcutVisibleInContextMenu(true);
-        return a;
-    };
-    xmodemSendItem_ = xmodemItem("XMODEM send\u2026", true);
-    xmodemReceiveItem_ = xmodemItem("XMODEM receive\u2026", false);
-    popup_->installEventFilter(new MenuKeys(popup_, {xmodemSendItem_, xmodemReceiveItem_}));
+        transferItems_.push_back(a);
+    }
+    popup_->installEventFilter(new MenuKeys(popup_, transferItems_));
     receiveCrcItem_ = item("XMODEM receive with CRC",
                            [this] { ViewSession().Link().SetReceiveWithCrc(receiveCrcItem_->isChecked()); });
     receiveCrcItem_->setObjectName("ReceiveCrcItem");
@@ -201,8 +203,7 @@ void MainWindow::PreparePopupMenu() {
     cancelPasteItem_->setVisible(m.cancelPasteVisible);
     pasteClipboardItem_->setEnabled(m.pasteSourcesEnabled);
     pasteFileItem_->setEnabled(m.pasteSourcesEnabled);
-    xmodemSendItem_->setEnabled(m.xmodemEnabled);
-    xmodemReceiveItem_->setEnabled(m.xmodemEnabled);
+    for (QAction* a : transferItems_) a->setEnabled(m.transfersEnabled);
     diagnosticsItems_[1]->setEnabled(m.diagnosticsChoicesEnabled);
     diagnosticsItems_[2]->setEnabled(m.diagnosticsChoicesEnabled);
     MarkColourMenus();

@@ -477,7 +477,10 @@ TEST_F(MainWindowTest, StatusLineOfflineAndOnline) {
 TEST_F(MainWindowTest, PopupMenuItemsAndRules) {
     auto f = Make();
     QMenu* m = f->PopupMenu();
-    EXPECT_EQ(MenuOutline(m), std::string(kPopupMenuOutline) + " | - | Vexilon64 " + kProgramVersion);
+    EXPECT_EQ(MenuOutline(m), PopupMenuOutline() + " | - | Vexilon64 " + kProgramVersion);
+    // The transfer table puts its items where the menu always had them.
+    EXPECT_NE(MenuOutline(m).find("clear history | XMODEM send\u2026 | XMODEM receive\u2026 | XMODEM receive with CRC"),
+              std::string::npos);
     for (const char* c : {"WHITE", "enabled", "off"}) EXPECT_TRUE(FindAction(m, c)->isChecked()) << c;
 
     // The history length: the menu marks and sets it.

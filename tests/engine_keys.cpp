@@ -312,7 +312,7 @@ TEST_F(KeyTest, TheMenusXmodemCommandsStartWithOrWithoutAnAnnouncement) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         term.pump.Transfers.CloseAll();
-        keys.XmodemCommand(c.send);
+        keys.TransferCommand(AnnouncementFor(c.send ? TransferKind::Send : TransferKind::Receive));
         EXPECT_EQ(Sent(), c.send ? "\x1b[23~" : "\x1b[24~");
         for (char b : c.device) term.rings.RxPut(static_cast<uint8_t>(b));
         for (int t = 0; t < 300 && !term.pump.Transfers.Pending(); t += ReceivePump::kTickMs) {
@@ -339,7 +339,7 @@ TEST_F(KeyTest, TheMenusXmodemCommandsStartWithOrWithoutAnAnnouncement) {
     EXPECT_FALSE(term.pump.Transfers.Open());
     // Offline the command does nothing at all.
     term.link.LinkState = kOffline;
-    keys.XmodemCommand(true);
+    keys.TransferCommand(AnnouncementFor(TransferKind::Send));
     for (int t = 0; t < 300; t += ReceivePump::kTickMs) {
         TerminalTick(term);
         clock.Advance(ReceivePump::kTickMs);

@@ -28,11 +28,11 @@ TEST_F(PopupMenuTest, ConnectionDecidesConnectDisconnectAndPasteSources) {
 
 // The XMODEM items: online, and not while a transfer is open.
 TEST_F(PopupMenuTest, XmodemItemsWantTheLinkAndNoTransfer) {
-    EXPECT_FALSE(PopupMenuRules(term).xmodemEnabled);
+    EXPECT_FALSE(PopupMenuRules(term).transfersEnabled);
     GoOnline();
-    EXPECT_TRUE(PopupMenuRules(term).xmodemEnabled);
+    EXPECT_TRUE(PopupMenuRules(term).transfersEnabled);
     term.pump.Transfers.StartPlain(TransferKind::Receive);
-    EXPECT_FALSE(PopupMenuRules(term).xmodemEnabled);
+    EXPECT_FALSE(PopupMenuRules(term).transfersEnabled);
 }
 
 TEST_F(PopupMenuTest, PasteAndLoggingSwapTheirPairs) {

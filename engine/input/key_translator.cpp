@@ -29,6 +29,14 @@ constexpr DownKey kDownKeys[] = {
     {vk::kScroll, "", {}},
 };
 
+// "F1".."F12" for their key codes, and back (0: no function key).
+std::string FunctionKeyName(int vk) { return "F" + std::to_string(vk - vk::kF1 + 1); }
+int FunctionKeyCode(std::string_view name) {
+    for (int k = 1; k <= 12; ++k)
+        if (name == "F" + std::to_string(k)) return vk::kF1 + k - 1;
+    return 0;
+}
+
 struct FunctionKey {
     std::string_view plain;
     std::string_view shifted;  // empty: nothing
@@ -146,7 +154,9 @@ void KeyTranslator::KeyPress(uint8_t ch) {
     }
 }
 
-void KeyTranslator::KeyUp(int vk, Modifiers mods) {
+void KeyTranslator::KeyUp(int vk, Modifiers mods) { KeyUpFor(vk, mods, nullptr); }
+
+void KeyTranslator::KeyUpFor(int vk, Modifiers mods, const TransferAnnouncement* row) {
     term_.pump.KeyTyped(term_.clock.Now());
     if (actions_.SelectViewShown()) {
         if (vk == vk::kReturn || vk == vk::kEscape) actions_.CloseSelectView();
@@ -159,16 +169,22 @@ void KeyTranslator::KeyUp(int vk, Modifiers mods) {
     if (!mods.alt && !mods.ctrl && vk >= vk::kF1 && vk < vk::kF1 + static_cast<int>(kFunctionKeys.size())) {
         const FunctionKey& f = kFunctionKeys[vk - vk::kF1];
         s = mods.shift ? f.shifted : f.plain;
-        if (!mods.shift && (vk == vk::kF11 || vk == vk::kF12))
-            term_.pump.AskForTransfer(vk == vk::kF11 ? TransferKind::Send : TransferKind::Receive, s, kXmodemWindowMs);
+        if (!row && !mods.shift) row = TransferRowForKey(FunctionKeyName(vk));
+        if (row && !mods.shift) term_.pump.AskForTransfer(*row, s, kTransferWindowMs);
     }
     if (mods.AltAlone()) s = AltHotKey(vk);
     if (mods.CtrlAlone()) CtrlHotKey(vk);
     KeyOutput(s, false);
 }
 
-void KeyTranslator::XmodemCommand(bool send) {
-    KeyUp(send ? vk::kF11 : vk::kF12, Modifiers{});
+void KeyTranslator::TransferCommand(const TransferAnnouncement& row) {
+    const int vk = FunctionKeyCode(row.key);
+    if (vk != 0) {
+        KeyUpFor(vk, Modifiers{}, &row);
+    } else {
+        term_.pump.KeyTyped(term_.clock.Now());
+        if (!actions_.SelectViewShown()) term_.pump.AskForTransfer(row, {}, kTransferWindowMs);
+    }
     term_.pump.PlainTransferIfUnannounced();
 }
 

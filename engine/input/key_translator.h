@@ -14,6 +14,7 @@
 namespace vx {
 
 class Terminal;
+struct TransferAnnouncement;
 
 // What the Enter key sends: CR (the default), CR LF or a bare LF. Alt+Enter
 // (CR LF) and Ctrl+Enter (LF) keep their own bytes.
@@ -25,8 +26,8 @@ std::string_view EnterSendsWord(EnterSends e);
 
 class KeyTranslator {
 public:
-    // How long after F11 / F12 the pump watches for the XMODEM announcements.
-    static constexpr int32_t kXmodemWindowMs = 250;
+    // How long after F11 / F12 the pump watches for the transfer announcements.
+    static constexpr int32_t kTransferWindowMs = 250;
     static constexpr int32_t kBellVolumeStep = 5;
 
     KeyTranslator(Terminal& term, HotKeyActions& actions) : term_(term), actions_(actions) {}
@@ -35,10 +36,11 @@ public:
     bool KeyDown(int vk, Modifiers mods);
     void KeyPress(uint8_t ch);
     void KeyUp(int vk, Modifiers mods);
-    // The menu's "XMODEM send…" and "XMODEM receive…": what F11 / F12 do,
-    // and when no announcement comes the transfer starts all the same, with
-    // a plain XMODEM receiver or sender on the line.
-    void XmodemCommand(bool send);
+    // A transfer's menu item ("XMODEM send…" is F11's row): what the row's
+    // key does, and when no announcement comes the row's transfer starts all
+    // the same, with a plain receiver or sender on the line. A row without a
+    // function key sends nothing and waits for its line.
+    void TransferCommand(const TransferAnnouncement& row);
 
     // Sends s online (at most 255 bytes), echoes it offline. markNul shows a
     // leading NUL as "<00>".
@@ -52,6 +54,9 @@ public:
     uint32_t CtrlCTyped = 0;
 
 private:
+    // KeyUp; a function key asks for row's transfer when given, else for
+    // the first row of its key.
+    void KeyUpFor(int vk, Modifiers mods, const TransferAnnouncement* row);
     // The part of the key-up stage that belongs to the hot keys; returns
     // what the stage sends (the control string of Alt+7).
     std::string AltHotKey(int vk);

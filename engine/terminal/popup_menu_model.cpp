@@ -2,8 +2,22 @@
 
 #include "graphics/palette_file.h"
 #include "terminal/terminal.h"
+#include "transfer/transfer_announcements.h"
 
 namespace vx {
+
+std::string PopupMenuOutline() {
+    std::string items;
+    for (const TransferAnnouncement& row : TransferRows()) {
+        if (row.menu.empty()) continue;
+        if (!items.empty()) items += " | ";
+        items += row.menu;
+    }
+    constexpr std::string_view kPlace = "{transfers}";
+    std::string outline(kPopupMenuOutline);
+    outline.replace(outline.find(kPlace), kPlace.size(), items);
+    return outline;
+}
 
 PopupMenuState PopupMenuRules(const Terminal& term) {
     const bool offline = term.link.LinkState.load(std::memory_order_acquire) == kOffline;
@@ -19,7 +33,7 @@ PopupMenuState PopupMenuRules(const Terminal& term) {
     m.pasteVisible = !pasting;
     m.cancelPasteVisible = pasting;
     m.pasteSourcesEnabled = !offline;
-    m.xmodemEnabled = !offline && !term.pump.Transfers.Open();
+    m.transfersEnabled = !offline && !term.pump.Transfers.Open();
     m.diagnosticsChoicesEnabled = false;
 
     const int fg = term.text.DefaultFg;

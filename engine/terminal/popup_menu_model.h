@@ -8,18 +8,23 @@ namespace vx {
 
 // The popup menu as the window builds it, in order: each item's caption, a
 // submenu's items after it in brackets, "-" a separator; the version item at
-// the end is left out. The window's test holds the built menu to this, and
-// the install check holds the manual page and the README to it.
+// the end is left out. "{transfers}" stands for the transfer table's menu
+// items (transfer/transfer_announcements.h), which PopupMenuOutline() puts
+// in. The window's test holds the built menu to that, and the install check
+// holds the manual page and the README to both.
 inline constexpr std::string_view kPopupMenuOutline =
     "CONNECT | DISCONNECT | LOG to file | STOP logging | select/copy text | "
     "paste [from clipboard | from text file] | CANCEL paste | - | screen font | "
     "font colour [Red | Green | Yellow | Blue | Magenta | Cyan | WHITE | swap B/W] | "
     "dimmable text [enabled | bright #1 | bright #2] | palette editor | auto reconnect | "
     "LF also returns the carriage | history lines [none | 1000 | 10000 | 100000] | save history… | "
-    "clear history | XMODEM send\u2026 | XMODEM receive\u2026 | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
+    "clear history | {transfers} | XMODEM receive with CRC | byte monitor | log options [time stamps | raw bytes] | "
     "Enter sends [CR | CR LF | LF] | find\u2026 | zoom [1× | 2× | 3× | fit the window] | - | "
     "clear/reset [graphics layer | text layer | ring buffer | RESET terminal] | "
     "diagnostics [off | Rx Data -> console | VT and GFX codes] | exit";
+
+// kPopupMenuOutline with the transfer items in their place.
+std::string PopupMenuOutline();
 
 class Terminal;
 class TextLayer;
@@ -33,7 +38,7 @@ struct PopupMenuState {
     bool pasteVisible = true;                // "paste": no paste running
     bool cancelPasteVisible = false;         // "CANCEL paste": a paste running
     bool pasteSourcesEnabled = false;        // "from clipboard", "from text file": online only
-    bool xmodemEnabled = false;              // "XMODEM send…", "XMODEM receive…": online, no transfer open
+    bool transfersEnabled = false;           // the transfer items: online, no transfer open
     bool diagnosticsChoicesEnabled = false;  // the two diagnostics outputs: never
 
     // The marked radio items: font colour 1..8 ("swap B/W" is 8; 0 marks

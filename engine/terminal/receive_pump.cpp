@@ -50,15 +50,15 @@ void ReceivePump::BacklogStep() {
     if (fillPercent_ < 95) term_.text.DrawSuspended = false;
 }
 
-void ReceivePump::AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs) {
+void ReceivePump::AskForTransfer(const TransferAnnouncement& row, std::string_view sent, int32_t windowMs) {
     announceWindow_ = windowMs;
     plainFallback_ = false;
     if (!term_.Online()) return;
     asked_ = true;
-    askedKind_ = kind;
+    askedRow_ = &row;
     askedWith_ = Readable(sent);
     askedWindowMs_ = windowMs;
-    Note(WaitingNote(kind));
+    Note(WaitingNote(row));
 }
 
 void ReceivePump::Note(std::string text, std::string detail) {
@@ -73,10 +73,10 @@ void ReceivePump::AnnouncementWindowStep() {
     watch_.Clear();
     if (asked_ && !Transfers.Open()) {
         if (plainFallback_) {
-            Transfers.StartPlain(askedKind_);
-            Note(PlainStartNote(askedKind_));
+            Transfers.StartPlain(*askedRow_);
+            Note(PlainStartNote(*askedRow_));
         } else {
-            Note(NoAnswerNote(askedKind_, askedWith_), NoAnswerDetail(askedKind_, askedWith_, askedWindowMs_));
+            Note(NoAnswerNote(*askedRow_, askedWith_), NoAnswerDetail(*askedRow_, askedWith_, askedWindowMs_));
         }
     }
     asked_ = false;
@@ -291,12 +291,12 @@ void ReceivePump::RouteByte(uint8_t b) {
     }
 }
 
-// A plain receiver asks with NAK while the menu's send waits for the
-// announcement: the send starts now, and the NAK stays for it.
+// A plain receiver asks (XMODEM's with NAK) while the menu's send waits for
+// the announcement: the send starts now, and the byte stays for it.
 bool ReceivePump::ReceiverAsks(uint8_t b) {
-    if (!plainFallback_ || askedKind_ != TransferKind::Send || b != kNak) return false;
-    Transfers.StartPlain(TransferKind::Send);
-    Note(ReceiverAsksNote());
+    if (!plainFallback_ || askedRow_->receiverAsks.find(static_cast<char>(b)) == std::string_view::npos) return false;
+    Transfers.StartPlain(*askedRow_);
+    Note(ReceiverAsksNote(*askedRow_));
     asked_ = false;
     plainFallback_ = false;
     return true;
@@ -305,7 +305,7 @@ bool ReceivePump::ReceiverAsks(uint8_t b) {
 bool ReceivePump::WatchAnnouncements(uint8_t b) {
     const TransferAnnouncement* row = watch_.Take(b, Transfers);
     if (!row) return false;
-    if (asked_) Note(AnsweredNote(askedKind_, *row));
+    if (asked_) Note(AnsweredNote(*askedRow_, *row));
     asked_ = false;
     plainFallback_ = false;
     return true;

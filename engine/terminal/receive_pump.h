@@ -87,12 +87,13 @@ public:
     void RouteByte(uint8_t b);
 
     // --- what the keys and the session ask of the tick ---
-    // F11 (kind Send) or F12 (Receive) sent the device sent: the
-    // announcement is watched for windowMs, and the note says the terminal
-    // waits for it, and later whether it came.
-    void AskForTransfer(TransferKind kind, std::string_view sent, int32_t windowMs);
-    // The transfer just asked for starts when its window closes with no
-    // announcement, as one with a plain receiver or sender (the menu's).
+    // The key of row (F11, F12) sent the device sent: the announcement is
+    // watched for windowMs, and the note says the terminal waits for the
+    // row's line, and later whether it came.
+    void AskForTransfer(const TransferAnnouncement& row, std::string_view sent, int32_t windowMs);
+    // The row's transfer just asked for starts when its window closes with
+    // no announcement, or when a plain receiver asks with one of the row's
+    // bytes, as one with a plain receiver or sender (the menu's).
     void PlainTransferIfUnannounced() { plainFallback_ = asked_; }
     // How long the announcements are still watched (0: not at all), and
     // what of them has come so far.
@@ -155,9 +156,9 @@ private:
     int32_t breakTimer_ = -1;
     bool scrollUpRequest_ = false;
     Millis lastKeyTime_ = 0;
-    // What the last F11/F12 asked for, while its window is open.
+    // The row the last F11/F12 asked for, while its window is open.
     bool asked_ = false;
-    TransferKind askedKind_ = TransferKind::Send;
+    const TransferAnnouncement* askedRow_ = &AnnouncementFor(TransferKind::Send);
     std::string askedWith_;
     int32_t askedWindowMs_ = 0;
     bool plainFallback_ = false;

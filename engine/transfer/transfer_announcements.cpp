@@ -15,15 +15,35 @@ std::unique_ptr<Transfer> Make(const TransferParts& parts) {
 
 // Where transfers are chosen.
 constexpr std::array kRows{
-    TransferAnnouncement{"XMODEM RECEIVE", TransferKind::Send, "F11", "XMODEM", "sending to a plain XMODEM receiver",
-                         &Make<XmodemSender>},
-    TransferAnnouncement{"XMODEM SEND", TransferKind::Receive, "F12", "XMODEM", "receiving from a plain XMODEM sender",
-                         &Make<XmodemReceiver>},
+    TransferAnnouncement{.line = "XMODEM RECEIVE",
+                         .kind = TransferKind::Send,
+                         .key = "F11",
+                         .protocol = "XMODEM",
+                         .plainWords = "sending to a plain XMODEM receiver",
+                         .start = &Make<XmodemSender>,
+                         .menu = "XMODEM send\u2026",
+                         .receiverAsks = "\x15"},
+    TransferAnnouncement{.line = "XMODEM SEND",
+                         .kind = TransferKind::Receive,
+                         .key = "F12",
+                         .protocol = "XMODEM",
+                         .plainWords = "receiving from a plain XMODEM sender",
+                         .start = &Make<XmodemReceiver>,
+                         .menu = "XMODEM receive\u2026",
+                         .receiverAsks = ""},
 };
 
-std::string Key(TransferKind kind) { return std::string(AnnouncementFor(kind).key); }
-std::string Line(TransferKind kind) { return std::string(AnnouncementFor(kind).line); }
+std::string Key(const TransferAnnouncement& row) { return std::string(row.key); }
+std::string Line(const TransferAnnouncement& row) { return std::string(row.line); }
 }  // namespace
+
+std::span<const TransferAnnouncement> TransferRows() { return kRows; }
+
+const TransferAnnouncement* TransferRowForKey(std::string_view key) {
+    for (const TransferAnnouncement& row : kRows)
+        if (!key.empty() && row.key == key) return &row;
+    return nullptr;
+}
 
 const TransferAnnouncement& AnnouncementFor(TransferKind kind) {
     for (const TransferAnnouncement& row : kRows)
@@ -54,26 +74,30 @@ const TransferAnnouncement* AnnouncementWatch::Take(uint8_t b, TransferRequests&
     return found;
 }
 
-std::string WaitingNote(TransferKind kind) { return Key(kind) + ": waiting for the device's " + Line(kind); }
+std::string WaitingNote(const TransferAnnouncement& asked) {
+    return Key(asked) + ": waiting for the device's " + Line(asked);
+}
 
-std::string AnsweredNote(TransferKind asked, const TransferAnnouncement& row) {
+std::string AnsweredNote(const TransferAnnouncement& asked, const TransferAnnouncement& row) {
     return Key(asked) + ": the device answered " + std::string(row.line);
 }
 
-std::string PlainStartNote(TransferKind kind) {
-    return Key(kind) + ": no " + Line(kind) + " came; " + std::string(AnnouncementFor(kind).plainWords);
+std::string PlainStartNote(const TransferAnnouncement& asked) {
+    return Key(asked) + ": no " + Line(asked) + " came; " + std::string(asked.plainWords);
 }
 
-std::string NoAnswerNote(TransferKind kind, const std::string& askedWith) {
-    return Key(kind) + ": the device did not answer " + askedWith;
+std::string NoAnswerNote(const TransferAnnouncement& asked, const std::string& askedWith) {
+    return Key(asked) + ": the device did not answer " + askedWith;
 }
 
-std::string NoAnswerDetail(TransferKind kind, const std::string& askedWith, int32_t windowMs) {
-    return "The terminal sent " + askedWith + "; a board whose BASIC has " +
-           std::string(AnnouncementFor(kind).protocol) + " answers it at once with the line " + Line(kind) +
-           ", and none came within " + std::to_string(windowMs) + " ms.";
+std::string NoAnswerDetail(const TransferAnnouncement& asked, const std::string& askedWith, int32_t windowMs) {
+    return "The terminal sent " + askedWith + "; a board whose BASIC has " + std::string(asked.protocol) +
+           " answers it at once with the line " + Line(asked) + ", and none came within " + std::to_string(windowMs) +
+           " ms.";
 }
 
-std::string ReceiverAsksNote() { return Key(TransferKind::Send) + ": the receiver asks for the file"; }
+std::string ReceiverAsksNote(const TransferAnnouncement& asked) {
+    return Key(asked) + ": the receiver asks for the file";
+}
 
 }  // namespace vx

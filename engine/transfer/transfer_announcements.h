@@ -1,9 +1,9 @@
 #pragma once
 // The lines a board sends when it is ready for a transfer ("XMODEM RECEIVE":
-// it receives, the terminal sends), the keys that ask for them, and which
-// transfer each one starts. The receive pump watches for these lines for a
-// short while after the key; a new protocol is its own classes and its rows
-// here.
+// it receives, the terminal sends), the keys that ask for them, the menu's
+// items for them, and which transfer each one starts. The receive pump
+// watches for these lines for a short while after the key; a new protocol is
+// its own classes and its rows here.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -23,7 +23,19 @@ struct TransferAnnouncement {
     // What the menu's command does when no line came, for its note.
     std::string_view plainWords;
     std::unique_ptr<Transfer> (*start)(const TransferParts& parts);
+    // The menu's item that does what the key does, and starts the transfer
+    // all the same when no line came; none when empty. The menu shows the
+    // items in the table's order.
+    std::string_view menu;
+    // A send's row: the bytes any of which a plain receiver asks for the
+    // file with, which start the send while the menu's command waits.
+    std::string_view receiverAsks;
 };
+
+// Every row, in the table's order.
+std::span<const TransferAnnouncement> TransferRows();
+// The first row whose key is this one ("F11"), or none.
+const TransferAnnouncement* TransferRowForKey(std::string_view key);
 
 // The announcement lines among the received bytes.
 class AnnouncementWatch {
@@ -42,13 +54,13 @@ private:
 
 // The notes of a transfer asked for with its key; askedWith is the key's
 // bytes as a person reads them.
-std::string WaitingNote(TransferKind kind);
-// The device answered the key of kind asked with the line of row.
-std::string AnsweredNote(TransferKind asked, const TransferAnnouncement& row);
-std::string PlainStartNote(TransferKind kind);
-std::string NoAnswerNote(TransferKind kind, const std::string& askedWith);
-std::string NoAnswerDetail(TransferKind kind, const std::string& askedWith, int32_t windowMs);
+std::string WaitingNote(const TransferAnnouncement& asked);
+// The device answered the key of the row asked with the line of row.
+std::string AnsweredNote(const TransferAnnouncement& asked, const TransferAnnouncement& row);
+std::string PlainStartNote(const TransferAnnouncement& asked);
+std::string NoAnswerNote(const TransferAnnouncement& asked, const std::string& askedWith);
+std::string NoAnswerDetail(const TransferAnnouncement& asked, const std::string& askedWith, int32_t windowMs);
 // A plain receiver asked for the file before the window closed.
-std::string ReceiverAsksNote();
+std::string ReceiverAsksNote(const TransferAnnouncement& asked);
 
 }  // namespace vx

@@ -19,13 +19,14 @@ public:
     // says which transfer runs.
     void Announce(const TransferAnnouncement& row);
     void Announce(TransferKind kind) { Announce(AnnouncementFor(kind)); }
-    // The user starts a transfer with a plain XMODEM receiver or sender on
+    // The user starts the row's transfer with a plain receiver or sender on
     // the line, which announced nothing: a send then goes without the
     // board's CAN handshake and command line.
-    void StartPlain(TransferKind kind) {
-        Announce(kind);
+    void StartPlain(const TransferAnnouncement& row) {
+        Announce(row);
         plain_ = true;
     }
+    void StartPlain(TransferKind kind) { StartPlain(AnnouncementFor(kind)); }
     bool Plain() const { return plain_; }
     bool Open() const { return send_ || receive_; }
     bool IsOpen(TransferKind kind) const { return kind == TransferKind::Send ? send_ : receive_; }
