@@ -131,7 +131,8 @@ void MainWindow::BuildPopupMenu() {
         if (row.menu.empty()) continue;
         QAction* a = popup_->addAction(QString::fromUtf8(row.menu.data(), static_cast<qsizetype>(row.menu.size())));
         connect(a, &QAction::triggered, this, [this, &row] { ViewSession().Keys().TransferCommand(row); });
-        a->setShortcut(QKeySequence::fromString(QString::fromUtf8(row.key.data(), static_cast<qsizetype>(row.key.size()))));
+        a->setShortcut(
+            QKeySequence::fromString(QString::fromUtf8(row.key.data(), static_cast<qsizetype>(row.key.size()))));
         a->setShortcutVisibleInContextMenu(true);
         transferItems_.push_back(a);
     }

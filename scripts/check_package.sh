@@ -69,6 +69,12 @@ done
 outline=$(sed -n '/kPopupMenuOutline =/,/;$/p' "$ROOT/engine/terminal/popup_menu_model.h" | grep -o '"[^"]*"' |
   tr -d '"\n' | sed 's/\\u2026/…/g')
 [ -n "$outline" ] || fail "no menu outline in engine/terminal/popup_menu_model.h"
+# The transfer items stand in the outline as {transfers}: the table's rows
+# name them.
+transfers=$(grep -o '\.menu = "[^"]*"' "$ROOT/engine/transfer/transfer_announcements.cpp" | grep -o '"[^"]*"' |
+  tr -d '"' | grep -v '^$' | sed 's/\\u2026/…/g' | paste -sd '|' | sed 's/|/ | /g')
+[ -n "$transfers" ] || fail "no transfer menu items in engine/transfer/transfer_announcements.cpp"
+outline=${outline/\{transfers\}/$transfers}
 flat() { tr -s ' \n' '  ' <"$1"; }
 flat "$TMP/vexilon64.txt" >"$TMP/page.flat"
 flat "$ROOT/README.md" >"$TMP/readme.flat"

@@ -1,6 +1,8 @@
 #include <optional>
 
 #include "support/engine_keys_support.h"
+#include "terminal/component_parts.h"
+#include "transfer/transfer_timer.h"
 
 namespace vx::test {
 namespace {
@@ -345,6 +347,88 @@ TEST_F(KeyTest, TheMenusXmodemCommandsStartWithOrWithoutAnAnnouncement) {
         clock.Advance(ReceivePump::kTickMs);
     }
     EXPECT_FALSE(term.pump.Transfers.Open());
+}
+
+// A transfer class of a protocol the table does not hold: it takes what
+// the receiver sent and ends.
+class TakingTransfer final : public Transfer {
+public:
+    explicit TakingTransfer(const TransferParts& parts) : parts_(parts) {}
+    void Start() override { ++started; }
+    void Step() override {
+        for (uint8_t b; parts_.rings.RxGet(b);) taken.push_back(static_cast<char>(b));
+        parts_.requests.Close(TransferKind::Send);
+        busy_ = false;
+    }
+    bool Busy() const override { return busy_; }
+    void Abandon() override { busy_ = false; }
+    std::optional<FileAsk> TakeFileAsk() override { return std::nullopt; }
+    bool AwaitsFile() const override { return false; }
+    void FileAnswered(const std::optional<std::string>&, bool) override {}
+
+    static inline int started = 0;
+    static inline std::string taken;
+
+private:
+    TransferParts parts_;
+    bool busy_ = true;
+};
+
+std::unique_ptr<Transfer> MakeTaking(const TransferParts& parts) { return std::make_unique<TakingTransfer>(parts); }
+
+// A protocol is its row and its transfer class: rows of their own (one on
+// F11, one with no key), whose receiver asks with 'C', are asked for by the
+// menu's command, a 'C' starts their send with no announcement, and the
+// transfer timer runs the row's class. The XMODEM row's receiver asks with
+// NAK only: its 'C' waits for the window.
+TEST_F(KeyTest, ATransferCommandFollowsItsRow) {
+    constexpr TransferAnnouncement kOnF11{.line = "OTHER RECEIVE",
+                                          .kind = TransferKind::Send,
+                                          .key = "F11",
+                                          .protocol = "OTHER",
+                                          .plainWords = "sending to a plain OTHER receiver",
+                                          .start = &MakeTaking,
+                                          .menu = "OTHER send",
+                                          .receiverAsks = "C"};
+    TransferAnnouncement keyless = kOnF11;
+    keyless.key = "";
+    struct Case {
+        const TransferAnnouncement* row;
+        const char* sent;
+        const char* note;
+        bool taking;  // the row's own class runs
+    };
+    const Case cases[] = {
+        {&kOnF11, "\x1b[23~", "F11: the receiver asks for the file", true},
+        {&keyless, "", "OTHER: the receiver asks for the file", true},
+        {&AnnouncementFor(TransferKind::Send), "\x1b[23~",
+         "F11: no XMODEM RECEIVE came; sending to a plain XMODEM receiver", false},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        TakingTransfer::started = 0;
+        TakingTransfer::taken.clear();
+        term.pump.Transfers.CloseAll();
+        keys.TransferCommand(*c.row);
+        EXPECT_EQ(Sent(), c.sent);
+        term.rings.RxPut('C');
+        for (int t = 0; t < 300 && !term.pump.Transfers.Pending(); t += ReceivePump::kTickMs) {
+            term.pump.MarkIdle(clock.Now());
+            TerminalTick(term);
+            clock.Advance(ReceivePump::kTickMs);
+        }
+        ASSERT_TRUE(term.pump.Transfers.Pending());
+        EXPECT_EQ(&term.pump.Transfers.Announced(TransferKind::Send), c.row);
+        EXPECT_TRUE(term.pump.Transfers.Plain());
+        EXPECT_EQ(term.note.Text(), c.note);
+        if (!c.taking) continue;
+        TransferTimer timer{PasteParts(term), TransferTimerParts(term)};
+        timer.TransferTick();
+        EXPECT_EQ(TakingTransfer::started, 1);
+        EXPECT_EQ(TakingTransfer::taken, "C");
+        EXPECT_FALSE(term.pump.Transfers.Open());
+    }
 }
 
 TEST_F(KeyTest, CtrlCSetsXmodemCancelEvenWhenNothingMaySend) {

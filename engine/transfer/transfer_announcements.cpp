@@ -33,7 +33,8 @@ constexpr std::array kRows{
                          .receiverAsks = ""},
 };
 
-std::string Key(const TransferAnnouncement& row) { return std::string(row.key); }
+// A row without a key of its own is named by its protocol.
+std::string Key(const TransferAnnouncement& row) { return std::string(row.key.empty() ? row.protocol : row.key); }
 std::string Line(const TransferAnnouncement& row) { return std::string(row.line); }
 }  // namespace
 
