@@ -397,6 +397,22 @@ Bytes Payload(const Bytes& sent) {
 // The whole path as the program has it: the factory, the driver's open and
 // the I/O thread, with every byte value both ways through RFC 2217, a break
 // queued from this thread meanwhile, and the server's close a lost link.
+// A network port under the I/O thread, as the session runs it; the tap is
+// the byte monitor's (null: none).
+struct NetworkLinkRig {
+    explicit NetworkLinkRig(ByteTap* tap = nullptr) : io{clock, ports, *rings, link, errors, nullptr, tap} {}
+    SystemClock clock;
+    YieldingClock guiClock;
+    test::ScriptedHost host;
+    OfflinePort device;
+    PortFactory ports{device};
+    std::unique_ptr<ByteRings> rings = std::make_unique<ByteRings>(guiClock);
+    LinkStatus link;
+    ErrorSlot errors;
+    PortDriver driver{clock, host, ports, link};
+    SerialIoThread io;
+};
+
 TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
     const auto fromServer = test::PatternBytes(65536, 3);
     const auto toServer = test::PatternBytes(65536, 4);
@@ -417,44 +433,35 @@ TEST(NetworkSerialLink, EveryByteBothWaysThenTheCloseIsALostLink) {
             10000);
         s.Finish();
     });
-    SystemClock clock;
-    YieldingClock guiClock;
-    test::ScriptedHost host;
-    OfflinePort device;
-    PortFactory ports(device);
-    auto rings = std::make_unique<ByteRings>(guiClock);
-    LinkStatus link;
-    ErrorSlot errors;
-    PortDriver driver{clock, host, ports, link};
-    SerialIoThread io{clock, ports, *rings, link, errors};
-    ASSERT_TRUE(driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1)) << host.errors.size();
-    ASSERT_TRUE(io.Start());
+    NetworkLinkRig rig;
+    ASSERT_TRUE(rig.driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1)) << rig.host.errors.size();
+    ASSERT_TRUE(rig.io.Start());
 
     Bytes received;
     size_t sent = 0;
     bool breakSent = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!IsLinkFailureCode(errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
+    while (!IsLinkFailureCode(rig.errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
         uint8_t b;
-        while (rings->RxGet(b)) received.push_back(b);
+        while (rig.rings->RxGet(b)) received.push_back(b);
         if (sent < toServer.size()) {
             const size_t n = std::min<size_t>(255, toServer.size() - sent);
-            if (rings->SendText(std::span<const uint8_t>(toServer.data() + sent, n))) sent += n;
+            if (rig.rings->SendText(std::span<const uint8_t>(toServer.data() + sent, n))) sent += n;
         } else if (!breakSent) {
-            ports.SetBreak(true);
-            ports.SetBreak(false);
+            rig.ports.SetBreak(true);
+            rig.ports.SetBreak(false);
             breakSent = true;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     uint8_t b;
-    while (rings->RxGet(b)) received.push_back(b);
-    EXPECT_EQ(errors.ErrorCode.load(), kFailQueueCount);
-    EXPECT_EQ(errors.ErrorData[0].load(), kNetClosedByServer);
-    EXPECT_EQ(ports.MessageText(kNetClosedByServer), "closed by the server");
-    driver.ClosePort();
-    EXPECT_TRUE(io.StopForTest());
+    while (rig.rings->RxGet(b)) received.push_back(b);
+    EXPECT_EQ(rig.errors.ErrorCode.load(), kFailQueueCount);
+    EXPECT_EQ(rig.errors.ErrorData[0].load(), kNetClosedByServer);
+    EXPECT_EQ(rig.ports.MessageText(kNetClosedByServer), "closed by the server");
+    rig.driver.ClosePort();
+    EXPECT_TRUE(rig.io.StopForTest());
     server.Wait();
     EXPECT_TRUE(received == fromServer) << received.size() << " of " << fromServer.size();
     // The payload as it went out, IAC doubled, between the telnet commands.
@@ -473,20 +480,11 @@ TEST(NetworkSerialLink, TheTapShowsTheTelnetLayerApartFromTheDevicesBytes) {
         s.ReadUntil([](const Bytes& b) { return Contains(b, {'x'}); });
         s.Finish();
     });
-    SystemClock clock;
-    YieldingClock guiClock;
-    test::ScriptedHost host;
-    OfflinePort device;
-    PortFactory ports(device);
-    auto rings = std::make_unique<ByteRings>(guiClock);
-    LinkStatus link;
-    ErrorSlot errors;
     ByteTap tap;
     tap.SetOn(true);
-    PortDriver driver{clock, host, ports, link};
-    SerialIoThread io{clock, ports, *rings, link, errors, nullptr, &tap};
-    ASSERT_TRUE(driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1));
-    ASSERT_TRUE(io.Start());
+    NetworkLinkRig rig(&tap);
+    ASSERT_TRUE(rig.driver.OpenPort(server.Name("rfc2217"), 115200, 8, kParityEven, 1));
+    ASSERT_TRUE(rig.io.Start());
     std::map<TapDirection, Bytes> seen;
     const auto take = [&] {
         tap.Take([&](TapDirection d, Millis, std::span<const uint8_t> b) {
@@ -495,17 +493,17 @@ TEST(NetworkSerialLink, TheTapShowsTheTelnetLayerApartFromTheDevicesBytes) {
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool typed = false;
-    while (!IsLinkFailureCode(errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
+    while (!IsLinkFailureCode(rig.errors.ErrorCode.load()) && std::chrono::steady_clock::now() < end) {
         take();
         uint8_t b;
-        while (rings->RxGet(b)) {
+        while (rig.rings->RxGet(b)) {
         }
-        if (!typed && seen[TapDirection::Received].size() >= 3) typed = rings->SendText("x");
+        if (!typed && seen[TapDirection::Received].size() >= 3) typed = rig.rings->SendText("x");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     take();
-    driver.ClosePort();
-    EXPECT_TRUE(io.StopForTest());
+    rig.driver.ClosePort();
+    EXPECT_TRUE(rig.io.StopForTest());
     server.Wait();
     EXPECT_EQ(seen[TapDirection::Received], (Bytes{'o', 'k', 0xFF}));
     EXPECT_EQ(seen[TapDirection::Sent], Bytes{'x'});
