@@ -137,9 +137,8 @@ void KeyTranslator::KeyPress(uint8_t ch) {
     term_.history.ViewLive();
 
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
-    if (state == kOffline && TypeAhead(std::string_view(reinterpret_cast<const char*>(&ch), 1))) {
-        return;
-    } else if (state == kOffline) {
+    if (state == kOffline && TypeAhead(std::string_view(reinterpret_cast<const char*>(&ch), 1))) return;
+    if (state == kOffline) {
         if (ch <= 6 || (ch >= 14 && ch <= 31)) {
             const char shown[] = {'<', static_cast<char>('0' + ch / 10), static_cast<char>('0' + ch % 10), '>'};
             Echo(std::string_view(shown, sizeof shown));
@@ -300,9 +299,8 @@ void KeyTranslator::KeyOutput(std::string_view s, bool markNul) {
     // What is typed goes with the live screen.
     term_.history.ViewLive();
     const int32_t state = term_.link.LinkState.load(std::memory_order_acquire);
-    if (state == kOffline && TypeAhead(s.substr(0, kMaxSend))) {
-        return;
-    } else if (state == kOffline) {
+    if (state == kOffline && TypeAhead(s.substr(0, kMaxSend))) return;
+    if (state == kOffline) {
         if (static_cast<uint8_t>(s.front()) == kEsc) {
             Echo(" esc\"");
             Echo(s);
